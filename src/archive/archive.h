@@ -1,0 +1,69 @@
+#pragma once
+// The game's IMG archive pairs: a ".dir" of bare 32-byte records (offset and
+// size in 2048-byte sectors, little-endian, then a 24-byte name) and an ".img"
+// holding the entries' bytes.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "core/keyed_collection.h"
+
+namespace kerb {
+
+inline constexpr std::int64_t kSectorSize = 2048;
+inline constexpr std::int32_t kMaxSectors = 1048576;  // 2 GiB in sectors: refused
+inline constexpr std::size_t kRecordSize = 32;
+inline constexpr std::size_t kNameSize = 24;
+
+// One directory record in memory.
+class clsImgFile {
+public:
+    const std::string& sName() const { return sName_; }
+    // Pads with spaces to 24 characters or cuts after 24.
+    void SetName(const std::string& name);
+    std::int32_t lSize = 0;
+    std::int32_t lOffset = 0;
+    std::string sId;  // index in the directory as decimal digits; key in colDirEntries
+
+private:
+    std::string sName_ = std::string(kNameSize, ' ');
+};
+
+// One archive is current at a time, as the game's tools expect.
+class modArchive {
+public:
+    // Makes `base` (path without ".dir"/".img", resolved without regard to
+    // case) the current archive and loads its directory. A .dir whose length is
+    // not a multiple of 32 has its whole records read and is marked so that
+    // AppendEntry refuses it.
+    void ReadDirectory(const std::string& base);
+    // Renames every entry whose name equals oldName (case ignored) in memory and in the .dir.
+    // Returns how many records were renamed.
+    int RenameEntry(const std::string& oldName, const std::string& newName);
+    // Writes the entry's bytes into destFolder (which ends with a separator),
+    // named after the entry without its padding. Throws for names that would
+    // leave the folder.
+    void ExtractEntry(const clsImgFile& entry, const std::string& destFolder);
+    // Appends the whole file as new sectors of the .img, then one record at the end of the .dir.
+    void AppendEntry(const std::string& sourceFile, const std::string& entryName);
+
+    const std::string& sArchiveBase() const { return sArchiveBase_; }
+    KeyedCollection<clsImgFile>& colDirEntries() { return colDirEntries_; }
+    const KeyedCollection<clsImgFile>& colDirEntries() const { return colDirEntries_; }
+    std::filesystem::path DirFile() const;
+    std::filesystem::path ImgFile() const;
+
+private:
+    std::string sArchiveBase_;
+    KeyedCollection<clsImgFile> colDirEntries_;
+    bool dirIsPartial_ = false;
+    std::vector<char> buffer_;
+};
+
+// True when an entry name can safely become a file name inside a folder:
+// no separator, no "..", no drive letter, no control character, not empty.
+bool IsSafeEntryFileName(const std::string& name);
+
+}  // namespace kerb

@@ -1,0 +1,113 @@
+#include "paths.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "error.h"
+#include "platform.h"
+#include "text.h"
+#include "textfile.h"
+
+namespace fs = std::filesystem;
+
+namespace kerb {
+
+namespace {
+// The entry of `dir` whose name matches `name` without regard to case; empty when none.
+fs::path FindNoCase(const fs::path& dir, const fs::path& name) {
+    std::error_code ec;
+    const std::string wanted = name.string();
+    std::vector<fs::path> hits;
+    for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end; it.increment(ec)) {
+        auto fn = it->path().filename();
+        if (EqualsNoCase(fn.string(), wanted)) hits.push_back(fn);
+    }
+    if (hits.empty()) return {};
+    std::sort(hits.begin(), hits.end());  // several spellings: a stable, predictable choice
+    return hits.front();
+}
+}  // namespace
+
+fs::path ResolveCase(const fs::path& p) {
+    fs::path out;
+    bool missing = false;  // once a component is missing, keep the rest as spelled
+    for (const auto& part : p) {
+        if (out.empty() && (part == p.root_name() || part == p.root_directory() || part.string() == "/")) {
+            out /= part;
+            continue;
+        }
+        if (part == "." || part == ".." || missing) {
+            out /= part;
+            continue;
+        }
+        std::error_code ec;
+        fs::path candidate = out / part;
+        if (fs::exists(fs::symlink_status(candidate, ec))) {
+            out = candidate;
+            continue;
+        }
+        fs::path hit = FindNoCase(out, part);
+        if (hit.empty()) {
+            missing = true;
+            out = candidate;
+        } else {
+            out /= hit;
+        }
+    }
+    return out;
+}
+
+fs::path GamePath(const std::string& folder, std::string_view relative) {
+    std::string rel(relative);
+    for (char& c : rel)
+        if (c == '\\' || c == '/') c = fs::path::preferred_separator;
+    return ResolveCase(fs::path(folder + rel));
+}
+
+bool FileExists(const fs::path& p) {
+    std::error_code ec;
+    fs::path r = ResolveCase(p);
+    return fs::is_regular_file(r, ec) && !platform::IsHiddenOrSystem(r);
+}
+bool FolderExists(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_directory(ResolveCase(p), ec);
+}
+bool AnythingExists(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(ResolveCase(p), ec);
+}
+
+std::string Sep() { return std::string(1, static_cast<char>(fs::path::preferred_separator)); }
+
+std::string WithTrailingSep(std::string folder) {
+    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    return folder + Sep();
+}
+
+namespace {
+std::vector<fs::path> List(const fs::path& folder, bool wantFolders) {
+    fs::path dir = ResolveCase(folder);
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) throw Error("The folder " + PathText(folder) + " does not exist.");
+    std::vector<fs::path> out;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code e2;
+        bool isDir = it->is_directory(e2);
+        bool isFile = it->is_regular_file(e2);
+        if (platform::IsHiddenOrSystem(it->path())) continue;
+        if ((wantFolders && isDir) || (!wantFolders && isFile)) out.push_back(it->path());
+    }
+    if (ec) throw Error("Could not list the folder " + PathText(folder) + ": " + ec.message());
+    std::sort(out.begin(), out.end(), [](const fs::path& a, const fs::path& b) {
+        auto fa = FoldCase(a.filename().string()), fb = FoldCase(b.filename().string());
+        return fa != fb ? fa < fb : a.filename() < b.filename();
+    });
+    return out;
+}
+}  // namespace
+
+std::vector<fs::path> ListSubfolders(const fs::path& folder) { return List(folder, true); }
+std::vector<fs::path> ListFiles(const fs::path& folder) { return List(folder, false); }
+
+}  // namespace kerb

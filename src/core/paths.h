@@ -1,0 +1,40 @@
+#pragma once
+// Case-insensitive resolution of game and catalogue paths. Windows matches file
+// names without regard to case and the game relies on it; on a case-sensitive
+// file system every component is mapped onto what exists on disk.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kerb {
+
+// Maps every component of `p` onto an existing entry whose name matches it
+// without regard to case (an exact match wins). A component that matches
+// nothing keeps its own spelling, and so do the ones after it, so a file the
+// tool creates lands in the folder that really exists.
+std::filesystem::path ResolveCase(const std::filesystem::path& p);
+
+// `folder` (a folder value ending with a separator) joined with a relative
+// game path that may use backslashes ("models\\gta3.dir"), then resolved.
+std::filesystem::path GamePath(const std::string& folder, std::string_view relative);
+
+// Existence tests through the resolver.
+bool FileExists(const std::filesystem::path& p);     // an ordinary file
+bool FolderExists(const std::filesystem::path& p);   // a folder
+bool AnythingExists(const std::filesystem::path& p); // a file or a folder
+
+// The platform's separator as text ("/" or "\\").
+std::string Sep();
+// `folder` with exactly one trailing platform separator.
+std::string WithTrailingSep(std::string folder);
+
+}  // namespace kerb
+
+namespace kerb {
+// Immediate subfolders / ordinary files of a folder, as full paths, in name
+// order (without regard to case). Hidden and system files are not listed.
+// Throws kerb::Error when the folder cannot be listed.
+std::vector<std::filesystem::path> ListSubfolders(const std::filesystem::path& folder);
+std::vector<std::filesystem::path> ListFiles(const std::filesystem::path& folder);
+}  // namespace kerb

@@ -1,0 +1,85 @@
+#include "text.h"
+
+namespace kerb {
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+std::string ToUpper(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) c = AsciiUpper(c);
+    return r;
+}
+std::string ToLower(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) c = AsciiLower(c);
+    return r;
+}
+std::string FoldCase(std::string_view s) { return ToLower(s); }
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
+}
+
+static std::string TrimOf(std::string_view s, std::string_view set) {
+    auto b = s.find_first_not_of(set);
+    if (b == std::string_view::npos) return {};
+    auto e = s.find_last_not_of(set);
+    return std::string(s.substr(b, e - b + 1));
+}
+std::string TrimSpaces(std::string_view s) { return TrimOf(s, " "); }
+std::string TrimBlanks(std::string_view s) { return TrimOf(s, " \t"); }
+
+std::string StripNulls(std::string_view s) {
+    std::string r;
+    r.reserve(s.size());
+    for (char c : s)
+        if (c != '\0' && c != '\x10') r.push_back(c);
+    return r;
+}
+
+std::string SpacesToNulls(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c == ' ') c = '\0';
+    return r;
+}
+
+std::string FirstField(std::string_view s) {
+    std::string t = TrimSpaces(s);
+    auto p = t.find_first_of(" ,");
+    return p == std::string::npos ? t : t.substr(0, p);
+}
+
+std::string StripTabs(std::string_view s) {
+    std::string r;
+    r.reserve(s.size());
+    for (char c : s)
+        if (c != '\t') r.push_back(c);
+    return r;
+}
+
+std::string LastPathComponent(std::string_view path) {
+    auto p = path.find_last_of("\\/");
+    if (p == std::string_view::npos) return {};
+    return std::string(path.substr(p + 1));
+}
+
+std::vector<std::string> SplitTokens(std::string_view s, std::string_view separators) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        i = s.find_first_not_of(separators, i);
+        if (i == std::string_view::npos) break;
+        auto e = s.find_first_of(separators, i);
+        if (e == std::string_view::npos) e = s.size();
+        out.emplace_back(s.substr(i, e - i));
+        i = e;
+    }
+    return out;
+}
+
+}  // namespace kerb

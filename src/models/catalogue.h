@@ -1,0 +1,29 @@
+#pragma once
+// The tool's catalogue of swappable ped models and cut-scene heads: one folder
+// per entry, holding model.des and, after the first run, the entry's files.
+#include <string>
+
+#include "core/error.h"
+#include "core/keyed_collection.h"
+#include "core/settings.h"
+
+namespace kerb {
+
+struct clsModel {
+    std::string sPath;      // catalogue folder with trailing separator
+    std::string sFullName;  // sName + "   [" + sId + "]"; list text and key
+    std::string sName;      // first field of model.des
+    std::string sId;        // folder name
+};
+
+using ModelCollection = KeyedCollection<clsModel>;
+
+// The first field of a model.des text by comma-delimited rules.
+std::string ReadDescriptionName(const std::string& content);
+
+// Fill from the catalogue roots; installation faults are added to `problems`
+// and the entries that loaded are kept.
+void LoadModels(const Folders& folders, ModelCollection& colModels, Problems& problems);
+void LoadHeads(const Folders& folders, ModelCollection& colHeads, Problems& problems);
+
+}  // namespace kerb

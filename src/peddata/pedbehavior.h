@@ -1,0 +1,26 @@
+#pragma once
+#include <string>
+
+#include "core/error.h"
+#include "core/keyed_collection.h"
+#include "core/settings.h"
+
+namespace kerb {
+
+struct clsPedBehavior {
+    std::string sId;
+    TextCollection Threats;
+    TextCollection Avoids;
+};
+using PedBehaviorCollection = KeyedCollection<clsPedBehavior>;
+
+void ParseThreatsAvoids(const std::string& threatLine, const std::string& avoidLine, clsPedBehavior& record);
+std::string ThreatLine(const clsPedBehavior& record);  // "    Threat A B"
+std::string AvoidLine(const clsPedBehavior& record);   // "\tAvoid C"
+
+// Fills colThreatAvoidNames from threatavoid.kwf (always) and colPedBehaviors from ped.dat.
+void LoadPedBehaviors(const Folders& folders, TextCollection& colThreatAvoidNames,
+                      PedBehaviorCollection& colPedBehaviors, Problems& problems);
+void SavePedBehaviors(const Folders& folders, const PedBehaviorCollection& colPedBehaviors);
+
+}  // namespace kerb

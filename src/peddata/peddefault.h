@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "core/error.h"
+#include "core/keyed_collection.h"
+#include "core/settings.h"
+
+namespace kerb {
+
+struct clsPedDefault {
+    std::int16_t nCarCanDrive = 0;
+    std::string sAnim;
+    std::string sStat;
+    std::string sTXD;
+    std::string sModel;
+    std::string sId;
+    std::int16_t nId = 0;
+};
+using PedDefaultCollection = KeyedCollection<clsPedDefault>;
+
+std::string TextBeforeHash(const std::string& text);
+// Throws kerb::Error when the value leaves 0..32767.
+std::int16_t HexTextToInteger(const std::string& text);
+std::string IntegerToLowerHex(std::int16_t value);
+std::string PedDefaultLine(const clsPedDefault& record);
+
+// Fills colWalkStyles from WalkStyles.kwf and colPedDefaults from default.ide (only with a game folder).
+void LoadPedDefaults(const Folders& folders, TextCollection& colWalkStyles, PedDefaultCollection& colPedDefaults,
+                     Problems& problems);
+void SavePedDefaults(const Folders& folders, const PedDefaultCollection& colPedDefaults);
+
+}  // namespace kerb

@@ -1,0 +1,53 @@
+#pragma once
+// Writes small game folders of the real formats (invented values) for tests,
+// the demo and the benchmarks.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kerb::sample {
+
+struct LayoutRecord {
+    std::string name;
+    std::int32_t offset = 0;  // sectors
+    std::int32_t size = 0;    // sectors
+    std::int64_t bytes = 0;   // file size in bytes
+};
+
+// The records of a layout table (name, offset, size, bytes, folder; '#' comments).
+std::vector<LayoutRecord> ReadLayout(const std::filesystem::path& tsv);
+
+// Deterministic bytes that look like a RenderWare stream for the entry (a Clump
+// chunk for .dff, a texture dictionary for .txd, plain bytes otherwise) and
+// differ per name; exactly `length` bytes.
+std::string EntryBytes(const std::string& name, std::size_t length);
+
+// The ids of the shipped catalogue (92 models, 18 heads), as data/ spells them.
+std::vector<std::string> CatalogueModelIds();
+std::vector<std::string> CatalogueHeadIds();
+
+struct Options {
+    bool withTxdImg = true;        // models/txd.img + .dir, as after the game's first start
+    bool withSkins = true;         // skins/ with two bitmaps
+    bool withPlayerBmp = true;     // models/generic/player.bmp
+};
+
+// Writes a complete sample game into `gameFolder` (created when missing):
+// gta3.exe, models/gta3.img/.dir, models/txd.img/.dir, data/pedstats.dat,
+// ped.dat, pedgrp.dat, default.ide, skins/, models/generic/player.bmp.
+void WriteSampleGame(const std::filesystem::path& gameFolder, const Options& options = {});
+
+// Writes base.img and base.dir holding every record of the layout, densely
+// packed as listed (~163 MiB for the stock table).
+void WriteFullSizeArchive(const std::filesystem::path& base, const std::filesystem::path& layoutTsv);
+
+// Copies the shipped catalogue (data/ of the source tree or of a build) into
+// `installFolder`/data, so a first-run extraction can run for real.
+void CopyInstallation(const std::filesystem::path& dataFolder, const std::filesystem::path& installFolder);
+
+// The shared/ data folder beside the project (…/shared/data), found from the
+// source tree; empty when absent.
+std::filesystem::path SharedDataFolder();
+
+}  // namespace kerb::sample
