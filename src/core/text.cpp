@@ -68,6 +68,12 @@ std::string LastPathComponent(std::string_view path) {
     return std::string(path.substr(p + 1));
 }
 
+bool ListOrderLess(std::string_view a, std::string_view b) {
+    std::string fa = FoldCase(a), fb = FoldCase(b);
+    if (fa != fb) return fa < fb;
+    return a < b;
+}
+
 std::vector<std::string> SplitTokens(std::string_view s, std::string_view separators) {
     std::vector<std::string> out;
     std::size_t i = 0;

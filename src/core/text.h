@@ -29,6 +29,9 @@ std::string StripTabs(std::string_view s);
 // The part behind the last backslash or platform separator; empty when none.
 std::string LastPathComponent(std::string_view path);
 
+// The one order of every sorted list: without regard to case, exact order breaking ties.
+bool ListOrderLess(std::string_view a, std::string_view b);
+
 // Split at runs of any of the separator characters; empty tokens never appear.
 std::vector<std::string> SplitTokens(std::string_view s, std::string_view separators);
 

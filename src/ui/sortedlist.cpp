@@ -2,11 +2,15 @@
 
 #include <QSignalBlocker>
 
+#include "core/text.h"
+
 namespace kerb::ui {
 
 bool SortsBefore(const QString& a, const QString& b) {
-    int c = QString::compare(a, b, Qt::CaseInsensitive);
-    return c != 0 ? c < 0 : QString::compare(a, b, Qt::CaseSensitive) < 0;
+    // The core's rule, so front ends without a window sort alike.
+    QByteArray la = a.toLatin1(), lb = b.toLatin1();
+    return ListOrderLess(std::string_view(la.constData(), static_cast<std::size_t>(la.size())),
+                         std::string_view(lb.constData(), static_cast<std::size_t>(lb.size())));
 }
 
 template <class Count, class At>
