@@ -1,0 +1,67 @@
+#include "core/paths.h"
+#include "session/appstate.h"
+
+namespace kerb {
+
+std::string FirstRunText() {
+    return "IMPORTANT : Since this is the first time you are using this program, \r\n"
+           "some files need to be extracted from your gta3.img and txd.img.\r\n"
+           "\r\n"
+           "Now, if you know you have messed up with those files before (especially with the peds or player.dff)\r\n"
+           "make sure they are as they were before! If not, the model switching will work but \r\n"
+           "it may not show the right info since you messed up the originals.\r\n"
+           "\r\n"
+           "If you never heard of those files before or know things are fine in those files, click \"Yes\"\r\n"
+           "Otherwise click \"No\". For more info see ReadMe.txt\r\n"
+           "\r\n"
+           "Do you want to extract the files as they are now?";
+}
+
+std::string NeedPathText() { return "You must specify your GTA3 Directory!\r\n\r\nGood bye!"; }
+
+std::string TxdMissingText(const std::string& gta3Path) {
+    // The path as this platform spells it, so a Linux user can find it.
+    return "The file " + gta3Path + "models" + Sep() + "txd.img could not be found.\r\n"
+           "Please run GTA3 at least once after installing.\r\n"
+           "If you don't, you'll not be able to do model switching.";
+}
+
+namespace {
+bool GameFolderUsable(const Folders& f) {
+    return f.IsGTA3PathSet() && FileExists(GamePath(f.sGTA3Path, "gta3.exe"));
+}
+}  // namespace
+
+StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui) {
+    LoadAllData(state, store);
+
+    if (state.folders.ExtractionNeeded()) {
+        if (!ui.ConfirmFirstRun("Please confirm", FirstRunText())) return StartupOutcome::EndedAtFirstRun;
+    }
+
+    if (!GameFolderUsable(state.folders)) {
+        state.folders.sGTA3Path = kNotFound;
+        ui.ShowOptions();
+        if (!state.folders.IsGTA3PathSet()) {
+            ui.Message("Need path", NeedPathText());
+            return StartupOutcome::EndedWithoutFolder;
+        }
+        LoadAllData(state, store);
+    }
+
+    ui.FillLists();
+    ui.ShowWindow();
+    if (!state.problems.empty()) ui.ShowProblems(FormatProblems(state.problems));
+
+    if (state.folders.ExtractionNeeded()) {
+        if (FileExists(GamePath(state.folders.sGTA3Path, "models\\txd.img"))) {
+            ui.RunExtraction();
+        } else {
+            ui.Message("File not found", TxdMissingText(state.folders.sGTA3Path));
+            ui.DisableSwitching();
+        }
+    }
+    return StartupOutcome::Running;
+}
+
+}  // namespace kerb
