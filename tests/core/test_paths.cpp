@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "core/error.h"
+#include "core/paths.h"
+#include "tempdir.h"
+
+using namespace kerb;
+using kerb::testing::TempDir;
+using kerb::testing::WriteFile;
+namespace fs = std::filesystem;
+
+TEST(Resolver, FindsGameAndCatalogueFilesWhateverTheirCase) {
+    TempDir dir;
+    WriteFile(dir / "data" / "ped.dat", "x");
+    WriteFile(dir / "MODELS" / "gta3.dir", "x");
+    WriteFile(dir / "cat" / "army" / "ARMY.TXD", "x");
+    struct Case {
+        const char* asked;
+        const char* found;
+    } cases[] = {
+        {"DATA\\PED.DAT", "data/ped.dat"},
+        {"Data\\ped.dat", "data/ped.dat"},
+        {"models\\GTA3.DIR", "MODELS/gta3.dir"},
+        {"cat/army/army.txd", "cat/army/ARMY.TXD"},
+    };
+    for (const auto& c : cases) {
+        fs::path p = GamePath(dir.Folder(), c.asked);
+        EXPECT_EQ(p, dir.path() / c.found) << c.asked;
+        EXPECT_TRUE(FileExists(p)) << c.asked;
+    }
+}
+
+TEST(Resolver, ANewFileGoesIntoTheFolderThatExistsSpelledAsAsked) {
+    TempDir dir;
+    fs::create_directories(dir / "Skins.Old");
+    fs::path p = GamePath(dir.Folder(), "skins.old\\new.bmp");
+    EXPECT_EQ(p, dir.path() / "Skins.Old" / "new.bmp");
+    // A missing folder keeps the tool's spelling, and so does everything under it.
+    EXPECT_EQ(GamePath(dir.Folder(), "Data\\TEMPped.dat"), dir.path() / "Data" / "TEMPped.dat");
+}
+
+TEST(Resolver, ExactSpellingWinsOverAnotherCase) {
+    TempDir dir;
+    WriteFile(dir / "a" / "X.txt", "1");
+    WriteFile(dir / "a" / "x.txt", "2");
+    EXPECT_EQ(ResolveCase(dir / "a" / "x.txt"), dir / "a" / "x.txt");
+    EXPECT_EQ(ResolveCase(dir / "a" / "X.txt"), dir / "a" / "X.txt");
+}
+
+TEST(Resolver, ExistenceTestsTellFilesFromFolders) {
+    TempDir dir;
+    WriteFile(dir / "GTA3.EXE", "x");
+    fs::create_directories(dir / "skins");
+    EXPECT_TRUE(FileExists(GamePath(dir.Folder(), "gta3.exe")));
+    EXPECT_FALSE(FolderExists(GamePath(dir.Folder(), "gta3.exe")));
+    EXPECT_TRUE(FolderExists(GamePath(dir.Folder(), "SKINS")));
+    EXPECT_FALSE(FileExists(GamePath(dir.Folder(), "skins")));
+    EXPECT_TRUE(AnythingExists(GamePath(dir.Folder(), "Skins")));
+    EXPECT_FALSE(AnythingExists(GamePath(dir.Folder(), "nothing")));
+}
+
+TEST(Listing, FoldersAndFilesInNameOrderWithoutRegardToCase) {
+    TempDir dir;
+    for (const char* n : {"cop", "Army", "bomber"}) fs::create_directories(dir / "m" / n);
+    WriteFile(dir / "m" / "file.txt", "x");
+    std::vector<std::string> names;
+    for (const auto& p : ListSubfolders(dir / "m")) names.push_back(p.filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"Army", "bomber", "cop"}));
+    auto files = ListFiles(dir / "m");
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].filename(), "file.txt");
+    EXPECT_THROW(ListSubfolders(dir / "missing"), Error);
+}
+
+TEST(Folders, TrailingSeparator) {
+    EXPECT_EQ(WithTrailingSep("/a/b"), "/a/b" + Sep());
+    EXPECT_EQ(WithTrailingSep("/a/b//"), "/a/b" + Sep());
+}

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "core/text.h"
+
+using namespace kerb;
+
+struct TextCase {
+    const char* name;
+    std::string (*fn)(std::string_view);
+    std::string in;
+    std::string out;
+};
+
+TEST(TextHelpers, TableOfCases) {
+    const TextCase cases[] = {
+        {"StripNulls drops NUL and code 16 anywhere", StripNulls, std::string("a\0b\x10" "c\0", 6), "abc"},
+        {"StripNulls of only NULs", StripNulls, std::string("\0\0\x10", 3), ""},
+        {"SpacesToNulls keeps length", SpacesToNulls, "a b  c", std::string("a\0b\0\0c", 6)},
+        {"FirstField after leading spaces, at a comma", FirstField, "  ABC, 12", "ABC"},
+        {"FirstField at a space", FirstField, "ABC 12", "ABC"},
+        {"FirstField whole text", FirstField, "ABC", "ABC"},
+        {"FirstField of empty", FirstField, "", ""},
+        {"FirstField of spaces", FirstField, "    ", ""},
+        {"FirstField of a leading comma", FirstField, ",ABC", ""},
+        {"FirstField keeps a leading tab", FirstField, "\tABC 12", "\tABC"},
+        {"StripTabs", StripTabs, "\tAvoid", "Avoid"},
+        {"StripTabs inside", StripTabs, "A\tB", "AB"},
+        {"LastPathComponent of a folder path", LastPathComponent, "C:\\data\\models\\army", "army"},
+        {"LastPathComponent with forward slashes", LastPathComponent, "/opt/kw/data/models/cop", "cop"},
+        {"LastPathComponent of a trailing separator", LastPathComponent, "C:\\data\\", ""},
+        {"LastPathComponent without a separator", LastPathComponent, "army", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.fn(c.in), c.out) << c.name;
+}
+
+TEST(TextHelpers, CaseFoldingIsAsciiOnly) {
+    EXPECT_TRUE(EqualsNoCase("COP.TXD", "cop.txd"));
+    EXPECT_FALSE(EqualsNoCase("cop.txd", "cop.tx"));
+    // 8-bit characters are left alone rather than mangled by a locale.
+    EXPECT_EQ(ToLower("\xC4" "BC"), "\xC4" "bc");
+}
+
+TEST(TextHelpers, ListOrderIgnoresCaseAndBreaksTiesExactly) {
+    EXPECT_TRUE(ListOrderLess("army", "Cop"));
+    EXPECT_TRUE(ListOrderLess("Cop", "cop"));
+    EXPECT_FALSE(ListOrderLess("cop", "Cop"));
+    EXPECT_FALSE(ListOrderLess("b", "B"));
+}
+
+TEST(TextHelpers, SplitTokensSkipsRunsOfSeparators) {
+    EXPECT_EQ(SplitTokens(" a,\t b ,,c  ", " ,\t"), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(SplitTokens(" , ", " ,").empty());
+}
