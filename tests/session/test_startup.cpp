@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "core/paths.h"
+#include "core/textfile.h"
+#include "samplegame/samplegame.h"
+#include "session/appstate.h"
+
+using namespace kerb;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Sandbox {
+public:
+    Sandbox() {
+        root = fs::temp_directory_path() / ("kerb-startup-" + std::to_string(std::random_device{}()));
+        fs::create_directories(root);
+        sample::WriteSampleGame(root / "game");
+        sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", root / "install");
+        gameFolder = (root / "game").string() + Sep();
+    }
+    ~Sandbox() {
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    void MarkExtracted() {
+        std::ofstream(root / "install" / "data" / "models" / "army" / "army.txd") << "x";
+    }
+    fs::path root;
+    std::string gameFolder;
+};
+
+// Records the order of the UI steps and answers from a script.
+class ScriptedUi : public IStartupUi {
+public:
+    bool ConfirmFirstRun(const std::string& title, const std::string& text) override {
+        steps.push_back("confirm:" + title);
+        lastText = text;
+        return firstRunAnswer;
+    }
+    void ShowOptions() override {
+        steps.push_back("options");
+        if (onOptions) onOptions();
+    }
+    void Message(const std::string& title, const std::string& text) override {
+        steps.push_back("message:" + title);
+        lastText = text;
+    }
+    void FillLists() override { steps.push_back("fill"); }
+    void ShowWindow() override { steps.push_back("show"); }
+    void RunExtraction() override { steps.push_back("extract"); }
+    void DisableSwitching() override { steps.push_back("disable"); }
+    void ShowProblems(const std::string& text) override {
+        steps.push_back("problems");
+        problemText = text;
+    }
+    bool firstRunAnswer = true;
+    std::function<void()> onOptions;
+    std::vector<std::string> steps;
+    std::string lastText, problemText;
+};
+
+using Steps = std::vector<std::string>;
+
+}  // namespace
+
+TEST(Startup, FirstRunAnsweredNoEndsBeforeAnyWindow) {
+    Sandbox box;
+    MemorySettingsStore store;
+    AppState state;
+    state.installFolder = (box.root / "install").string();
+    ScriptedUi ui;
+    ui.firstRunAnswer = false;
+    EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::EndedAtFirstRun);
+    EXPECT_EQ(ui.steps, (Steps{"confirm:Please confirm"}));
+    EXPECT_EQ(ui.lastText, FirstRunText());
+    state.folders.SaveSettings(store);  // what the window's unload does
+    EXPECT_EQ(store.Read(kAppName, kSection, kKeyGTA3Path, ""), "[NOT FOUND]");
+    EXPECT_EQ(store.Read(kAppName, kSection, kKeySavePath, ""), "C:\\");
+}
+
+TEST(Startup, FirstRunYesThenOptionsCancelledSaysNeedPath) {
+    Sandbox box;
+    MemorySettingsStore store;
+    AppState state;
+    state.installFolder = (box.root / "install").string();
+    ScriptedUi ui;
+    EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::EndedWithoutFolder);
+    EXPECT_EQ(ui.steps, (Steps{"confirm:Please confirm", "options", "message:Need path"}));
+    EXPECT_EQ(ui.lastText, "You must specify your GTA3 Directory!\r\n\r\nGood bye!");
+    EXPECT_EQ(state.folders.sGTA3Path, "[NOT FOUND]");
+}
+
+TEST(Startup, AStoredFolderWithoutTheGameOpensTheOptionsAndReloadsAfterAChoice) {
+    Sandbox box;
+    box.MarkExtracted();
+    MemorySettingsStore store;
+    store.Write(kAppName, kSection, kKeyGTA3Path, (box.root / "gone").string() + Sep());
+    AppState state;
+    state.installFolder = (box.root / "install").string();
+    ScriptedUi ui;
+    ui.onOptions = [&] {
+        EXPECT_EQ(state.folders.sGTA3Path, "[NOT FOUND]");
+        EXPECT_TRUE(state.colPedStats.Empty());  // nothing of the game loaded yet
+        state.folders.sGTA3Path = box.gameFolder;
+        state.folders.SaveGTA3Path(store);
+    };
+    EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::Running);
+    EXPECT_EQ(ui.steps, (Steps{"options", "fill", "show"}));
+    EXPECT_EQ(state.colPedStats.Count(), 35u);
+    EXPECT_EQ(state.colPedGroups.Count(), 31u);
+    EXPECT_EQ(state.folders.sGTA3DataPath, box.gameFolder + "Data" + Sep());
+}
+
+TEST(Startup, AnExtractedCatalogueAndAValidFolderAskNothing) {
+    Sandbox box;
+    box.MarkExtracted();
+    MemorySettingsStore store;
+    store.Write(kAppName, kSection, kKeyGTA3Path, box.gameFolder);
+    AppState state;
+    state.installFolder = (box.root / "install").string();
+    ScriptedUi ui;
+    EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::Running);
+    EXPECT_EQ(ui.steps, (Steps{"fill", "show"}));
+    EXPECT_EQ(state.colModels.Count(), 92u);
+    EXPECT_EQ(state.colHeads.Count(), 18u);
+    EXPECT_FALSE(state.colPedDefaults.Empty());
+    EXPECT_FALSE(state.colWalkStyles.Empty());
+    EXPECT_TRUE(state.problems.empty()) << FormatProblems(state.problems);
+}
+
+TEST(Startup, AFirstRunExtractsAfterTheWindowIsShownOrDisablesSwitchingWithoutTxdImg) {
+    for (bool withTxd : {true, false}) {
+        Sandbox box;
+        if (!withTxd) fs::remove(GamePath(box.gameFolder, "models\\txd.img"));
+        MemorySettingsStore store;
+        store.Write(kAppName, kSection, kKeyGTA3Path, box.gameFolder);
+        AppState state;
+        state.installFolder = (box.root / "install").string();
+        ScriptedUi ui;
+        EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::Running);
+        if (withTxd) {
+            EXPECT_EQ(ui.steps, (Steps{"confirm:Please confirm", "fill", "show", "extract"}));
+        } else {
+            EXPECT_EQ(ui.steps, (Steps{"confirm:Please confirm", "fill", "show", "message:File not found", "disable"}));
+            EXPECT_EQ(ui.lastText, "The file " + box.gameFolder + "models" + Sep() +
+                                       "txd.img could not be found.\r\n"
+                                       "Please run GTA3 at least once after installing.\r\n"
+                                       "If you don't, you'll not be able to do model switching.");
+        }
+    }
+}
+
+TEST(Startup, LoaderProblemsAreShownOnceAfterTheWindowAppears) {
+    Sandbox box;
+    box.MarkExtracted();
+    fs::remove(box.root / "install" / "data" / "WalkStyles.kwf");
+    fs::remove(GamePath(box.gameFolder, "data\\ped.dat"));
+    MemorySettingsStore store;
+    store.Write(kAppName, kSection, kKeyGTA3Path, box.gameFolder);
+    AppState state;
+    state.installFolder = (box.root / "install").string();
+    ScriptedUi ui;
+    RunStartup(state, store, ui);
+    EXPECT_EQ(ui.steps, (Steps{"fill", "show", "problems"}));
+    EXPECT_NE(ui.problemText.find("WalkStyles.kwf"), std::string::npos);
+    EXPECT_NE(ui.problemText.find("ped.dat"), std::string::npos);
+    EXPECT_TRUE(state.colPedBehaviors.Empty());
+    EXPECT_EQ(state.colPedStats.Count(), 35u);  // the other files still load
+}
