@@ -1,8 +1,11 @@
 #pragma once
 // What the four game text files share: the game-folder guard, the first-run
 // ".old" backup, and the rewrite through a "TEMP" work file.
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/error.h"
@@ -19,5 +22,17 @@ std::vector<std::string> LoadDataFileLines(const Folders& folders, const std::st
 
 // Rewrites the data file from `lines` (CR LF after each) through "TEMP" + name.
 void SaveDataFileLines(const Folders& folders, const std::string& name, const std::vector<std::string>& lines);
+
+// The data file's lines as they stand now, for a saver. Throws kerb::Error
+// naming the file when it is missing or cannot be read (nothing is created).
+std::vector<std::string> ReadDataFileLinesForSave(const Folders& folders, const std::string& name);
+
+// A decimal number as the files and the tabs give it: an optional sign, digits
+// and an optional fraction ("007", "-1.5", "2.", ".5"); no exponent, no blanks.
+// Converted to a whole number without floating point, so no locale and no
+// rounding error plays a part. Magnitudes far beyond 16 bits saturate.
+enum class Rounding { Down, HalfToEven };
+std::optional<std::int32_t> DecimalToInteger(std::string_view text, Rounding rounding);
+bool FitsInt16(std::int32_t value);
 
 }  // namespace kerb

@@ -1,0 +1,83 @@
+#include "peddata/conventions.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/paths.h"
+#include "core/textfile.h"
+
+namespace fs = std::filesystem;
+
+namespace kerb {
+
+fs::path DataFile(const Folders& folders, const std::string& name) { return GamePath(folders.sGTA3DataPath, name); }
+
+namespace {
+fs::path ExistingDataFile(const Folders& folders, const std::string& name) {
+    fs::path file = DataFile(folders, name);
+    if (!FileExists(file)) throw Error("The game file " + PathText(file) + " was not found.");
+    return file;
+}
+}  // namespace
+
+std::vector<std::string> LoadDataFileLines(const Folders& folders, const std::string& name, Problems& problems) {
+    const fs::path file = ExistingDataFile(folders, name);
+    std::string bytes = ReadFileBytes(file);
+    // The backup takes the real file's spelling; an existing one in any case is kept.
+    const fs::path backup = file.parent_path() / (file.filename().string() + ".old");
+    if (!FileExists(backup)) {
+        try {
+            CopyFileOrThrow(file, backup);
+        } catch (const Error& e) {
+            problems.push_back({PathText(file), 0, std::string("the first-run backup could not be made: ") + e.what()});
+        }
+    }
+    return SplitLines(bytes);
+}
+
+std::vector<std::string> ReadDataFileLinesForSave(const Folders& folders, const std::string& name) {
+    return ReadTextLines(ExistingDataFile(folders, name));
+}
+
+void SaveDataFileLines(const Folders& folders, const std::string& name, const std::vector<std::string>& lines) {
+    SafeReplaceFile(ExistingDataFile(folders, name), JoinLinesCrLf(lines));
+}
+
+std::optional<std::int32_t> DecimalToInteger(std::string_view text, Rounding rounding) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    constexpr std::int64_t kCap = 1'000'000'000;  // far outside 16 bits; keeps the sum from overflowing
+    std::int64_t whole = 0;
+    std::size_t digits = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
+        whole = std::min<std::int64_t>(kCap, whole * 10 + (text[i] - '0'));
+    // The fraction only matters as: zero, below a half, exactly a half, above a half.
+    int firstFraction = -1;
+    bool restNonZero = false;
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) {
+            if (firstFraction < 0)
+                firstFraction = text[i] - '0';
+            else if (text[i] != '0')
+                restNonZero = true;
+        }
+    }
+    if (digits == 0 || i != text.size()) return std::nullopt;
+    const bool fractionNonZero = firstFraction > 0 || restNonZero;
+    std::int64_t magnitude = whole;
+    if (rounding == Rounding::Down) {
+        if (negative && fractionNonZero) ++magnitude;
+    } else {
+        const bool aboveHalf = firstFraction > 5 || (firstFraction == 5 && restNonZero);
+        const bool exactlyHalf = firstFraction == 5 && !restNonZero;
+        if (aboveHalf || (exactlyHalf && whole % 2 == 1)) ++magnitude;
+    }
+    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+bool FitsInt16(std::int32_t value) {
+    return value >= std::numeric_limits<std::int16_t>::min() && value <= std::numeric_limits<std::int16_t>::max();
+}
+
+}  // namespace kerb

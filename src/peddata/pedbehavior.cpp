@@ -1,0 +1,158 @@
+#include "peddata/pedbehavior.h"
+
+#include <array>
+#include <unordered_map>
+
+#include "core/paths.h"
+#include "core/text.h"
+#include "core/textfile.h"
+#include "peddata/conventions.h"
+
+namespace kerb {
+
+namespace {
+constexpr const char* kFile = "ped.dat";
+constexpr const char* kListFile = "threatavoid.kwf";
+// The game reads tabs and commas between words as spaces.
+constexpr std::string_view kSeparators = " \t,";
+
+bool IsFixedType(const std::string& name) {
+    static const std::array<const char*, 5> fixed = {"PLAYER1", "PLAYER2", "PLAYER3", "PLAYER4", "SPECIAL"};
+    for (const char* f : fixed)
+        if (name == f) return true;
+    return false;
+}
+
+std::string FirstWord(const std::string& line) {
+    auto words = SplitTokens(line, kSeparators);
+    return words.empty() ? std::string() : words.front();
+}
+
+// The ped type a line would head: its first word, where the game too ends it.
+std::string HeadName(const std::string& line) { return FirstWord(line); }
+
+// Whether lines i+1 and i+2 are the Threat and Avoid lines of the head at i.
+bool HasThreatAndAvoid(const std::vector<std::string>& lines, std::size_t i) {
+    return i + 2 < lines.size() && FirstWord(lines[i + 1]) == "Threat" && FirstWord(lines[i + 2]) == "Avoid";
+}
+
+// Walks the editable blocks of ped.dat the same way for the loader and the
+// saver: `block(i, name)` for the head line of each first, complete block of
+// an editable type; `other(i, why)` for a head line that is not taken (why is
+// empty when there is nothing to report).
+template <class IsEditable, class Block, class Other>
+void WalkBlocks(const std::vector<std::string>& lines, IsEditable isEditable, Block block, Other other) {
+    std::unordered_map<std::string, std::size_t> firstHead;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string name = HeadName(lines[i]);
+        if (name.empty() || IsFixedType(name) || !isEditable(name)) continue;
+        if (!HasThreatAndAvoid(lines, i)) {
+            other(i, "the ped type " + name +
+                         " is not followed by its Threat and Avoid lines; its lines are kept as they are and "
+                         "cannot be edited.");
+            continue;
+        }
+        auto [it, isNew] = firstHead.emplace(FoldCase(name), i);
+        if (!isNew) {
+            other(i, "the ped type " + name + " was already defined at line " + std::to_string(it->second + 1) +
+                         "; this block is kept as it is and cannot be edited.");
+            i += 2;
+            continue;
+        }
+        block(i, name);
+        i += 2;
+    }
+}
+
+// Names of one line in order; repeated names (letter case ignored) are reported once.
+void AddNames(const std::string& line, const char* keyword, TextCollection& into, std::vector<std::string>* repeats) {
+    for (const std::string& token : SplitTokens(TrimSpaces(line), kSeparators)) {
+        if (token == keyword) continue;
+        if (!into.TryAdd(token, token) && repeats) repeats->push_back(token);
+    }
+}
+}  // namespace
+
+void ParseThreatsAvoids(const std::string& threatLine, const std::string& avoidLine, clsPedBehavior& record) {
+    AddNames(threatLine, "Threat", record.Threats, nullptr);
+    AddNames(avoidLine, "Avoid", record.Avoids, nullptr);
+}
+
+std::string ThreatLine(const clsPedBehavior& record) {
+    std::string s = "    Threat";
+    for (const auto& item : record.Threats) s += ' ' + item.value;
+    return s;
+}
+
+std::string AvoidLine(const clsPedBehavior& record) {
+    std::string s = "\tAvoid";
+    for (const auto& item : record.Avoids) s += ' ' + item.value;
+    return s;
+}
+
+void LoadPedBehaviors(const Folders& folders, TextCollection& colThreatAvoidNames,
+                      PedBehaviorCollection& colPedBehaviors, Problems& problems) {
+    const auto listPath = ResolveCase(std::filesystem::path(folders.sDataPath + kListFile));
+    const std::string listFile = PathText(listPath);
+    try {
+        if (!FileExists(listPath)) throw Error("The list file " + listFile + " was not found.");
+        const auto names = ReadTextLines(listPath);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            // An empty name would make every empty line of ped.dat a head line.
+            if (names[i].empty()) continue;
+            if (!colThreatAvoidNames.TryAdd(names[i], names[i]))
+                problems.push_back({listFile, static_cast<int>(i + 1), "the name " + names[i] + " is listed twice."});
+        }
+    } catch (const Error& e) {
+        problems.push_back({listFile, 0, std::string(e.what()) + " No ped behaviour can be edited."});
+    }
+
+    if (!folders.IsGTA3PathSet()) return;
+    const std::string file = PathText(DataFile(folders, kFile));
+    std::vector<std::string> lines;
+    try {
+        lines = LoadDataFileLines(folders, kFile, problems);
+    } catch (const Error& e) {
+        problems.push_back({file, 0, std::string(e.what()) + " The ped behaviours cannot be edited."});
+        return;
+    }
+    WalkBlocks(
+        lines, [&](const std::string& name) { return CollectionHasKey(name, colThreatAvoidNames); },
+        [&](std::size_t i, const std::string& name) {
+            clsPedBehavior record;
+            record.sId = name;
+            std::vector<std::string> threatRepeats, avoidRepeats;
+            AddNames(lines[i + 1], "Threat", record.Threats, &threatRepeats);
+            AddNames(lines[i + 2], "Avoid", record.Avoids, &avoidRepeats);
+            auto report = [&](const std::vector<std::string>& repeats, std::size_t at) {
+                for (const auto& r : repeats)
+                    problems.push_back({file, static_cast<int>(at + 1),
+                                        "the name " + r + " is given twice for " + name +
+                                            "; it is written once when the file is saved."});
+            };
+            report(threatRepeats, i + 1);
+            report(avoidRepeats, i + 2);
+            colPedBehaviors.Add(name, std::move(record));
+        },
+        [&](std::size_t i, const std::string& why) { problems.push_back({file, static_cast<int>(i + 1), why}); });
+}
+
+void SavePedBehaviors(const Folders& folders, const PedBehaviorCollection& colPedBehaviors) {
+    if (!folders.IsGTA3PathSet()) return;
+    if (colPedBehaviors.Empty())
+        throw Error("No ped behaviours were loaded from " + PathText(DataFile(folders, kFile)) +
+                    ", so it is not rewritten.");
+    const std::vector<std::string> lines = ReadDataFileLinesForSave(folders, kFile);
+    std::vector<std::string> out = lines;
+    WalkBlocks(
+        lines, [&](const std::string& name) { return CollectionHasKey(name, colPedBehaviors); },
+        [&](std::size_t i, const std::string& name) {
+            const clsPedBehavior& record = colPedBehaviors.Get(name);
+            out[i + 1] = ThreatLine(record);
+            out[i + 2] = AvoidLine(record);
+        },
+        [](std::size_t, const std::string&) {});
+    SaveDataFileLines(folders, kFile, out);
+}
+
+}  // namespace kerb
