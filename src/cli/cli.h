@@ -1,0 +1,23 @@
+#pragma once
+// The command-line front end: every job of the window, driven by arguments.
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+
+namespace kerb::cli {
+
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// Runs one command line (without the program name). `userStore` is the stored
+// settings, read only when no --game is given and never written; `exeFolder`
+// is the default installation folder.
+int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const std::string& exeFolder,
+        std::ostream& out, std::ostream& err);
+
+std::string UsageText();
+
+}  // namespace kerb::cli
