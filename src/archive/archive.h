@@ -4,6 +4,8 @@
 // holding the entries' bytes.
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,7 +49,27 @@ public:
     // leave the folder.
     void ExtractEntry(const clsImgFile& entry, const std::string& destFolder);
     // Appends the whole file as new sectors of the .img, then one record at the end of the .dir.
+    // An .img that does not end on a sector boundary is first padded with zeros.
     void AppendEntry(const std::string& sourceFile, const std::string& entryName);
+    // Throws the kerb::Error AppendEntry would throw before writing anything
+    // (missing or empty source, damaged .dir, missing .img, 2 GiB limits).
+    void CheckCanAppend(const std::string& sourceFile) const;
+
+    // While one lives, ExtractEntry reads through a single open data file
+    // (opened on first use) instead of opening it for every entry.
+    class KeepDataFileOpen {
+    public:
+        explicit KeepDataFileOpen(modArchive& archive) : archive_(archive) { archive_.holdImg_ = true; }
+        ~KeepDataFileOpen() {
+            archive_.holdImg_ = false;
+            archive_.heldImg_.reset();
+        }
+        KeepDataFileOpen(const KeepDataFileOpen&) = delete;
+        KeepDataFileOpen& operator=(const KeepDataFileOpen&) = delete;
+
+    private:
+        modArchive& archive_;
+    };
 
     const std::string& sArchiveBase() const { return sArchiveBase_; }
     KeyedCollection<clsImgFile>& colDirEntries() { return colDirEntries_; }
@@ -60,7 +82,13 @@ private:
     KeyedCollection<clsImgFile> colDirEntries_;
     bool dirIsPartial_ = false;
     std::vector<char> buffer_;
+    std::unique_ptr<std::ifstream> heldImg_;
+    bool holdImg_ = false;
 };
+
+// The file name an entry is extracted under: its name up to the first space
+// (the padding), in the archive's own spelling.
+std::string EntryFileName(const clsImgFile& entry);
 
 // True when an entry name can safely become a file name inside a folder:
 // no separator, no "..", no drive letter, no control character, not empty.

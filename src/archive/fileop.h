@@ -1,7 +1,16 @@
 #pragma once
 #include <string>
 
+#include "core/error.h"
+
 namespace kerb {
+
+// Thrown by MoveFolderFiles when every file was moved but the source folder
+// itself could not be removed (it still holds a subfolder, for instance).
+class FolderNotRemovedError : public Error {
+public:
+    using Error::Error;
+};
 
 // Moves the files of one folder into another (created when missing; its parent
 // must exist), then removes the first folder. Both paths end with a separator.

@@ -1,0 +1,104 @@
+#pragma once
+// Small archives and game folders built byte by byte for the archive and switch tests.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/paths.h"
+#include "core/settings.h"
+#include "gameview.h"
+
+namespace kerb::test {
+
+using namespace std::string_literals;
+
+namespace fs = std::filesystem;
+
+inline std::string I32(std::int32_t v) {
+    auto u = static_cast<std::uint32_t>(v);
+    return {char(u & 0xFF), char((u >> 8) & 0xFF), char((u >> 16) & 0xFF), char((u >> 24) & 0xFF)};
+}
+
+// One raw 32-byte record; `name` is the raw field, NUL-padded (or cut) to 24 bytes.
+inline std::string Record(std::int32_t offset, std::int32_t size, std::string name) {
+    name.resize(24, '\0');
+    return I32(offset) + I32(size) + name;
+}
+
+inline void WriteBytes(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << p;
+}
+
+inline std::string Bytes(const fs::path& p) { return gameview::FileBytes(p); }
+
+// Distinct, recognisable content for a named file.
+inline std::string Content(const std::string& tag, std::size_t length) {
+    std::string s;
+    s.reserve(length);
+    std::uint32_t h = 2166136261u;
+    for (char c : tag) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    std::mt19937 gen(h);
+    for (std::size_t i = 0; i < length; ++i) s.push_back(static_cast<char>('A' + gen() % 26));
+    return s;
+}
+
+struct ArchiveEntry {
+    std::string name;   // raw name field
+    std::string bytes;  // written at the next sector, zero-padded to whole sectors
+};
+
+// Writes base.dir and base.img, densely packed in the order given.
+inline void WriteArchive(const fs::path& dir, const fs::path& img, const std::vector<ArchiveEntry>& entries) {
+    std::string d, m;
+    for (const auto& e : entries) {
+        std::int32_t offset = static_cast<std::int32_t>(m.size() / 2048);
+        std::int32_t size = static_cast<std::int32_t>((e.bytes.size() + 2047) / 2048);
+        d += Record(offset, size, e.name);
+        m += gameview::SectorPadded(e.bytes);
+    }
+    WriteBytes(dir, d);
+    WriteBytes(img, m);
+}
+
+class TempFolder {
+public:
+    TempFolder() {
+        static int n = 0;
+        path_ = fs::temp_directory_path() /
+                ("kerb-archive-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "-" + std::to_string(++n));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// Every file under a folder with its bytes, to show that nothing changed.
+inline std::vector<std::pair<std::string, std::string>> Snapshot(const fs::path& root) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (auto& e : fs::recursive_directory_iterator(root)) {
+        std::string rel = fs::relative(e.path(), root).generic_string();
+        out.emplace_back(rel, e.is_regular_file() ? Bytes(e.path()) : std::string("<folder>"));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace kerb::test

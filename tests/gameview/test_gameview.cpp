@@ -1,0 +1,84 @@
+// The game view must read directories the way the game does, or every test built on it proves nothing.
+#include "gameview.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+namespace kerb::gameview {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+std::string I32(std::int32_t v) {
+    auto u = static_cast<std::uint32_t>(v);
+    return {char(u & 0xFF), char((u >> 8) & 0xFF), char((u >> 16) & 0xFF), char((u >> 24) & 0xFF)};
+}
+std::string Rec(std::int32_t offset, std::int32_t size, std::string name) {
+    name.resize(24, '\0');
+    return I32(offset) + I32(size) + name;
+}
+void Put(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+std::string Sector(char c) { return std::string(2048, c); }
+
+class GameViewTest : public ::testing::Test {
+protected:
+    GameViewTest() : game(fs::temp_directory_path() / ("kerb-gameview-" + std::to_string(std::random_device{}()))) {
+        fs::remove_all(game);
+    }
+    ~GameViewTest() override { fs::remove_all(game); }
+    fs::path game;
+};
+
+TEST_F(GameViewTest, FollowsTheGamesRulesForNamesAndDuplicates) {
+    // Sector i of gta3.img holds the letter 'a' + i.
+    std::string img;
+    for (char c = 'a'; c <= 'j'; ++c) img += Sector(c);
+    Put(game / "models" / "gta3.img", img);
+    Put(game / "models" / "gta3.dir",
+        Rec(0, 1, "cop.dff.old") +         // ignored: the ending is "dff.old"
+            Rec(1, 0, "cop.dff") +         // dead: size 0
+            Rec(2, 1, "COP.DFF") +         // first live one of the name: wins
+            Rec(3, 1, "cop.dff") +         // a later duplicate
+            Rec(4, 1, "army.Dff") +        // ending not exactly dff/DFF
+            Rec(5, 1, "army.dff   ") +     // trailing spaces spoil the ending
+            Rec(6, 1, "Army.dff") +        // the model "army"
+            Rec(7, 1, "army.txd") +        // a txd that txd.dir overrides
+            Rec(8, 1, "medic.TXD") + Rec(9, 1, "nodot"));
+    Put(game / "models" / "txd.img", Sector('T'));
+    Put(game / "models" / "txd.dir", Rec(0, 1, "army.txd"));
+
+    GameView view(game);
+    ASSERT_TRUE(view.Dff("cop"));
+    EXPECT_EQ(view.Dff("cop")->index, 2);
+    EXPECT_EQ(view.DffBytes("COP"), Sector('c'));
+    EXPECT_EQ(view.DffBytes("army"), Sector('g'));
+    EXPECT_EQ(view.TxdBytes("army"), Sector('T'));   // txd.dir is read first
+    EXPECT_EQ(view.TxdBytes("medic"), Sector('i'));  // gta3.dir's own txd when txd.dir has none
+    EXPECT_FALSE(view.Dff("medic"));
+    EXPECT_FALSE(view.Txd("cop"));
+    EXPECT_EQ(view.Crashers(), std::vector<std::string>{"models/gta3.dir record 9"});
+}
+
+TEST_F(GameViewTest, FindsFilesWhateverTheirCaseAndReadsZerosPastTheEnd) {
+    Put(game / "MODELS" / "GTA3.IMG", "xyz");
+    Put(game / "MODELS" / "GTA3.DIR", Rec(0, 2, "cop.dff") + "torn");  // a torn record is not read
+    GameView view(game);
+    EXPECT_EQ(view.DffBytes("cop"), "xyz" + std::string(4096 - 3, '\0'));
+    EXPECT_TRUE(view.Crashers().empty());
+    EXPECT_EQ(SectorPadded("ab"), "ab" + std::string(2046, '\0'));
+    EXPECT_EQ(SectorPadded(Sector('s')), Sector('s'));
+}
+
+TEST_F(GameViewTest, AGameWithoutItsModelArchiveIsAnError) {
+    fs::create_directories(game / "models");
+    EXPECT_THROW(GameView{game}, std::runtime_error);
+}
+
+}  // namespace
+}  // namespace kerb::gameview
