@@ -87,7 +87,8 @@ void LoadPedStats(const Folders& folders, PedStatCollection& colPedStats, Proble
                                     "; this line is kept as it is and cannot be edited."});
             continue;
         }
-        colPedStats.Add(record.sId, std::move(record));
+        std::string key = record.sId;
+        colPedStats.Add(key, std::move(record));
     }
 }
 

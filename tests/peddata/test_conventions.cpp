@@ -1,0 +1,273 @@
+// What the four game text files share: line ends, the first-run backup, the
+// rewrite in one step, failures that leave the file as it was, the game-folder
+// guard and missing files.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/faults.h"
+#include "core/text.h"
+#include "core/textfile.h"
+#include "gamefixture.h"
+#include "peddata/conventions.h"
+#include "peddata/pedbehavior.h"
+#include "peddata/peddefault.h"
+#include "peddata/pedgroup.h"
+#include "peddata/pedstats.h"
+
+using namespace kerb;
+using kerb::testing::GameFixture;
+
+namespace {
+
+struct Collections {
+    PedStatCollection stats;
+    TextCollection threatAvoidNames;
+    PedBehaviorCollection behaviors;
+    TextCollection groupPedNames;
+    PedGroupCollection groups;
+    TextCollection walkStyles;
+    PedDefaultCollection defaults;
+};
+
+struct Format {
+    const char* file;
+    std::vector<std::string> lines;
+    std::size_t records;
+    std::function<std::size_t(const Folders&, Collections&, Problems&)> load;
+    std::function<void(const Folders&, const Collections&)> save;
+};
+
+std::string Join(const std::vector<std::string>& lines, const std::string& end) {
+    std::string s;
+    for (const auto& l : lines) s += l + end;
+    return s;
+}
+
+const std::vector<Format>& Formats() {
+    static const std::vector<Format> formats = {
+        {"pedstats.dat",
+         {"# stats", "STAT_A 1.0 1.0 1 1 1 1 1.0 1.0 1", "STAT_B 2.0 2.0 2 2 2 2 2.0 2.0 2"},
+         2,
+         [](const Folders& f, Collections& c, Problems& p) {
+             LoadPedStats(f, c.stats, p);
+             return c.stats.Count();
+         },
+         [](const Folders& f, const Collections& c) { SavePedStats(f, c.stats); }},
+        {"ped.dat",
+         {"# behaviours", "COP 1.0 1.0 1.0 1.0 1.0", "    Threat GUN", "\tAvoid", "GANG1 1.0 1.0 1.0 1.0 1.0",
+          "    Threat COP", "\tAvoid GUN"},
+         2,
+         [](const Folders& f, Collections& c, Problems& p) {
+             LoadPedBehaviors(f, c.threatAvoidNames, c.behaviors, p);
+             return c.behaviors.Count();
+         },
+         [](const Folders& f, const Collections& c) { SavePedBehaviors(f, c.behaviors); }},
+        {"pedgrp.dat",
+         {"# groups", "male01,\t\tmale02,\t\tmale03,\t\tb_man1,\t\tb_man2,\t\tb_man3,\t\tb_wom1,\t\tb_wom2,\t\t\t# default",
+          "b_wom3,\t\tp_man1,\t\tp_man2,\t\tp_wom1,\t\tp_wom2,\t\tct_man1,\tct_man2,\tct_wom1,\t\t\t# redlight"},
+         2,
+         [](const Folders& f, Collections& c, Problems& p) {
+             LoadPedGroups(f, c.groupPedNames, c.groups, p);
+             return c.groups.Count();
+         },
+         [](const Folders& f, const Collections& c) { SavePedGroups(f, c.groups); }},
+        {"default.ide",
+         {"peds", "1, cop, cop, COP, STAT_COP, man, 7f", "7, male01, male01, CIVMALE, STAT_STREET_GUY, man, 1f", "end"},
+         2,
+         [](const Folders& f, Collections& c, Problems& p) {
+             LoadPedDefaults(f, c.walkStyles, c.defaults, p);
+             return c.defaults.Count();
+         },
+         [](const Folders& f, const Collections& c) { SavePedDefaults(f, c.defaults); }},
+    };
+    return formats;
+}
+
+void WriteListFiles(const GameFixture& game) {
+    game.WriteInstall("threatavoid.kwf", "COP\r\nGANG1\r\nGUN\r\n");
+    game.WriteInstall("WalkStyles.kwf", "man\r\nwoman\r\n");
+    for (const char* m : {"male01", "male02", "b_man1"}) game.AddModelFolder(m);
+}
+
+class EveryFormat : public ::testing::TestWithParam<std::size_t> {
+protected:
+    const Format& format = Formats()[GetParam()];
+    GameFixture game;
+    Collections c;
+    Problems problems;
+
+    void SetUp() override { WriteListFiles(game); }
+    std::string Crlf() const { return Join(format.lines, "\r\n"); }
+};
+
+std::string FormatName(const ::testing::TestParamInfo<std::size_t>& info) {
+    std::string n = Formats()[info.param].file;
+    for (char& ch : n)
+        if (ch == '.') ch = '_';
+    return n;
+}
+
+TEST_P(EveryFormat, LinesMayEndAtLfOrCrAlone) {
+    for (const char* end : {"\n", "\r", "\r\n"}) {
+        GameFixture g;
+        WriteListFiles(g);
+        g.WriteGame(format.file, Join(format.lines, end));
+        Collections fresh;
+        Problems p;
+        EXPECT_EQ(format.load(g.folders, fresh, p), format.records) << FormatProblems(p);
+        EXPECT_TRUE(p.empty()) << FormatProblems(p);
+        // The saved file has the same lines, each ended by CR LF.
+        format.save(g.folders, fresh);
+        const std::string saved = g.ReadGame(format.file);
+        EXPECT_EQ(SplitLines(saved).size(), format.lines.size());
+        EXPECT_EQ(JoinLinesCrLf(SplitLines(saved)), saved);
+    }
+}
+
+TEST_P(EveryFormat, TheFirstLoadKeepsABackupThatIsNeverReplaced) {
+    const std::string original = Join(format.lines, "\n");
+    game.WriteGame(format.file, original);
+    format.load(game.folders, c, problems);
+    const std::string backup = std::string(format.file) + ".old";
+    ASSERT_TRUE(game.GameHas(backup));
+    EXPECT_EQ(game.ReadGame(backup), original);
+
+    format.save(game.folders, c);
+    Collections again;
+    format.load(game.folders, again, problems);
+    EXPECT_EQ(game.ReadGame(backup), original);
+    EXPECT_TRUE(problems.empty()) << FormatProblems(problems);
+}
+
+TEST_P(EveryFormat, ASaveReplacesTheFileInOneStepAndLeavesNoWorkFile) {
+    // No line end after the last line: the saved file still ends with CR LF.
+    std::string content = Crlf();
+    content.resize(content.size() - 2);
+    game.WriteGame(format.file, content);
+    format.load(game.folders, c, problems);
+
+    std::vector<std::pair<std::string, std::string>> steps;
+    {
+        faults::ScopedHook hook([&](std::string_view point, const std::filesystem::path& file) {
+            steps.emplace_back(std::string(point), file.filename().string());
+        });
+        format.save(game.folders, c);
+    }
+    const std::string file = format.file;
+    EXPECT_NE(std::find(steps.begin(), steps.end(), std::make_pair(std::string("replace.rename"), file)), steps.end());
+    for (const auto& [point, name] : steps) EXPECT_FALSE(point == "copy" && name == file) << "copied over " << name;
+
+    EXPECT_FALSE(game.GameHas("TEMP" + file));
+    const std::string saved = game.ReadGame(format.file);
+    ASSERT_GE(saved.size(), 2u);
+    EXPECT_EQ(saved.substr(saved.size() - 2), "\r\n");
+    EXPECT_EQ(SplitLines(saved).size(), format.lines.size());
+}
+
+TEST_P(EveryFormat, AFailedSaveLeavesTheFileAsItWas) {
+    const std::string original = Join(format.lines, "\n");
+    game.WriteGame(format.file, original);
+    format.load(game.folders, c, problems);
+    for (const char* at : {"replace.open", "replace.write", "replace.rename"}) {
+        faults::ScopedHook hook([&](std::string_view point, const std::filesystem::path&) {
+            if (point == at) throw Error("injected failure");
+        });
+        try {
+            format.save(game.folders, c);
+            ADD_FAILURE() << "no error at " << at;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(format.file), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(game.ReadGame(format.file), original) << at;
+        EXPECT_FALSE(game.GameHas(std::string("TEMP") + format.file)) << at;
+    }
+}
+
+TEST_P(EveryFormat, TheDataFolderAndFileAreFoundInAnyLetterCase) {
+    GameFixture lower("data");
+    WriteListFiles(lower);
+    std::string upper = ToUpper(format.file);
+    lower.WriteGame(upper, Crlf());
+    EXPECT_EQ(format.load(lower.folders, c, problems), format.records) << FormatProblems(problems);
+    format.save(lower.folders, c);
+    auto files = lower.Snapshot();
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : files) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"data/" + upper, "data/" + upper + ".old"}));
+}
+
+TEST_P(EveryFormat, WithoutAGameFolderNoGameFileIsTouched) {
+    game.WriteGame(format.file, Crlf());
+    const auto before = game.Snapshot();
+    game.UnsetGame();
+    EXPECT_EQ(format.load(game.folders, c, problems), 0u);
+    format.save(game.folders, c);
+    EXPECT_EQ(game.Snapshot(), before);
+    EXPECT_TRUE(problems.empty()) << FormatProblems(problems);
+}
+
+TEST_P(EveryFormat, AMissingFileIsReportedAndNeverCreated) {
+    EXPECT_EQ(format.load(game.folders, c, problems), 0u);
+    ASSERT_FALSE(problems.empty());
+    bool named = false;
+    for (const auto& p : problems) named = named || FormatProblem(p).find(format.file) != std::string::npos;
+    EXPECT_TRUE(named) << FormatProblems(problems);
+
+    try {
+        format.save(game.folders, c);
+        ADD_FAILURE() << "saved a file that was never loaded";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find(format.file), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(game.Snapshot().empty());
+}
+
+TEST_P(EveryFormat, AFileThatFailedToLoadIsNotRewritten) {
+    // The file appears after the load found it missing.
+    format.load(game.folders, c, problems);
+    const std::string late = Join(format.lines, "\n");
+    game.WriteGame(format.file, late);
+    EXPECT_THROW(format.save(game.folders, c), Error);
+    EXPECT_EQ(game.ReadGame(format.file), late);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, EveryFormat, ::testing::Range<std::size_t>(0, 4), FormatName);
+
+TEST(ListFiles, LoadWithoutAGameFolderWhereTheyShould) {
+    GameFixture game;
+    WriteListFiles(game);
+    game.UnsetGame();
+    Collections c;
+    Problems problems;
+    LoadPedBehaviors(game.folders, c.threatAvoidNames, c.behaviors, problems);
+    LoadPedGroups(game.folders, c.groupPedNames, c.groups, problems);
+    LoadPedDefaults(game.folders, c.walkStyles, c.defaults, problems);
+    EXPECT_EQ(c.threatAvoidNames.Count(), 3u);
+    EXPECT_EQ(c.groupPedNames.Count(), 3u);
+    EXPECT_EQ(c.walkStyles.Count(), 0u);  // the animation groups need the game folder
+    EXPECT_TRUE(problems.empty()) << FormatProblems(problems);
+}
+
+TEST(ListFiles, AMissingListFileIsReportedAndTheRestLoads) {
+    GameFixture game;
+    game.WriteGame("ped.dat", "COP 1 1 1 1 1\r\n    Threat GUN\r\n\tAvoid\r\n");
+    game.WriteGame("default.ide", "peds\r\n1, cop, cop, COP, STAT_COP, man, 7f\r\nend\r\n");
+    game.WriteGame("pedgrp.dat", "a,b,c,d,e,f,g,h # one\r\n");
+    std::filesystem::remove_all(game.InstallData() / "models");
+    Collections c;
+    Problems problems;
+    LoadPedBehaviors(game.folders, c.threatAvoidNames, c.behaviors, problems);
+    LoadPedGroups(game.folders, c.groupPedNames, c.groups, problems);
+    LoadPedDefaults(game.folders, c.walkStyles, c.defaults, problems);
+    ASSERT_EQ(problems.size(), 3u) << FormatProblems(problems);
+    EXPECT_NE(FormatProblem(problems[0]).find("threatavoid.kwf"), std::string::npos);
+    EXPECT_NE(FormatProblem(problems[1]).find("models"), std::string::npos);
+    EXPECT_NE(FormatProblem(problems[2]).find("WalkStyles.kwf"), std::string::npos);
+    // Without the names no ped type is editable; the other files load as usual.
+    EXPECT_EQ(c.behaviors.Count(), 0u);
+    EXPECT_EQ(c.groups.Count(), 1u);
+    EXPECT_EQ(c.defaults.Count(), 1u);
+}
+
+}  // namespace

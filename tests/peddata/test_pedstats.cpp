@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include "core/text.h"
+#include "gamefixture.h"
+#include "peddata/pedstats.h"
+
+using namespace kerb;
+using kerb::testing::GameFixture;
+using namespace std::string_literals;
+
+namespace {
+
+struct ParseCase {
+    const char* line;
+    const char* fields;  // the ten fields as PedStatLine writes them back
+};
+
+TEST(ParsePedStatLine, ReadsTheTenFields) {
+    const ParseCase cases[] = {
+        {"STAT_COP 2.0 1.5 40 60 100 10 1.0 1.0 3", "STAT_COP 2.0 1.5 40 60 100 10 1.0 1.0 3"},
+        {"STAT_COP    2.0\t\t1.5 40\t 60 100 10 1.0 1.0 3", "STAT_COP 2.0 1.5 40 60 100 10 1.0 1.0 3"},
+        // Reals are kept as text; integers are read as decimals and rounded down.
+        {"A 20 1.50 007 12.7 -1.5 -0 1.0 0.10 255", "A 20 1.50 7 12 -2 0 1.0 0.10 255"},
+        {"A 1 1 32767.9 -32768 +5 5. 1 1 0", "A 1 1 32767 -32768 5 5 1 1 0"},
+        // Text after the tenth field is not part of the record.
+        {"A 1 1 1 1 1 1 1 1 1 # strong", "A 1 1 1 1 1 1 1 1 1"},
+    };
+    for (const auto& c : cases) {
+        clsPedStat r;
+        ASSERT_TRUE(ParsePedStatLine(c.line, r)) << c.line;
+        EXPECT_EQ(PedStatLine(r), c.fields) << c.line;
+        EXPECT_TRUE(r.sName.empty());
+    }
+}
+
+TEST(ParsePedStatLine, RefusesLinesItCannotRead) {
+    const struct {
+        const char* line;
+        const char* why;  // part of the reason
+    } cases[] = {
+        {"STAT_COP 2.0 1.5 40 60 100 10 1.0 1.0", "9 of the 10"},
+        {"STAT_COP", "1 of the 10"},
+        {"A 1 1 fifty 1 1 1 1 1 1", "fear value \"fifty\" is not a number"},
+        {"A 1 1 1 1 1 1 1 1 0x10", "flags value \"0x10\" is not a number"},
+        {"A 1 1 1 1e2 1 1 1 1 1", "temper"},
+        {"A 1 1 1 1 40000 1 1 1 1", "lawfulness value 40000 lies outside"},
+        {"A 1 1 1 1 1 -32768.5 1 1 1", "sexiness value -32768.5 lies outside"},
+        {"A 1 1 1 1 1 1 1 1 99999999999999999999", "lies outside"},
+    };
+    for (const auto& c : cases) {
+        clsPedStat r;
+        r.sId = "untouched";
+        std::string why;
+        EXPECT_FALSE(ParsePedStatLine(c.line, r, &why)) << c.line;
+        EXPECT_NE(why.find(c.why), std::string::npos) << c.line << " -> " << why;
+        EXPECT_EQ(r.sId, "untouched") << c.line;
+    }
+}
+
+TEST(PedStatLine, WritesSingleSpacesAndPlainDecimals) {
+    clsPedStat r;
+    r.sId = "STAT_X";
+    r.rFleeDist = "20";
+    r.rHeadingRate = "1.0";
+    r.nFear = -5;
+    r.nTemper = 0;
+    r.nLawfull = 32767;
+    r.nSexiness = -32768;
+    r.rAtkStr = "0.50";
+    r.rDefWeak = "1e1";
+    r.nFlags = 255;
+    EXPECT_EQ(PedStatLine(r), "STAT_X 20 1.0 -5 0 32767 -32768 0.50 1e1 255");
+}
+
+class PedStatsFile : public ::testing::Test {
+protected:
+    GameFixture game;
+    PedStatCollection stats;
+    Problems problems;
+
+    void Load(const std::string& bytes) {
+        game.WriteGame("pedstats.dat", bytes);
+        LoadPedStats(game.folders, stats, problems);
+    }
+};
+
+TEST_F(PedStatsFile, SaveNormalisesSpacingAndCommentsOnly) {
+    Load("# Ped statistics\r\n"
+         "   # indented comment   \r\n"
+         "\r\n"
+         "     \r\n"
+         "STAT_PLAYER       1.0   15.0   0   0   0   0   1.0   1.0   0\r\n"
+         "STAT_COP\t2.0\t1.5\t40\t60\t100\t10\t1.0\t1.0\t3   # leaves\r\n"
+         "  STAT_MEDIC 1.0 1.0 007 12.7 50 50 1.0 1.0 16\r\n"
+         "\0# nul before a comment\r\n"s);
+    EXPECT_TRUE(problems.empty()) << FormatProblems(problems);
+    ASSERT_EQ(stats.Count(), 3u);
+    EXPECT_EQ(stats.Get("stat_medic").nFear, 7);
+    EXPECT_EQ(stats.Get("STAT_MEDIC").nTemper, 12);
+
+    SavePedStats(game.folders, stats);
+    EXPECT_EQ(game.ReadGame("pedstats.dat"),
+              "# Ped statistics\r\n"
+              "# indented comment\r\n"
+              "\r\n"
+              "\r\n"
+              "STAT_PLAYER 1.0 15.0 0 0 0 0 1.0 1.0 0\r\n"
+              "STAT_COP 2.0 1.5 40 60 100 10 1.0 1.0 3\r\n"
+              "STAT_MEDIC 1.0 1.0 7 12 50 50 1.0 1.0 16\r\n"
+              "# nul before a comment\r\n");
+}
+
+TEST_F(PedStatsFile, AnEditChangesOnlyItsRecord) {
+    Load("STAT_A 1.0 1.0 1 1 1 1 1.0 1.0 1\r\nSTAT_B 2.0 2.0 2 2 2 2 2.0 2.0 2\r\nSTAT_C 3.0 3.0 3 3 3 3 3.0 3.0 3\r\n");
+    auto& b = stats.Get("STAT_B");
+    b.rFleeDist = "20";
+    b.nFear = 99;
+    b.nFlags = 255;
+    SavePedStats(game.folders, stats);
+    EXPECT_EQ(game.ReadGame("pedstats.dat"),
+              "STAT_A 1.0 1.0 1 1 1 1 1.0 1.0 1\r\nSTAT_B 20 2.0 99 2 2 2 2.0 2.0 255\r\nSTAT_C 3.0 3.0 3 3 3 3 3.0 3.0 3\r\n");
+}
+
+TEST_F(PedStatsFile, LinesThatAreNoRecordAreReportedAndKeptAsTheyAre) {
+    const std::string shortLine = "  STAT_SHORT 1.0 1.0 1 1 1 1 1.0 1.0";
+    const std::string badNumber = "STAT_BAD\t1.0 1.0 fifty 1 1 1 1.0 1.0 1";
+    const std::string tooBig = "STAT_BIG 1.0 1.0 1 1 1 1 1.0 1.0 70000   # note";
+    Load("STAT_A 1.0 1.0 1 1 1 1 1.0 1.0 1\r\n" + shortLine + "\r\n" + badNumber + "\r\n" + tooBig + "\r\n");
+    ASSERT_EQ(stats.Count(), 1u);
+    ASSERT_EQ(problems.size(), 3u) << FormatProblems(problems);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(problems[i].line, static_cast<int>(i + 2));
+        EXPECT_NE(problems[i].file.find("pedstats.dat"), std::string::npos);
+    }
+    stats.Get("STAT_A").nFear = 50;
+    SavePedStats(game.folders, stats);
+    EXPECT_EQ(game.ReadGame("pedstats.dat"),
+              "STAT_A 1.0 1.0 50 1 1 1 1.0 1.0 1\r\n" + shortLine + "\r\n" + badNumber + "\r\n" + tooBig + "\r\n");
+}
+
+TEST_F(PedStatsFile, ARepeatedNameKeepsTheFirstRecordAndTheLaterLineAsItIs) {
+    const std::string later = "stat_cop   9.0 9.0 9 9 9 9 9.0 9.0 9";
+    Load("STAT_COP 1.0 1.0 1 1 1 1 1.0 1.0 1\r\n" + later + "\r\nSTAT_X 2.0 2.0 2 2 2 2 2.0 2.0 2\r\n");
+    ASSERT_EQ(stats.Count(), 2u);
+    EXPECT_EQ(stats.Get("STAT_COP").nFear, 1);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].line, 2);
+    EXPECT_NE(problems[0].what.find("line 1"), std::string::npos) << problems[0].what;
+
+    stats.Get("STAT_COP").nFear = 42;
+    SavePedStats(game.folders, stats);
+    EXPECT_EQ(game.ReadGame("pedstats.dat"),
+              "STAT_COP 1.0 1.0 42 1 1 1 1.0 1.0 1\r\n" + later + "\r\nSTAT_X 2.0 2.0 2 2 2 2 2.0 2.0 2\r\n");
+}
+
+TEST_F(PedStatsFile, ALineAddedAfterLoadingIsKeptAsItIs) {
+    Load("STAT_A 1.0 1.0 1 1 1 1 1.0 1.0 1\r\n");
+    // Another program adds a record while the tool runs.
+    const std::string added = "STAT_NEW    5.0 5.0 5 5 5 5 5.0 5.0 5";
+    game.WriteGame("pedstats.dat", "STAT_A 1.0 1.0 1 1 1 1 1.0 1.0 1\r\n" + added + "\r\n");
+    SavePedStats(game.folders, stats);
+    EXPECT_EQ(game.ReadGame("pedstats.dat"), "STAT_A 1.0 1.0 1 1 1 1 1.0 1.0 1\r\n" + added + "\r\n");
+}
+
+}  // namespace
