@@ -31,7 +31,20 @@ struct Options {
     bool withTxdImg = true;        // models/txd.img + .dir, as after the game's first start
     bool withSkins = true;         // skins/ with two bitmaps
     bool withPlayerBmp = true;     // models/generic/player.bmp
+    // When set, models/gta3 holds every record of this layout table (~163 MiB
+    // for the stock one) instead of the small sample, and txd holds its .txd records.
+    std::filesystem::path fullSizeLayout;
 };
+
+// The records of the sample's models/gta3 and models/txd archives, in archive
+// order: a .dff and a .txd for every catalogue id, spelled as the stock archive
+// spells them, plus unrelated records; txd holds every .txd in lower case.
+std::vector<LayoutRecord> SampleGta3Layout();
+std::vector<LayoutRecord> SampleTxdLayout();
+
+// Writes base.img and base.dir from a layout: every record's bytes from
+// EntryBytes (bytes long, zero-padded to its sectors) at its offset.
+void WriteArchive(const std::filesystem::path& base, const std::vector<LayoutRecord>& records);
 
 // Writes a complete sample game into `gameFolder` (created when missing):
 // gta3.exe, models/gta3.img/.dir, models/txd.img/.dir, data/pedstats.dat,

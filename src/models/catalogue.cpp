@@ -1,0 +1,109 @@
+#include "models/catalogue.h"
+
+#include <filesystem>
+#include <string_view>
+#include <unordered_map>
+
+#include "core/paths.h"
+#include "core/text.h"
+#include "core/textfile.h"
+
+namespace fs = std::filesystem;
+
+namespace kerb {
+
+namespace {
+
+constexpr const char* kReinstall = "Try deleting the Kerbwright folder and reinstall it.";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+void Report(Problems& problems, const fs::path& file, std::string what) {
+    problems.push_back(Problem{PathText(file), 0, std::move(what)});
+}
+
+void LoadCatalogue(const std::string& rootText, const char* kind, ModelCollection& collection,
+                   Problems& problems) {
+    const fs::path root(rootText);
+    if (rootText.empty() || !FolderExists(root)) {
+        Report(problems, root, std::string("The ") + kind + " catalogue folder is missing. " + kReinstall);
+        return;
+    }
+    std::vector<fs::path> subfolders;
+    try {
+        subfolders = ListSubfolders(root);
+    } catch (const Error& e) {
+        Report(problems, root, e.what());
+        return;
+    }
+
+    // On a case-sensitive file system "Cop" and "cop" can both exist; the game
+    // and the archive cannot tell them apart, so only the first one is used.
+    std::unordered_map<std::string, std::string> seenIds;  // folded id -> id as spelled
+    for (const fs::path& folder : subfolders) {
+        clsModel model;
+        model.sId = folder.filename().string();
+
+        auto [seen, fresh] = seenIds.emplace(FoldCase(model.sId), model.sId);
+        if (!fresh) {
+            Report(problems, folder,
+                   "The folder differs from the folder " + seen->second +
+                       " only in letter case; it is left out.");
+            continue;
+        }
+
+        const fs::path des = ResolveCase(folder / "model.des");
+        if (!FileExists(des)) {
+            Report(problems, des, std::string("The description file is missing; the ") + kind +
+                                      " " + model.sId + " is left out. " + kReinstall);
+            continue;
+        }
+        try {
+            model.sName = ReadDescriptionName(ReadFileBytes(des));
+        } catch (const Error& e) {
+            Report(problems, des, std::string(e.what()) + " The " + kind + " " + model.sId + " is left out.");
+            continue;
+        }
+        model.sFullName = model.sName + "   [" + model.sId + "]";
+        model.sPath = PathText(folder) + Sep();
+
+        const std::string key = model.sFullName;
+        if (!collection.TryAdd(key, std::move(model))) {
+            Report(problems, des, "The list text \"" + key + "\" is already taken; the entry is left out.");
+        }
+    }
+}
+
+}  // namespace
+
+std::string ReadDescriptionName(const std::string& content) {
+    const std::string_view text(content);
+    std::size_t i = 0;
+    while (i < text.size() && IsBlank(text[i])) ++i;
+
+    if (i < text.size() && text[i] == '"') {
+        // Quoted: up to the closing quote, commas included; an unclosed quote
+        // ends with the line.
+        ++i;
+        std::size_t end = i;
+        while (end < text.size() && text[end] != '"' && !IsLineEnd(text[end])) ++end;
+        return std::string(text.substr(i, end - i));
+    }
+
+    std::size_t end = i;
+    while (end < text.size() && text[end] != ',' && !IsLineEnd(text[end])) ++end;
+    // As a delimited read does, blanks before the comma are not part of the field.
+    while (end > i && IsBlank(text[end - 1])) --end;
+    return std::string(text.substr(i, end - i));
+}
+
+void LoadModels(const Folders& folders, ModelCollection& colModels, Problems& problems) {
+    LoadCatalogue(folders.sModelsPath, "model", colModels, problems);
+}
+
+void LoadHeads(const Folders& folders, ModelCollection& colHeads, Problems& problems) {
+    LoadCatalogue(folders.sHeadsPath, "head", colHeads, problems);
+}
+
+}  // namespace kerb
