@@ -1,0 +1,32 @@
+#pragma once
+// The file chooser of the options dialog. A seam: the window gets a function,
+// tests hand in one that returns a scripted path.
+#include <functional>
+#include <string>
+
+class QFileDialog;
+class QWidget;
+
+namespace kerb::ui {
+
+// (title, fileName, owner) -> full path of the chosen file, or empty text.
+using FileChooser = std::function<std::string(const std::string& title, const std::string& fileName, QWidget* owner)>;
+
+// A name filter matching `fileName` in any letter case, also on a case-sensitive
+// file system: "Gta3.exe" -> "[Gg][Tt][Aa]3.[Ee][Xx][Ee]".
+std::string AnyCasePattern(const std::string& fileName);
+
+// The dialog BrowseForFile shows, built apart so its settings can be checked:
+// Qt's own (non-native) dialog, one filter "(fileName)", opening in `initialFolder`.
+QFileDialog* MakeBrowseDialog(const std::string& title, const std::string& fileName, QWidget* owner,
+                              const std::string& initialFolder);
+
+// Modal to `owner`. The result is trimmed of spaces and stripped of NUL and
+// code-16 characters; empty when the user cancels.
+std::string BrowseForFile(const std::string& title, const std::string& fileName, QWidget* owner,
+                          const std::string& initialFolder);
+
+// The real chooser, opening in the tool's installation folder.
+FileChooser QtFileChooser(const std::string& installFolder);
+
+}  // namespace kerb::ui

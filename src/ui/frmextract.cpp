@@ -1,0 +1,106 @@
+#include "ui/frmextract.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "ui/busy.h"
+#include "ui/controls.h"
+#include "ui/qtext.h"
+
+namespace kerb::ui {
+
+frmExtract::frmExtract(const Folders& folders, IPrompter& prompter, QWidget* parent)
+    : QDialog(parent), folders_(folders), prompter_(prompter) {
+    setObjectName(QStringLiteral("frmExtract"));
+    setWindowTitle(QStringLiteral("Extracting :"));
+    // A title bar without close, minimise or maximise buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowIcon(AppIcon());
+    setFont(WindowFont());
+    setFixedSize(Px(4680), Px(570));
+    setModal(true);
+
+    MakeLabel(this, "Label1", QStringLiteral("Extracting model files."), 60, 60, 4575, 255);
+    MakeLabel(this, "Label2", QStringLiteral("This is only done once."), 60, 300, 4575, 255);
+
+    // The first lets the window be painted before the long work starts, the
+    // second closes it once the last caption has been seen.
+    timStart_ = new QTimer(this);
+    timStart_->setObjectName(QStringLiteral("timStart"));
+    timStart_->setInterval(50);
+    timStart_->setSingleShot(true);
+    connect(timStart_, &QTimer::timeout, this, [this] { StartTick(); });
+    timTimer_ = new QTimer(this);
+    timTimer_->setObjectName(QStringLiteral("timTimer"));
+    timTimer_->setInterval(50);
+    timTimer_->setSingleShot(true);
+    connect(timTimer_, &QTimer::timeout, this, [this] { TimerTick(); });
+}
+
+void frmExtract::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (!started_) {
+        started_ = true;
+        timStart_->start();
+    }
+}
+
+void frmExtract::reject() {
+    if (done_) QDialog::reject();
+}
+
+void frmExtract::closeEvent(QCloseEvent* e) {
+    if (done_) {
+        QDialog::closeEvent(e);
+    } else {
+        e->ignore();
+    }
+}
+
+void frmExtract::ShowCaption(const QString& caption) {
+    setWindowTitle(caption);
+    ++captionsShown_;
+    repaint();
+    // Paint and let the window system see the title; the main window is blocked anyway.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    sinceRepaint_.restart();
+}
+
+void frmExtract::StartTick() {
+    timStart_->stop();
+    QString pending;
+    bool havePending = false;
+    try {
+        BusyCursor busy;
+        sinceRepaint_.start();
+        result_ = RunExtraction(folders_, [&](const std::string& caption) {
+            ++captionsSet_;
+            pending = Q(caption);
+            havePending = true;
+            // Thousands of captions: the screen gets them at its own pace.
+            if (sinceRepaint_.elapsed() >= kRepaintIntervalMs) {
+                ShowCaption(pending);
+                havePending = false;
+            }
+        });
+        // The last caption set is the one left on screen.
+        if (havePending) ShowCaption(pending);
+    } catch (const std::exception& e) {
+        if (havePending) setWindowTitle(pending);
+        result_.reset();
+        prompter_.Message("Error", e.what());
+        done_ = true;
+        accept();
+        return;
+    }
+    timTimer_->start();
+}
+
+void frmExtract::TimerTick() {
+    timTimer_->stop();
+    done_ = true;
+    accept();
+}
+
+}  // namespace kerb::ui

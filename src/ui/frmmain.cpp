@@ -1,0 +1,282 @@
+#include "ui/frmmain.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "ui/controls.h"
+#include "ui/frmextract.h"
+#include "ui/frmoption.h"
+#include "ui/qtext.h"
+#include "ui/sortedlist.h"
+#include "ui/tab_heads.h"
+#include "ui/tab_models.h"
+#include "ui/tabheader.h"
+
+#if __has_include("ui/tab_pedstats.h")
+#include "ui/tab_pedstats.h"
+#define KERB_HAVE_PEDSTATS 1
+#endif
+#if __has_include("ui/tab_pedbehaviors.h")
+#include "ui/tab_pedbehaviors.h"
+#define KERB_HAVE_PEDBEHAVIORS 1
+#endif
+#if __has_include("ui/tab_pedgroups.h")
+#include "ui/tab_pedgroups.h"
+#define KERB_HAVE_PEDGROUPS 1
+#endif
+#if __has_include("ui/tab_pedgeneral.h")
+#include "ui/tab_pedgeneral.h"
+#define KERB_HAVE_PEDGENERAL 1
+#endif
+
+#ifndef KERB_VERSION_MAJOR
+#define KERB_VERSION_MAJOR 1
+#endif
+#ifndef KERB_VERSION_MINOR
+#define KERB_VERSION_MINOR 7
+#endif
+
+namespace kerb::ui {
+
+std::string AboutText() {
+    return "Kerbwright v" + std::to_string(KERB_VERSION_MAJOR) + "." + std::to_string(KERB_VERSION_MINOR) +
+           "\r\n"
+           "\r\n"
+           "Written by the Kerbwright developers\r\n"
+           "\r\n"
+           "Grand Theft Auto and GTA are trademarks of their owners.\r\n"
+           "The game and its files belong to their owners; this tool (c) 2002 the Kerbwright developers.\r\n"
+           "Contact: the Kerbwright project\r\n"
+           "\r\n"
+           "Keep the GTA3 modding community alive!";
+}
+
+namespace {
+// Two rows of tabs of 20 pixels: the pages' first controls start at 48.
+constexpr int kTabRowHeight = 20;
+
+// Stands in for a tab whose page is not part of this build.
+QWidget* Placeholder(QWidget* parent, const char* name) {
+    auto* page = new QWidget(parent);
+    page->setObjectName(QString::fromLatin1(name));
+    MakeLabel(page, "lblUnavailable", QStringLiteral("This tab is not available in this build."), 60, 720, 5115, 255);
+    return page;
+}
+
+template <class Tab>
+QWidget* MakeTab(AppState& state, IPrompter& prompter, QWidget* parent) {
+    return new Tab(state, prompter, parent);
+}
+}  // namespace
+
+frmMain::frmMain(AppState& state, ISettingsStore& store, IPrompter& prompter, FileChooser chooser, QWidget* parent)
+    : QMainWindow(parent), state_(state), store_(store), prompter_(prompter), chooser_(std::move(chooser)) {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Kerbwright!"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowIcon(AppIcon());
+    setFont(WindowFont());
+
+    BuildMenus();
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("frmMainClient"));
+    client->setFixedSize(Px(5535), Px(5295));
+    setCentralWidget(client);
+    BuildTabs();
+    // Fixed size: the client area plus the menu bar.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void frmMain::BuildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    QAction* quit = file->addAction(QStringLiteral("&Quit"));
+    quit->setObjectName(QStringLiteral("mnuQuit"));
+    connect(quit, &QAction::triggered, this, [this] { close(); });
+
+    QMenu* settings = menuBar()->addMenu(QStringLiteral("&Settings"));
+    QAction* options = settings->addAction(QStringLiteral("&Options"));
+    options->setObjectName(QStringLiteral("mnuOptions"));
+    // Nothing is reloaded afterwards: the switches use the new folder at once,
+    // the data files stay those of the start-up folder until the next start.
+    connect(options, &QAction::triggered, this, [this] { ShowOptions(); });
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&?"));
+    QAction* about = help->addAction(QStringLiteral("&About"));
+    about->setObjectName(QStringLiteral("mnuAbout"));
+    connect(about, &QAction::triggered, this, [this] { prompter_.Message("About...", AboutText()); });
+}
+
+void frmMain::BuildTabs() {
+    tabs_ = new MultiRowTabs(3, kTabRowHeight, centralWidget());
+    tabs_->setObjectName(QStringLiteral("tabMain"));
+    Place(tabs_, "tabMain", 60, 0, 5415, 5235);
+    tabs_->AddPage(new TabModels(state_, prompter_, tabs_), QStringLiteral("Models"));
+    tabs_->AddPage(new TabHeads(state_, prompter_, tabs_), QStringLiteral("Heads"));
+#ifdef KERB_HAVE_PEDSTATS
+    tabs_->AddPage(MakeTab<TabPedStats>(state_, prompter_, tabs_), QStringLiteral("Ped Stats"));
+#else
+    tabs_->AddPage(Placeholder(tabs_, "tabPedStats"), QStringLiteral("Ped Stats"));
+#endif
+#ifdef KERB_HAVE_PEDBEHAVIORS
+    tabs_->AddPage(MakeTab<TabPedBehaviors>(state_, prompter_, tabs_), QStringLiteral("Ped Behaviors"));
+#else
+    tabs_->AddPage(Placeholder(tabs_, "tabPedBehaviors"), QStringLiteral("Ped Behaviors"));
+#endif
+#ifdef KERB_HAVE_PEDGROUPS
+    tabs_->AddPage(MakeTab<TabPedGroups>(state_, prompter_, tabs_), QStringLiteral("Ped Groups"));
+#else
+    tabs_->AddPage(Placeholder(tabs_, "tabPedGroups"), QStringLiteral("Ped Groups"));
+#endif
+#ifdef KERB_HAVE_PEDGENERAL
+    tabs_->AddPage(MakeTab<TabPedGeneral>(state_, prompter_, tabs_), QStringLiteral("Ped General Info"));
+#else
+    tabs_->AddPage(Placeholder(tabs_, "tabPedGeneral"), QStringLiteral("Ped General Info"));
+#endif
+    tabs_->SetCurrentIndex(0);
+}
+
+namespace {
+template <class T>
+void AddIds(QComboBox* box, const KeyedCollection<T>& col) {
+    if (!box) return;
+    for (const auto& item : col) InsertSorted(box, Q(item.value.sId));
+}
+void AddTexts(QComboBox* box, const TextCollection& col) {
+    if (!box) return;
+    for (const auto& item : col) InsertSorted(box, Q(item.value));
+}
+void AddFullNames(QComboBox* box, const ModelCollection& col) {
+    if (!box) return;
+    for (const auto& item : col) InsertSorted(box, Q(item.value.sFullName));
+}
+// Selecting the first entry runs the list's handler, as a user's choice would.
+void SelectFirstIfMoreThan(QComboBox* box, int threshold) {
+    if (box && box->count() > threshold) box->setCurrentIndex(0);
+}
+}  // namespace
+
+void frmMain::FillLists() {
+    auto combo = [this](const QString& name) { return findChild<QComboBox*>(name); };
+    QComboBox* toReplace = combo(QStringLiteral("cmbToReplace"));
+    QComboBox* replaceWith = combo(QStringLiteral("cmbReplaceWith"));
+    AddFullNames(toReplace, state_.colModels);
+    AddFullNames(replaceWith, state_.colModels);
+    SelectFirstIfMoreThan(toReplace, 1);
+    SelectFirstIfMoreThan(replaceWith, 1);
+
+    QComboBox* headToReplace = combo(QStringLiteral("cmbHeadToReplace"));
+    QComboBox* headReplaceWith = combo(QStringLiteral("cmbHeadReplaceWith"));
+    AddFullNames(headToReplace, state_.colHeads);
+    AddFullNames(headReplaceWith, state_.colHeads);
+    SelectFirstIfMoreThan(headToReplace, 1);
+    SelectFirstIfMoreThan(headReplaceWith, 1);
+
+    QComboBox* pedStat = combo(QStringLiteral("cmbPedStat"));
+    QComboBox* pedDefaultStat = combo(QStringLiteral("cmbPedDefaultStat"));
+    AddIds(pedStat, state_.colPedStats);
+    AddIds(pedDefaultStat, state_.colPedStats);
+    SelectFirstIfMoreThan(pedStat, 1);
+
+    QComboBox* pedBehavior = combo(QStringLiteral("cmbPedBehavior"));
+    AddIds(pedBehavior, state_.colPedBehaviors);
+    SelectFirstIfMoreThan(pedBehavior, 1);
+
+    QComboBox* pedGroup = combo(QStringLiteral("cmbPedGroup"));
+    AddIds(pedGroup, state_.colPedGroups);
+
+    for (int i = 0; i < 8; ++i) {
+        QComboBox* member = combo(QStringLiteral("cmbPedInGroup(%1)").arg(i));
+        AddTexts(member, state_.colGroupPedNames);
+    }
+    for (int i = 0; i < 8; ++i) SelectFirstIfMoreThan(combo(QStringLiteral("cmbPedInGroup(%1)").arg(i)), 0);
+
+    // The group's handler sets the eight member lists, so it runs after they are filled.
+    SelectFirstIfMoreThan(pedGroup, 1);
+    SelectFirstIfMoreThan(pedDefaultStat, 0);
+
+    QComboBox* pedDefaultAnim = combo(QStringLiteral("cmbPedDefaultAnim"));
+    AddTexts(pedDefaultAnim, state_.colWalkStyles);
+    SelectFirstIfMoreThan(pedDefaultAnim, 0);
+
+    // Its handler sets the statistics type and the walking style, filled above.
+    QComboBox* pedDefault = combo(QStringLiteral("cmbPedDefault"));
+    AddIds(pedDefault, state_.colPedDefaults);
+    SelectFirstIfMoreThan(pedDefault, 0);
+}
+
+bool frmMain::Load() {
+    try {
+        if (RunStartup(state_, store_, *this) == StartupOutcome::Running) return true;
+    } catch (const std::exception& e) {
+        // A failure after the window appeared leaves it usable; before, it ends the program.
+        prompter_.Message("Error", e.what());
+        if (isVisible()) return true;
+    }
+    Unload();
+    return false;
+}
+
+void frmMain::Unload() {
+    try {
+        state_.folders.SaveSettings(store_);
+    } catch (const std::exception& e) {
+        prompter_.Message("Error", e.what());
+    }
+    unloaded_ = true;
+}
+
+void frmMain::closeEvent(QCloseEvent* e) {
+    Unload();
+    QMainWindow::closeEvent(e);
+}
+
+bool frmMain::ConfirmFirstRun(const std::string& title, const std::string& text) {
+    return prompter_.Ask(title, text);
+}
+
+void frmMain::ShowOptions() {
+    try {
+        frmOption dlg(state_.folders, store_, prompter_, chooser_, this);
+        dlg.exec();
+    } catch (const std::exception& e) {
+        prompter_.Message("Error", e.what());
+    }
+}
+
+void frmMain::Message(const std::string& title, const std::string& text) { prompter_.Message(title, text); }
+
+void frmMain::ShowWindow() {
+    if (!isVisible()) {
+        adjustSize();
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    show();
+}
+
+void frmMain::RunExtraction() {
+    frmExtract dlg(state_.folders, prompter_, this);
+    dlg.exec();
+}
+
+void frmMain::DisableSwitching() {
+    for (const char* name : {"cmdKerbmix", "cmdHeadKerbmix"})
+        if (auto* b = findChild<QPushButton*>(QString::fromLatin1(name))) b->setEnabled(false);
+}
+
+void frmMain::ShowProblems(const std::string& text) {
+    prompter_.Message("Error", "Some files could not be read completely:\r\n\r\n" + text);
+}
+
+}  // namespace kerb::ui

@@ -1,0 +1,62 @@
+#pragma once
+// The main window: six tabs, the menus, start-up and shut-down.
+#include <QMainWindow>
+#include <string>
+
+#include "core/prompter.h"
+#include "core/settings.h"
+#include "session/appstate.h"
+#include "ui/browsedir.h"
+
+namespace kerb::ui {
+
+class MultiRowTabs;
+
+// The About box's text (CR LF between lines).
+std::string AboutText();
+
+class frmMain : public QMainWindow, private IStartupUi {
+    Q_OBJECT
+public:
+    // Everything the window reaches outside itself comes in here, so tests can
+    // hand in a scripted prompter and chooser and a store of their own.
+    // state.installFolder must be set.
+    frmMain(AppState& state, ISettingsStore& store, IPrompter& prompter, FileChooser chooser,
+            QWidget* parent = nullptr);
+
+    // The start-up sequence. False when start-up ended the program: the window
+    // was never shown and the settings are saved.
+    bool Load();
+    // Unload: saves the settings.
+    void Unload();
+
+    // Puts the loaded collections into the lists of all six tabs (once).
+    void FillLists() override;
+
+    MultiRowTabs* Tabs() const { return tabs_; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    // IStartupUi
+    bool ConfirmFirstRun(const std::string& title, const std::string& text) override;
+    void ShowOptions() override;
+    void Message(const std::string& title, const std::string& text) override;
+    void ShowWindow() override;
+    void RunExtraction() override;
+    void DisableSwitching() override;
+    void ShowProblems(const std::string& text) override;
+
+    void BuildMenus();
+    void BuildTabs();
+
+    AppState& state_;
+    ISettingsStore& store_;
+    IPrompter& prompter_;
+    FileChooser chooser_;
+    MultiRowTabs* tabs_ = nullptr;
+    bool unloaded_ = false;
+};
+
+}  // namespace kerb::ui

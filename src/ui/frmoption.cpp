@@ -1,0 +1,93 @@
+#include "ui/frmoption.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include "core/paths.h"
+#include "core/text.h"
+#include "ui/controls.h"
+#include "ui/qtext.h"
+
+namespace kerb::ui {
+
+std::string FolderPart(const std::string& path) {
+    // Both separators: a path typed or pasted in Windows form is still understood.
+    const std::size_t pos = path.find_last_of("\\/");
+    return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
+}
+
+frmOption::frmOption(Folders& folders, ISettingsStore& store, IPrompter& prompter, FileChooser chooser,
+                     QWidget* parent)
+    : QDialog(parent), folders_(folders), store_(store), prompter_(prompter), chooser_(std::move(chooser)) {
+    setObjectName(QStringLiteral("frmOption"));
+    setWindowTitle(QStringLiteral("Options"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowIcon(AppIcon());
+    setFont(WindowFont());
+    setFixedSize(Px(7395), Px(1320));
+    setModal(true);
+
+    MakeLabel(this, "Label1", QStringLiteral("GTA3 Path :"), 60, 120, 1815, 255);
+    lblGTA3Path_ = MakeLabel(this, "lblGTA3Path", QString(), 60, 360, 6255, 315);
+    lblGTA3Path_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    lblGTA3Path_->setLineWidth(1);
+    lblGTA3Path_->setAutoFillBackground(true);
+    lblGTA3Path_->setBackgroundRole(QPalette::Base);
+    lblGTA3Path_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lblGTA3Path_->setTextFormat(Qt::PlainText);
+    auto* browse = MakeButton(this, "cmdGTA3Browse", QStringLiteral("Browse"), 6420, 360, 855, 315);
+    auto* cancel = MakeButton(this, "cmdCancel", QStringLiteral("Cancel"), 2460, 840, 1155, 435);
+    auto* done = MakeButton(this, "cmdDone", QStringLiteral("OK"), 3780, 840, 1155, 435);
+    done->setDefault(true);
+    done->setFocus();
+
+    connect(browse, &QPushButton::clicked, this, [this] { Browse(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    connect(done, &QPushButton::clicked, this, [this] { Done(); });
+
+    if (folders_.sGTA3Path != kNotFound) lblGTA3Path_->setText(Q(folders_.sGTA3Path));
+}
+
+void frmOption::keyPressEvent(QKeyEvent* e) {
+    // Escape acts as OK; closing from the title bar stays a cancel.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        e->accept();
+        Done();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void frmOption::Browse() {
+    try {
+        const std::string chosen = chooser_ ? chooser_("Please locate GTA3.exe", "Gta3.exe", this) : std::string();
+        if (TrimSpaces(chosen).empty()) return;
+        const std::string folder = FolderPart(chosen);
+        if (!folder.empty() && FolderExists(ResolveCase(TrimSpaces(folder)))) lblGTA3Path_->setText(Q(folder));
+    } catch (const std::exception& e) {
+        prompter_.Message("Error", e.what());
+    }
+}
+
+void frmOption::Done() {
+    try {
+        const std::string shown = S(lblGTA3Path_->text());
+        if (shown == folders_.sGTA3Path) {
+            accept();
+            return;
+        }
+        // With no folder shown there is nothing to look in (not the working folder).
+        if (shown.empty() || !FileExists(GamePath(shown, "gta3.exe"))) {
+            prompter_.Message("Error", "Please select your GTA3 directory");
+            return;
+        }
+        folders_.sGTA3Path = shown;
+        folders_.SaveGTA3Path(store_);
+        accept();
+    } catch (const std::exception& e) {
+        prompter_.Message("Error", e.what());
+    }
+}
+
+}  // namespace kerb::ui

@@ -1,0 +1,43 @@
+#pragma once
+// A tab control with its tabs in several rows (QTabBar has one row only): a
+// header of checkable tab buttons over a stack of pages. Each page covers the
+// whole control, so controls are placed relative to the control as on the forms.
+#include <QWidget>
+
+class QButtonGroup;
+class QFrame;
+class QStackedWidget;
+
+namespace kerb::ui {
+
+class MultiRowTabs : public QWidget {
+    Q_OBJECT
+public:
+    // `perRow` tabs in each row, each row `rowHeight` pixels high.
+    MultiRowTabs(int perRow, int rowHeight, QWidget* parent = nullptr);
+
+    // The tab button is named objectName() + "Tab" + index.
+    int AddPage(QWidget* page, const QString& title);
+    int CurrentIndex() const;
+    void SetCurrentIndex(int index);
+    QWidget* Page(int index) const;
+    int Count() const;
+
+signals:
+    void currentChanged(int index);
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    void Relayout();
+
+    int perRow_;
+    int rowHeight_;
+    QFrame* frame_;
+    QStackedWidget* stack_;
+    QWidget* header_;
+    QButtonGroup* group_;
+};
+
+}  // namespace kerb::ui

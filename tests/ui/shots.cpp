@@ -1,0 +1,48 @@
+// Grabs every tab of the main window, the options dialog and the extraction
+// window into PNG files, for looking at the layout with the platform's fonts.
+//   kerb-ui-shots <output folder>
+#include <QApplication>
+#include <QDir>
+#include <cstdio>
+
+#include "ui/frmextract.h"
+#include "ui/frmoption.h"
+#include "ui/tabheader.h"
+#include "uifixture.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: kerb-ui-shots <output folder>\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+
+    kerb::uitest::Setup s;
+    s.StoreGamePath(s.GameFolder());
+    auto w = s.MakeMain();
+    const bool up = w->Load();
+    for (const auto& p : s.prompter.prompts) std::printf("prompt [%s] %s\n", p.title.c_str(), p.text.c_str());
+    if (!up) return 1;
+    const char* names[] = {"models", "heads", "pedstats", "pedbehaviors", "pedgroups", "pedgeneral"};
+    for (int i = 0; i < w->Tabs()->Count(); ++i) {
+        w->Tabs()->SetCurrentIndex(i);
+        app.processEvents();
+        w->grab().save(out + QStringLiteral("/tab-%1.png").arg(QString::fromLatin1(names[i])));
+    }
+    {
+        kerb::ui::frmOption dlg(s.state.folders, s.store, s.prompter, s.Chooser(), w.get());
+        dlg.show();
+        app.processEvents();
+        dlg.grab().save(out + QStringLiteral("/options.png"));
+    }
+    {
+        kerb::ui::frmExtract dlg(s.state.folders, s.prompter, w.get());
+        dlg.setWindowTitle(QStringLiteral("Extracting : (50%) army.dff"));
+        dlg.show();
+        app.processEvents();
+        dlg.grab().save(out + QStringLiteral("/extract.png"));
+    }
+    return 0;
+}

@@ -1,0 +1,78 @@
+#include "uifixture.h"
+
+#include <QTimer>
+#include <atomic>
+#include <random>
+
+#include "ui/sortedlist.h"
+
+namespace kerb::uitest {
+
+TempFolder::TempFolder() {
+    static std::atomic<int> counter{0};
+    path_ = fs::temp_directory_path() /
+            ("kerb-ui-" + std::to_string(std::random_device{}()) + "-" + std::to_string(counter++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+fs::path SourceData() { return fs::path(KERB_SOURCE_DIR) / "data"; }
+
+Setup::Setup(const sample::Options& options, bool extracted) {
+    game = temp.path() / "GTA3";
+    install = temp.path() / "install";
+    sample::WriteSampleGame(game, options);
+    sample::CopyInstallation(SourceData(), install);
+    state.installFolder = install.string();
+    if (extracted) {
+        Folders f;
+        MemorySettingsStore s;
+        f.Load(state.installFolder, s);
+        f.sGTA3Path = GameFolder();
+        RunExtraction(f, {});
+    }
+}
+
+void Setup::StoreGamePath(const std::string& value) { store.Write(kAppName, kSection, kKeyGTA3Path, value); }
+
+std::string Setup::Stored(const char* key) const {
+    auto it = store.values.find(std::string(kAppName) + "/" + kSection + "/" + key);
+    return it == store.values.end() ? std::string("<absent>") : it->second;
+}
+
+ui::FileChooser Setup::Chooser() {
+    return [this](const std::string& title, const std::string&, QWidget*) {
+        chooserTitles.push_back(title);
+        return chooserResult;
+    };
+}
+
+std::unique_ptr<ui::frmMain> Setup::MakeMain() {
+    return std::make_unique<ui::frmMain>(state, store, prompter, Chooser());
+}
+
+void Choose(QComboBox* box, const std::string& text) {
+    const int i = ui::IndexOfExact(box, ui::Q(text));
+    if (i < 0) throw std::runtime_error("no entry " + text + " in " + box->objectName().toStdString());
+    box->setCurrentIndex(i);
+}
+
+void WhenModal(std::function<void(QWidget*)> step) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, step] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            step(w);
+        }
+    });
+    poll->start();
+}
+
+}  // namespace kerb::uitest

@@ -1,0 +1,70 @@
+#pragma once
+// A sample game and a private installation folder per test, and the seams the
+// windows are built with.
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "archive/extraction.h"
+#include "core/paths.h"
+#include "core/prompter.h"
+#include "core/settings.h"
+#include "samplegame.h"
+#include "session/appstate.h"
+#include "ui/browsedir.h"
+#include "ui/frmmain.h"
+#include "ui/qtext.h"
+
+namespace kerb::uitest {
+
+namespace fs = std::filesystem;
+
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    const fs::path& path() const { return path_; }
+    // The folder as a folder value: with its trailing separator.
+    std::string Folder() const { return WithTrailingSep(path_.string()); }
+
+private:
+    fs::path path_;
+};
+
+// The shipped data/ of the source tree.
+fs::path SourceData();
+
+// A game folder and an installation folder (a copy of data/) in one temp folder.
+struct Setup {
+    explicit Setup(const sample::Options& options = {}, bool extracted = true);
+
+    TempFolder temp;
+    fs::path game, install;
+    MemorySettingsStore store;
+    RecordingPrompter prompter;
+    AppState state;
+    std::vector<std::string> chooserTitles;  // one per use of the chooser
+    std::string chooserResult;               // what the chooser returns
+
+    std::string GameFolder() const { return WithTrailingSep(game.string()); }
+    void StoreGamePath(const std::string& value);
+    std::string Stored(const char* key) const;
+    ui::FileChooser Chooser();
+    std::unique_ptr<ui::frmMain> MakeMain();
+};
+
+template <class W>
+W* Find(QObject* root, const char* name) {
+    return root->findChild<W*>(QString::fromLatin1(name));
+}
+
+// Selects a list's entry by its text, as a user's choice would.
+void Choose(QComboBox* box, const std::string& text);
+
+// Runs `step` as soon as the next modal window is up (for dialogs started with exec()).
+void WhenModal(std::function<void(QWidget*)> step);
+
+}  // namespace kerb::uitest
