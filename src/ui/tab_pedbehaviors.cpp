@@ -1,0 +1,153 @@
+#include "ui/tab_pedbehaviors.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <string>
+#include <vector>
+
+#include "peddata/edits.h"
+#include "ui/busy.h"
+#include "ui/qtext.h"
+#include "ui/sortedlist.h"
+#include "ui/tab_pedshared.h"
+
+namespace kerb::ui {
+
+using namespace kerb::ui::ped;
+
+namespace {
+
+// The inner pages begin below their tab row; their controls keep their places
+// relative to one another, with the captions just below the tabs.
+constexpr int kPageLeft = 45;   // twips
+constexpr int kPageTop = 420;   // twips
+
+template <class W>
+W* OnPage(W* w, const char* name, int left, int top, int width, int height) {
+    return Named(w, QString::fromLatin1(name), left - kPageLeft, top - kPageTop, width, height);
+}
+
+std::vector<std::string> Texts(const QListWidget* list) {
+    std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(list->count()));
+    for (int i = 0; i < list->count(); ++i) out.push_back(S(list->item(i)->text()));
+    return out;
+}
+
+}  // namespace
+
+TabPedBehaviors::TabPedBehaviors(AppState& state, IPrompter& prompter, QWidget* parent)
+    : QWidget(parent), state_(state), prompter_(prompter) {
+    Label(this, "Label13", "Pedestrian behaviors :", 60, 720, 1695, 255);
+    cmbPedBehavior_ = PickList(this, "cmbPedBehavior", 60, 960, 5115, 315);
+
+    tabPedBehavior_ = Named(new QTabWidget(this), "tabPedBehavior", 60, 1440, 5115, 3075);
+    tabPedBehavior_->addTab(BuildPage("Threat", "Label14", "Label15", lstThreatsUsed_, lstThreatsNotUsed_),
+                            "Threats");
+    tabPedBehavior_->addTab(BuildPage("Avoid", "Label16", "Label17", lstAvoidsUsed_, lstAvoidsNotUsed_), "Avoids");
+    tabPedBehavior_->setCurrentIndex(0);
+
+    auto* apply = Button(this, "cmdPedBehaviorApply", "Apply", 3180, 4620, 1875, 495);
+
+    connect(cmbPedBehavior_, &QComboBox::currentIndexChanged, this, &TabPedBehaviors::OnPedBehaviorChanged);
+    connect(apply, &QPushButton::clicked, this, &TabPedBehaviors::OnApply);
+    FitTexts(this);
+}
+
+QWidget* TabPedBehaviors::BuildPage(const char* kind, const char* usedLabel, const char* notUsedLabel,
+                                    QListWidget*& used, QListWidget*& notUsed) {
+    auto* page = new QWidget;
+    page->setObjectName(QString::fromLatin1(kind) + "Page");
+    const std::string k = kind;
+    const std::string lists = k + "s";  // lstThreatsUsed, lstAvoidsUsed
+
+    auto* l1 = OnPage(new QLabel("In Use", page), usedLabel, 180, 480, 1815, 255);
+    l1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    used = OnPage(new QListWidget(page), ("lst" + lists + "Used").c_str(), 180, 720, 1875, 2205);
+    auto* l2 = OnPage(new QLabel("Not Used", page), notUsedLabel, 3000, 480, 1815, 255);
+    l2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    notUsed = OnPage(new QListWidget(page), ("lst" + lists + "NotUsed").c_str(), 3000, 720, 1875, 2205);
+    for (QListWidget* l : {used, notUsed}) l->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    struct Move {
+        const char* suffix;
+        const char* caption;
+        int top;
+        bool all;
+        bool toUsed;
+    };
+    for (const Move& m : {Move{"MoveToUsed", "<", 720, false, true}, Move{"MoveToNotUsed", ">", 1080, false, false},
+                          Move{"MoveAllToUsed", "<<", 1440, true, true},
+                          Move{"MoveAllToNotUsed", ">>", 1800, true, false}}) {
+        auto* b = OnPage(new QPushButton(m.caption, page), ("cmd" + k + m.suffix).c_str(), 2160, m.top, 735, 315);
+        b->setAutoDefault(false);
+        QListWidget* from = m.toUsed ? notUsed : used;
+        QListWidget* to = m.toUsed ? used : notUsed;
+        if (m.all)
+            connect(b, &QPushButton::clicked, this, [this, from, to] { MoveAll(from, to); });
+        else
+            connect(b, &QPushButton::clicked, this, [this, from, to] { MoveSelected(from, to); });
+    }
+    return page;
+}
+
+void TabPedBehaviors::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) FitTexts(this);
+}
+
+void TabPedBehaviors::ShowPedBehavior(const clsPedBehavior& record) {
+    for (QListWidget* l : {lstThreatsUsed_, lstThreatsNotUsed_, lstAvoidsUsed_, lstAvoidsNotUsed_}) l->clear();
+    for (const auto& item : state_.colThreatAvoidNames) {
+        const QString name = Q(item.value);
+        InsertSorted(CollectionHasKey(item.value, record.Threats) ? lstThreatsUsed_ : lstThreatsNotUsed_, name);
+        InsertSorted(CollectionHasKey(item.value, record.Avoids) ? lstAvoidsUsed_ : lstAvoidsNotUsed_, name);
+    }
+}
+
+void TabPedBehaviors::MoveSelected(QListWidget* from, QListWidget* to) {
+    Guarded(prompter_, [&] {
+        const QList<QListWidgetItem*> selected = from->selectedItems();
+        if (selected.isEmpty()) return;
+        const int row = from->row(selected.front());
+        InsertSorted(to, selected.front()->text());
+        delete from->takeItem(row);
+        // The item that moved up into the gap; after the last one, the first.
+        if (from->count() > 0) from->setCurrentRow(row < from->count() ? row : 0);
+    });
+}
+
+void TabPedBehaviors::MoveAll(QListWidget* from, QListWidget* to) {
+    Guarded(prompter_, [&] {
+        for (int i = from->count() - 1; i >= 0; --i) {
+            InsertSorted(to, from->item(i)->text());
+            delete from->takeItem(i);
+        }
+    });
+}
+
+void TabPedBehaviors::OnPedBehaviorChanged(int index) {
+    if (index < 0) return;
+    Guarded(prompter_, [&] { ShowPedBehavior(state_.colPedBehaviors.Get(S(cmbPedBehavior_->currentText()))); });
+}
+
+void TabPedBehaviors::OnApply() {
+    Guarded(prompter_, [&] {
+        BusyCursor busy;
+        if (cmbPedBehavior_->currentIndex() < 0) return;
+        clsPedBehavior& record = state_.colPedBehaviors.Get(S(cmbPedBehavior_->currentText()));
+        const clsPedBehavior before = record;
+        StorePedBehavior(record, Texts(lstThreatsUsed_), Texts(lstAvoidsUsed_));
+        try {
+            SavePedBehaviors(state_.folders, state_.colPedBehaviors);
+        } catch (...) {
+            record = before;
+            throw;
+        }
+    });
+}
+
+}  // namespace kerb::ui

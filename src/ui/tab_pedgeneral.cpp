@@ -1,0 +1,102 @@
+#include "ui/tab_pedgeneral.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+
+#include "peddata/edits.h"
+#include "ui/busy.h"
+#include "ui/qtext.h"
+#include "ui/tab_pedshared.h"
+
+namespace kerb::ui {
+
+using namespace kerb::ui::ped;
+
+namespace {
+
+struct CarBox {
+    const char* caption;
+    int top;
+};
+// Box k carries bit value 1 << k; "Taxi Car" (6) stands above "Big Car" (5).
+constexpr std::array<CarBox, 7> kCarBoxes{{{"Poor Family Car", 1800},
+                                           {"Rich Family Car", 2100},
+                                           {"Executive Car", 2400},
+                                           {"Worker Car", 2700},
+                                           {"Special Car", 3000},
+                                           {"Big Car", 3600},
+                                           {"Taxi Car", 3300}}};
+
+bool LocksCarBoxes(const QString& ped) {
+    return ped == QLatin1String("prostitute") || ped == QLatin1String("prostitute2");
+}
+
+}  // namespace
+
+TabPedGeneral::TabPedGeneral(AppState& state, IPrompter& prompter, QWidget* parent)
+    : QWidget(parent), state_(state), prompter_(prompter) {
+    Label(this, "Label23", "Ped ID :", 60, 720, 1695, 255);
+    cmbPedDefault_ = PickList(this, "cmbPedDefault", 60, 960, 5115, 315);
+    Label(this, "Label24", "Based on :", 60, 1500, 1695, 255);
+    cmbPedDefaultStat_ = PickList(this, "cmbPedDefaultStat", 60, 1740, 2595, 315);
+    Label(this, "Label25", "Animation group :", 60, 2160, 2475, 255);
+    Label(this, "Label26", "(affects the walking style)", 60, 2400, 2415, 255);
+    cmbPedDefaultAnim_ = PickList(this, "cmbPedDefaultAnim", 60, 2640, 2595, 315);
+    Label(this, "Label27", "Can Drive :", 3120, 1500, 855, 255);
+    for (int k = 0; k < 7; ++k) {
+        const CarBox& c = kCarBoxes[static_cast<std::size_t>(k)];
+        canDrive_[static_cast<std::size_t>(k)] =
+            TagBox(this, ArrayName("chkCanDrive", k), c.caption, 1 << k, 3090, c.top, 2055, 255);
+    }
+    auto* apply = Button(this, "cmdPedDefaultApply", "Apply", 3180, 4620, 1875, 495);
+
+    connect(cmbPedDefault_, &QComboBox::currentIndexChanged, this, &TabPedGeneral::OnPedDefaultChanged);
+    connect(apply, &QPushButton::clicked, this, &TabPedGeneral::OnApply);
+    FitTexts(this);
+}
+
+void TabPedGeneral::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) FitTexts(this);
+}
+
+void TabPedGeneral::ShowPedDefault(const clsPedDefault& record) {
+    // The list file may pad a name with spaces; the record's name is matched without them.
+    SelectStored(cmbPedDefaultStat_, record.sStat, true);
+    SelectStored(cmbPedDefaultAnim_, record.sAnim, true);
+    const bool locked = LocksCarBoxes(cmbPedDefault_->currentText());
+    const std::array<bool, 7> ticked = CarBoxesFromMask(record.nCarCanDrive);
+    for (std::size_t k = 0; k < 7; ++k) {
+        canDrive_[k]->setEnabled(!locked);
+        canDrive_[k]->setChecked(ticked[k]);
+    }
+}
+
+void TabPedGeneral::OnPedDefaultChanged(int index) {
+    if (index < 0) return;
+    Guarded(prompter_, [&] { ShowPedDefault(state_.colPedDefaults.Get(S(cmbPedDefault_->currentText()))); });
+}
+
+void TabPedGeneral::OnApply() {
+    Guarded(prompter_, [&] {
+        BusyCursor busy;
+        if (cmbPedDefault_->currentIndex() < 0) return;
+        clsPedDefault& record = state_.colPedDefaults.Get(S(cmbPedDefault_->currentText()));
+        const clsPedDefault before = record;
+        record.sAnim = Chosen(cmbPedDefaultAnim_, record.sAnim);
+        record.sStat = Chosen(cmbPedDefaultStat_, record.sStat);
+        std::array<bool, 7> ticked{};
+        // Disabled boxes count too: they show the mask that is written back.
+        for (std::size_t k = 0; k < 7; ++k) ticked[k] = canDrive_[k]->isChecked();
+        record.nCarCanDrive = MaskFromCarBoxes(ticked);
+        try {
+            SavePedDefaults(state_.folders, state_.colPedDefaults);
+        } catch (...) {
+            record = before;
+            throw;
+        }
+    });
+}
+
+}  // namespace kerb::ui

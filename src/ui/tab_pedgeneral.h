@@ -1,0 +1,37 @@
+#pragma once
+// The "Ped General Info" page: the statistics type, animation group and
+// drivable car classes of one ped line of default.ide.
+#include <QWidget>
+#include <array>
+
+#include "core/prompter.h"
+#include "session/appstate.h"
+
+class QCheckBox;
+class QComboBox;
+
+namespace kerb::ui {
+
+class TabPedGeneral : public QWidget {
+    Q_OBJECT
+public:
+    TabPedGeneral(kerb::AppState& state, kerb::IPrompter& prompter, QWidget* parent = nullptr);
+
+    void ShowPedDefault(const kerb::clsPedDefault& record);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void OnPedDefaultChanged(int index);
+    void OnApply();
+
+    kerb::AppState& state_;
+    kerb::IPrompter& prompter_;
+    QComboBox* cmbPedDefault_ = nullptr;
+    QComboBox* cmbPedDefaultStat_ = nullptr;
+    QComboBox* cmbPedDefaultAnim_ = nullptr;
+    std::array<QCheckBox*, 7> canDrive_{};
+};
+
+}  // namespace kerb::ui

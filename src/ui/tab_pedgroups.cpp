@@ -1,0 +1,95 @@
+#include "ui/tab_pedgroups.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QPalette>
+
+#include "ui/busy.h"
+#include "ui/qtext.h"
+#include "ui/tab_pedshared.h"
+
+namespace kerb::ui {
+
+using namespace kerb::ui::ped;
+
+namespace {
+
+const QColor kWarn(255, 0, 0);
+
+void SetTextColour(QWidget* w, const QColor& c) {
+    QPalette p = w->palette();
+    for (auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText}) p.setColor(role, c);
+    w->setPalette(p);
+}
+
+}  // namespace
+
+TabPedGroups::TabPedGroups(AppState& state, IPrompter& prompter, QWidget* parent)
+    : QWidget(parent), state_(state), prompter_(prompter) {
+    Label(this, "Label18", "Zone :", 60, 720, 1695, 255);
+    cmbPedGroup_ = PickList(this, "cmbPedGroup", 60, 960, 5115, 315);
+    Label(this, "Label19", "Peds In The Zone :", 60, 1500, 1695, 255);
+    constexpr std::array<int, 4> kTops{1740, 2160, 2580, 3000};
+    for (int k = 0; k < 8; ++k) {
+        // The first four down the left column, the last four down the right.
+        members_[static_cast<std::size_t>(k)] = PickList(this, ArrayName("cmbPedInGroup", k), k < 4 ? 60 : 2700,
+                                                         kTops[static_cast<std::size_t>(k % 4)], 2475, 315);
+    }
+    SetTextColour(Label(this, "Label20", "Text in red =", 60, 3420, 975, 255), kWarn);
+    Label(this, "Label21",
+          "R* Suggest that you do not use male01 in any groups even if they seem to use it. Experience at your own "
+          "risk.",
+          1020, 3420, 4155, 675)
+        ->setWordWrap(true);
+    auto* apply = Button(this, "cmdPedGroupApply", "Apply", 3180, 4620, 1875, 495);
+
+    connect(cmbPedGroup_, &QComboBox::currentIndexChanged, this, &TabPedGroups::OnPedGroupChanged);
+    for (int k = 0; k < 8; ++k)
+        connect(members_[static_cast<std::size_t>(k)], &QComboBox::currentIndexChanged, this,
+                [this, k] { OnPedInGroupChanged(k); });
+    connect(apply, &QPushButton::clicked, this, &TabPedGroups::OnApply);
+    FitTexts(this);
+}
+
+void TabPedGroups::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) FitTexts(this);
+}
+
+void TabPedGroups::ShowPedGroup(const clsPedGroup& group) {
+    for (std::size_t k = 0; k < 8; ++k) {
+        QComboBox* box = members_[k];
+        const int before = box->currentIndex();
+        SelectStored(box, group.sPeds[k]);
+        // An unchanged selection raises no change, but the colour must follow what is shown.
+        if (box->currentIndex() == before) OnPedInGroupChanged(static_cast<int>(k));
+    }
+}
+
+void TabPedGroups::OnPedInGroupChanged(int k) {
+    QComboBox* box = members_[static_cast<std::size_t>(k)];
+    SetTextColour(box, Shown(box) == QLatin1String("male01") ? kWarn : QColor(Qt::black));
+}
+
+void TabPedGroups::OnPedGroupChanged(int index) {
+    if (index < 0) return;
+    Guarded(prompter_, [&] { ShowPedGroup(state_.colPedGroups.Get(S(cmbPedGroup_->currentText()))); });
+}
+
+void TabPedGroups::OnApply() {
+    Guarded(prompter_, [&] {
+        BusyCursor busy;
+        if (cmbPedGroup_->currentIndex() < 0) return;
+        clsPedGroup& group = state_.colPedGroups.Get(S(cmbPedGroup_->currentText()));
+        const clsPedGroup before = group;
+        for (std::size_t k = 0; k < 8; ++k) group.sPeds[k] = Chosen(members_[k], group.sPeds[k]);
+        try {
+            SavePedGroups(state_.folders, state_.colPedGroups);
+        } catch (...) {
+            group = before;
+            throw;
+        }
+    });
+}
+
+}  // namespace kerb::ui

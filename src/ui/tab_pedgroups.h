@@ -1,0 +1,35 @@
+#pragma once
+// The "Ped Groups" page: the eight ped models of one zone group of pedgrp.dat,
+// with a red warning colour for "male01".
+#include <QWidget>
+#include <array>
+
+#include "core/prompter.h"
+#include "session/appstate.h"
+
+class QComboBox;
+
+namespace kerb::ui {
+
+class TabPedGroups : public QWidget {
+    Q_OBJECT
+public:
+    TabPedGroups(kerb::AppState& state, kerb::IPrompter& prompter, QWidget* parent = nullptr);
+
+    void ShowPedGroup(const kerb::clsPedGroup& group);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void OnPedGroupChanged(int index);
+    void OnPedInGroupChanged(int k);
+    void OnApply();
+
+    kerb::AppState& state_;
+    kerb::IPrompter& prompter_;
+    QComboBox* cmbPedGroup_ = nullptr;
+    std::array<QComboBox*, 8> members_{};
+};
+
+}  // namespace kerb::ui

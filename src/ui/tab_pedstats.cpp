@@ -1,0 +1,145 @@
+#include "ui/tab_pedstats.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <algorithm>
+
+#include "peddata/edits.h"
+#include "ui/busy.h"
+#include "ui/qtext.h"
+#include "ui/tab_pedshared.h"
+
+namespace kerb::ui {
+
+using namespace kerb::ui::ped;
+
+namespace {
+
+struct Row {
+    int top;  // of the label and the check box; the text box stands 60 above
+    const char* label;
+    int labelLeft;
+    const char* caption;
+    const char* textBox;
+    const char* flag;
+};
+
+// Row order is the order of PedStatTexts; flag box i carries bit value 1 << i.
+constexpr std::array<Row, 8> kRows{{
+    {1440, "label12", 60, "Flee Distance (Real)", "txtFleeDist", "Punch Only"},
+    {1800, "Label5", 60, "Heading Change Rate (Real)", "txtHeadingRate", "Can Knee Head"},
+    {2160, "Label6", 120, "Attack Strength (Real)", "txtAtkStr", "Can Kick"},
+    {2520, "Label7", 60, "Defend Weakness (Real)", "txtDefWeak", "Can Round House"},
+    {2880, "Label8", 180, "Fear (0-100)", "txtFear", "No Dive"},
+    {3240, "Label9", 180, "Temper (0-100)", "txtTemper", "1 Hit Knock Down"},
+    {3600, "Label10", 180, "Lawfullness (0-100)", "txtLawfull", "Shopping Bags"},
+    {3960, "Label11", 180, "Sexiness (0-100)", "txtSexiness", "Gun Panic"},
+}};
+constexpr int kFirstInteger = 4;  // rows from here on hold whole numbers
+constexpr int kMaxLength = 4;
+
+}  // namespace
+
+TabPedStats::TabPedStats(AppState& state, IPrompter& prompter, QWidget* parent)
+    : QWidget(parent), state_(state), prompter_(prompter) {
+    Label(this, "Label4", "Pedestrian statistics :", 60, 720, 1695, 255);
+    cmbPedStat_ = PickList(this, "cmbPedStat", 60, 960, 5115, 315);
+
+    for (int i = 0; i < 8; ++i) {
+        const Row& r = kRows[static_cast<std::size_t>(i)];
+        captions_[static_cast<std::size_t>(i)] = QString::fromLatin1(r.caption);
+        // Every label ends at 2115.
+        Label(this, r.label, r.caption, r.labelLeft, r.top, 2115 - r.labelLeft, 255, Qt::AlignRight | Qt::AlignVCenter);
+        auto* t = Named(new QLineEdit(this), r.textBox, 2220, r.top - 60, 615, 315);
+        t->setMaxLength(kMaxLength);
+        values_[static_cast<std::size_t>(i)] = t;
+        flags_[static_cast<std::size_t>(i)] =
+            TagBox(this, ArrayName("chkPedStatFlag", i), r.flag, 1 << i, 3120, r.top, 1995, 255);
+    }
+    auto* apply = Button(this, "cmdPedStatApply", "Apply", 3180, 4620, 1875, 495);
+
+    connect(cmbPedStat_, &QComboBox::currentIndexChanged, this, &TabPedStats::OnPedStatChanged);
+    connect(apply, &QPushButton::clicked, this, &TabPedStats::OnApply);
+    FitTexts(this);
+}
+
+void TabPedStats::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) FitTexts(this);
+}
+
+void TabPedStats::ClearPedStatValues() {
+    for (QLineEdit* t : values_) {
+        t->setMaxLength(kMaxLength);
+        t->clear();
+    }
+}
+
+void TabPedStats::ClearPedStatFlags() {
+    for (QCheckBox* b : flags_) b->setChecked(false);
+}
+
+void TabPedStats::ShowPedStat(const clsPedStat& record) {
+    ClearPedStatValues();
+    ClearPedStatFlags();
+    const std::array<std::string, 8> texts{record.rFleeDist,
+                                           record.rHeadingRate,
+                                           record.rAtkStr,
+                                           record.rDefWeak,
+                                           std::to_string(record.nFear),
+                                           std::to_string(record.nTemper),
+                                           std::to_string(record.nLawfull),
+                                           std::to_string(record.nSexiness)};
+    for (std::size_t i = 0; i < 8; ++i) {
+        // The limit is for typing; a longer stored value is shown whole, not cut.
+        values_[i]->setMaxLength(std::max(kMaxLength, static_cast<int>(texts[i].size())));
+        values_[i]->setText(Q(texts[i]));
+    }
+    const std::array<bool, 8> ticked = FlagBoxesFromValue(record.nFlags);
+    for (std::size_t i = 0; i < 8; ++i) flags_[i]->setChecked(ticked[i]);
+}
+
+void TabPedStats::OnPedStatChanged(int index) {
+    if (index < 0) return;
+    Guarded(prompter_, [&] { ShowPedStat(state_.colPedStats.Get(S(cmbPedStat_->currentText()))); });
+}
+
+void TabPedStats::OnApply() {
+    Guarded(prompter_, [&] {
+        BusyCursor busy;
+        // Nothing shown, nothing to store.
+        if (cmbPedStat_->currentIndex() < 0) return;
+        clsPedStat& record = state_.colPedStats.Get(S(cmbPedStat_->currentText()));
+
+        PedStatTexts typed;
+        for (std::size_t i = 0; i < 8; ++i) {
+            typed.texts[i] = S(values_[i]->text());
+            const std::string& t = typed.texts[i];
+            if (t.empty()) continue;
+            if (i >= kFirstInteger && !TabInteger(t))
+                throw Error(S(captions_[i]) + " must be a whole number; \"" + t + "\" is not a number." +
+                            "\r\nNothing was saved.");
+            // The file separates its values by blanks: one inside a value would shift every later column.
+            if (i < kFirstInteger && t.find_first_of(" \t") != std::string::npos)
+                throw Error(S(captions_[i]) + " must not contain spaces: \"" + t + "\"." + "\r\nNothing was saved.");
+        }
+
+        const clsPedStat before = record;
+        if (auto bad = StorePedStatValues(record, typed))
+            throw Error(*bad + ": the value is not a number.\r\nNothing was saved.");
+        std::array<bool, 8> ticked{};
+        for (std::size_t i = 0; i < 8; ++i) ticked[i] = flags_[i]->isChecked();
+        record.nFlags = FlagsFromBoxes(ticked);
+        try {
+            SavePedStats(state_.folders, state_.colPedStats);
+        } catch (...) {
+            // The record keeps what the file holds.
+            record = before;
+            throw;
+        }
+    });
+}
+
+}  // namespace kerb::ui

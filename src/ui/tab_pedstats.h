@@ -1,0 +1,41 @@
+#pragma once
+// The "Ped Stats" page: one statistics type of pedstats.dat, its nine values
+// and fighting flags, written to the game at once with Apply.
+#include <QWidget>
+#include <array>
+
+#include "core/prompter.h"
+#include "session/appstate.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+namespace kerb::ui {
+
+class TabPedStats : public QWidget {
+    Q_OBJECT
+public:
+    TabPedStats(kerb::AppState& state, kerb::IPrompter& prompter, QWidget* parent = nullptr);
+
+    void ShowPedStat(const kerb::clsPedStat& record);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void OnPedStatChanged(int index);
+    void OnApply();
+    void ClearPedStatValues();
+    void ClearPedStatFlags();
+
+    kerb::AppState& state_;
+    kerb::IPrompter& prompter_;
+    QComboBox* cmbPedStat_ = nullptr;
+    // In the order of the rows: FleeDist, HeadingRate, AtkStr, DefWeak, Fear, Temper, Lawfull, Sexiness.
+    std::array<QLineEdit*, 8> values_{};
+    std::array<QString, 8> captions_;
+    std::array<QCheckBox*, 8> flags_{};
+};
+
+}  // namespace kerb::ui
