@@ -300,14 +300,14 @@ private:
         if (!F().IsGTA3PathSet()) throw Failure{kNeedGamePath};
     }
 
-    // The command needs data that a loader could not read: a problem about the
-    // whole file and nothing loaded from it.
+    // The command needs data that a loader could not use: nothing loaded from
+    // the file, and a problem reported about it.
     void NeedData(const std::string& fileName, bool loadedNothing) const {
         if (!loadedNothing) return;
         for (const Problem& p : state_.problems) {
             std::string last = LastPathComponent(p.file);
-            if (p.line == 0 && EqualsNoCase(last.empty() ? p.file : last, fileName))
-                throw Failure{fileName + " could not be loaded: " + p.what};
+            if (EqualsNoCase(last.empty() ? p.file : last, fileName))
+                throw Failure{fileName + " could not be loaded: " + FormatProblem(p)};
         }
     }
 

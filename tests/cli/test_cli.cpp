@@ -1,0 +1,608 @@
+// kerbwright-cli run as a script runs it: the built executable over sample games
+// in temporary folders, checked by its output, its exit status, the bytes it
+// leaves in the game's files and what the game would load afterwards.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/paths.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "core/textfile.h"
+#include "gameview.h"
+#include "peddata/edits.h"
+#include "peddata/pedbehavior.h"
+#include "peddata/peddefault.h"
+#include "peddata/pedgroup.h"
+#include "peddata/pedstats.h"
+#include "samplegame.h"
+#include "session/appstate.h"
+
+namespace fs = std::filesystem;
+using kerb::gameview::FileBytes;
+using kerb::gameview::GameView;
+using kerb::gameview::SectorPadded;
+
+namespace {
+
+const std::string kNeedPath = "Please go in the options and specify your GTA3 path.";
+const char* const kDataFiles[] = {"pedstats.dat", "ped.dat", "pedgrp.dat", "default.ide"};
+
+struct Result {
+    int rc = -1;
+    std::string out, err;
+};
+
+std::vector<std::string> Lines(const std::string& text) { return kerb::SplitLines(text); }
+
+std::string Folder(const fs::path& p) { return kerb::WithTrailingSep(kerb::PathText(p)); }
+
+void CopyTree(const fs::path& from, const fs::path& to) {
+    fs::create_directories(to);
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+class CliTest : public testing::Test {
+public:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "test_cli";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance()) app_ = new QCoreApplication(argc, argv);
+
+        root_ = fs::temp_directory_path() / ("kerb-cli-" + std::to_string(std::random_device{}()));
+        fs::create_directories(root_ / "config");
+        kerb::sample::WriteSampleGame(root_ / "game");
+        kerb::sample::CopyInstallation(KERB_BIN_DIR "/data", root_ / "install-new");
+        // One extraction for the suite; every test starts from a copy of its result.
+        CopyTree(root_ / "install-new", root_ / "install");
+        CopyTree(root_ / "game", root_ / "scratch-game");
+        Result r = RunRaw({"--game", kerb::PathText(root_ / "scratch-game"), "--install",
+                           kerb::PathText(root_ / "install"), "extract"});
+        ASSERT_EQ(r.rc, 0) << r.err;
+        fs::remove_all(root_ / "scratch-game");
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+        delete app_;
+        app_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_FALSE(root_.empty());
+        dir_ = root_ / testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir_);
+        game_ = dir_ / "game";
+        install_ = dir_ / "install";
+        CopyTree(root_ / "game", game_);
+        CopyTree(root_ / "install", install_);
+    }
+
+    // The executable with the given words; the user's settings store is an
+    // empty one of the test's own, so only --game names a game.
+    static Result RunRaw(const std::vector<std::string>& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(kerb::PathText(root_ / "config")));
+        p.setProcessEnvironment(env);
+        QStringList qargs;
+        for (const auto& a : args) qargs << QString::fromLatin1(a.data(), static_cast<qsizetype>(a.size()));
+        p.start(QString::fromStdString(KERB_BIN_DIR "/kerbwright-cli"), qargs);
+        Result r;
+        if (!p.waitForStarted() || !p.waitForFinished(60000)) {
+            r.err = "kerbwright-cli did not run: " + p.errorString().toStdString();
+            return r;
+        }
+        r.rc = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+        r.out = p.readAllStandardOutput().toStdString();
+        r.err = p.readAllStandardError().toStdString();
+        return r;
+    }
+    // With --game and --install pointing at this test's copies.
+    Result Run(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"--game", kerb::PathText(game_), "--install", kerb::PathText(install_)});
+        return RunRaw(args);
+    }
+
+    fs::path DataFile(const fs::path& game, const std::string& name) const {
+        return kerb::ResolveCase(game / "data" / name);
+    }
+    std::map<std::string, std::string> DataBytes(const fs::path& game) const {
+        std::map<std::string, std::string> m;
+        for (const char* f : kDataFiles) m[f] = kerb::ReadFileBytes(DataFile(game, f));
+        return m;
+    }
+    fs::path CatalogueFile(const std::string& root, const std::string& id, const std::string& ext) const {
+        return kerb::ResolveCase(install_ / "data" / root / id / (id + ext));
+    }
+
+    // The window's state over a game folder, as its tabs see it.
+    kerb::AppState LoadAsWindow(const fs::path& game) const {
+        kerb::AppState s;
+        s.installFolder = kerb::PathText(install_);
+        kerb::MemorySettingsStore store;
+        store.Write(kerb::kAppName, kerb::kSection, kerb::kKeyGTA3Path, Folder(game));
+        kerb::LoadAllData(s, store);
+        return s;
+    }
+
+    static QCoreApplication* app_;
+    static fs::path root_;
+    fs::path dir_, game_, install_;
+};
+
+QCoreApplication* CliTest::app_ = nullptr;
+fs::path CliTest::root_;
+
+// ---------------------------------------------------------------- read commands
+
+TEST_F(CliTest, InfoReportsFoldersAndFirstRunState) {
+    struct Case {
+        const char* name;
+        std::function<void(CliTest&)> prepare;
+        bool withGame;
+        std::string extraction, txd;
+    };
+    const std::vector<Case> cases = {
+        {"extracted", [](CliTest&) {}, true, "no", "yes"},
+        {"not yet extracted", [](CliTest& t) { fs::remove_all(t.install_); CopyTree(root_ / "install-new", t.install_); },
+         true, "yes", "yes"},
+        {"game never started", [](CliTest& t) { fs::remove(kerb::ResolveCase(t.game_ / "models" / "txd.img")); }, true,
+         "no", "no"},
+        {"no game folder", [](CliTest&) {}, false, "no", "no"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.prepare(*this);
+        Result r = c.withGame ? Run({"info"}) : RunRaw({"--install", kerb::PathText(install_), "info"});
+        EXPECT_EQ(r.rc, 0) << r.err;
+        EXPECT_EQ(r.out, "game folder: " + (c.withGame ? Folder(game_) : std::string("[NOT FOUND]")) +
+                             "\ndata folder: " + Folder(install_ / "data") + "\nextraction needed: " + c.extraction +
+                             "\ntxd.img present: " + c.txd + "\n");
+    }
+}
+
+TEST_F(CliTest, ExtractFillsTheCatalogueOnceWithProgress) {
+    fs::remove_all(install_);
+    CopyTree(root_ / "install-new", install_);
+
+    Result r = Run({"extract"});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    int files = 0;
+    for (const char* root : {"models", "heads"})
+        for (const auto& e : fs::recursive_directory_iterator(install_ / "data" / root)) {
+            std::string ext = kerb::ToLower(e.path().extension().string());
+            if (e.is_regular_file() && (ext == ".dff" || ext == ".txd")) ++files;
+        }
+    EXPECT_GT(files, 0);
+    ASSERT_FALSE(Lines(r.out).empty());
+    EXPECT_EQ(Lines(r.out).back(), "files written: " + std::to_string(files));
+    EXPECT_NE(r.err.find("Extracting : ("), std::string::npos);
+    EXPECT_NE(r.err.find("%) army.dff"), std::string::npos) << "captions show the name in lower case";
+    EXPECT_EQ(FileBytes(CatalogueFile("models", "army", ".dff")),
+              GameView(game_).DffBytes("army")->substr(0, fs::file_size(CatalogueFile("models", "army", ".dff"))));
+    EXPECT_TRUE(kerb::FileExists(CatalogueFile("heads", "joeyh", ".txd")));
+
+    // The catalogue keeps the originals: a second run writes nothing.
+    Result again = Run({"extract"});
+    EXPECT_EQ(again.rc, 0) << again.err;
+    EXPECT_EQ(Lines(again.out).back(), "files written: 0");
+}
+
+TEST_F(CliTest, CatalogueListsAreSortedLikeTheWindowsLists) {
+    struct Case {
+        const char* command;
+        std::vector<std::string> ids;
+    };
+    for (const Case& c : {Case{"models", kerb::sample::CatalogueModelIds()},
+                          Case{"heads", kerb::sample::CatalogueHeadIds()}}) {
+        SCOPED_TRACE(c.command);
+        Result r = Run({c.command});
+        ASSERT_EQ(r.rc, 0) << r.err;
+        std::vector<std::string> ids, texts;
+        for (const std::string& line : Lines(r.out)) {
+            auto tab = line.find('\t');
+            ASSERT_NE(tab, std::string::npos) << line;
+            ids.push_back(line.substr(0, tab));
+            texts.push_back(line.substr(tab + 1));
+            EXPECT_TRUE(texts.back().ends_with("   [" + ids.back() + "]")) << line;
+        }
+        EXPECT_TRUE(std::is_sorted(texts.begin(), texts.end(),
+                                   [](const std::string& a, const std::string& b) { return kerb::ListOrderLess(a, b); }));
+        std::vector<std::string> want = c.ids;
+        std::sort(want.begin(), want.end());
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, want);
+    }
+    // The display name is model.des's first field, quotes and all rules applied.
+    EXPECT_NE(Run({"models"}).out.find("army\tSoldier   [army]\n"), std::string::npos);
+}
+
+TEST_F(CliTest, ImgListsTheDirectoryInItsOrder) {
+    struct Case {
+        const char* archive;
+        std::vector<kerb::sample::LayoutRecord> records;
+    };
+    for (const Case& c : {Case{"gta3", kerb::sample::SampleGta3Layout()}, Case{"txd", kerb::sample::SampleTxdLayout()}}) {
+        SCOPED_TRACE(c.archive);
+        std::string want;
+        for (std::size_t i = 0; i < c.records.size(); ++i)
+            want += std::to_string(i) + "\t" + std::to_string(c.records[i].offset) + "\t" +
+                    std::to_string(c.records[i].size) + "\t" + c.records[i].name + "\n";
+        Result r = Run({"img", c.archive});
+        EXPECT_EQ(r.rc, 0) << r.err;
+        EXPECT_EQ(r.out, want);
+    }
+}
+
+TEST_F(CliTest, RecordCommandsPrintFieldsAsTheFileHoldsThem) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {{"stats", "STAT_COP"},
+         "rFleeDist=15.0\nrHeadingRate=12.0\nnFear=5\nnTemper=60\nnLawfull=100\nnSexiness=40\nrAtkStr=1.4\n"
+         "rDefWeak=0.8\nnFlags=13\n"},
+        {{"stats", "stat_cop"},
+         "rFleeDist=15.0\nrHeadingRate=12.0\nnFear=5\nnTemper=60\nnLawfull=100\nnSexiness=40\nrAtkStr=1.4\n"
+         "rDefWeak=0.8\nnFlags=13\n"},
+        {{"behaviors", "civfemale"}, "Threats=GUN,EXPLOSION,DEADPEDS,FAST_CAR\nAvoids=PLAYER1,GANG1,GANG2,CRIMINAL\n"},
+        {{"behaviors", "COP"}, "Threats=GUN,CRIMINAL,GANG1,GANG2,GANG3\nAvoids=\n"},
+        {{"groups", "Default"}, "sPeds=male02,male03,fatmale01,fatmale02,female01,female02,female03,fatfemale01\n"},
+        {{"peds", "taxi_d"}, "nId=8\nsModel=taxi_d\nsTXD=CIVMALE\nsStat=STAT_TAXIDRIVER\nsAnim=man\nnCarCanDrive=40\n"},
+        {{"peds", "docker1"}, "nId=53\nsModel=docker1\nsTXD=CIVMALE\nsStat=STAT_TOUGH_GUY\nsAnim=man\nnCarCanDrive=28\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        Result r = Run(c.args);
+        EXPECT_EQ(r.rc, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+
+    // The lists give the record names in file order.
+    kerb::AppState s = LoadAsWindow(game_);
+    auto names = [](const auto& collection) {
+        std::string out;
+        for (const auto& item : collection) out += item.key + "\n";
+        return out;
+    };
+    const std::vector<std::pair<std::string, std::string>> lists = {
+        {"stats", names(s.colPedStats)},
+        {"behaviors", names(s.colPedBehaviors)},
+        {"groups", names(s.colPedGroups)},
+        {"peds", names(s.colPedDefaults)},
+    };
+    for (const auto& [command, want] : lists) {
+        SCOPED_TRACE(command);
+        Result r = Run({command});
+        EXPECT_EQ(r.rc, 0) << r.err;
+        EXPECT_EQ(r.out, want);
+    }
+    EXPECT_EQ(Lines(Run({"stats"}).out).front(), "STAT_PLAYER");
+    EXPECT_EQ(Lines(Run({"groups"}).out).back(), "swanksville night");
+    EXPECT_EQ(Lines(Run({"behaviors"}).out).front(), "CIVMALE") << "the fixed PLAYER blocks are not editable";
+}
+
+// ---------------------------------------------------------------- changes
+
+// Each change is made twice: by the command line on one copy of the game, and
+// on a second copy by the shared Apply logic and saver the tab calls for the
+// same choice. The files must agree byte for byte.
+TEST_F(CliTest, ChangesWriteTheBytesTheTabWrites) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* file;
+        std::function<void(kerb::AppState&)> tab;
+    };
+    const std::vector<Case> cases = {
+        {"stats: reals as typed, integers halved to even, flags by the boxes",
+         {"stats", "stat_cop", "rFleeDist=20", "nFear=2.5", "nSexiness=3.5", "nLawfull=0100", "nFlags=5"},
+         "pedstats.dat",
+         [](kerb::AppState& s) {
+             kerb::clsPedStat& r = s.colPedStats.Get("STAT_COP");
+             kerb::PedStatTexts t;
+             t.texts = {"20", "", "", "", "2.5", "", "0100", "3.5"};
+             ASSERT_FALSE(kerb::StorePedStatValues(r, t));
+             r.nFlags = kerb::FlagsFromBoxes({true, false, true, false, false, false, false, false});
+             kerb::SavePedStats(s.folders, s.colPedStats);
+         }},
+        {"behaviors: names as the list file spells them, in the In Use order",
+         {"behaviors", "cop", "Threats=gang3,GUN,Explosion", "Avoids="},
+         "ped.dat",
+         [](kerb::AppState& s) {
+             kerb::StorePedBehavior(s.colPedBehaviors.Get("COP"), {"EXPLOSION", "GANG3", "GUN"}, {});
+             kerb::SavePedBehaviors(s.folders, s.colPedBehaviors);
+         }},
+        {"behaviors: a list not named stays as it is",
+         {"behaviors", "GANG1", "Avoids=FAST_CAR,cop"},
+         "ped.dat",
+         [](kerb::AppState& s) {
+             kerb::StorePedBehavior(s.colPedBehaviors.Get("GANG1"), {"GANG2", "GANG3", "COP"}, {"COP", "FAST_CAR"});
+             kerb::SavePedBehaviors(s.folders, s.colPedBehaviors);
+         }},
+        {"groups: the eight names as the list spells them",
+         {"groups", "DOCKS", "sPeds=docker1,DOCKER2,worker1,worker2,male01,Scum_Man,b_man1,docker1"},
+         "pedgrp.dat",
+         [](kerb::AppState& s) {
+             s.colPedGroups.Get("docks").sPeds = {"docker1", "docker2", "worker1", "worker2",
+                                                   "male01",  "scum_man", "b_man1", "docker1"};
+             kerb::SavePedGroups(s.folders, s.colPedGroups);
+         }},
+        {"peds: choices as the lists spell them, the mask through the boxes",
+         {"peds", "TAXI_D", "sStat=stat_suit_guy", "sAnim=OLDMAN", "nCarCanDrive=7F"},
+         "default.ide",
+         [](kerb::AppState& s) {
+             kerb::clsPedDefault& r = s.colPedDefaults.Get("taxi_d");
+             r.sAnim = "oldman";
+             r.sStat = "STAT_SUIT_GUY";
+             r.nCarCanDrive = kerb::MaskFromCarBoxes({true, true, true, true, true, true, true});
+             kerb::SavePedDefaults(s.folders, s.colPedDefaults);
+         }},
+        {"peds: the locked car classes may be given as they are",
+         {"peds", "prostitute", "sAnim=woman", "nCarCanDrive=0"},
+         "default.ide",
+         [](kerb::AppState& s) {
+             s.colPedDefaults.Get("prostitute").sAnim = "woman";
+             kerb::SavePedDefaults(s.folders, s.colPedDefaults);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const fs::path tabGame = dir_ / "tab-game";
+        CopyTree(root_ / "game", tabGame);
+        const std::string original = kerb::ReadFileBytes(DataFile(game_, c.file));
+
+        Result r = Run(c.args);
+        EXPECT_EQ(r.rc, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+
+        kerb::AppState s = LoadAsWindow(tabGame);
+        c.tab(s);
+        const std::string byTab = kerb::ReadFileBytes(DataFile(tabGame, c.file));
+        ASSERT_NE(byTab, original) << "the case must change the file";
+        EXPECT_EQ(kerb::ReadFileBytes(DataFile(game_, c.file)), byTab);
+    }
+}
+
+TEST_F(CliTest, GroupWithMale01IsWrittenWithTheWindowsWarning) {
+    Result r = Run({"groups", "default", "sPeds=male01,male02,male03,female01,female02,female03,b_man1,b_wom1"});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: male01"), std::string::npos) << r.err;
+    EXPECT_NE(kerb::ReadFileBytes(DataFile(game_, "pedgrp.dat")).find("male01,\t\tmale02"), std::string::npos);
+}
+
+TEST_F(CliTest, UsageErrorsExitWithTwoAndWriteNothing) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"info", "now"},
+        {"switch", "cop"},
+        {"switch", "--head", "joeyh"},
+        {"restore"},
+        {"switch", "cop", "nosuchmodel"},
+        {"switch", "--head", "joeyh", "army"},
+        {"img", "gta4"},
+        {"stats", "STAT_NOPE"},
+        {"stats", "STAT_COP", "nFear=abc"},
+        {"stats", "STAT_COP", "nFear=12345"},
+        {"stats", "STAT_COP", "nFear="},
+        {"stats", "STAT_COP", "nFlags=256"},
+        {"stats", "STAT_COP", "nFlags=-1"},
+        {"stats", "STAT_COP", "rAtkStr=1 0"},
+        {"stats", "STAT_COP", "nPanic=1"},
+        {"stats", "STAT_COP", "nFear"},
+        {"stats", "STAT_COP", "nFear=1", "nFear=2"},
+        {"stats", "STAT_COP", "nFear=1", "nTemper=x"},
+        {"behaviors", "COP", "Threats=GUN,NOSUCH"},
+        {"behaviors", "COP", "Threats=GUN,,COP"},
+        {"behaviors", "COP", "Threats=GUN,gun"},
+        {"behaviors", "COP", "Threat=GUN"},
+        {"behaviors", "PLAYER1", "Threats="},
+        {"groups", "default", "sPeds=male01,male02"},
+        {"groups", "default", "sPeds=army,male02,male03,female01,female02,female03,b_man1,b_wom1"},
+        {"groups", "nowhere", "sPeds=male01,male02,male03,female01,female02,female03,b_man1,b_wom1"},
+        {"peds", "taxi_d", "sStat=STAT_NOPE"},
+        {"peds", "taxi_d", "sAnim=moonwalk"},
+        {"peds", "taxi_d", "nCarCanDrive=80"},
+        {"peds", "taxi_d", "nCarCanDrive=zz"},
+        {"peds", "taxi_d", "nId=9"},
+        {"peds", "taxi_d", "sAnim=woman", "nCarCanDrive=80"},
+        {"peds", "prostitute", "nCarCanDrive=1"},
+    };
+    const auto before = DataBytes(game_);
+    for (const auto& args : cases) {
+        std::string words;
+        for (const auto& a : args) words += a + " ";
+        SCOPED_TRACE(words);
+        Result r = Run(args);
+        EXPECT_EQ(r.rc, 2) << r.err;
+        EXPECT_NE(r.err.find("usage: kerbwright-cli"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(DataBytes(game_), before);
+    EXPECT_TRUE(fs::exists(game_ / "skins")) << "no switch ran";
+    EXPECT_EQ(RunRaw({"--game"}).rc, 2);
+}
+
+TEST_F(CliTest, FailuresExitWithOneAndSayWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(CliTest&)> prepare;
+        std::vector<std::string> args;  // empty first word: run without --game
+        std::string errHas;
+    };
+    const std::vector<Case> cases = {
+        {"switch without a game folder", [](CliTest&) {}, {"", "switch", "cop", "army"}, kNeedPath + "\n"},
+        {"data without a game folder", [](CliTest&) {}, {"", "stats"}, kNeedPath + "\n"},
+        {"a folder without gta3.exe is no game folder",
+         [](CliTest& t) { fs::remove(kerb::ResolveCase(t.game_ / "gta3.exe")); },
+         {"switch", "cop", "army"},
+         kNeedPath},
+        {"switch before the first-run extraction",
+         [](CliTest& t) { fs::remove_all(t.install_); CopyTree(root_ / "install-new", t.install_); },
+         {"switch", "cop", "army"},
+         "extract"},
+        {"extraction of a game never started",
+         [](CliTest& t) {
+             fs::remove_all(t.install_);
+             CopyTree(root_ / "install-new", t.install_);
+             fs::remove(kerb::ResolveCase(t.game_ / "models" / "txd.img"));
+         },
+         {"extract"},
+         "models" + kerb::Sep() + "txd.img could not be found.\nPlease run GTA3 at least once after installing."},
+        {"a data file that cannot be read", [](CliTest& t) { fs::remove(t.DataFile(t.game_, "ped.dat")); },
+         {"behaviors"}, "ped.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.prepare(*this);
+        const auto before = fs::exists(DataFile(game_, "ped.dat")) ? DataBytes(game_) : decltype(DataBytes(game_)){};
+        Result r;
+        if (!c.args.empty() && c.args[0].empty())
+            r = RunRaw([&] {
+                std::vector<std::string> a = {"--install", kerb::PathText(install_)};
+                a.insert(a.end(), c.args.begin() + 1, c.args.end());
+                return a;
+            }());
+        else
+            r = Run(c.args);
+        EXPECT_EQ(r.rc, 1) << r.err;
+        EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::exists(game_ / "skins")) << "nothing was switched";
+        if (!before.empty()) {
+            EXPECT_EQ(DataBytes(game_), before);
+        }
+    }
+}
+
+// The window's exact texts for the two failures it shows itself.
+TEST_F(CliTest, GameFolderNotSetGivesTheWindowsTextAlone) {
+    for (const char* command : {"switch", "restore"}) {
+        SCOPED_TRACE(command);
+        std::vector<std::string> args = {"--install", kerb::PathText(install_), command, "cop"};
+        if (std::string(command) == "switch") args.push_back("army");
+        Result r = RunRaw(args);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_EQ(r.err, kNeedPath + "\n");
+    }
+}
+
+TEST_F(CliTest, LoaderProblemsAreWarningsUnlessTheCommandNeedsThatData) {
+    fs::remove(DataFile(game_, "ped.dat"));
+    struct Case {
+        std::vector<std::string> args;
+        int rc;
+    };
+    for (const Case& c : {Case{{"stats"}, 0}, Case{{"stats", "STAT_COP", "nFear=7"}, 0}, Case{{"models"}, 0},
+                          Case{{"behaviors"}, 1}, Case{{"behaviors", "COP"}, 1}}) {
+        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+        Result r = Run(c.args);
+        EXPECT_EQ(r.rc, c.rc) << r.err;
+        EXPECT_NE(r.err.find("warning: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("ped.dat"), std::string::npos) << r.err;
+    }
+    EXPECT_NE(kerb::ReadFileBytes(DataFile(game_, "pedstats.dat")).find("STAT_COP 15.0 12.0 7 "), std::string::npos);
+}
+
+// A save that cannot create its work file fails, names the file and leaves it as it was.
+TEST_F(CliTest, FailedSaveExitsWithOneAndKeepsTheFile) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> args;
+    };
+    const std::vector<Case> cases = {
+        {"pedstats.dat", {"stats", "STAT_COP", "nFear=9"}},
+        {"ped.dat", {"behaviors", "COP", "Threats=GUN"}},
+        {"pedgrp.dat", {"groups", "default", "sPeds=male01,male02,male03,female01,female02,female03,b_man1,b_wom1"}},
+        {"default.ide", {"peds", "taxi_d", "sAnim=oldman"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        SetUp();
+        const fs::path data = DataFile(game_, c.file);
+        // A non-empty folder where the work file must go: not even root can create it.
+        fs::create_directories(data.parent_path() / ("TEMP" + std::string(c.file)) / "blocker");
+        const std::string before = kerb::ReadFileBytes(data);
+        Result r = Run(c.args);
+        EXPECT_EQ(r.rc, 1) << r.err;
+        EXPECT_NE(r.err.find(kerb::PathText(data)), std::string::npos) << r.err;
+        EXPECT_EQ(kerb::ReadFileBytes(data), before);
+    }
+}
+
+// ---------------------------------------------------------------- switching
+
+TEST_F(CliTest, SwitchAndRestoreChangeWhatTheGameLoads) {
+    auto txd = [&](const char* root, const char* id) { return SectorPadded(FileBytes(CatalogueFile(root, id, ".txd"))); };
+    auto dff = [&](const char* root, const char* id) { return SectorPadded(FileBytes(CatalogueFile(root, id, ".dff"))); };
+    const fs::path playerBmp = kerb::ResolveCase(game_ / "models" / "generic" / "player.bmp");
+
+    // Heads leave the player's skin alone.
+    Result head = Run({"switch", "--head", "joeyh", "TONYH"});
+    ASSERT_EQ(head.rc, 0) << head.err;
+    EXPECT_EQ(head.out, "Switch successfull\n");
+    EXPECT_EQ(GameView(game_).TxdBytes("joeyh"), txd("heads", "tonyh"));
+    EXPECT_EQ(GameView(game_).DffBytes("joeyh"), dff("heads", "tonyh"));
+    EXPECT_TRUE(fs::exists(game_ / "skins"));
+    EXPECT_TRUE(fs::exists(playerBmp));
+
+    Result model = Run({"switch", "cop", "army"});
+    ASSERT_EQ(model.rc, 0) << model.err;
+    EXPECT_EQ(model.out, "Switch successfull\n");
+    {
+        GameView g(game_);
+        EXPECT_EQ(g.TxdBytes("cop"), txd("models", "army"));
+        EXPECT_EQ(g.DffBytes("cop"), dff("models", "army"));
+        EXPECT_EQ(g.DffBytes("army"), dff("models", "army")) << "the replacement itself is unchanged";
+        EXPECT_TRUE(g.Crashers().empty());
+    }
+    EXPECT_FALSE(fs::exists(game_ / "skins"));
+    EXPECT_TRUE(fs::exists(game_ / "skins.old"));
+    EXPECT_FALSE(fs::exists(playerBmp));
+    EXPECT_TRUE(fs::exists(playerBmp.string() + ".old"));
+
+    for (const auto& args : {std::vector<std::string>{"restore", "COP"},
+                             std::vector<std::string>{"restore", "--head", "joeyh"}}) {
+        Result r = Run(args);
+        EXPECT_EQ(r.rc, 0) << r.err;
+    }
+    GameView g(game_);
+    EXPECT_EQ(g.TxdBytes("cop"), txd("models", "cop"));
+    EXPECT_EQ(g.DffBytes("cop"), dff("models", "cop"));
+    EXPECT_EQ(g.TxdBytes("joeyh"), txd("heads", "joeyh"));
+    EXPECT_EQ(g.DffBytes("joeyh"), dff("heads", "joeyh"));
+}
+
+TEST_F(CliTest, SwitchWithAMissingCatalogueFileIsIncomplete) {
+    const std::string copTxd = *GameView(game_).TxdBytes("cop");
+    const fs::path missing = CatalogueFile("models", "fbi", ".txd");
+    fs::remove(missing);
+
+    Result r = Run({"switch", "cop", "fbi"});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Could not find "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(".txd\nTry deleting the Kerbwright folder and reinstall it.\n"), std::string::npos) << r.err;
+    GameView g(game_);
+    EXPECT_EQ(g.TxdBytes("cop"), copTxd) << "the texture half is skipped";
+    EXPECT_EQ(g.DffBytes("cop"), SectorPadded(FileBytes(CatalogueFile("models", "fbi", ".dff"))));
+}
+
+}  // namespace
