@@ -1,0 +1,189 @@
+// A load and a save without an edit change nothing but the documented
+// normalisations: single spaces in pedstats.dat, the indentation of the threat
+// and avoid lines of ped.dat, the tabs of pedgrp.dat, and ", " between the
+// fields of the ped lines of default.ide (whose trailing comments go).
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/text.h"
+#include "core/textfile.h"
+#include "gamefixture.h"
+#include "peddata/pedbehavior.h"
+#include "peddata/peddefault.h"
+#include "peddata/pedgroup.h"
+#include "peddata/pedstats.h"
+#ifdef KERB_HAVE_SAMPLEGAME
+#include "samplegame.h"
+#endif
+
+using namespace kerb;
+using kerb::testing::GameFixture;
+
+namespace {
+
+// What a save may make of a line, written independently of the savers.
+std::string PedStatsNormal(const std::string& line) {
+    const std::string t = TrimSpaces(StripNulls(line));
+    if (t.empty() || t[0] == '#') return t;
+    auto f = SplitTokens(t, " \t");
+    f.resize(10);
+    std::string s = f[0];
+    for (std::size_t i = 1; i < 10; ++i) s += " " + f[i];
+    return s;
+}
+std::string PedDatNormal(const std::string& line) {
+    auto words = SplitTokens(line, " \t,");
+    if (words.empty() || (words[0] != "Threat" && words[0] != "Avoid")) return line;
+    std::string s = words[0] == "Threat" ? "    Threat" : "\tAvoid";
+    for (std::size_t i = 1; i < words.size(); ++i) s += " " + words[i];
+    return s;
+}
+std::string PedGrpNormal(const std::string& line) {
+    if (line.empty() || line[0] == '#') return line;
+    auto words = SplitTokens(line, " \t,");
+    if (words.size() < 10 || words[8] != "#") return line;
+    std::string s = words[0];
+    for (std::size_t k = 1; k < 8; ++k) s += std::string(",") + (words[k - 1].size() > 6 ? "\t" : "\t\t") + words[k];
+    s += words[7].size() > 7 ? "\t\t# " : "\t\t\t# ";
+    for (std::size_t k = 9; k < words.size(); ++k) s += (k > 9 ? " " : "") + words[k];
+    return s;
+}
+std::string DefaultIdeNormal(const std::string& line) {
+    if (line.empty() || line[0] == '#') return line;
+    auto fields = SplitTokens(line.substr(0, line.find('#')), ",");
+    if (fields.size() < 7) return line;
+    auto noLeadingZeros = [](std::string t) {
+        t.erase(0, std::min(t.find_first_not_of('0'), t.size() - 1));
+        return t;
+    };
+    std::string s = noLeadingZeros(TrimBlanks(fields[0]));
+    for (std::size_t i = 1; i < 6; ++i) s += ", " + TrimBlanks(fields[i]);
+    return s + ", " + noLeadingZeros(ToLower(TrimBlanks(fields[6])));
+}
+
+struct Normalisation {
+    const char* file;
+    std::function<std::string(const std::string&)> normal;
+};
+const Normalisation kNormalisations[] = {{"pedstats.dat", PedStatsNormal},
+                                         {"ped.dat", PedDatNormal},
+                                         {"pedgrp.dat", PedGrpNormal},
+                                         {"default.ide", DefaultIdeNormal}};
+
+struct Loaded {
+    PedStatCollection stats;
+    TextCollection threatAvoidNames, groupPedNames, walkStyles;
+    PedBehaviorCollection behaviors;
+    PedGroupCollection groups;
+    PedDefaultCollection defaults;
+    Problems problems;
+};
+
+void LoadAll(const Folders& f, Loaded& l) {
+    LoadPedStats(f, l.stats, l.problems);
+    LoadPedBehaviors(f, l.threatAvoidNames, l.behaviors, l.problems);
+    LoadPedGroups(f, l.groupPedNames, l.groups, l.problems);
+    LoadPedDefaults(f, l.walkStyles, l.defaults, l.problems);
+}
+void SaveAll(const Folders& f, const Loaded& l) {
+    SavePedStats(f, l.stats);
+    SavePedBehaviors(f, l.behaviors);
+    SavePedGroups(f, l.groups);
+    SavePedDefaults(f, l.defaults);
+}
+
+// Loads, saves and checks every file against its normal form; a second round
+// changes nothing at all.
+void ExpectRoundTrip(const Folders& folders, const std::filesystem::path& dataFolder, Loaded& loaded) {
+    std::map<std::string, std::string> before;
+    for (const auto& n : kNormalisations) before[n.file] = GameFixture::Read(dataFolder / n.file);
+    LoadAll(folders, loaded);
+    EXPECT_TRUE(loaded.problems.empty()) << FormatProblems(loaded.problems);
+    SaveAll(folders, loaded);
+    for (const auto& n : kNormalisations) {
+        const std::string after = GameFixture::Read(dataFolder / n.file);
+        const auto a = SplitLines(before[n.file]), b = SplitLines(after);
+        ASSERT_EQ(a.size(), b.size()) << n.file;
+        EXPECT_EQ(JoinLinesCrLf(b), after) << n.file;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i]) {
+                EXPECT_EQ(b[i], n.normal(a[i])) << n.file << " line " << i + 1;
+            }
+    }
+    std::map<std::string, std::string> once;
+    for (const auto& n : kNormalisations) once[n.file] = GameFixture::Read(dataFolder / n.file);
+    Loaded again;
+    LoadAll(folders, again);
+    SaveAll(folders, again);
+    for (const auto& n : kNormalisations) EXPECT_EQ(GameFixture::Read(dataFolder / n.file), once[n.file]) << n.file;
+}
+
+void UseShippedLists(GameFixture& game) {
+    game.folders.sDataPath = std::string(KERB_SOURCE_DIR) + "/data/";
+    game.folders.sModelsPath = game.folders.sDataPath + "models";
+}
+
+TEST(RoundTrip, StockShapedFilesChangeOnlyByTheirNormalisations) {
+    GameFixture game;
+    UseShippedLists(game);
+    game.WriteGame("pedstats.dat",
+                   "# Ped statistics\r\n"
+                   "#\r\n"
+                   "# Name            FleeDist  HeadRate  Fear  Temper  Lawful  Sexy  Attack  Defend  Flags\r\n"
+                   "STAT_PLAYER       15.0      10.0      50    50      50      50    1.0     1.0     15\r\n"
+                   "STAT_COP          15.0      12.0      5     60      100     40    1.4     0.8     13\r\n"
+                   "  # the emergency services\r\n"
+                   "STAT_MEDIC\t\t20.0\t10.0\t60\t20\t90\t50\t0.8\t1.2\t1\r\n");
+    game.WriteGame("ped.dat",
+                   "# Ped types\r\n"
+                   "PLAYER1      1.0  1.0  1.0  1.0  1.0\r\n"
+                   "\tThreat\r\n"
+                   "\tAvoid\r\n"
+                   "CIVMALE      0.5  0.8  0.6  1.0  0.4\r\n"
+                   "\tThreat GUN EXPLOSION DEADPEDS\r\n"
+                   "\tAvoid PLAYER1 GANG1 GANG2\r\n"
+                   "COP          0.9  1.0  1.0  0.5  0.8\r\n"
+                   "    Threat  GUN CRIMINAL\r\n"
+                   "    Avoid\r\n"
+                   "SPECIAL      1.0  1.0  1.0  1.0  1.0\r\n"
+                   "\tThreat\r\n"
+                   "\tAvoid\r\n");
+    game.WriteGame("pedgrp.dat",
+                   "# Ped groups\r\n"
+                   "male01,\t\tmale02,\t\tmale03,\t\tfatmale01,\tfemale01,\tfemale02,\tb_man1,\t\tb_wom1,\t\t\t# default\r\n"
+                   "p_man1, p_man2, p_wom1, p_wom2, scum_man, scum_wom, docker1, docker2   # docks\r\n");
+    game.WriteGame("default.ide",
+                   "# Object types\r\n"
+                   "objs\r\n"
+                   "160, wheel_rim, generic, 1, 20, 0\r\n"
+                   "end\r\n"
+                   "peds\r\n"
+                   "0, null, null, PLAYER1, STAT_PLAYER, player, 0\r\n"
+                   "1,\tcop,\tcop,\tCOP,\tSTAT_COP,\tman,\t0\r\n"
+                   "7, male01, male01, CIVMALE, STAT_STREET_GUY, man, 1F # the first civilian\r\n"
+                   "#83, busker1, busker1, CIVMALE, STAT_BUSKER, man, 0\r\n"
+                   "end\r\n");
+    Loaded loaded;
+    ExpectRoundTrip(game.folders, game.GameData(), loaded);
+    EXPECT_EQ(loaded.stats.Count(), 3u);
+    EXPECT_EQ(loaded.behaviors.Count(), 2u);
+    EXPECT_EQ(loaded.groups.Count(), 2u);
+    EXPECT_EQ(loaded.defaults.Count(), 2u);
+}
+
+#ifdef KERB_HAVE_SAMPLEGAME
+TEST(RoundTrip, TheSampleGameChangesOnlyByTheNormalisations) {
+    GameFixture game("data");
+    UseShippedLists(game);
+    kerb::sample::WriteSampleGame(game.GameFolder());
+    Loaded loaded;
+    ExpectRoundTrip(game.folders, game.GameData(), loaded);
+    EXPECT_EQ(loaded.stats.Count(), 35u);
+    EXPECT_EQ(loaded.behaviors.Count(), 16u);  // 21 ped types less PLAYER1-4 and SPECIAL
+    EXPECT_EQ(loaded.groups.Count(), 31u);
+    EXPECT_GT(loaded.defaults.Count(), 0u);
+}
+#endif
+
+}  // namespace
