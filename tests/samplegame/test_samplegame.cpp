@@ -14,6 +14,10 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/textfile.h"
+#include "peddata/pedbehavior.h"
+#include "peddata/peddefault.h"
+#include "peddata/pedgroup.h"
+#include "peddata/pedstats.h"
 #include "samplegame.h"
 
 namespace fs = std::filesystem;
@@ -477,3 +481,62 @@ TEST_F(TempFolder, CopyInstallationCopiesTheCatalogue) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- through the tool's readers
+
+class SampleThroughTool : public TempFolder {
+protected:
+    void SetUp() override {
+        TempFolder::SetUp();
+        WriteSampleGame(root_ / "game");
+        CopyInstallation(kData, root_ / "install");
+        folders_.sDataPath = (root_ / "install" / "data" / "").string();
+        folders_.sModelsPath = (root_ / "install" / "data" / "models").string();
+        folders_.sHeadsPath = (root_ / "install" / "data" / "heads").string();
+        folders_.sGTA3Path = (root_ / "game" / "").string();
+        folders_.SetGTA3DataPath();  // "Data", spelled "data" by the sample
+    }
+    std::string Bytes(const char* name) { return ReadFileBytes(root_ / "game" / "data" / name); }
+    Folders folders_;
+    Problems problems_;
+};
+
+TEST_F(SampleThroughTool, LoadsWithoutProblemsAndSavesUnchanged) {
+    PedStatCollection stats;
+    TextCollection threatNames, groupPedNames, walkStyles;
+    PedBehaviorCollection behaviors;
+    PedGroupCollection groups;
+    PedDefaultCollection defaults;
+    LoadPedStats(folders_, stats, problems_);
+    LoadPedBehaviors(folders_, threatNames, behaviors, problems_);
+    LoadPedGroups(folders_, groupPedNames, groups, problems_);
+    LoadPedDefaults(folders_, walkStyles, defaults, problems_);
+    EXPECT_TRUE(problems_.empty()) << FormatProblems(problems_);
+
+    EXPECT_EQ(stats.Count(), 35u);
+    EXPECT_EQ(threatNames.Count(), 26u);
+    EXPECT_EQ(behaviors.Count(), 16u);  // the 21 types but PLAYER1-4 and SPECIAL
+    EXPECT_EQ(groups.Count(), 31u);
+    EXPECT_EQ(groupPedNames.Count(), 92u - 18u);
+    EXPECT_EQ(walkStyles.Count(), 25u);
+    EXPECT_EQ(defaults.Count(), 82u);  // ids 1-82; 0 is the player's line
+    for (const auto& g : groups)
+        for (int k = 0; k < 8; ++k) EXPECT_TRUE(groupPedNames.Has(g.value.sPeds[k])) << g.key;
+    for (const auto& d : defaults) {
+        EXPECT_TRUE(stats.Has(d.value.sStat)) << d.key;
+        EXPECT_TRUE(walkStyles.Has(d.value.sAnim)) << d.key;
+    }
+    for (const auto& b : behaviors) {
+        for (const auto& t : b.value.Threats) EXPECT_TRUE(threatNames.Has(t.key)) << b.key << ": " << t.key;
+        for (const auto& a : b.value.Avoids) EXPECT_TRUE(threatNames.Has(a.key)) << b.key << ": " << a.key;
+    }
+
+    // Laid out as the tool writes them: a save without an edit changes no byte.
+    const std::string ped = Bytes("ped.dat"), grp = Bytes("pedgrp.dat"), ide = Bytes("default.ide");
+    SavePedBehaviors(folders_, behaviors);
+    SavePedGroups(folders_, groups);
+    SavePedDefaults(folders_, defaults);
+    EXPECT_TRUE(Bytes("ped.dat") == ped);
+    EXPECT_TRUE(Bytes("pedgrp.dat") == grp);
+    EXPECT_TRUE(Bytes("default.ide") == ide);
+}
