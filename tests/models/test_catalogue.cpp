@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "core/paths.h"
+#include "core/text.h"
 #include "core/textfile.h"
 #include "models/catalogue.h"
 
