@@ -265,15 +265,15 @@ private:
     }
 
     void Load() {
-        state_.installFolder = o_.install ? *o_.install : exeFolder_;
+        state_.installFolder =
+            o_.install ? PathText(std::filesystem::absolute(*o_.install).lexically_normal()) : exeFolder_;
         MemorySettingsStore given;
         ReadOnlyStore stored(userStore_);
         ISettingsStore* store = &stored;
         if (o_.game) {
-            // Given on the command line: used for this run only, never saved.
-            given.Write(kAppName, kSection, kKeySavePath,
-                        userStore_.Read(kAppName, kSection, kKeySavePath, kDefaultSavePath));
-            std::string folder = PathText(std::filesystem::absolute(std::filesystem::path(*o_.game)));
+            // Given on the command line: used for this run only, never saved,
+            // and the user's store is not consulted at all.
+            std::string folder = PathText(std::filesystem::absolute(*o_.game).lexically_normal());
             given.Write(kAppName, kSection, kKeyGTA3Path, WithTrailingSep(folder));
             store = &given;
         }
