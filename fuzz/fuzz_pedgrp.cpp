@@ -1,0 +1,90 @@
+// pedgrp.dat: load, edit one group, save, load again.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/textfile.h"
+#include "fuzz_support.h"
+#include "peddata/pedgroup.h"
+
+using namespace kerb;
+using namespace kerb::fuzz;
+
+namespace {
+
+bool Same(const clsPedGroup& a, const clsPedGroup& b) { return a.sId == b.sId && a.sPeds == b.sPeds; }
+
+// A group that its written line can stand for. The line format cannot hold an
+// empty name (the names after it move up one place when read), and a first
+// name that begins with "#" turns the written line into a comment.
+bool Representable(const clsPedGroup& g) {
+    for (const auto& n : g.sPeds)
+        if (n.empty()) return false;
+    return g.sPeds[0][0] != '#';
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const Folders folders = ScratchFolders();
+    const auto file = PutDataFile("pedgrp.dat", input);
+
+    TextCollection pedNames;
+    PedGroupCollection loaded;
+    Problems problems;
+    LoadPedGroups(folders, pedNames, loaded, problems);
+
+    PedGroupCollection edited = loaded;
+    if (!edited.Empty()) {
+        clsPedGroup& g = edited.At(size % edited.Count());
+        g.sPeds[size % 8] = "stud_wom";
+    }
+
+    try {
+        SavePedGroups(folders, edited);
+    } catch (const Error& e) {
+        KERB_FUZZ_CHECK(ReadFileBytes(file) == input, "refused save changed the file");
+        KERB_FUZZ_CHECK(std::string(e.what()).find("pedgrp.dat") != std::string::npos, e.what());
+        KERB_FUZZ_CHECK(!WorkFileLeft("pedgrp.dat"), "work file left behind");
+        return 0;
+    }
+    KERB_FUZZ_CHECK(!WorkFileLeft("pedgrp.dat"), "work file left behind");
+
+    const std::string saved = ReadFileBytes(file);
+    const auto before = SplitLines(input);
+    const auto after = SplitLines(saved);
+    KERB_FUZZ_CHECK(after.size() == before.size(),
+                    std::to_string(before.size()) + " lines became " + std::to_string(after.size()));
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (after[i] == before[i]) continue;
+        // Comment lines stay; a group line may only become its group's generated line.
+        KERB_FUZZ_CHECK(!before[i].empty() && before[i][0] != '#', LinePair(i, before[i], after[i]));
+        clsPedGroup parsed;
+        ParsePedGroupLine(before[i], parsed);
+        const clsPedGroup* g = edited.Find(parsed.sId);
+        KERB_FUZZ_CHECK(g && after[i] == PedGroupLine(*g), LinePair(i, before[i], after[i]));
+    }
+
+    TextCollection pedNames2;
+    PedGroupCollection reloaded;
+    Problems again;
+    LoadPedGroups(folders, pedNames2, reloaded, again);
+    bool allRepresentable = true;
+    for (const auto& item : edited) {
+        if (!Representable(item.value)) {
+            allRepresentable = false;
+            continue;
+        }
+        const clsPedGroup* g = reloaded.Find(item.key);
+        KERB_FUZZ_CHECK(g && Same(item.value, *g), "group " + Quote(PedGroupLine(item.value)) + " came back as " +
+                                                       (g ? Quote(PedGroupLine(*g)) : std::string("nothing")));
+    }
+    if (allRepresentable) {
+        KERB_FUZZ_CHECK(reloaded.Count() == edited.Count(),
+                        std::to_string(edited.Count()) + " groups became " + std::to_string(reloaded.Count()));
+        for (std::size_t i = 0; i < edited.Count(); ++i)
+            KERB_FUZZ_CHECK(reloaded.KeyAt(i) == edited.KeyAt(i), "group order changed at " + std::to_string(i));
+    }
+    return 0;
+}

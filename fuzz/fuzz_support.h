@@ -1,0 +1,107 @@
+#pragma once
+// Shared by the fuzz targets: one scratch game folder per process, and a way
+// to report a broken property that libFuzzer records as a crash with its input.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <unistd.h>
+
+#include "core/settings.h"
+#include "core/textfile.h"
+
+namespace kerb::fuzz {
+
+[[noreturn]] inline void Fail(const char* property, const std::string& detail = {}) {
+    std::fprintf(stderr, "\n*** property broken: %s\n%s\n", property, detail.c_str());
+    std::abort();
+}
+
+#define KERB_FUZZ_CHECK(cond, detail) \
+    do {                              \
+        if (!(cond)) ::kerb::fuzz::Fail(#cond, (detail)); \
+    } while (0)
+
+// The process's scratch folder (in memory when /dev/shm exists), removed at exit.
+inline const std::filesystem::path& Scratch() {
+    static const std::filesystem::path root = [] {
+        std::error_code ec;
+        std::filesystem::path base = std::filesystem::exists("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
+                                                                            : std::filesystem::temp_directory_path();
+        auto p = base / ("kerb-fuzz-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(p, ec);
+        std::filesystem::create_directories(p / "game" / "Data");
+        std::filesystem::create_directories(p / "tool" / "data" / "models");
+        std::atexit([] {
+            std::error_code e;
+            std::filesystem::remove_all(Scratch(), e);
+        });
+        return p;
+    }();
+    return root;
+}
+
+inline void WriteBytes(const std::filesystem::path& file, std::string_view bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) Fail("scratch file written", file.string());
+}
+
+// Folder values over the scratch game, with the tool's list files copied from
+// the shipped data folder.
+inline Folders ScratchFolders() {
+    const auto& root = Scratch();
+    static bool listsCopied = false;
+    if (!listsCopied) {
+        for (const char* list : {"threatavoid.kwf", "WalkStyles.kwf"})
+            CopyFileOrThrow(std::filesystem::path(KERB_SOURCE_DIR) / "data" / list, root / "tool" / "data" / list);
+        listsCopied = true;
+    }
+    Folders f;
+    f.sDataPath = (root / "tool" / "data").string() + "/";
+    f.sModelsPath = f.sDataPath + "models";
+    f.sHeadsPath = f.sDataPath + "heads";
+    f.sSavePath = f.sDataPath;
+    f.sGTA3Path = (root / "game").string() + "/";
+    f.SetGTA3DataPath();
+    return f;
+}
+
+// Writes `bytes` as the data file `name` of the scratch game; removes the
+// backup and any work file left by an earlier run.
+inline std::filesystem::path PutDataFile(const std::string& name, std::string_view bytes) {
+    const auto data = Scratch() / "game" / "Data";
+    std::error_code ec;
+    std::filesystem::remove(data / (name + ".old"), ec);
+    std::filesystem::remove(data / ("TEMP" + name), ec);
+    WriteBytes(data / name, bytes);
+    return data / name;
+}
+
+inline bool WorkFileLeft(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::exists(Scratch() / "game" / "Data" / ("TEMP" + name), ec);
+}
+
+inline std::string Quote(std::string_view s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c >= 32 && c < 127 && c != '\\' && c != '"') {
+            out += static_cast<char>(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        }
+    }
+    return out + "\"";
+}
+
+inline std::string LinePair(std::size_t i, std::string_view was, std::string_view now) {
+    return "line " + std::to_string(i + 1) + "\n  was " + Quote(was) + "\n  now " + Quote(now);
+}
+
+}  // namespace kerb::fuzz
