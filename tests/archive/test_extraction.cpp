@@ -1,0 +1,161 @@
+// The first-run extraction: which entries land in which catalogue folder, and what the window is told.
+#include "archive/extraction.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "archive/archive.h"
+#include "core/faults.h"
+#include "fixture.h"
+
+namespace kerb {
+namespace {
+
+using namespace kerb::test;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class ExtractionTest : public ::testing::Test {
+protected:
+    ExtractionTest() {
+        folders.sGTA3Path = (tmp.path() / "game").string() + Sep();
+        folders.sDataPath = (tmp.path() / "install" / "data").string() + Sep();
+        folders.sModelsPath = folders.sDataPath + "models";
+        folders.sHeadsPath = folders.sDataPath + "heads";
+        for (const char* id : {"cop", "army", "medic"}) WriteBytes(Models() / id / "model.des", "x\r\n");
+        for (const char* id : {"army", "mickyh"}) WriteBytes(Heads() / id / "model.des", "x\r\n");
+    }
+    fs::path Models() const { return fs::path(folders.sModelsPath); }
+    fs::path Heads() const { return fs::path(folders.sHeadsPath); }
+    fs::path GameFile(const char* name) const { return tmp.path() / "game" / "models" / name; }
+    void Game(const std::vector<ArchiveEntry>& entries) {
+        WriteArchive(GameFile("gta3.dir"), GameFile("gta3.img"), entries);
+    }
+    ExtractionResult Run() {
+        return RunExtraction(folders, [this](const std::string& c) { captions.push_back(c); });
+    }
+    TempFolder tmp;
+    Folders folders;
+    std::vector<std::string> captions;
+};
+
+TEST_F(ExtractionTest, CopiesMatchingEntriesIntoTheirFoldersUnderTheArchivesSpelling) {
+    const std::string copDff = Content("cop.dff", 5000), copTxd = Content("cop.txd", 2048),
+                      armyDff = Content("army.dff", 100), mickyTxd = Content("mickyh", 3000);
+    Game({{"cop.DFF", copDff},
+          {"COP.TXD", copTxd},
+          {"army.dff", armyDff},          // a model folder and a head folder: the model wins
+          {"MICKYh.TXD", mickyTxd},       // only a head folder
+          {"army.col", "collision"},      // other endings: counted, not shown
+          {"nobody.dff", "unmatched"}});  // shown, but no folder takes it
+    const ExtractionResult r = Run();
+
+    EXPECT_EQ(r.entries, 6);
+    EXPECT_EQ(r.filesWritten, 4);
+    EXPECT_TRUE(r.skipped.empty());
+    EXPECT_THAT(captions, ElementsAre("Extracting : (16%) cop.dff", "Extracting : (33%) cop.txd",
+                                      "Extracting : (50%) army.dff", "Extracting : (66%) mickyh.txd",
+                                      "Extracting : (100%) nobody.dff"));
+    EXPECT_EQ(Bytes(Models() / "cop" / "cop.DFF"), gameview::SectorPadded(copDff));
+    EXPECT_EQ(Bytes(Models() / "cop" / "COP.TXD"), copTxd);
+    EXPECT_EQ(Bytes(Models() / "army" / "army.dff"), gameview::SectorPadded(armyDff));
+    EXPECT_EQ(Bytes(Heads() / "mickyh" / "MICKYh.TXD"), gameview::SectorPadded(mickyTxd));
+    EXPECT_FALSE(fs::exists(Heads() / "army" / "army.dff"));
+    // What the switch later asks for in lower case is found through the resolver.
+    EXPECT_TRUE(FileExists(folders.sModelsPath + Sep() + "cop" + Sep() + "cop.txd"));
+    EXPECT_TRUE(FileExists(folders.sModelsPath + Sep() + "cop" + Sep() + "cop.dff"));
+    // Each folder holds its description and the extracted files, nothing half-written.
+    EXPECT_EQ(std::distance(fs::directory_iterator(Models() / "cop"), fs::directory_iterator()), 3);
+}
+
+TEST_F(ExtractionTest, FindsFoldersAndArchiveWhateverTheirCase) {
+    fs::rename(Models() / "cop", Models() / "Cop");
+    WriteArchive(tmp.path() / "game" / "MODELS" / "GTA3.DIR", tmp.path() / "game" / "MODELS" / "GTA3.IMG",
+                 {{"cop.dff", "c"}});
+    EXPECT_EQ(Run().filesWritten, 1);
+    EXPECT_TRUE(fs::exists(Models() / "Cop" / "cop.dff"));
+}
+
+TEST_F(ExtractionTest, PercentIsTheWholePartAndOnlyReachesAHundredOnAShownLastEntry) {
+    struct Case {
+        int entries;
+        std::vector<int> shown;  // 1-based positions of .dff entries; the rest are .ifp
+        std::vector<std::string> percents;
+    };
+    const Case cases[] = {
+        {7, {1, 2, 3, 4, 5, 6, 7}, {"14", "28", "42", "57", "71", "85", "100"}},
+        {100, {29, 57}, {"29", "57"}},  // exact: no float rounding down to 28 or 56
+        {4000, {2000, 3999}, {"50", "99"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entries);
+        std::string dir;
+        for (int i = 1; i <= c.entries; ++i) {
+            bool dff = std::find(c.shown.begin(), c.shown.end(), i) != c.shown.end();
+            dir += Record(0, 0, "e" + std::to_string(i) + (dff ? ".dff" : ".ifp"));
+        }
+        WriteBytes(GameFile("gta3.dir"), dir);
+        WriteBytes(GameFile("gta3.img"), "");
+        captions.clear();
+        Run();
+        std::vector<std::string> expected;
+        for (std::size_t k = 0; k < c.shown.size(); ++k)
+            expected.push_back("Extracting : (" + c.percents[k] + "%) e" + std::to_string(c.shown[k]) + ".dff");
+        EXPECT_EQ(captions, expected);
+    }
+}
+
+TEST_F(ExtractionTest, UnsafeOrImpossibleEntriesAreSkippedAndReported) {
+    Game({{"../cop.dff", "escape"},
+          {"cop/../../x.txd", "escape"},
+          {"C:cop.dff", "drive"},
+          {"co\x01p.txd", "control"},
+          {"army.dff", "fine"}});
+    // An impossible record among them.
+    std::string dir = Bytes(GameFile("gta3.dir")) + Record(-5, 1, "medic.dff") + Record(0, kMaxSectors, "cop.txd");
+    WriteBytes(GameFile("gta3.dir"), dir);
+
+    const ExtractionResult r = Run();
+    EXPECT_EQ(r.filesWritten, 1);
+    ASSERT_EQ(r.skipped.size(), 6u);
+    EXPECT_THAT(r.skipped[0].what, HasSubstr("../cop.dff"));
+    EXPECT_THAT(r.skipped[3].what, HasSubstr("co?p.txd"));
+    EXPECT_THAT(r.skipped[4].what, HasSubstr("medic.dff"));
+    EXPECT_THAT(r.skipped[0].file, HasSubstr("gta3.dir"));
+    // Nothing landed outside the catalogue folders, nor anywhere but army/.
+    std::vector<std::string> files;
+    for (auto& e : fs::recursive_directory_iterator(tmp.path()))
+        if (e.is_regular_file() && e.path().filename() != "model.des") files.push_back(e.path().filename().string());
+    EXPECT_THAT(files, ::testing::UnorderedElementsAre("gta3.dir", "gta3.img", "army.dff"));
+}
+
+TEST_F(ExtractionTest, EmptyDirectoryNeedsNoDataFile) {
+    WriteBytes(GameFile("gta3.dir"), "");
+    const ExtractionResult r = Run();
+    EXPECT_EQ(r.entries, 0);
+    EXPECT_TRUE(captions.empty());
+}
+
+TEST_F(ExtractionTest, FailuresStopWithAnErrorAndKeepWhatWasExtracted) {
+    // No archive at all.
+    try {
+        Run();
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("gta3.dir"));
+    }
+
+    // A write that fails on the second file.
+    Game({{"cop.dff", "one"}, {"army.dff", "two"}, {"medic.dff", "three"}});
+    int writes = 0;
+    faults::ScopedHook hook([&](std::string_view point, const fs::path& file) {
+        if (point == "extract.write" && ++writes == 2) throw Error("Could not write " + file.string());
+    });
+    EXPECT_THROW(Run(), Error);
+    EXPECT_TRUE(fs::exists(Models() / "cop" / "cop.dff"));
+    EXPECT_FALSE(fs::exists(Models() / "army" / "army.dff"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(Models() / "army"), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace kerb

@@ -1,0 +1,369 @@
+// The switch engine, judged by what the game would load afterwards.
+#include "models/switch.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/faults.h"
+#include "core/text.h"
+#include "fixture.h"
+
+namespace kerb {
+namespace {
+
+using namespace kerb::test;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Pair;
+
+const char* kIds[] = {"cop", "army", "medic"};
+
+// A tiny installed game and catalogue: the game's archives hold each id's
+// files under the mixed spellings of the stock game, txd.img holds them as
+// the game builds it (lower case), the catalogue holds its own copies.
+class SwitchTest : public ::testing::Test {
+public:
+    SwitchTest() { Build(); }
+    // A fresh game and catalogue, for tests that run several cases.
+    void Rebuild() {
+        fs::remove_all(tmp.path());
+        fs::create_directories(tmp.path());
+        prompter.prompts.clear();
+        Build();
+    }
+    // A second live record of cop.dff in gta3.dir (same data): the game keeps
+    // the first, and a switch must rename both.
+    void AddDuplicateCopRecord() {
+        std::string dir = Bytes(game / "models" / "gta3.dir");
+        WriteBytes(game / "models" / "gta3.dir", dir + dir.substr(32, 32));
+    }
+    void Build() {
+        game = tmp.path() / "game";
+        folders.sGTA3Path = game.string() + Sep();
+        folders.sDataPath = (tmp.path() / "install" / "data").string() + Sep();
+        folders.sModelsPath = folders.sDataPath + "models";
+        folders.sHeadsPath = folders.sDataPath + "heads";
+        WriteArchive(game / "models" / "gta3.dir", game / "models" / "gta3.img",
+                     {{"radar00.txd", Content("radar", 5000)},
+                      {"cop.DFF", GameBytes("cop.dff")},
+                      {"COP.TXD", GameBytes("cop.txd")},
+                      {"army.dff", GameBytes("army.dff")},
+                      {"army.txd", GameBytes("army.txd")},
+                      {"medic.dff", GameBytes("medic.dff")},
+                      {"MEDIC.TXD", GameBytes("medic.txd")}});
+        WriteArchive(game / "models" / "txd.dir", game / "models" / "txd.img",
+                     {{"radar00.txd", Content("radar", 5000)},
+                      {"cop.txd", GameBytes("cop.txd")},
+                      {"army.txd", GameBytes("army.txd")},
+                      {"medic.txd", GameBytes("medic.txd")}});
+        WriteBytes(game / "skins" / "a.bmp", "skin a");
+        WriteBytes(game / "skins" / "b.bmp", "skin b");
+        WriteBytes(game / "models" / "generic" / "player.bmp", "player");
+        std::size_t length = 1000;
+        for (const char* id : kIds) {
+            WriteBytes(CatalogueFile(id, ".dff"), Catalogue(id, ".dff", length += 1500));
+            WriteBytes(CatalogueFile(id, ".txd"), Catalogue(id, ".txd", length += 700));
+            WriteBytes(Models() / id / "model.des", std::string(id) + "\r\n");
+        }
+    }
+
+    static std::string GameBytes(const std::string& name) { return Content("game " + name, 2048 + name.size()); }
+    static std::string Catalogue(const std::string& id, const std::string& ext, std::size_t length) {
+        return Content("catalogue " + id + ext, length);
+    }
+    fs::path Models() const { return fs::path(folders.sModelsPath); }
+    fs::path CatalogueFile(const std::string& id, const std::string& ext) const {
+        return ResolveCase(Models() / id / (id + ext));
+    }
+    clsModel Model(const std::string& id) const {
+        clsModel m;
+        m.sId = id;
+        m.sName = id;
+        m.sFullName = id + "   [" + id + "]";
+        m.sPath = (Models() / id).string() + Sep();
+        return m;
+    }
+    SwitchResult Switch(const std::string& target, const std::string& replacement, bool headMode = false) {
+        return SwitchModel(folders, Model(target), Model(replacement), headMode, prompter);
+    }
+    // What the game loads for `id` must be the catalogue files of `source`.
+    void ExpectGameLoads(const std::string& id, const std::string& source) {
+        gameview::GameView view(game);
+        EXPECT_TRUE(view.Crashers().empty());
+        EXPECT_EQ(view.DffBytes(id), gameview::SectorPadded(Bytes(CatalogueFile(source, ".dff")))) << id;
+        EXPECT_EQ(view.TxdBytes(id), gameview::SectorPadded(Bytes(CatalogueFile(source, ".txd")))) << id;
+    }
+    // Records of a .dir by their name as written, without the padding.
+    std::vector<std::string> Names(const char* dir) {
+        std::string bytes = Bytes(game / "models" / dir);
+        EXPECT_EQ(bytes.size() % 32, 0u);
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i + 32 <= bytes.size(); i += 32) {
+            std::string n = bytes.substr(i + 8, 24);
+            names.push_back(TrimSpaces(n.substr(0, n.find('\0'))));
+        }
+        return names;
+    }
+
+    TempFolder tmp;
+    fs::path game;
+    Folders folders;
+    RecordingPrompter prompter;
+};
+
+std::string Padded(const std::string& name, char pad) { return name + std::string(24 - name.size(), pad); }
+
+TEST_F(SwitchTest, ReplaceAppendsTheReplacementAndSetsTheOldEntriesAside) {
+    const std::string txdDir = Bytes(game / "models" / "txd.dir"), gtaDir = Bytes(game / "models" / "gta3.dir");
+    const std::string txdImg = Bytes(game / "models" / "txd.img"), gtaImg = Bytes(game / "models" / "gta3.img");
+
+    const SwitchResult r = Switch("cop", "army");
+
+    EXPECT_TRUE(r.Complete()) << r.failure;
+    EXPECT_TRUE(r.failure.empty());
+    EXPECT_TRUE(prompter.prompts.empty());
+    ExpectGameLoads("cop", "army");
+
+    // Byte for byte: the old record renamed in place (space-padded), the new one
+    // appended (NUL-padded) at the old end of the .img; nothing else moved.
+    const std::string armyTxd = gameview::SectorPadded(Bytes(CatalogueFile("army", ".txd")));
+    std::string expectTxdDir = txdDir;
+    expectTxdDir.replace(32 + 8, 24, Padded("cop.txd.old", ' '));
+    expectTxdDir += I32(std::int32_t(txdImg.size() / 2048)) + I32(std::int32_t(armyTxd.size() / 2048)) +
+                    Padded("cop.txd", '\0');
+    EXPECT_EQ(Bytes(game / "models" / "txd.dir"), expectTxdDir);
+    EXPECT_EQ(Bytes(game / "models" / "txd.img"), txdImg + armyTxd);
+
+    const std::string armyDff = gameview::SectorPadded(Bytes(CatalogueFile("army", ".dff")));
+    std::string expectGtaDir = gtaDir;
+    expectGtaDir.replace(32 + 8, 24, Padded("cop.dff.old", ' '));
+    expectGtaDir += I32(std::int32_t(gtaImg.size() / 2048)) + I32(std::int32_t(armyDff.size() / 2048)) +
+                    Padded("cop.dff", '\0');
+    EXPECT_EQ(Bytes(game / "models" / "gta3.dir"), expectGtaDir);  // gta3's own COP.TXD untouched
+    EXPECT_EQ(Bytes(game / "models" / "gta3.img"), gtaImg + armyDff);
+
+    // Other models keep the game's own files.
+    gameview::GameView view(game);
+    EXPECT_EQ(view.DffBytes("army"), gameview::SectorPadded(GameBytes("army.dff")));
+    EXPECT_EQ(view.TxdBytes("medic"), gameview::SectorPadded(GameBytes("medic.txd")));
+}
+
+TEST_F(SwitchTest, StackedSwitchesAndARestoreKeepOneLiveEntryPerName) {
+    struct Step {
+        const char* replacement;
+        int oldRecords;  // cop.txd.old records in txd.dir after the step
+    };
+    for (Step s : {Step{"army", 1}, Step{"medic", 2}, Step{"cop", 3}}) {
+        SCOPED_TRACE(s.replacement);
+        EXPECT_TRUE(Switch("cop", s.replacement).Complete());
+        ExpectGameLoads("cop", s.replacement);
+        for (const char* dir : {"txd.dir", "gta3.dir"}) {
+            const std::string live = dir == std::string("txd.dir") ? "cop.txd" : "cop.dff";
+            auto names = Names(dir);
+            EXPECT_EQ(std::count(names.begin(), names.end(), live + ".old"), s.oldRecords) << dir;
+            auto lives = std::count_if(names.begin(), names.end(), [&](const std::string& n) { return EqualsNoCase(n, live); });
+            EXPECT_EQ(lives, 1) << dir;
+            EXPECT_TRUE(EqualsNoCase(names.back(), live));  // the live one is the last appended
+        }
+    }
+    EXPECT_EQ(Names("gta3.dir")[2], "COP.TXD");  // gta3's texture dictionary is never renamed
+}
+
+TEST_F(SwitchTest, AMissingCatalogueFileIsReportedAndOnlyItsHalfSkipped) {
+    const std::string txdFiles = Bytes(game / "models" / "txd.dir") + Bytes(game / "models" / "txd.img");
+    fs::remove(CatalogueFile("army", ".txd"));
+
+    const SwitchResult r = Switch("cop", "army");
+
+    const std::string path = (Models() / "army").string() + Sep() + "army.txd";
+    ASSERT_EQ(prompter.prompts.size(), 1u);
+    EXPECT_EQ(prompter.prompts[0].title, "Error");
+    EXPECT_EQ(prompter.prompts[0].text,
+              "Could not find " + path + "\r\nTry deleting the Kerbwright folder and reinstall it.");
+    EXPECT_FALSE(prompter.prompts[0].question);
+    EXPECT_EQ(r.txd, HalfResult::SkippedMissingFile);
+    EXPECT_EQ(r.dff, HalfResult::Switched);
+    EXPECT_FALSE(r.Complete());
+    EXPECT_THAT(r.Describe(), HasSubstr("model was switched"));
+    EXPECT_EQ(Bytes(game / "models" / "txd.dir") + Bytes(game / "models" / "txd.img"), txdFiles);
+    gameview::GameView view(game);
+    EXPECT_EQ(view.DffBytes("cop"), gameview::SectorPadded(Bytes(CatalogueFile("army", ".dff"))));
+    EXPECT_EQ(view.TxdBytes("cop"), gameview::SectorPadded(GameBytes("cop.txd")));
+}
+
+TEST_F(SwitchTest, AModelSwitchSetsThePlayerSkinsAsideAndAHeadSwitchDoesNot) {
+    const auto before = Snapshot(game / "skins");
+    EXPECT_TRUE(Switch("cop", "army", /*headMode=*/true).Complete());
+    EXPECT_EQ(Snapshot(game / "skins"), before);
+    EXPECT_FALSE(fs::exists(game / "skins.old"));
+    EXPECT_EQ(Bytes(game / "models" / "generic" / "player.bmp"), "player");
+
+    EXPECT_TRUE(Switch("cop", "army").Complete());
+    EXPECT_FALSE(fs::exists(game / "skins"));
+    EXPECT_THAT(Snapshot(game / "skins.old"), ElementsAre(Pair("a.bmp", "skin a"), Pair("b.bmp", "skin b")));
+    EXPECT_FALSE(fs::exists(game / "models" / "generic" / "player.bmp"));
+    EXPECT_EQ(Bytes(game / "models" / "generic" / "player.bmp.old"), "player");
+
+    // Nothing left to set aside: nothing changes.
+    EXPECT_TRUE(Switch("cop", "medic").Complete());
+    EXPECT_FALSE(fs::exists(game / "skins"));
+    EXPECT_THAT(Snapshot(game / "models" / "generic"), ElementsAre(Pair("player.bmp.old", "player")));
+}
+
+TEST_F(SwitchTest, SkinsThatReappearAreMovedInWithoutOverwritingAnything) {
+    WriteBytes(game / "skins.old" / "a.bmp", "first a");
+    WriteBytes(game / "models" / "generic" / "player.bmp.old", "first player");
+
+    EXPECT_TRUE(Switch("cop", "army").Complete());
+
+    EXPECT_FALSE(fs::exists(game / "skins"));
+    EXPECT_THAT(Snapshot(game / "skins.old"),
+                ElementsAre(Pair("a.bmp", "first a"), Pair("a.bmp.1", "skin a"), Pair("b.bmp", "skin b")));
+    EXPECT_THAT(Snapshot(game / "models" / "generic"),
+                ElementsAre(Pair("player.bmp.old", "first player"), Pair("player.bmp.old.1", "player")));
+}
+
+TEST_F(SwitchTest, ASkinsSubfolderDoesNotStopTheSwitch) {
+    WriteBytes(game / "skins" / "sub" / "x.bmp", "x");
+    EXPECT_TRUE(Switch("cop", "army").Complete());
+    EXPECT_EQ(Bytes(game / "skins.old" / "a.bmp"), "skin a");
+    EXPECT_EQ(Bytes(game / "skins" / "sub" / "x.bmp"), "x");
+}
+
+TEST_F(SwitchTest, RefusedSwitchesChangeNothingInTheGame) {
+    struct Case {
+        const char* what;
+        std::function<void(SwitchTest&)> prepare;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"empty model file", [](SwitchTest& t) { WriteBytes(t.CatalogueFile("army", ".dff"), ""); }, "army.dff"},
+        {"empty texture file", [](SwitchTest& t) { WriteBytes(t.CatalogueFile("army", ".txd"), ""); }, "army.txd"},
+        {"game never started (no txd archive)",
+         [](SwitchTest& t) {
+             fs::remove(t.game / "models" / "txd.dir");
+             fs::remove(t.game / "models" / "txd.img");
+         },
+         "txd.dir"},
+        {"torn model directory",
+         [](SwitchTest& t) {
+             std::ofstream(t.game / "models" / "gta3.dir", std::ios::binary | std::ios::app) << "torn";
+         },
+         "gta3.dir"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rebuild();
+        c.prepare(*this);
+        const auto before = Snapshot(game);
+        const SwitchResult r = Switch("cop", "army");
+        EXPECT_EQ(r.txd, HalfResult::Failed);
+        EXPECT_EQ(r.dff, HalfResult::Failed);
+        EXPECT_THAT(r.failure, HasSubstr(c.named));
+        EXPECT_THAT(r.Describe(), HasSubstr("Nothing was switched"));
+        EXPECT_EQ(Snapshot(game), before);
+        EXPECT_TRUE(prompter.prompts.empty());
+    }
+}
+
+TEST_F(SwitchTest, AnInterruptionAtAnyStepLeavesTheGameALiveEntry) {
+    // Every step that changes a file, in the order a switch takes them.
+    // Two live records of cop.dff, so a rename can fail half-way.
+    AddDuplicateCopRecord();
+    std::vector<std::pair<std::string, std::string>> steps;
+    {
+        faults::ScopedHook record([&](std::string_view point, const fs::path& file) {
+            steps.emplace_back(std::string(point), file.filename().string());
+        });
+        ASSERT_TRUE(Switch("cop", "army").Complete());
+    }
+    EXPECT_THAT(steps, ElementsAre(Pair("move.mkdir", "skins.old"), Pair("move.copy", "a.bmp"), Pair("move.copy", "b.bmp"), Pair("move.rmdir", "skins"),
+                                   Pair("player.rename", "player.bmp"), Pair("img.append", "txd.img"),
+                                   Pair("dir.append", "txd.dir"), Pair("dir.rename", "txd.dir"),
+                                   Pair("img.append", "gta3.img"), Pair("dir.append", "gta3.dir"),
+                                   Pair("dir.rename", "gta3.dir"), Pair("dir.rename", "gta3.dir")));
+
+    const std::string oldDff = gameview::SectorPadded(GameBytes("cop.dff"));
+    const std::string oldTxd = gameview::SectorPadded(GameBytes("cop.txd"));
+    const std::string newDff = gameview::SectorPadded(Bytes(CatalogueFile("army", ".dff")));
+    const std::string newTxd = gameview::SectorPadded(Bytes(CatalogueFile("army", ".txd")));
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        SCOPED_TRACE(steps[k].first + " " + steps[k].second);
+        Rebuild();
+        AddDuplicateCopRecord();
+        std::size_t seen = 0;
+        faults::ScopedHook fail([&](std::string_view, const fs::path& file) {
+            if (seen++ == k) throw Error("Could not write " + file.string() + ": injected");
+        });
+        const SwitchResult r = Switch("cop", "army");
+        EXPECT_FALSE(r.Complete());
+        EXPECT_THAT(r.failure, HasSubstr(steps[k].second));
+
+        gameview::GameView view(game);
+        EXPECT_TRUE(view.Crashers().empty());
+        auto dff = view.DffBytes("cop"), txd = view.TxdBytes("cop");
+        ASSERT_TRUE(dff && txd);
+        EXPECT_TRUE(*dff == oldDff || *dff == newDff);
+        EXPECT_TRUE(*txd == oldTxd || *txd == newTxd);
+        EXPECT_EQ(r.txd == HalfResult::Switched, *txd == newTxd);
+        EXPECT_EQ(r.dff == HalfResult::Switched, *dff == newDff);
+        for (const char* dir : {"txd.dir", "gta3.dir"}) EXPECT_EQ(fs::file_size(game / "models" / dir) % 32, 0u);
+        // Nothing of the player's was lost either.
+        std::size_t skins = 0;
+        for (const char* folder : {"skins", "skins.old"})
+            if (fs::exists(game / folder)) skins += Snapshot(game / folder).size();
+        EXPECT_EQ(skins, 2u);
+    }
+}
+
+TEST_F(SwitchTest, WorksOnAGameFolderSpelledInCapitals) {
+    fs::rename(game / "models" / "gta3.dir", game / "models" / "GTA3.DIR");
+    fs::rename(game / "models" / "gta3.img", game / "models" / "GTA3.IMG");
+    fs::rename(game / "models" / "generic", game / "models" / "Generic");
+    fs::rename(game / "models", game / "MODELS");
+    fs::rename(game / "skins", game / "Skins");
+    fs::rename(CatalogueFile("army", ".dff"), Models() / "army" / "ARMY.DFF");
+
+    EXPECT_TRUE(Switch("cop", "army").Complete());
+    ExpectGameLoads("cop", "army");
+
+    std::vector<std::string> top;
+    for (auto& e : fs::directory_iterator(game)) top.push_back(e.path().filename().string());
+    EXPECT_THAT(top, ::testing::UnorderedElementsAre("MODELS", "skins.old"));
+    std::vector<std::string> models;
+    for (auto& e : fs::directory_iterator(game / "MODELS")) models.push_back(e.path().filename().string());
+    EXPECT_THAT(models, ::testing::UnorderedElementsAre("GTA3.DIR", "GTA3.IMG", "txd.dir", "txd.img", "Generic"));
+}
+
+TEST(SwitchResultText, SaysWhatWasSwitchedAndWhy) {
+    using H = HalfResult;
+    struct Case {
+        H txd, dff;
+        std::string failure, expected;
+    };
+    const Case cases[] = {
+        {H::Switched, H::Switched, "", "The texture dictionary and the model were switched."},
+        {H::Switched, H::SkippedMissingFile, "",
+         "The texture dictionary was switched; the model was not: its catalogue file is missing."},
+        {H::SkippedMissingFile, H::Switched, "",
+         "The model was switched; the texture dictionary was not: its catalogue file is missing."},
+        {H::Switched, H::Failed, "Could not write x.dir.",
+         "The texture dictionary was switched; the model was not: Could not write x.dir."},
+        {H::Failed, H::Failed, "Could not open x.img.", "Nothing was switched: Could not open x.img."},
+        {H::SkippedMissingFile, H::SkippedMissingFile, "",
+         "Nothing was switched: the catalogue files of the texture dictionary and of the model are missing."},
+        {H::SkippedMissingFile, H::Failed, "Could not write y.",
+         "Nothing was switched: the texture dictionary's catalogue file is missing, and the model was not "
+         "switched: Could not write y."},
+    };
+    for (const auto& c : cases) {
+        SwitchResult r;
+        r.txd = c.txd;
+        r.dff = c.dff;
+        r.failure = c.failure;
+        EXPECT_EQ(r.Describe(), c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace kerb
