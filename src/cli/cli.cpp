@@ -225,6 +225,23 @@ std::optional<int> HexNumber(const std::string& s, int max) {
     return v;
 }
 
+// The fields each change command takes, and the ones it shows but never changes.
+struct ChangeFields {
+    std::vector<std::string> allowed, fixed;
+};
+const ChangeFields* FieldsOf(const std::string& command) {
+    static const std::map<std::string, ChangeFields> fields = {
+        {"stats",
+         {{"rFleeDist", "rHeadingRate", "rAtkStr", "rDefWeak", "nFear", "nTemper", "nLawfull", "nSexiness", "nFlags"},
+          {}}},
+        {"behaviors", {{"Threats", "Avoids"}, {}}},
+        {"groups", {{"sPeds"}, {}}},
+        {"peds", {{"sStat", "sAnim", "nCarCanDrive"}, {"nId", "sModel", "sTXD", "sId"}}},
+    };
+    auto it = fields.find(command);
+    return it == fields.end() ? nullptr : &it->second;
+}
+
 class Cli {
 public:
     Cli(Options opts, ISettingsStore& userStore, std::string exeFolder, std::ostream& out, std::ostream& err)
@@ -262,6 +279,15 @@ private:
         }
         if (c == "img" && (a.size() != 1 || (a[0] != "gta3" && a[0] != "txd")))
             throw UsageError{"img needs gta3 or txd."};
+        if (a.size() > 1) {
+            if (FieldsOf(c)) Assignments();
+        }
+    }
+
+    // The FIELD=VALUE words of a change command, after its record name.
+    std::map<std::string, std::string> Assignments() const {
+        const ChangeFields* f = FieldsOf(o_.command);
+        return ParseAssignments(o_.args, 1, f->allowed, f->fixed);
     }
 
     void Load() {
@@ -446,9 +472,7 @@ private:
         // The tab's text boxes, in the order of its rows; an empty box leaves its field.
         static const std::vector<std::string> boxes = {"rFleeDist", "rHeadingRate", "rAtkStr", "rDefWeak",
                                                        "nFear",     "nTemper",      "nLawfull", "nSexiness"};
-        std::vector<std::string> allowed = boxes;
-        allowed.push_back("nFlags");
-        auto values = ParseAssignments(o_.args, 1, allowed);
+        auto values = Assignments();
 
         PedStatTexts texts;
         for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -522,7 +546,7 @@ private:
             out_ << "Avoids=" << Join(Texts(rec.Avoids), ",") << "\n";
             return kExitDone;
         }
-        auto values = ParseAssignments(o_.args, 1, {"Threats", "Avoids"});
+        auto values = Assignments();
         std::vector<std::string> threats = Texts(rec.Threats), avoids = Texts(rec.Avoids);
         if (auto it = values.find("Threats"); it != values.end()) threats = InUseList("Threats", it->second);
         if (auto it = values.find("Avoids"); it != values.end()) avoids = InUseList("Avoids", it->second);
@@ -546,7 +570,7 @@ private:
             out_ << "sPeds=" << Join(std::vector<std::string>(rec.sPeds.begin(), rec.sPeds.end()), ",") << "\n";
             return kExitDone;
         }
-        auto values = ParseAssignments(o_.args, 1, {"sPeds"});
+        auto values = Assignments();
         auto it = values.find("sPeds");
         std::vector<std::string> names = SplitList("sPeds", it->second);
         if (names.size() != 8) throw UsageError{"sPeds needs eight names, got " + std::to_string(names.size()) + "."};
@@ -581,7 +605,7 @@ private:
                  << "nCarCanDrive=" << IntegerToLowerHex(rec.nCarCanDrive) << "\n";
             return kExitDone;
         }
-        auto values = ParseAssignments(o_.args, 1, {"sStat", "sAnim", "nCarCanDrive"}, {"nId", "sModel", "sTXD", "sId"});
+        auto values = Assignments();
         clsPedDefault changed = rec;
         if (auto it = values.find("sAnim"); it != values.end()) {
             NeedData("WalkStyles.kwf", state_.colWalkStyles.Empty());

@@ -438,6 +438,10 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndWriteNothing) {
     EXPECT_EQ(DataBytes(game_), before);
     EXPECT_TRUE(fs::exists(game_ / "skins")) << "no switch ran";
     EXPECT_EQ(RunRaw({"--game"}).rc, 2);
+
+    Result help = RunRaw({"--help"});
+    EXPECT_EQ(help.rc, 0);
+    EXPECT_TRUE(help.out.starts_with("usage: kerbwright-cli [--game DIR] [--install DIR] COMMAND [ARGS...]\n"));
 }
 
 TEST_F(CliTest, FailuresExitWithOneAndSayWhy) {
