@@ -64,6 +64,13 @@ void WalkBlocks(const std::vector<std::string>& lines, IsEditable isEditable, Bl
     }
 }
 
+bool SameNames(const TextCollection& a, const TextCollection& b) {
+    if (a.Count() != b.Count()) return false;
+    for (std::size_t i = 0; i < a.Count(); ++i)
+        if (a.At(i) != b.At(i)) return false;
+    return true;
+}
+
 // Names of one line in order; repeated names (letter case ignored) are reported once.
 void AddNames(const std::string& line, const char* keyword, TextCollection& into, std::vector<std::string>* repeats) {
     for (const std::string& token : SplitTokens(TrimSpaces(line), kSeparators)) {
@@ -150,6 +157,11 @@ void SavePedBehaviors(const Folders& folders, const PedBehaviorCollection& colPe
             const clsPedBehavior& record = colPedBehaviors.Get(name);
             out[i + 1] = ThreatLine(record);
             out[i + 2] = AvoidLine(record);
+            clsPedBehavior back;
+            ParseThreatsAvoids(out[i + 1], out[i + 2], back);
+            if (!SameNames(back.Threats, record.Threats) || !SameNames(back.Avoids, record.Avoids))
+                throw Error("Could not save " + PathText(DataFile(folders, kFile)) + ": a threat or avoid name of " +
+                            record.sId + " is empty or holds a blank or a comma.\r\nThe file was left as it was.");
         },
         [](std::size_t, const std::string&) {});
     SaveDataFileLines(folders, kFile, out);

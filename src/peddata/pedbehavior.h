@@ -21,6 +21,10 @@ std::string AvoidLine(const clsPedBehavior& record);   // "\tAvoid C"
 // Fills colThreatAvoidNames from threatavoid.kwf (always) and colPedBehaviors from ped.dat.
 void LoadPedBehaviors(const Folders& folders, TextCollection& colThreatAvoidNames,
                       PedBehaviorCollection& colPedBehaviors, Problems& problems);
+// Rewrites the Threat and Avoid lines of each editable block; every other line
+// stays as it is. Throws kerb::Error naming the file when it cannot be read or
+// written, when nothing was loaded from it, or when a name cannot stand in it;
+// the file then stays as it was.
 void SavePedBehaviors(const Folders& folders, const PedBehaviorCollection& colPedBehaviors);
 
 }  // namespace kerb

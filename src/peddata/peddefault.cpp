@@ -180,7 +180,13 @@ void SavePedDefaults(const Folders& folders, const PedDefaultCollection& colPedD
         if (!met.insert(FoldCase(p.record.sId)).second) continue;
         // Only the line a record was loaded from: same name and same number.
         const clsPedDefault* record = colPedDefaults.Find(p.record.sId);
-        if (record && record->nId == p.record.nId) line = PedDefaultLine(*record);
+        if (!record || record->nId != p.record.nId) continue;
+        line = PedDefaultLine(*record);
+        PedLine back = ReadPedLine(line);
+        if (back.kind != PedLine::Ped || PedDefaultLine(back.record) != line)
+            throw Error("Could not save " + PathText(DataFile(folders, kFile)) + ": a value of the ped " +
+                        record->sId + " is empty or holds a comma, so the line would not read back as written.\r\n"
+                        "The file was left as it was.");
     }
     SaveDataFileLines(folders, kFile, lines);
 }

@@ -28,6 +28,9 @@ std::string PedDefaultLine(const clsPedDefault& record);
 // Fills colWalkStyles from WalkStyles.kwf and colPedDefaults from default.ide (only with a game folder).
 void LoadPedDefaults(const Folders& folders, TextCollection& colWalkStyles, PedDefaultCollection& colPedDefaults,
                      Problems& problems);
+// Rewrites the ped lines loaded as records (same name, same number); every
+// other line stays as it is. Throws kerb::Error naming the file (which then
+// stays as it was) as the other savers do.
 void SavePedDefaults(const Folders& folders, const PedDefaultCollection& colPedDefaults);
 
 }  // namespace kerb

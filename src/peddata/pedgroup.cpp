@@ -152,8 +152,19 @@ void SavePedGroups(const Folders& folders, const PedGroupCollection& colPedGroup
         throw Error("No ped groups were loaded from " + file + ", so it is not rewritten.");
     // Each group line is rewritten in its own place, so the groups keep their
     // numbers and comment lines between them stay where they are.
-    for (std::size_t n = 0; n < g.at.size(); ++n)
-        if (const clsPedGroup* group = colPedGroups.Find(g.groups[n].sId)) lines[g.at[n]] = PedGroupLine(*group);
+    auto same = [](const clsPedGroup& a, const clsPedGroup& b) { return a.sPeds == b.sPeds && a.sId == b.sId; };
+    for (std::size_t n = 0; n < g.at.size(); ++n) {
+        const clsPedGroup* group = colPedGroups.Find(g.groups[n].sId);
+        if (!group) continue;
+        lines[g.at[n]] = PedGroupLine(*group);
+        // A changed group must read back as it is meant: an empty name or one
+        // with a blank would move the names after it, or cost the game the group.
+        clsPedGroup back;
+        ParsePedGroupLine(lines[g.at[n]], back);
+        if (!same(*group, g.groups[n]) && !same(back, *group))
+            throw Error("Could not save " + file + ": a ped name of the group " + group->sId +
+                        " is empty or holds a blank or a comma.\r\nThe file was left as it was.");
+    }
     SaveDataFileLines(folders, kFile, lines);
 }
 

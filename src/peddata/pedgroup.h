@@ -25,6 +25,8 @@ bool IsExcludedGroupPed(const std::string& name);
 // no groups, and SavePedGroups refuses to rewrite such a file.
 void LoadPedGroups(const Folders& folders, TextCollection& colGroupPedNames, PedGroupCollection& colPedGroups,
                    Problems& problems);
+// Each group line is rewritten in its own place from the group of its name.
+// Throws kerb::Error naming the file (which then stays as it was) as the other savers do.
 void SavePedGroups(const Folders& folders, const PedGroupCollection& colPedGroups);
 
 }  // namespace kerb

@@ -110,7 +110,15 @@ void SavePedStats(const Folders& folders, const PedStatCollection& colPedStats) 
         clsPedStat scratch;
         if (!ParsePedStatLine(cleaned, scratch)) continue;
         if (!written.insert(FoldCase(scratch.sId)).second) continue;
-        if (const clsPedStat* record = colPedStats.Find(scratch.sId)) line = PedStatLine(*record);
+        if (const clsPedStat* record = colPedStats.Find(scratch.sId)) {
+            line = PedStatLine(*record);
+            // An empty value or one holding a blank would shift every later column.
+            clsPedStat back;
+            if (!ParsePedStatLine(line, back) || PedStatLine(back) != line)
+                throw Error("Could not save " + PathText(DataFile(folders, kFile)) + ": a value of " + record->sId +
+                            " is empty or holds a blank, so the line would not read back as written.\r\n"
+                            "The file was left as it was.");
+        }
     }
     SaveDataFileLines(folders, kFile, lines);
 }

@@ -30,7 +30,10 @@ bool ParsePedStatLine(const std::string& line, clsPedStat& record, std::string* 
 std::string PedStatLine(const clsPedStat& record);
 
 void LoadPedStats(const Folders& folders, PedStatCollection& colPedStats, Problems& problems);
-// Throws kerb::Error naming the file when it cannot be written; the file then stays as it was.
+// Throws kerb::Error naming the file when it cannot be read or written, when
+// nothing was loaded from it, or when a record's line would not read back as
+// written (an empty value, a blank inside one); the file then stays as it was.
+// Without a game folder it does nothing.
 void SavePedStats(const Folders& folders, const PedStatCollection& colPedStats);
 
 }  // namespace kerb

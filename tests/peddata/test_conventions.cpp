@@ -36,6 +36,8 @@ struct Format {
     std::size_t records;
     std::function<std::size_t(const Folders&, Collections&, Problems&)> load;
     std::function<void(const Folders&, const Collections&)> save;
+    // Edits that the file cannot hold: each would shift fields or names when read back.
+    std::vector<std::function<void(Collections&)>> spoil;
 };
 
 std::string Join(const std::vector<std::string>& lines, const std::string& end) {
@@ -53,7 +55,10 @@ const std::vector<Format>& Formats() {
              LoadPedStats(f, c.stats, p);
              return c.stats.Count();
          },
-         [](const Folders& f, const Collections& c) { SavePedStats(f, c.stats); }},
+         [](const Folders& f, const Collections& c) { SavePedStats(f, c.stats); },
+         {[](Collections& c) { c.stats.Get("STAT_B").rFleeDist = ""; },
+          [](Collections& c) { c.stats.Get("STAT_B").rAtkStr = "1 2"; },
+          [](Collections& c) { c.stats.Get("STAT_A").sId = "STAT A"; }}},
         {"ped.dat",
          {"# behaviours", "COP 1.0 1.0 1.0 1.0 1.0", "    Threat GUN", "\tAvoid", "GANG1 1.0 1.0 1.0 1.0 1.0",
           "    Threat COP", "\tAvoid GUN"},
@@ -62,7 +67,9 @@ const std::vector<Format>& Formats() {
              LoadPedBehaviors(f, c.threatAvoidNames, c.behaviors, p);
              return c.behaviors.Count();
          },
-         [](const Folders& f, const Collections& c) { SavePedBehaviors(f, c.behaviors); }},
+         [](const Folders& f, const Collections& c) { SavePedBehaviors(f, c.behaviors); },
+         {[](Collections& c) { c.behaviors.Get("COP").Threats.Add("FAST CAR", "FAST CAR"); },
+          [](Collections& c) { c.behaviors.Get("GANG1").Avoids.Add("", ""); }}},
         {"pedgrp.dat",
          {"# groups", "male01,\t\tmale02,\t\tmale03,\t\tb_man1,\t\tb_man2,\t\tb_man3,\t\tb_wom1,\t\tb_wom2,\t\t\t# default",
           "b_wom3,\t\tp_man1,\t\tp_man2,\t\tp_wom1,\t\tp_wom2,\t\tct_man1,\tct_man2,\tct_wom1,\t\t\t# redlight"},
@@ -71,7 +78,9 @@ const std::vector<Format>& Formats() {
              LoadPedGroups(f, c.groupPedNames, c.groups, p);
              return c.groups.Count();
          },
-         [](const Folders& f, const Collections& c) { SavePedGroups(f, c.groups); }},
+         [](const Folders& f, const Collections& c) { SavePedGroups(f, c.groups); },
+         {[](Collections& c) { c.groups.Get("default").sPeds[3] = ""; },
+          [](Collections& c) { c.groups.Get("redlight").sPeds[7] = "b_wom3,male01"; }}},
         {"default.ide",
          {"peds", "1, cop, cop, COP, STAT_COP, man, 7f", "7, male01, male01, CIVMALE, STAT_STREET_GUY, man, 1f", "end"},
          2,
@@ -79,7 +88,9 @@ const std::vector<Format>& Formats() {
              LoadPedDefaults(f, c.walkStyles, c.defaults, p);
              return c.defaults.Count();
          },
-         [](const Folders& f, const Collections& c) { SavePedDefaults(f, c.defaults); }},
+         [](const Folders& f, const Collections& c) { SavePedDefaults(f, c.defaults); },
+         {[](Collections& c) { c.defaults.Get("cop").sAnim = ""; },
+          [](Collections& c) { c.defaults.Get("male01").sStat = "STAT_A,STAT_B"; }}},
     };
     return formats;
 }
@@ -230,6 +241,25 @@ TEST_P(EveryFormat, AFileThatFailedToLoadIsNotRewritten) {
     game.WriteGame(format.file, late);
     EXPECT_THROW(format.save(game.folders, c), Error);
     EXPECT_EQ(game.ReadGame(format.file), late);
+}
+
+TEST_P(EveryFormat, AnEditTheFileCannotHoldIsRefused) {
+    const std::string original = Crlf();
+    game.WriteGame(format.file, original);
+    format.load(game.folders, c, problems);
+    for (std::size_t i = 0; i < format.spoil.size(); ++i) {
+        Collections spoilt;
+        Problems p;
+        format.load(game.folders, spoilt, p);
+        format.spoil[i](spoilt);
+        try {
+            format.save(game.folders, spoilt);
+            ADD_FAILURE() << "edit " << i << " was written";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(format.file), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(game.ReadGame(format.file), original) << "edit " << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, EveryFormat, ::testing::Range<std::size_t>(0, 4), FormatName);
