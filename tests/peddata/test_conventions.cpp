@@ -151,6 +151,28 @@ TEST_P(EveryFormat, TheFirstLoadKeepsABackupThatIsNeverReplaced) {
     EXPECT_TRUE(problems.empty()) << FormatProblems(problems);
 }
 
+TEST_P(EveryFormat, AFailedBackupIsReportedAndTheFileStillLoads) {
+    game.WriteGame(format.file, Crlf());
+    {
+        faults::ScopedHook hook([](std::string_view point, const std::filesystem::path&) {
+            if (point == "copy") throw Error("injected failure");
+        });
+        EXPECT_EQ(format.load(game.folders, c, problems), format.records);
+    }
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(FormatProblem(problems[0]).find(format.file), std::string::npos) << FormatProblem(problems[0]);
+    EXPECT_FALSE(game.GameHas(std::string(format.file) + ".old"));
+}
+
+TEST_P(EveryFormat, ABackupInOtherLetterCaseCountsAsTheBackup) {
+    game.WriteGame(format.file, Crlf());
+    const std::string backup = ToUpper(format.file) + ".OLD";
+    game.WriteGame(backup, "older");
+    format.load(game.folders, c, problems);
+    EXPECT_EQ(game.ReadGame(backup), "older");
+    EXPECT_EQ(game.Snapshot().size(), 2u);
+}
+
 TEST_P(EveryFormat, ASaveReplacesTheFileInOneStepAndLeavesNoWorkFile) {
     // No line end after the last line: the saved file still ends with CR LF.
     std::string content = Crlf();
