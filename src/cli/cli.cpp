@@ -257,14 +257,14 @@ public:
         };
         auto it = commands.find(o_.command);
         if (it == commands.end()) throw UsageError{"Unknown command " + o_.command + "."};
-        CheckArity();
+        CheckWords();
         Load();
         return (this->*(it->second))();
     }
 
 private:
     // What can be told from the words alone, before anything is loaded.
-    void CheckArity() const {
+    void CheckWords() const {
         const std::string& c = o_.command;
         const auto& a = o_.args;
         auto noArgs = [&] {
@@ -375,10 +375,12 @@ private:
         for (const clsModel* m : entries) out_ << m->sId << "\t" << m->sFullName << "\n";
     }
     int Models() {
+        NeedData("models", state_.colModels.Empty());
         ListCatalogue(state_.colModels);
         return kExitDone;
     }
     int Heads() {
+        NeedData("heads", state_.colHeads.Empty());
         ListCatalogue(state_.colHeads);
         return kExitDone;
     }
@@ -402,6 +404,7 @@ private:
         std::size_t first = head ? 1 : 0;
         NeedGameFolder();
         const ModelCollection& c = head ? state_.colHeads : state_.colModels;
+        NeedData(head ? "heads" : "models", c.Empty());
         const clsModel& target = FindEntry(c, o_.args[first], head);
         const clsModel& replacement = restore ? target : FindEntry(c, o_.args[first + 1], head);
         if (F().ExtractionNeeded()) {
@@ -574,6 +577,7 @@ private:
         auto it = values.find("sPeds");
         std::vector<std::string> names = SplitList("sPeds", it->second);
         if (names.size() != 8) throw UsageError{"sPeds needs eight names, got " + std::to_string(names.size()) + "."};
+        NeedData("models", state_.colGroupPedNames.Empty());
         std::array<std::string, 8> peds;
         for (std::size_t k = 0; k < 8; ++k) {
             const std::string* listed = state_.colGroupPedNames.Find(names[k]);

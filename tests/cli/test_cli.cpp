@@ -509,20 +509,39 @@ TEST_F(CliTest, GameFolderNotSetGivesTheWindowsTextAlone) {
 }
 
 TEST_F(CliTest, LoaderProblemsAreWarningsUnlessTheCommandNeedsThatData) {
-    fs::remove(DataFile(game_, "ped.dat"));
-    struct Case {
+    struct Run_ {
         std::vector<std::string> args;
         int rc;
     };
-    for (const Case& c : {Case{{"stats"}, 0}, Case{{"stats", "STAT_COP", "nFear=7"}, 0}, Case{{"models"}, 0},
-                          Case{{"behaviors"}, 1}, Case{{"behaviors", "COP"}, 1}}) {
-        SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
-        Result r = Run(c.args);
-        EXPECT_EQ(r.rc, c.rc) << r.err;
-        EXPECT_NE(r.err.find("warning: "), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("ped.dat"), std::string::npos) << r.err;
+    struct Case {
+        const char* damage;  // named in the warning
+        std::function<void(CliTest&)> prepare;
+        std::vector<Run_> runs;
+    };
+    const std::vector<Case> cases = {
+        {"ped.dat", [](CliTest& t) { fs::remove(t.DataFile(t.game_, "ped.dat")); },
+         {{{"stats"}, 0}, {{"stats", "STAT_COP", "nFear=7"}, 0}, {{"models"}, 0}, {{"behaviors"}, 1},
+          {{"behaviors", "COP"}, 1}}},
+        {"heads", [](CliTest& t) { fs::remove_all(t.install_ / "data" / "heads"); },
+         {{{"heads"}, 1}, {{"switch", "--head", "joeyh", "tonyh"}, 1}, {{"models"}, 0}, {{"peds"}, 0}}},
+        {"WalkStyles.kwf", [](CliTest& t) { fs::remove(t.install_ / "data" / "WalkStyles.kwf"); },
+         {{{"peds", "taxi_d", "sAnim=man"}, 1}, {{"peds", "taxi_d", "sStat=STAT_COP"}, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
+        SetUp();
+        c.prepare(*this);
+        for (const Run_& run : c.runs) {
+            SCOPED_TRACE(run.args[0] + (run.args.size() > 1 ? " " + run.args[1] : ""));
+            Result r = Run(run.args);
+            EXPECT_EQ(r.rc, run.rc) << r.err;
+            EXPECT_NE(r.err.find("warning: "), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(c.damage), std::string::npos) << r.err;
+        }
     }
-    EXPECT_NE(kerb::ReadFileBytes(DataFile(game_, "pedstats.dat")).find("STAT_COP 15.0 12.0 7 "), std::string::npos);
+    // The last case's change that did not need the missing list was saved.
+    const std::string ide = kerb::ReadFileBytes(DataFile(game_, "default.ide"));
+    EXPECT_NE(ide.find("8, taxi_d, taxi_d, CIVMALE, STAT_COP, man, 40\r\n"), std::string::npos);
 }
 
 // A save that cannot create its work file fails, names the file and leaves it as it was.
