@@ -28,7 +28,8 @@ std::string FirstWord(const std::string& line) {
     return words.empty() ? std::string() : words.front();
 }
 
-// The ped type a line would head: its first word, where the game too ends it.
+// The ped type a line would head: its first word, ended where the game ends
+// it (a tab or comma after the name included).
 std::string HeadName(const std::string& line) { return FirstWord(line); }
 
 // Whether lines i+1 and i+2 are the Threat and Avoid lines of the head at i.
@@ -38,8 +39,8 @@ bool HasThreatAndAvoid(const std::vector<std::string>& lines, std::size_t i) {
 
 // Walks the editable blocks of ped.dat the same way for the loader and the
 // saver: `block(i, name)` for the head line of each first, complete block of
-// an editable type; `other(i, why)` for a head line that is not taken (why is
-// empty when there is nothing to report).
+// an editable type; `other(i, why)` for a head line of an editable type that
+// is not taken, with the reason. The lines of such a head stay as they are.
 template <class IsEditable, class Block, class Other>
 void WalkBlocks(const std::vector<std::string>& lines, IsEditable isEditable, Block block, Other other) {
     std::unordered_map<std::string, std::size_t> firstHead;
