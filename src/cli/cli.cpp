@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -503,21 +502,9 @@ private:
         clsPedStat changed = rec;
         if (auto bad = StorePedStatValues(changed, texts)) throw UsageError{*bad + ": not a number."};
         if (flags) changed.nFlags = *flags;
-        Save([&] { rec = changed; }, [&] { SavePedStats(F(), state_.colPedStats); }, [&, old = rec] { rec = old; });
+        rec = changed;
+        SavePedStats(F(), state_.colPedStats);
         return kExitDone;
-    }
-
-    // Applies a change to a record and saves; the record is put back when the
-    // save fails, so memory and file agree.
-    void Save(const std::function<void()>& apply, const std::function<void()>& save,
-              const std::function<void()>& undo) {
-        apply();
-        try {
-            save();
-        } catch (...) {
-            undo();
-            throw;
-        }
     }
 
     // The names as the list file spells them, in the In Use list's order.
@@ -554,10 +541,8 @@ private:
         if (auto it = values.find("Threats"); it != values.end()) threats = InUseList("Threats", it->second);
         if (auto it = values.find("Avoids"); it != values.end()) avoids = InUseList("Avoids", it->second);
 
-        std::vector<std::string> oldThreats = Texts(rec.Threats), oldAvoids = Texts(rec.Avoids);
-        Save([&] { StorePedBehavior(rec, threats, avoids); },
-             [&] { SavePedBehaviors(F(), state_.colPedBehaviors); },
-             [&] { StorePedBehavior(rec, oldThreats, oldAvoids); });
+        StorePedBehavior(rec, threats, avoids);
+        SavePedBehaviors(F(), state_.colPedBehaviors);
         return kExitDone;
     }
 
@@ -586,9 +571,8 @@ private:
         }
         if (std::find(peds.begin(), peds.end(), "male01") != peds.end()) Warn(std::string("male01: ") + kMale01Warning);
 
-        auto old = rec.sPeds;
-        Save([&] { rec.sPeds = peds; }, [&] { SavePedGroups(F(), state_.colPedGroups); },
-             [&] { rec.sPeds = old; });
+        rec.sPeds = peds;
+        SavePedGroups(F(), state_.colPedGroups);
         return kExitDone;
     }
 
@@ -633,8 +617,8 @@ private:
                 throw UsageError{"The car classes of " + rec.sId + " cannot be changed."};
             changed.nCarCanDrive = mask;
         }
-        Save([&] { rec = changed; }, [&] { SavePedDefaults(F(), state_.colPedDefaults); },
-             [&, old = rec] { rec = old; });
+        rec = changed;
+        SavePedDefaults(F(), state_.colPedDefaults);
         return kExitDone;
     }
 
