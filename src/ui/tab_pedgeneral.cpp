@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QEvent>
 
+#include "core/text.h"
 #include "peddata/edits.h"
 #include "ui/busy.h"
 #include "ui/qtext.h"
@@ -84,8 +85,10 @@ void TabPedGeneral::OnApply() {
         if (cmbPedDefault_->currentIndex() < 0) return;
         clsPedDefault& record = state_.colPedDefaults.Get(S(cmbPedDefault_->currentText()));
         const clsPedDefault before = record;
-        record.sAnim = Chosen(cmbPedDefaultAnim_, record.sAnim);
-        record.sStat = Chosen(cmbPedDefaultStat_, record.sStat);
+        // Stored as matched: the line reads back without the list's padding, and
+        // the record must stay what the file holds.
+        record.sAnim = TrimSpaces(Chosen(cmbPedDefaultAnim_, record.sAnim));
+        record.sStat = TrimSpaces(Chosen(cmbPedDefaultStat_, record.sStat));
         std::array<bool, 7> ticked{};
         // Disabled boxes count too: they show the mask that is written back.
         for (std::size_t k = 0; k < 7; ++k) ticked[k] = canDrive_[k]->isChecked();

@@ -1,5 +1,6 @@
 #include "ui/tab_pedgroups.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QPalette>
@@ -20,6 +21,15 @@ void SetTextColour(QWidget* w, const QColor& c) {
     QPalette p = w->palette();
     for (auto role : {QPalette::Text, QPalette::ButtonText, QPalette::WindowText}) p.setColor(role, c);
     w->setPalette(p);
+}
+
+// A member box that shows a name it does not offer draws it greyed, but the
+// warning stays red.
+void SetMemberColour(QComboBox* box, bool warn) {
+    SetTextColour(box, warn ? kWarn : QColor(Qt::black));
+    QPalette p = box->palette();
+    p.setColor(QPalette::PlaceholderText, warn ? kWarn : QApplication::palette(box).color(QPalette::PlaceholderText));
+    box->setPalette(p);
 }
 
 }  // namespace
@@ -68,7 +78,7 @@ void TabPedGroups::ShowPedGroup(const clsPedGroup& group) {
 
 void TabPedGroups::OnPedInGroupChanged(int k) {
     QComboBox* box = members_[static_cast<std::size_t>(k)];
-    SetTextColour(box, Shown(box) == QLatin1String("male01") ? kWarn : QColor(Qt::black));
+    SetMemberColour(box, Shown(box) == QLatin1String("male01"));
 }
 
 void TabPedGroups::OnPedGroupChanged(int index) {

@@ -122,15 +122,17 @@ TEST(TabPedGeneral, CarBoxesAreLockedForExactlyTheTwoProstituteNames) {
     }
 }
 
-TEST(TabPedGeneral, AWalkStylePaddedWithSpacesIsMatchedAndStoredAsListed) {
+TEST(TabPedGeneral, AWalkStylePaddedWithSpacesIsMatchedAndStoredAsTheFileReadsIt) {
     GameFiles f = DefaultFiles();
     f.walkstyles[2] = " sexywoman ";
     GeneralTab t(f);
     Pick(t.list(), "prostitute");
     EXPECT_EQ(t.anim()->currentText(), " sexywoman ");
+    Pick(t.stat(), "COP");
     t.Apply();
-    EXPECT_EQ(t.game.Read("default.ide"),
-              IdeWith(4, "30, prostitute, prostitute, prostitute, CIVFEMALE,  sexywoman , 0", f));
+    EXPECT_EQ(t.game.Read("default.ide"), IdeWith(4, "30, prostitute, prostitute, prostitute, COP, sexywoman, 0", f));
+    EXPECT_TRUE(t.game.prompter.prompts.empty());
+    EXPECT_EQ(t.game.state.colPedDefaults.Get("prostitute").sAnim, "sexywoman");
 }
 
 TEST(TabPedGeneral, ATypeOrWalkTheListsDoNotOfferIsShownAndKept) {

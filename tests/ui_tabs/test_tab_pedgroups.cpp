@@ -108,6 +108,23 @@ TEST(TabPedGroups, ANameTheBoxesDoNotOfferIsShownAndKept) {
         GroupsWith(3, "cas_wom,\tb_man1,\t\thmyst,\t\thfyst,\t\tcas_man,\tcas_wom,\tb_wom1,\t\thmost\t\t\t# STATION"));
 }
 
+TEST(TabPedGroups, TheColourFollowsAnUnofferedNameFromGroupToGroup) {
+    // Without a male01 folder the name is not offered, yet a group may still use it.
+    GameFiles f = DefaultFiles();
+    f.catalogue.erase(f.catalogue.begin() + 6);
+    f.pedgrp.insert(f.pedgrp.begin() + 1,
+                    "male01,\t\tb_man1,\t\thmyst,\t\thfyst,\t\tcas_man,\tcas_wom,\tb_wom1,\t\thmost\t\t\t# DOCKS");
+    GroupsTab t(f);
+    Pick(t.list(), "STATION");
+    ASSERT_EQ(t.Shown()[0], "cop");
+    EXPECT_EQ(RedPixels(t.member(0)), 0);
+    Pick(t.list(), "DOCKS");
+    ASSERT_EQ(t.Shown()[0], "male01");
+    EXPECT_GT(RedPixels(t.member(0)), 0);
+    Pick(t.list(), "STATION");
+    EXPECT_EQ(RedPixels(t.member(0)), 0);
+}
+
 TEST(TabPedGroups, ApplyWithNothingShownStoresAndWritesNothing) {
     GameFiles single = DefaultFiles();
     single.pedgrp = {"# one group",
