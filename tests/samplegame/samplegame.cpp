@@ -272,9 +272,9 @@ std::vector<std::string> PedDatLines() {
         if (std::strcmp(t.name, "CIVMALE") == 0) lines.push_back("# Civilians");
         if (std::strcmp(t.name, "GANG1") == 0) lines.push_back("# Gangs");
         lines.push_back(Padded(t.name, 13) + t.reals);
-        // The tool writes threat lines indented by four spaces and avoid lines by a
-        // tab; the sample does the same, so a save with no change gives the same bytes.
-        lines.push_back(std::string("    Threat") + (*t.threats ? " " : "") + t.threats);
+        // Indented by tabs as the stock file is; the tool rewrites an edited
+        // block's threat line indented by four spaces.
+        lines.push_back(std::string("\tThreat") + (*t.threats ? " " : "") + t.threats);
         lines.push_back(std::string("\tAvoid") + (*t.avoids ? " " : "") + t.avoids);
     }
     return lines;

@@ -303,14 +303,14 @@ TEST_F(SampleGame, PedDatHas21BlocksOfHeadThreatAvoid) {
         EXPECT_EQ(FirstField(lines[i]), f[0]);
         heads.push_back(f[0]);
         ASSERT_LT(i + 2, lines.size());
-        const std::vector<std::string> threat = SplitTokens(lines[i + 1], " ");
-        const std::vector<std::string> avoid = SplitTokens(lines[i + 2], " ");
+        const std::vector<std::string> threat = SplitTokens(lines[i + 1], " \t");
+        const std::vector<std::string> avoid = SplitTokens(lines[i + 2], " \t");
         EXPECT_TRUE(lines[i + 1][0] == ' ' || lines[i + 1][0] == '\t') << "indented";
         EXPECT_EQ(lines[i + 2][0], '\t');
         ASSERT_FALSE(threat.empty());
         ASSERT_FALSE(avoid.empty());
         EXPECT_EQ(threat[0], "Threat");
-        EXPECT_EQ(avoid[0], "\tAvoid");
+        EXPECT_EQ(avoid[0], "Avoid");
         for (std::size_t k = 1; k < threat.size(); ++k)
             EXPECT_NE(std::find(known.begin(), known.end(), threat[k]), known.end()) << threat[k];
         for (std::size_t k = 1; k < avoid.size(); ++k)
@@ -536,7 +536,17 @@ TEST_F(SampleThroughTool, LoadsWithoutProblemsAndSavesUnchanged) {
     SavePedBehaviors(folders_, behaviors);
     SavePedGroups(folders_, groups);
     SavePedDefaults(folders_, defaults);
-    EXPECT_TRUE(Bytes("ped.dat") == ped);
+    // ped.dat: only the editable blocks' threat lines change, from a tab to four spaces.
+    std::string expectedPed;
+    std::string head;
+    for (const std::string& line : SplitLines(ped)) {
+        if (!line.empty() && line[0] != '#' && line[0] != '\t' && line[0] != ' ') head = FirstField(line);
+        const bool fixed = head.rfind("PLAYER", 0) == 0 || head == "SPECIAL";
+        if (!fixed && line.rfind("\tThreat", 0) == 0) expectedPed += "    " + line.substr(1) + "\r\n";
+        else expectedPed += line + "\r\n";
+    }
+    EXPECT_TRUE(Bytes("ped.dat") == expectedPed);
+    EXPECT_NE(expectedPed, ped);
     EXPECT_TRUE(Bytes("pedgrp.dat") == grp);
     EXPECT_TRUE(Bytes("default.ide") == ide);
 }
