@@ -599,13 +599,15 @@ private:
             NeedData("WalkStyles.kwf", state_.colWalkStyles.Empty());
             auto chosen = Choose(state_.colWalkStyles, it->second);
             if (!chosen) throw UsageError{"sAnim: " + it->second + " is not in WalkStyles.kwf."};
-            changed.sAnim = *chosen;
+            // Stored as the tab stores it: without the list's padding, so the
+            // line reads back as the record.
+            changed.sAnim = TrimSpaces(*chosen);
         }
         if (auto it = values.find("sStat"); it != values.end()) {
             NeedData("pedstats.dat", state_.colPedStats.Empty());
             const clsPedStat* stat = state_.colPedStats.Find(it->second);
             if (!stat) throw UsageError{"sStat: " + it->second + " is not a type of pedstats.dat."};
-            changed.sStat = stat->sId;
+            changed.sStat = TrimSpaces(stat->sId);
         }
         if (auto it = values.find("nCarCanDrive"); it != values.end()) {
             auto v = HexNumber(it->second, 0x7f);

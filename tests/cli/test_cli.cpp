@@ -308,6 +308,7 @@ TEST_F(CliTest, ChangesWriteTheBytesTheTabWrites) {
         std::vector<std::string> args;
         const char* file;
         std::function<void(kerb::AppState&)> tab;
+        std::function<void(CliTest&)> prepare = [](CliTest&) {};
     };
     const std::vector<Case> cases = {
         {"stats: reals as typed, integers halved to even, flags by the boxes",
@@ -353,6 +354,19 @@ TEST_F(CliTest, ChangesWriteTheBytesTheTabWrites) {
              r.nCarCanDrive = kerb::MaskFromCarBoxes({true, true, true, true, true, true, true});
              kerb::SavePedDefaults(s.folders, s.colPedDefaults);
          }},
+        {"peds: a walk style padded in its list is stored without the padding",
+         {"peds", "taxi_d", "sAnim=oldman"},
+         "default.ide",
+         [](kerb::AppState& s) {
+             s.colPedDefaults.Get("taxi_d").sAnim = "oldman";
+             kerb::SavePedDefaults(s.folders, s.colPedDefaults);
+         },
+         [](CliTest& t) {
+             const fs::path list = t.install_ / "data" / "WalkStyles.kwf";
+             std::string text = kerb::ReadFileBytes(list);
+             text.replace(text.find("\r\noldman\r\n"), 10, "\r\n  oldman \r\n");
+             kerb::SafeReplaceFile(list, text);
+         }},
         {"peds: the locked car classes may be given as they are",
          {"peds", "prostitute", "sAnim=woman", "nCarCanDrive=0"},
          "default.ide",
@@ -364,6 +378,7 @@ TEST_F(CliTest, ChangesWriteTheBytesTheTabWrites) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
+        c.prepare(*this);
         const fs::path tabGame = dir_ / "tab-game";
         CopyTree(root_ / "game", tabGame);
         const std::string original = kerb::ReadFileBytes(DataFile(game_, c.file));
