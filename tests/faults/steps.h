@@ -1,0 +1,86 @@
+#pragma once
+// The user's operations the fault tests break: an edit saved from a ped tab,
+// and a model switch. Shared by the tests and by the helper program that runs
+// them as an unprivileged user.
+#include <string>
+
+#include "core/prompter.h"
+#include "core/settings.h"
+#include "models/switch.h"
+#include "peddata/pedbehavior.h"
+#include "peddata/peddefault.h"
+#include "peddata/pedgroup.h"
+#include "peddata/pedstats.h"
+
+namespace kerb::faulttest {
+
+// Folder values over a game folder and an installation folder.
+inline Folders FoldersFor(const std::string& gameFolder, const std::string& installFolder) {
+    Folders f;
+    f.sDataPath = installFolder + "/data/";
+    f.sModelsPath = f.sDataPath + "models";
+    f.sHeadsPath = f.sDataPath + "heads";
+    f.sSavePath = f.sDataPath;
+    f.sGTA3Path = gameFolder + "/";
+    f.SetGTA3DataPath();
+    return f;
+}
+
+// Loads one of the four files, changes one record as its tab's Apply would,
+// and saves it. `armSave` runs between the load and the save (tests arm their
+// fault there, so the first-run backup of the load is not counted).
+template <class Arm>
+void EditAndSave(const Folders& folders, const std::string& file, Arm armSave) {
+    Problems problems;
+    if (file == "pedstats.dat") {
+        PedStatCollection c;
+        LoadPedStats(folders, c, problems);
+        c.At(1).nFear = 99;
+        c.At(1).rAtkStr = "3.5";
+        armSave();
+        SavePedStats(folders, c);
+    } else if (file == "ped.dat") {
+        TextCollection names;
+        PedBehaviorCollection c;
+        LoadPedBehaviors(folders, names, c, problems);
+        c.At(0).Threats.Clear();
+        c.At(0).Threats.Add("GUN", "GUN");
+        armSave();
+        SavePedBehaviors(folders, c);
+    } else if (file == "pedgrp.dat") {
+        TextCollection names;
+        PedGroupCollection c;
+        LoadPedGroups(folders, names, c, problems);
+        c.At(0).sPeds[0] = "stud_wom";
+        armSave();
+        SavePedGroups(folders, c);
+    } else if (file == "default.ide") {
+        TextCollection styles;
+        PedDefaultCollection c;
+        LoadPedDefaults(folders, styles, c, problems);
+        c.At(0).sAnim = "oldman";
+        c.At(0).nCarCanDrive = 0x7f;
+        armSave();
+        SavePedDefaults(folders, c);
+    } else {
+        throw Error("unknown file " + file);
+    }
+}
+
+inline clsModel CatalogueEntry(const Folders& folders, const std::string& id) {
+    clsModel m;
+    m.sId = id;
+    m.sName = id;
+    m.sFullName = id + "   [" + id + "]";
+    m.sPath = folders.sModelsPath + "/" + id + "/";
+    return m;
+}
+
+// Replaces `target` with `replacement` as the Models tab does.
+inline SwitchResult Switch(const Folders& folders, const std::string& target, const std::string& replacement) {
+    RecordingPrompter prompter;
+    return SwitchModel(folders, CatalogueEntry(folders, target), CatalogueEntry(folders, replacement), false,
+                       prompter);
+}
+
+}  // namespace kerb::faulttest

@@ -1,0 +1,304 @@
+// What a failing disk, a read-only game and a killed process leave of the game:
+// every data file is either the old one or the new one, whole, and the game
+// still finds a model and a texture dictionary for every name.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "core/paths.h"
+#include "core/text.h"
+#include "fixture.h"
+
+namespace kerb::faulttest {
+namespace {
+
+const std::vector<std::string> kDataFiles = {"pedstats.dat", "ped.dat", "pedgrp.dat", "default.ide"};
+
+// The game folder as before, apart from the files listed.
+void ExpectUnchangedBut(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& now,
+                        const std::set<std::string>& mayChange, const std::string& when) {
+    for (const auto& [file, hash] : before) {
+        if (mayChange.count(file)) continue;
+        auto it = now.find(file);
+        if (it == now.end())
+            ADD_FAILURE() << when << ": " << file << " is gone";
+        else
+            EXPECT_EQ(it->second, hash) << when << ": " << file << " changed";
+    }
+    for (const auto& [file, hash] : now)
+        if (!before.count(file) && !mayChange.count(file)) ADD_FAILURE() << when << ": new file " << file;
+}
+
+// A helper run as the unprivileged user when we are root (root ignores
+// permissions), as ourselves otherwise. Returns the exit status; stderr in `err`.
+int RunAsUser(const std::vector<std::string>& args, std::string* err) {
+    std::vector<std::string> cmd;
+    if (::geteuid() == 0) cmd = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    cmd.push_back(KERB_FAULT_STEP);
+    cmd.insert(cmd.end(), args.begin(), args.end());
+    return InChild([&](int fd) {
+        ::dup2(fd, 2);
+        std::vector<char*> argv;
+        for (auto& a : cmd) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        return 127;
+    }, err);
+}
+
+bool CanRunAsAnotherUser() { return ::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) == 0; }
+
+void MakeReadOnly(const fs::path& p) {
+    fs::permissions(p, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+}
+
+// ---------------------------------------------------------------- saves
+
+class SaveFaults : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        old_ = ReadFileBytes(game_.DataFile(GetParam()));
+        before_ = Hashes(game_.Game());
+        EditAndSave(game_.folders(), GetParam(), [] {});
+        new_ = ReadFileBytes(game_.DataFile(GetParam()));
+        ASSERT_NE(new_, old_) << "the edit must change the file";
+        game_.Reset();
+    }
+    // The data file, its backup and its work file may change; nothing else.
+    std::set<std::string> Own() const {
+        return {"data/" + GetParam(), "data/" + GetParam() + ".old", "data/TEMP" + GetParam()};
+    }
+    void Save(const std::function<void()>& arm) { EditAndSave(game_.folders(), GetParam(), arm); }
+
+    FaultGame game_;
+    std::string old_, new_;
+    std::map<std::string, std::string> before_;
+};
+
+TEST_P(SaveFaults, KilledAtEveryStepLeavesTheOldFileAndTheNextSaveWorks) {
+    const auto steps = RecordSteps([&](const std::function<void()>& arm) { Save(arm); });
+    game_.Reset();
+    ASSERT_FALSE(steps.empty());
+    EXPECT_NE(std::find(steps.begin(), steps.end(), "replace.rename " + GetParam()), steps.end());
+
+    for (int n = 1; n <= static_cast<int>(steps.size()); ++n) {
+        const std::string when = "killed at " + steps[n - 1];
+        game_.Reset();
+        ASSERT_EQ(InChild([&](int) {
+            Save([n] { KillAtStep(n); });
+            return 0;
+        }), kKilled) << when;
+        const std::string now = ReadFileBytes(game_.DataFile(GetParam()));
+        EXPECT_TRUE(now == old_ || now == new_) << when << ": " << GetParam() << " is neither the old nor the new file";
+        EXPECT_EQ(ReadFileBytes(game_.DataFile(GetParam() + ".old")), old_) << when;
+        ExpectUnchangedBut(before_, Hashes(game_.Game()), Own(), when);
+
+        // A work file left by the kill does not stand in the way.
+        Save([] {});
+        EXPECT_EQ(ReadFileBytes(game_.DataFile(GetParam())), new_) << when << ", then saved again";
+        EXPECT_FALSE(fs::exists(game_.DataFile("TEMP" + GetParam()))) << when << ", then saved again";
+    }
+}
+
+TEST_P(SaveFaults, FailedStepChangesNothingAndNamesTheFile) {
+    const auto steps = RecordSteps([&](const std::function<void()>& arm) { Save(arm); });
+    game_.Reset();
+    for (const std::string& step : steps) {
+        game_.Reset();
+        const std::string point = step.substr(0, step.find(' '));
+        std::string message;
+        try {
+            Save([&] {
+                faults::SetHook([point](std::string_view p, const fs::path&) {
+                    if (p == point) throw Error("the disk refused the write");
+                });
+            });
+            ADD_FAILURE() << step << ": the save went through";
+        } catch (const Error& e) {
+            message = e.what();
+        }
+        faults::SetHook(nullptr);
+        EXPECT_NE(message.find(PathText(ResolveCase(game_.DataFile(GetParam())))), std::string::npos)
+            << step << ": " << message;
+        EXPECT_NE(message.find("left as it was"), std::string::npos) << step << ": " << message;
+        EXPECT_EQ(ReadFileBytes(game_.DataFile(GetParam())), old_) << step;
+        EXPECT_FALSE(fs::exists(game_.DataFile("TEMP" + GetParam()))) << step << ": work file left";
+        ExpectUnchangedBut(before_, Hashes(game_.Game()), Own(), step);
+    }
+}
+
+TEST_P(SaveFaults, FullDiskLeavesTheFileAsItWas) {
+    std::string message;
+    const int status = InChild([&](int fd) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        try {
+            Save([] {
+                // No file may grow past 1 KiB from here on: the work file cannot be written whole.
+                const rlimit limit{1024, 1024};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        } catch (const Error& e) {
+            Send(fd, e.what());
+            return 1;
+        }
+        return 0;
+    }, &message);
+    ASSERT_EQ(status, 1) << message;
+    EXPECT_NE(message.find(PathText(ResolveCase(game_.DataFile(GetParam())))), std::string::npos) << message;
+    EXPECT_NE(message.find("disk full"), std::string::npos) << message;
+    EXPECT_EQ(ReadFileBytes(game_.DataFile(GetParam())), old_);
+    EXPECT_FALSE(fs::exists(game_.DataFile("TEMP" + GetParam())));
+    ExpectUnchangedBut(before_, Hashes(game_.Game()), Own(), "full disk");
+}
+
+TEST_P(SaveFaults, ReadOnlyDataFolderLeavesEverythingAsItWas) {
+    if (!CanRunAsAnotherUser()) GTEST_SKIP() << "running as root without setpriv: permissions cannot be tested";
+    for (const auto& e : fs::directory_iterator(game_.Game() / "data")) MakeReadOnly(e.path());
+    MakeReadOnly(game_.Game() / "data");
+    std::string err;
+    const int status = RunAsUser({"save", game_.Game().string(), game_.Install().string(), GetParam()}, &err);
+    EXPECT_EQ(status, 1) << err;
+    EXPECT_NE(err.find(PathText(ResolveCase(game_.DataFile(GetParam())))), std::string::npos) << err;
+    EXPECT_EQ(Hashes(game_.Game()), before_);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDataFile, SaveFaults, ::testing::ValuesIn(kDataFiles),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             std::replace(n.begin(), n.end(), '.', '_');
+                             return n;
+                         });
+
+// ---------------------------------------------------------------- switch
+
+class SwitchFaults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        before_ = Hashes(game_.Game());
+        loaded_ = WhatTheGameLoads(game_.Game());
+        ASSERT_FALSE(loaded_.dff.at("cop").empty());
+    }
+    SwitchResult SwitchCop() { return Switch(game_.folders(), "cop", "army"); }
+
+    // After any fault: the game loads something for every name, cop either as
+    // before or as army; the data files are untouched; no skin is lost; every
+    // directory holds whole records.
+    void ExpectGameIntact(const std::string& when) {
+        ExpectEveryNameLoadsOldOrNew(loaded_, WhatTheGameLoads(game_.Game()), "cop", newDff_, newTxd_, when);
+        EXPECT_TRUE(gameview::GameView(game_.Game()).Crashers().empty()) << when;
+        const auto now = Hashes(game_.Game());
+        for (const auto& f : {"data/pedstats.dat", "data/ped.dat", "data/pedgrp.dat", "data/default.ide", "gta3.exe"})
+            EXPECT_EQ(now.at(f), before_.at(f)) << when << ": " << f;
+        for (const char* dir : {"models/gta3.dir", "models/txd.dir"})
+            EXPECT_EQ(fs::file_size(game_.Game() / dir) % 32, 0u) << when << ": " << dir << " holds a torn record";
+        std::set<std::string> skinsBefore, skinsNow;
+        for (const auto& [f, h] : before_)
+            if (f.starts_with("skins/")) skinsBefore.insert(h);
+        bool bmp = false;
+        for (const auto& [f, h] : now) {
+            if (f.starts_with("skins/") || f.starts_with("skins.old/")) skinsNow.insert(h);
+            if (f.starts_with("models/generic/player.bmp") && h == before_.at("models/generic/player.bmp")) bmp = true;
+        }
+        EXPECT_TRUE(std::includes(skinsNow.begin(), skinsNow.end(), skinsBefore.begin(), skinsBefore.end()))
+            << when << ": a skin was lost";
+        EXPECT_TRUE(bmp) << when << ": player.bmp was lost";
+    }
+    void ExpectSwitchedAfterRetry(const std::string& when) {
+        const SwitchResult r = SwitchCop();
+        EXPECT_TRUE(r.Complete()) << when << ", then switched again: " << r.failure;
+        const Loaded now = WhatTheGameLoads(game_.Game());
+        EXPECT_EQ(now.dff.at("cop"), newDff_) << when << ", then switched again";
+        EXPECT_EQ(now.txd.at("cop"), newTxd_) << when << ", then switched again";
+        ExpectEveryNameLoadsOldOrNew(loaded_, now, "cop", newDff_, newTxd_, when + ", then switched again");
+    }
+
+    FaultGame game_;
+    std::map<std::string, std::string> before_;
+    Loaded loaded_;
+    const std::string newDff_ = Hash(gameview::SectorPadded(CatalogueBytes("army.dff")));
+    const std::string newTxd_ = Hash(gameview::SectorPadded(CatalogueBytes("army.txd")));
+};
+
+TEST_F(SwitchFaults, KilledAtEveryStepLeavesAPlayableGameAndTheNextSwitchWorks) {
+    const auto steps = RecordSteps([&](const std::function<void()>& arm) {
+        arm();
+        SwitchCop();
+    });
+    game_.Reset();
+    for (const char* expected : {"move.copy", "player.rename", "img.append", "dir.append", "dir.rename"})
+        EXPECT_TRUE(std::any_of(steps.begin(), steps.end(), [&](const std::string& s) { return s.starts_with(expected); }))
+            << expected << " is not among the switch's steps";
+
+    for (int n = 1; n <= static_cast<int>(steps.size()); ++n) {
+        const std::string when = "killed at step " + std::to_string(n) + " (" + steps[n - 1] + ")";
+        game_.Reset();
+        ASSERT_EQ(InChild([&](int) {
+            KillAtStep(n);
+            SwitchCop();
+            return 0;
+        }), kKilled) << when;
+        ExpectGameIntact(when);
+        ExpectSwitchedAfterRetry(when);
+    }
+}
+
+TEST_F(SwitchFaults, FailedStepLeavesAPlayableGameAndTheNextSwitchWorks) {
+    const auto steps = RecordSteps([&](const std::function<void()>& arm) {
+        arm();
+        SwitchCop();
+    });
+    for (int n = 1; n <= static_cast<int>(steps.size()); ++n) {
+        const std::string when = "failed at step " + std::to_string(n) + " (" + steps[n - 1] + ")";
+        game_.Reset();
+        auto count = std::make_shared<int>(0);
+        faults::SetHook([count, n](std::string_view, const fs::path& file) {
+            if (++*count == n) throw Error("Could not write " + PathText(file) + ": the disk refused the write.");
+        });
+        const SwitchResult r = SwitchCop();
+        faults::SetHook(nullptr);
+        EXPECT_FALSE(r.Complete()) << when;
+        EXPECT_FALSE(r.failure.empty()) << when;
+        ExpectGameIntact(when);
+        ExpectSwitchedAfterRetry(when);
+    }
+}
+
+TEST_F(SwitchFaults, FullDiskDuringTheModelAppendIsReportedAndTheNextSwitchWorks) {
+    // Room for the texture dictionary half, not for the model's sectors.
+    const auto limit = static_cast<rlim_t>(fs::file_size(game_.Game() / "models" / "gta3.img") + 1000);
+    ASSERT_LT(fs::file_size(game_.Game() / "models" / "txd.img") + 8192, limit);
+    std::string failure;
+    const int status = InChild([&](int fd) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit l{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &l);
+        const SwitchResult r = SwitchCop();
+        Send(fd, r.Describe() + "\n" + r.failure);
+        return r.Complete() ? 0 : 1;
+    }, &failure);
+    ASSERT_EQ(status, 1) << failure;
+    EXPECT_NE(failure.find(PathText(ResolveCase(game_.Game() / "models" / "gta3.img"))), std::string::npos) << failure;
+    EXPECT_NE(failure.find("texture dictionary was switched"), std::string::npos) << failure;
+    ExpectGameIntact("disk full");
+    EXPECT_EQ(WhatTheGameLoads(game_.Game()).txd.at("cop"), newTxd_);
+    ExpectSwitchedAfterRetry("disk full");
+}
+
+TEST_F(SwitchFaults, ReadOnlyArchivesAreReportedAndLeftAsTheyWere) {
+    if (!CanRunAsAnotherUser()) GTEST_SKIP() << "running as root without setpriv: permissions cannot be tested";
+    // Without skins the first file the switch changes is an archive.
+    fs::remove_all(game_.Game() / "skins");
+    fs::remove(game_.Game() / "models" / "generic" / "player.bmp");
+    const auto before = Hashes(game_.Game());
+    for (const char* f : {"gta3.img", "gta3.dir", "txd.img", "txd.dir"}) MakeReadOnly(game_.Game() / "models" / f);
+    std::string err;
+    const int status = RunAsUser({"switch", game_.Game().string(), game_.Install().string(), "cop", "army"}, &err);
+    EXPECT_EQ(status, 1) << err;
+    EXPECT_NE(err.find(PathText(ResolveCase(game_.Game() / "models" / "txd.img"))), std::string::npos) << err;
+    EXPECT_EQ(Hashes(game_.Game()), before);
+}
+
+}  // namespace
+}  // namespace kerb::faulttest
