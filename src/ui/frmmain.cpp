@@ -63,7 +63,7 @@ namespace {
 constexpr int kTabRowHeight = 20;
 
 // Stands in for a tab whose page is not part of this build.
-QWidget* Placeholder(QWidget* parent, const char* name) {
+[[maybe_unused]] QWidget* Placeholder(QWidget* parent, const char* name) {
     auto* page = new QWidget(parent);
     page->setObjectName(QString::fromLatin1(name));
     MakeLabel(page, "lblUnavailable", QStringLiteral("This tab is not available in this build."), 60, 720, 5115, 255);

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
 
-    kerb::uitest::Setup s;
+    kerb::uitest::GameSetup s;
     s.StoreGamePath(s.GameFolder());
     auto w = s.MakeMain();
     const bool up = w->Load();

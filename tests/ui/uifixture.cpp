@@ -2,11 +2,21 @@
 
 #include <QTimer>
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "ui/sortedlist.h"
 
 namespace kerb::uitest {
+
+QApplication* App() {
+    static int argc = 1;
+    static char name[] = "kerb-ui-test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return app;
+}
 
 TempFolder::TempFolder() {
     static std::atomic<int> counter{0};
@@ -23,7 +33,8 @@ TempFolder::~TempFolder() {
 
 fs::path SourceData() { return fs::path(KERB_SOURCE_DIR) / "data"; }
 
-Setup::Setup(const sample::Options& options, bool extracted) {
+GameSetup::GameSetup(const sample::Options& options, bool extracted) {
+    App();
     game = temp.path() / "GTA3";
     install = temp.path() / "install";
     sample::WriteSampleGame(game, options);
@@ -38,21 +49,21 @@ Setup::Setup(const sample::Options& options, bool extracted) {
     }
 }
 
-void Setup::StoreGamePath(const std::string& value) { store.Write(kAppName, kSection, kKeyGTA3Path, value); }
+void GameSetup::StoreGamePath(const std::string& value) { store.Write(kAppName, kSection, kKeyGTA3Path, value); }
 
-std::string Setup::Stored(const char* key) const {
+std::string GameSetup::Stored(const char* key) const {
     auto it = store.values.find(std::string(kAppName) + "/" + kSection + "/" + key);
     return it == store.values.end() ? std::string("<absent>") : it->second;
 }
 
-ui::FileChooser Setup::Chooser() {
+ui::FileChooser GameSetup::Chooser() {
     return [this](const std::string& title, const std::string&, QWidget*) {
         chooserTitles.push_back(title);
         return chooserResult;
     };
 }
 
-std::unique_ptr<ui::frmMain> Setup::MakeMain() {
+std::unique_ptr<ui::frmMain> GameSetup::MakeMain() {
     return std::make_unique<ui::frmMain>(state, store, prompter, Chooser());
 }
 
@@ -60,6 +71,15 @@ void Choose(QComboBox* box, const std::string& text) {
     const int i = ui::IndexOfExact(box, ui::Q(text));
     if (i < 0) throw std::runtime_error("no entry " + text + " in " + box->objectName().toStdString());
     box->setCurrentIndex(i);
+}
+
+fs::path CatalogueFile(const GameSetup& s, const char* kind, const std::string& id, const std::string& ext) {
+    return ResolveCase(s.install / "data" / kind / id / (id + ext));
+}
+
+std::string ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void WhenModal(std::function<void(QWidget*)> step) {

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,9 @@ namespace kerb::uitest {
 
 namespace fs = std::filesystem;
 
+// The one application object of a test program, made on first use.
+QApplication* App();
+
 class TempFolder {
 public:
     TempFolder();
@@ -38,8 +42,8 @@ private:
 fs::path SourceData();
 
 // A game folder and an installation folder (a copy of data/) in one temp folder.
-struct Setup {
-    explicit Setup(const sample::Options& options = {}, bool extracted = true);
+struct GameSetup {
+    explicit GameSetup(const sample::Options& options = {}, bool extracted = true);
 
     TempFolder temp;
     fs::path game, install;
@@ -63,6 +67,11 @@ W* Find(QObject* root, const char* name) {
 
 // Selects a list's entry by its text, as a user's choice would.
 void Choose(QComboBox* box, const std::string& text);
+
+// The catalogue folder of a model or head entry of the installation.
+fs::path CatalogueFile(const GameSetup& s, const char* kind, const std::string& id, const std::string& ext);
+// The bytes of a file.
+std::string ReadBytes(const fs::path& file);
 
 // Runs `step` as soon as the next modal window is up (for dialogs started with exec()).
 void WhenModal(std::function<void(QWidget*)> step);

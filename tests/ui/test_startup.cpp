@@ -1,0 +1,233 @@
+// The start-up paths as a user meets them: the real main window, with scripted
+// answers and a scripted file chooser.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+
+#include "core/error.h"
+#include "ui/frmoption.h"
+#include "ui/tabheader.h"
+#include "uifixture.h"
+
+namespace kerb::uitest {
+namespace {
+
+// Remembers whether the main window was on screen when each prompt came.
+class WatchingPrompter : public RecordingPrompter {
+public:
+    QWidget* window = nullptr;
+    std::vector<bool> windowShown;
+    void Message(const std::string& title, const std::string& text) override {
+        windowShown.push_back(window && window->isVisible());
+        RecordingPrompter::Message(title, text);
+    }
+    bool Ask(const std::string& title, const std::string& text) override {
+        windowShown.push_back(window && window->isVisible());
+        return RecordingPrompter::Ask(title, text);
+    }
+};
+
+struct StartupFixture : ::testing::Test {
+    std::unique_ptr<ui::frmMain> Make(GameSetup& s, WatchingPrompter& p) {
+        auto w = std::make_unique<ui::frmMain>(s.state, s.store, p, s.Chooser());
+        p.window = w.get();
+        return w;
+    }
+};
+
+TEST_F(StartupFixture, FirstRunAnsweredNoEndsWithoutWindowAndSavesDefaults) {
+    GameSetup s({}, /*extracted=*/false);
+    WatchingPrompter p;
+    p.answers = {false};
+    auto w = Make(s, p);
+
+    EXPECT_FALSE(w->Load());
+    EXPECT_FALSE(w->isVisible());
+    ASSERT_EQ(p.prompts.size(), 1u);
+    EXPECT_TRUE(p.prompts[0].question);
+    EXPECT_EQ(p.prompts[0].title, "Please confirm");
+    EXPECT_EQ(p.prompts[0].text, FirstRunText());
+    EXPECT_EQ(s.Stored(kKeyGTA3Path), "[NOT FOUND]");
+    EXPECT_EQ(s.Stored(kKeySavePath), "C:\\");
+    EXPECT_FALSE(fs::exists(CatalogueFile(s, "models", "army", ".txd")));
+}
+
+TEST_F(StartupFixture, FirstRunYesThenOptionsCancelledSaysNeedPathAndEnds) {
+    GameSetup s({}, /*extracted=*/false);
+    WatchingPrompter p;
+    auto w = Make(s, p);
+    bool optionsShown = false;
+    WhenModal([&](QWidget* dlg) {
+        optionsShown = dlg->objectName() == "frmOption";
+        Find<QPushButton>(dlg, "cmdCancel")->click();
+    });
+
+    EXPECT_FALSE(w->Load());
+    EXPECT_TRUE(optionsShown);
+    EXPECT_FALSE(w->isVisible());
+    ASSERT_EQ(p.prompts.size(), 2u);
+    EXPECT_EQ(p.prompts[0].title, "Please confirm");
+    EXPECT_EQ(p.prompts[1].title, "Need path");
+    EXPECT_EQ(p.prompts[1].text, NeedPathText());
+    EXPECT_EQ(s.Stored(kKeyGTA3Path), "[NOT FOUND]");
+}
+
+TEST_F(StartupFixture, StoredFolderGoneOpensOptionsDirectlyAndLoadsTheGameDataBeforeShowing) {
+    GameSetup s;
+    s.StoreGamePath((s.temp.path() / "moved-away").string() + Sep());
+    s.chooserResult = (s.game / "gta3.exe").string();
+    WatchingPrompter p;
+    auto w = Make(s, p);
+    bool windowShownDuringOptions = true;
+    WhenModal([&](QWidget* dlg) {
+        windowShownDuringOptions = w->isVisible();
+        Find<QPushButton>(dlg, "cmdGTA3Browse")->click();
+        Find<QPushButton>(dlg, "cmdDone")->click();
+    });
+
+    ASSERT_TRUE(w->Load());
+    EXPECT_TRUE(p.prompts.empty()) << p.prompts[0].title << ": " << p.prompts[0].text;
+    EXPECT_FALSE(windowShownDuringOptions);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(s.Stored(kKeyGTA3Path), s.GameFolder());
+    // The first load ran without a game folder; only the second one read the game's files.
+    ASSERT_GT(s.state.colPedStats.Count(), 1u);
+    EXPECT_EQ(Find<QComboBox>(w.get(), "cmbPedStat")->count(), static_cast<int>(s.state.colPedStats.Count()));
+    EXPECT_EQ(Find<QComboBox>(w.get(), "cmbPedDefault")->count(), static_cast<int>(s.state.colPedDefaults.Count()));
+}
+
+TEST_F(StartupFixture, ValidFolderAndExtractedCatalogueStartsSilentlyOnTheModelsTab) {
+    GameSetup s;
+    s.StoreGamePath(s.GameFolder());
+    WatchingPrompter p;
+    auto w = Make(s, p);
+
+    ASSERT_TRUE(w->Load());
+    EXPECT_TRUE(p.prompts.empty());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->Tabs()->CurrentIndex(), 0);
+    EXPECT_EQ(Find<QComboBox>(w.get(), "cmbToReplace")->count(), static_cast<int>(s.state.colModels.Count()));
+    EXPECT_TRUE(Find<QPushButton>(w.get(), "cmdKerbmix")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>(w.get(), "cmdHeadKerbmix")->isEnabled());
+}
+
+TEST_F(StartupFixture, FirstRunYesExtractsAfterTheWindowAppears) {
+    GameSetup s({}, /*extracted=*/false);
+    s.StoreGamePath(s.GameFolder());
+    WatchingPrompter p;
+    auto w = Make(s, p);
+    bool windowShownDuringExtraction = false;
+    WhenModal([&](QWidget* dlg) {
+        EXPECT_EQ(dlg->objectName(), "frmExtract");
+        windowShownDuringExtraction = w->isVisible();
+    });
+
+    ASSERT_TRUE(w->Load());
+    EXPECT_TRUE(windowShownDuringExtraction);
+    ASSERT_EQ(p.prompts.size(), 1u);
+    EXPECT_EQ(p.prompts[0].title, "Please confirm");
+    EXPECT_TRUE(fs::exists(CatalogueFile(s, "models", "army", ".txd")));
+    EXPECT_TRUE(Find<QPushButton>(w.get(), "cmdKerbmix")->isEnabled());
+}
+
+TEST_F(StartupFixture, FirstRunWithoutTxdArchiveDisablesSwitchingOnly) {
+    sample::Options o;
+    o.withTxdImg = false;
+    GameSetup s(o, /*extracted=*/false);
+    s.StoreGamePath(s.GameFolder());
+    WatchingPrompter p;
+    auto w = Make(s, p);
+
+    ASSERT_TRUE(w->Load());
+    EXPECT_TRUE(w->isVisible());
+    ASSERT_EQ(p.prompts.size(), 2u);
+    EXPECT_EQ(p.prompts[1].title, "File not found");
+    EXPECT_EQ(p.prompts[1].text, TxdMissingText(s.GameFolder()));
+    EXPECT_TRUE(p.windowShown[1]);
+    EXPECT_FALSE(Find<QPushButton>(w.get(), "cmdKerbmix")->isEnabled());
+    EXPECT_FALSE(Find<QPushButton>(w.get(), "cmdHeadKerbmix")->isEnabled());
+    EXPECT_FALSE(fs::exists(CatalogueFile(s, "models", "army", ".txd")));
+    // The other tabs work.
+    EXPECT_GT(Find<QComboBox>(w.get(), "cmbPedStat")->count(), 0);
+    EXPECT_TRUE(Find<QPushButton>(w.get(), "cmdPedStatApply")->isEnabled());
+}
+
+TEST_F(StartupFixture, LoaderProblemsAreShownOnceInOneMessageAfterTheWindowAppears) {
+    GameSetup s;
+    s.StoreGamePath(s.GameFolder());
+    // Two lines no reader can make sense of, in two files.
+    for (const char* file : {"pedstats.dat", "pedgrp.dat"}) {
+        std::ofstream(ResolveCase(s.game / "data" / file), std::ios::app) << "\r\n!!! ### not a record line\r\n";
+    }
+    WatchingPrompter p;
+    auto w = Make(s, p);
+
+    ASSERT_TRUE(w->Load());
+    ASSERT_EQ(p.prompts.size(), 1u);
+    EXPECT_TRUE(p.windowShown[0]);
+    ASSERT_FALSE(s.state.problems.empty());
+    for (const Problem& problem : s.state.problems)
+        EXPECT_NE(p.prompts[0].text.find(FormatProblem(problem)), std::string::npos) << FormatProblem(problem);
+}
+
+struct EndCase {
+    const char* name;
+    void (*end)(ui::frmMain&);
+};
+
+class ShutDown : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(ShutDown, SavesBothSettings) {
+    GameSetup s;
+    s.StoreGamePath(s.GameFolder());
+    auto w = s.MakeMain();
+    ASSERT_TRUE(w->Load());
+    s.store.values.clear();
+
+    GetParam().end(*w);
+
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(s.Stored(kKeyGTA3Path), s.GameFolder());
+    EXPECT_EQ(s.Stored(kKeySavePath), "C:\\");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ShutDown,
+                         ::testing::Values(EndCase{"QuitMenu",
+                                                   [](ui::frmMain& w) {
+                                                       Find<QAction>(&w, "mnuQuit")->trigger();
+                                                   }},
+                                           EndCase{"CloseButton", [](ui::frmMain& w) { w.close(); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OptionsMenu, OpensTheDialogModallyAndReloadsNothing) {
+    GameSetup s;
+    s.StoreGamePath(s.GameFolder());
+    auto w = s.MakeMain();
+    ASSERT_TRUE(w->Load());
+    const std::string before = s.state.folders.sGTA3DataPath;
+    const int listed = Find<QComboBox>(w.get(), "cmbToReplace")->count();
+
+    // A second copy of the game, chosen through the menu.
+    const fs::path other = s.temp.path() / "Other";
+    fs::create_directories(other);
+    std::ofstream(other / "GTA3.EXE") << "x";
+    s.chooserResult = (other / "GTA3.EXE").string();
+    bool wasModal = false;
+    WhenModal([&](QWidget* dlg) {
+        wasModal = dlg->objectName() == "frmOption" && dlg->isModal();
+        Find<QPushButton>(dlg, "cmdGTA3Browse")->click();
+        Find<QPushButton>(dlg, "cmdDone")->click();
+    });
+    Find<QAction>(w.get(), "mnuOptions")->trigger();
+
+    EXPECT_TRUE(wasModal);
+    EXPECT_EQ(s.state.folders.sGTA3Path, WithTrailingSep(other.string()));
+    EXPECT_EQ(s.Stored(kKeyGTA3Path), WithTrailingSep(other.string()));
+    EXPECT_EQ(s.state.folders.sGTA3DataPath, before);
+    EXPECT_EQ(Find<QComboBox>(w.get(), "cmbToReplace")->count(), listed);
+}
+
+}  // namespace
+}  // namespace kerb::uitest
