@@ -119,11 +119,12 @@ void TabPedStats::OnApply() {
             const std::string& t = typed.texts[i];
             if (t.empty()) continue;
             if (i >= kFirstInteger && !TabInteger(t))
-                throw Error(S(captions_[i]) + " must be a whole number; \"" + t + "\" is not a number." +
+                throw Error(S(captions_[i]) + ": \"" + t + "\" is not a number from -32768 to 32767." +
                             "\r\nNothing was saved.");
             // The file separates its values by blanks: one inside a value would shift every later column.
             if (i < kFirstInteger && t.find_first_of(" \t") != std::string::npos)
-                throw Error(S(captions_[i]) + " must not contain spaces: \"" + t + "\"." + "\r\nNothing was saved.");
+                throw Error(S(captions_[i]) + ": \"" + t + "\" holds a space, which the file would read as two values." +
+                            "\r\nNothing was saved.");
         }
 
         const clsPedStat before = record;

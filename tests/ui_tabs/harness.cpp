@@ -19,8 +19,9 @@ QApplication& App() {
     static char name[] = "ui_tabs_tests";
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: tearing it down among the exit handlers crashes Qt.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 GameFiles DefaultFiles() {
