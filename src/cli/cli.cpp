@@ -412,7 +412,6 @@ private:
         }
         StderrPrompter prompter(err_);
         SwitchResult r = SwitchModel(F(), target, replacement, head, prompter);
-        if (!r.failure.empty()) err_ << ForTerminal(r.failure) << "\n";
         if (!r.Complete()) {
             err_ << ForTerminal(r.Describe()) << "\n";
             return kExitFailed;

@@ -485,6 +485,8 @@ TEST_F(CliTest, FailuresExitWithOneAndSayWhy) {
          },
          {"extract"},
          "models" + kerb::Sep() + "txd.img could not be found.\nPlease run GTA3 at least once after installing."},
+        {"switch into a missing archive", [](CliTest& t) { fs::remove(kerb::ResolveCase(t.game_ / "models" / "txd.dir")); },
+         {"switch", "cop", "army"}, "txd.dir"},
         {"a data file that cannot be read", [](CliTest& t) { fs::remove(t.DataFile(t.game_, "ped.dat")); },
          {"behaviors"}, "ped.dat"},
     };
