@@ -121,7 +121,8 @@ public:
     }
     std::map<std::string, std::string> DataBytes(const fs::path& game) const {
         std::map<std::string, std::string> m;
-        for (const char* f : kDataFiles) m[f] = kerb::ReadFileBytes(DataFile(game, f));
+        for (const char* f : kDataFiles)
+            if (fs::exists(DataFile(game, f))) m[f] = kerb::ReadFileBytes(DataFile(game, f));
         return m;
     }
     fs::path CatalogueFile(const std::string& root, const std::string& id, const std::string& ext) const {
@@ -463,12 +464,16 @@ TEST_F(CliTest, FailuresExitWithOneAndSayWhy) {
     struct Case {
         const char* name;
         std::function<void(CliTest&)> prepare;
-        std::vector<std::string> args;  // empty first word: run without --game
+        std::vector<std::string> args;
         std::string errHas;
+        bool withGame = true;
+        bool errIsExactly = false;  // the window's text and nothing else
     };
     const std::vector<Case> cases = {
-        {"switch without a game folder", [](CliTest&) {}, {"", "switch", "cop", "army"}, kNeedPath + "\n"},
-        {"data without a game folder", [](CliTest&) {}, {"", "stats"}, kNeedPath + "\n"},
+        {"switch without a game folder", [](CliTest&) {}, {"switch", "cop", "army"}, kNeedPath + "\n", false, true},
+        {"restore without a game folder", [](CliTest&) {}, {"restore", "--head", "joeyh"}, kNeedPath + "\n", false,
+         true},
+        {"data without a game folder", [](CliTest&) {}, {"stats"}, kNeedPath + "\n", false, true},
         {"a folder without gta3.exe is no game folder",
          [](CliTest& t) { fs::remove(kerb::ResolveCase(t.game_ / "gta3.exe")); },
          {"switch", "cop", "army"},
@@ -494,34 +499,18 @@ TEST_F(CliTest, FailuresExitWithOneAndSayWhy) {
         SCOPED_TRACE(c.name);
         SetUp();
         c.prepare(*this);
-        const auto before = fs::exists(DataFile(game_, "ped.dat")) ? DataBytes(game_) : decltype(DataBytes(game_)){};
-        Result r;
-        if (!c.args.empty() && c.args[0].empty())
-            r = RunRaw([&] {
-                std::vector<std::string> a = {"--install", kerb::PathText(install_)};
-                a.insert(a.end(), c.args.begin() + 1, c.args.end());
-                return a;
-            }());
-        else
-            r = Run(c.args);
+        const auto before = DataBytes(game_);
+        std::vector<std::string> args = c.args;
+        if (!c.withGame) args.insert(args.begin(), {"--install", kerb::PathText(install_)});
+        Result r = c.withGame ? Run(args) : RunRaw(args);
         EXPECT_EQ(r.rc, 1) << r.err;
-        EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
-        EXPECT_TRUE(fs::exists(game_ / "skins")) << "nothing was switched";
-        if (!before.empty()) {
-            EXPECT_EQ(DataBytes(game_), before);
+        if (c.errIsExactly) {
+            EXPECT_EQ(r.err, c.errHas);
+        } else {
+            EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
         }
-    }
-}
-
-// The window's exact texts for the two failures it shows itself.
-TEST_F(CliTest, GameFolderNotSetGivesTheWindowsTextAlone) {
-    for (const char* command : {"switch", "restore"}) {
-        SCOPED_TRACE(command);
-        std::vector<std::string> args = {"--install", kerb::PathText(install_), command, "cop"};
-        if (std::string(command) == "switch") args.push_back("army");
-        Result r = RunRaw(args);
-        EXPECT_EQ(r.rc, 1);
-        EXPECT_EQ(r.err, kNeedPath + "\n");
+        EXPECT_TRUE(fs::exists(game_ / "skins")) << "nothing was switched";
+        EXPECT_EQ(DataBytes(game_), before);
     }
 }
 
