@@ -1,0 +1,247 @@
+// Load and save of the four game text files, at the sample's stock size and at
+// 100 times as many records, with a plain copy of the same bytes beside each
+// save. Prints the ratios: 100x vs stock (ideal 100), save vs copy.
+// Run: bench_peddata [benchmark flags]
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../startup/ratios.h"
+#include "core/platform.h"
+#include "core/text.h"
+#include "core/textfile.h"
+#include "peddata/conventions.h"
+#include "peddata/pedbehavior.h"
+#include "peddata/peddefault.h"
+#include "peddata/pedgroup.h"
+#include "peddata/pedstats.h"
+#include "samplegame.h"
+
+namespace fs = std::filesystem;
+using namespace kerb;
+
+namespace {
+
+const std::vector<std::string> kFiles = {"pedstats.dat", "ped.dat", "pedgrp.dat", "default.ide"};
+
+struct Game {
+    fs::path root;
+    Folders folders;
+};
+std::map<std::string, Game> games;  // "stock", "100x"
+
+Folders FoldersOver(const fs::path& root) {
+    Folders f;
+    f.sDataPath = (root / "install" / "data").string() + "/";
+    f.sModelsPath = f.sDataPath + "models";
+    f.sHeadsPath = f.sDataPath + "heads";
+    f.sSavePath = f.sDataPath;
+    f.sGTA3Path = (root / "game").string() + "/";
+    f.SetGTA3DataPath();
+    return f;
+}
+
+std::string FirstWord(const std::string& line) {
+    auto t = SplitTokens(line, " \t,");
+    return t.empty() ? std::string() : t.front();
+}
+
+// Copy k (1..99) of a file's lines, its record names made unique so that every
+// copy is loaded as records of its own.
+using Copier = std::function<std::string(const std::string& line, int k)>;
+
+std::string Suffix(int k) {
+    std::string s = "_";
+    s += std::to_string(k);
+    return s;
+}
+
+std::string RenameFirstWord(const std::string& line, const std::string& word, int k) {
+    const auto at = line.find(word);
+    return line.substr(0, at + word.size()) + Suffix(k) + line.substr(at + word.size());
+}
+
+std::map<std::string, Copier> Copiers(const std::set<std::string>& editableTypes) {
+    return {
+        {"pedstats.dat",
+         [](const std::string& line, int k) {
+             const std::string t = TrimSpaces(line);
+             if (t.empty() || t[0] == '#') return std::string();
+             return RenameFirstWord(line, FirstWord(line), k);
+         }},
+        {"ped.dat",
+         [editableTypes](const std::string& line, int k) {
+             const std::string w = FirstWord(line);
+             return editableTypes.count(w) ? RenameFirstWord(line, w, k) : line;
+         }},
+        {"pedgrp.dat",
+         [](const std::string& line, int k) {
+             if (line.empty() || line[0] == '#') return std::string();
+             return line + " " + std::to_string(k);  // the group name, after "# ", gets a number
+         }},
+        {"default.ide",
+         [](const std::string& line, int k) {
+             // Ped lines only: "id, name, ..." with the name made unique.
+             if (line.empty() || line[0] == '#') return std::string();
+             const auto c1 = line.find(','), c2 = c1 == std::string::npos ? c1 : line.find(',', c1 + 1);
+             const int id = std::atoi(line.c_str());
+             if (c2 == std::string::npos || id < 1 || id > 89) return std::string();
+             return line.substr(0, c2) + Suffix(k) + line.substr(c2);
+         }},
+    };
+}
+
+void Prepare() {
+    std::string name = "kerb-bench-peddata-";
+    name += std::to_string(std::random_device{}());
+    const fs::path base = fs::temp_directory_path() / name;
+    fs::remove_all(base);
+    for (const char* size : {"stock", "100x"}) {
+        Game g;
+        g.root = base / size;
+        sample::WriteSampleGame(g.root / "game");
+        sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", g.root / "install");
+        g.folders = FoldersOver(g.root);
+        games[size] = g;
+    }
+
+    // 100x: every record 100 times (names made unique), the other lines once.
+    const Game& big = games["100x"];
+    const fs::path lists = fs::path(big.folders.sDataPath);
+    std::set<std::string> editable;
+    std::string names = ReadFileBytes(lists / "threatavoid.kwf");
+    for (const auto& n : SplitLines(names))
+        if (n != "PLAYER1" && n != "PLAYER2" && n != "PLAYER3" && n != "PLAYER4" && n != "SPECIAL") editable.insert(n);
+    // The list file names every renamed type, so each copy of a block can be edited.
+    std::vector<std::string> allNames = SplitLines(names);
+    for (int k = 1; k < 100; ++k)
+        for (const auto& n : editable) allNames.push_back(n + Suffix(k));
+    std::ofstream(lists / "threatavoid.kwf", std::ios::binary) << JoinLinesCrLf(allNames);
+
+    for (const auto& [file, copy] : Copiers(editable)) {
+        const fs::path p = big.root / "game" / "data" / file;
+        std::vector<std::string> lines = SplitLines(ReadFileBytes(p));
+        std::vector<std::string> out = lines;
+        for (int k = 1; k < 100; ++k)
+            for (const auto& l : lines)
+                if (std::string c = copy(l, k); !c.empty()) out.push_back(c);
+        std::ofstream(p, std::ios::binary) << JoinLinesCrLf(out);
+    }
+}
+
+// One file's loader and saver over a loaded state.
+struct FileOps {
+    std::function<std::size_t(const Folders&)> load;  // returns the record count
+    std::function<void(const Folders&)> loadKeep;     // load into the kept state
+    std::function<void(const Folders&)> save;         // save the kept state
+};
+
+struct Kept {
+    PedStatCollection stats;
+    TextCollection typeNames, pedNames, walkStyles;
+    PedBehaviorCollection behaviors;
+    PedGroupCollection groups;
+    PedDefaultCollection defaults;
+    Problems problems;
+};
+
+FileOps OpsFor(const std::string& file, Kept& k) {
+    if (file == "pedstats.dat")
+        return {[](const Folders& f) { PedStatCollection c; Problems p; LoadPedStats(f, c, p); return c.Count(); },
+                [&k](const Folders& f) { LoadPedStats(f, k.stats, k.problems); },
+                [&k](const Folders& f) { SavePedStats(f, k.stats); }};
+    if (file == "ped.dat")
+        return {[](const Folders& f) {
+                    TextCollection n; PedBehaviorCollection c; Problems p;
+                    LoadPedBehaviors(f, n, c, p);
+                    return c.Count();
+                },
+                [&k](const Folders& f) { LoadPedBehaviors(f, k.typeNames, k.behaviors, k.problems); },
+                [&k](const Folders& f) { SavePedBehaviors(f, k.behaviors); }};
+    if (file == "pedgrp.dat")
+        return {[](const Folders& f) {
+                    TextCollection n; PedGroupCollection c; Problems p;
+                    LoadPedGroups(f, n, c, p);
+                    return c.Count();
+                },
+                [&k](const Folders& f) { LoadPedGroups(f, k.pedNames, k.groups, k.problems); },
+                [&k](const Folders& f) { SavePedGroups(f, k.groups); }};
+    return {[](const Folders& f) {
+                TextCollection n; PedDefaultCollection c; Problems p;
+                LoadPedDefaults(f, n, c, p);
+                return c.Count();
+            },
+            [&k](const Folders& f) { LoadPedDefaults(f, k.walkStyles, k.defaults, k.problems); },
+            [&k](const Folders& f) { SavePedDefaults(f, k.defaults); }};
+}
+
+void Load(benchmark::State& state, std::string file, std::string size) {
+    Kept kept;
+    const FileOps ops = OpsFor(file, kept);
+    const Folders& f = games[size].folders;
+    std::size_t n = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(n = ops.load(f));
+    state.counters["records"] = static_cast<double>(n);
+    state.counters["bytes"] = static_cast<double>(fs::file_size(DataFile(f, file)));
+}
+
+void Save(benchmark::State& state, std::string file, std::string size) {
+    Kept kept;
+    const FileOps ops = OpsFor(file, kept);
+    const Folders& f = games[size].folders;
+    ops.loadKeep(f);
+    for (auto _ : state) ops.save(f);
+}
+
+// The floor of a save: the same bytes copied to another file.
+void Copy(benchmark::State& state, std::string file, std::string size) {
+    const Folders& f = games[size].folders;
+    const fs::path from = DataFile(f, file), to = from.parent_path() / ("COPY" + file);
+    for (auto _ : state) fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+// The same, flushed to the disk as a save flushes its work file.
+void CopyAndSync(benchmark::State& state, std::string file, std::string size) {
+    const Folders& f = games[size].folders;
+    const fs::path from = DataFile(f, file), to = from.parent_path() / ("COPY" + file);
+    for (auto _ : state) {
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+        platform::SyncFile(to);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Prepare();
+    std::vector<bench::Ratio> ratios;
+    for (const std::string& file : kFiles) {
+        for (const char* size : {"stock", "100x"}) {
+            const std::string s = size;
+            benchmark::RegisterBenchmark(("Load/" + file + "/" + s).c_str(), Load, file, s)->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("Save/" + file + "/" + s).c_str(), Save, file, s)->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("Copy/" + file + "/" + s).c_str(), Copy, file, s)->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("CopyAndSync/" + file + "/" + s).c_str(), CopyAndSync, file, s)
+                ->Unit(benchmark::kMicrosecond);
+        }
+        ratios.push_back({file + ": load, 100x vs stock (ideal 100)", "Load/" + file + "/100x", "Load/" + file + "/stock"});
+        ratios.push_back({file + ": save, 100x vs stock (ideal 100)", "Save/" + file + "/100x", "Save/" + file + "/stock"});
+        ratios.push_back({file + ": save vs plain copy, stock", "Save/" + file + "/stock", "Copy/" + file + "/stock"});
+        ratios.push_back({file + ": save vs plain copy, 100x", "Save/" + file + "/100x", "Copy/" + file + "/100x"});
+        ratios.push_back({file + ": save vs copy flushed to disk, stock", "Save/" + file + "/stock",
+                          "CopyAndSync/" + file + "/stock"});
+        ratios.push_back({file + ": save vs copy flushed to disk, 100x", "Save/" + file + "/100x",
+                          "CopyAndSync/" + file + "/100x"});
+    }
+    const int rc = bench::RunWithRatios(argc, argv, ratios);
+    std::error_code ec;
+    for (const auto& [name, g] : games) fs::remove_all(g.root.parent_path(), ec);
+    return rc;
+}
