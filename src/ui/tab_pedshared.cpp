@@ -40,8 +40,6 @@ QCheckBox* TagBox(QWidget* parent, const QString& name, const QString& caption, 
     return b;
 }
 
-int TagOf(const QCheckBox* box) { return box->property("Tag").toString().toInt(); }
-
 QString ArrayName(const char* name, int index) {
     return QString::fromLatin1(name) + QLatin1Char('(') + QString::number(index) + QLatin1Char(')');
 }

@@ -33,7 +33,6 @@ QComboBox* PickList(QWidget* parent, const QString& name, int left, int top, int
 // Caption on the left, box on the right; the bit value is kept as the "Tag" property.
 QCheckBox* TagBox(QWidget* parent, const QString& name, const QString& caption, int tag, int left, int top,
                   int width, int height);
-int TagOf(const QCheckBox* box);
 
 // "name(index)", the name a member of a control array goes by.
 QString ArrayName(const char* name, int index);
