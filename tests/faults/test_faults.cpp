@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include "core/paths.h"
@@ -47,7 +48,21 @@ int RunAsUser(const std::vector<std::string>& args, std::string* err) {
     }, err);
 }
 
-bool CanRunAsAnotherUser() { return ::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) == 0; }
+// The helper must start as that user: setpriv present, and the build folder
+// readable by others (it answers a call without arguments with its usage, 2).
+// What the user would read, shown in the log.
+void Told(const std::string& when, const std::string& message) {
+    std::printf("[ told     ] %s: %s\n", when.c_str(), message.c_str());
+}
+
+bool CanRunAsAnotherUser() {
+    static const bool can = [] {
+        if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) return false;
+        std::string err;
+        return RunAsUser({}, &err) == 2;
+    }();
+    return can;
+}
 
 void MakeReadOnly(const fs::path& p) {
     fs::permissions(p, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -146,6 +161,7 @@ TEST_P(SaveFaults, FullDiskLeavesTheFileAsItWas) {
         return 0;
     }, &message);
     ASSERT_EQ(status, 1) << message;
+    Told("full disk", message);
     EXPECT_NE(message.find(PathText(ResolveCase(game_.DataFile(GetParam())))), std::string::npos) << message;
     EXPECT_NE(message.find("disk full"), std::string::npos) << message;
     EXPECT_EQ(ReadFileBytes(game_.DataFile(GetParam())), old_);
@@ -154,12 +170,13 @@ TEST_P(SaveFaults, FullDiskLeavesTheFileAsItWas) {
 }
 
 TEST_P(SaveFaults, ReadOnlyDataFolderLeavesEverythingAsItWas) {
-    if (!CanRunAsAnotherUser()) GTEST_SKIP() << "running as root without setpriv: permissions cannot be tested";
+    if (!CanRunAsAnotherUser()) GTEST_SKIP() << "the helper cannot run as an unprivileged user here (no setpriv, or the build folder is private)";
     for (const auto& e : fs::directory_iterator(game_.Game() / "data")) MakeReadOnly(e.path());
     MakeReadOnly(game_.Game() / "data");
     std::string err;
     const int status = RunAsUser({"save", game_.Game().string(), game_.Install().string(), GetParam()}, &err);
     EXPECT_EQ(status, 1) << err;
+    Told("read-only data folder", err);
     EXPECT_NE(err.find(PathText(ResolveCase(game_.DataFile(GetParam())))), std::string::npos) << err;
     EXPECT_EQ(Hashes(game_.Game()), before_);
 }
@@ -279,6 +296,7 @@ TEST_F(SwitchFaults, FullDiskDuringTheModelAppendIsReportedAndTheNextSwitchWorks
         return r.Complete() ? 0 : 1;
     }, &failure);
     ASSERT_EQ(status, 1) << failure;
+    Told("full disk", failure);
     EXPECT_NE(failure.find(PathText(ResolveCase(game_.Game() / "models" / "gta3.img"))), std::string::npos) << failure;
     EXPECT_NE(failure.find("texture dictionary was switched"), std::string::npos) << failure;
     ExpectGameIntact("disk full");
@@ -287,7 +305,7 @@ TEST_F(SwitchFaults, FullDiskDuringTheModelAppendIsReportedAndTheNextSwitchWorks
 }
 
 TEST_F(SwitchFaults, ReadOnlyArchivesAreReportedAndLeftAsTheyWere) {
-    if (!CanRunAsAnotherUser()) GTEST_SKIP() << "running as root without setpriv: permissions cannot be tested";
+    if (!CanRunAsAnotherUser()) GTEST_SKIP() << "the helper cannot run as an unprivileged user here (no setpriv, or the build folder is private)";
     // Without skins the first file the switch changes is an archive.
     fs::remove_all(game_.Game() / "skins");
     fs::remove(game_.Game() / "models" / "generic" / "player.bmp");
@@ -296,6 +314,7 @@ TEST_F(SwitchFaults, ReadOnlyArchivesAreReportedAndLeftAsTheyWere) {
     std::string err;
     const int status = RunAsUser({"switch", game_.Game().string(), game_.Install().string(), "cop", "army"}, &err);
     EXPECT_EQ(status, 1) << err;
+    Told("read-only archives", err);
     EXPECT_NE(err.find(PathText(ResolveCase(game_.Game() / "models" / "txd.img"))), std::string::npos) << err;
     EXPECT_EQ(Hashes(game_.Game()), before);
 }
