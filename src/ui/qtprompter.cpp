@@ -1,7 +1,11 @@
 #include "ui/qtprompter.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
+#include <algorithm>
 
 #include "ui/qtext.h"
 
@@ -33,6 +37,16 @@ int Show(QWidget* owner, const std::string& title, const std::string& text, QMes
     box.setText(ForDisplay(text));
     box.setStandardButtons(buttons);
     box.setDefaultButton(def);
+    // Lines are laid out by the caller: wrap only what the screen cannot hold.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+        int widest = 0;
+        for (const QString& line : box.text().split(QLatin1Char('\n')))
+            widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+        int room = 800;
+        if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+            room = screen->availableGeometry().width() * 4 / 5;
+        label->setMinimumWidth(std::min(widest + 2, room));
+    }
     return box.exec();
 }
 }  // namespace
