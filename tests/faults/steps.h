@@ -26,6 +26,29 @@ inline Folders FoldersFor(const std::string& gameFolder, const std::string& inst
     return f;
 }
 
+// Loads one of the four files as start-up does; returns how many records it holds.
+inline std::size_t LoadFile(const Folders& folders, const std::string& file, Problems& problems) {
+    TextCollection names;
+    if (file == "pedstats.dat") {
+        PedStatCollection c;
+        LoadPedStats(folders, c, problems);
+        return c.Count();
+    }
+    if (file == "ped.dat") {
+        PedBehaviorCollection c;
+        LoadPedBehaviors(folders, names, c, problems);
+        return c.Count();
+    }
+    if (file == "pedgrp.dat") {
+        PedGroupCollection c;
+        LoadPedGroups(folders, names, c, problems);
+        return c.Count();
+    }
+    PedDefaultCollection c;
+    LoadPedDefaults(folders, names, c, problems);
+    return c.Count();
+}
+
 // Loads one of the four files, changes one record as its tab's Apply would,
 // and saves it. `armSave` runs between the load and the save (tests arm their
 // fault there, so the first-run backup of the load is not counted).
