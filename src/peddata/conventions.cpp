@@ -27,7 +27,9 @@ std::vector<std::string> LoadDataFileLines(const Folders& folders, const std::st
     const fs::path backup = file.parent_path() / (file.filename().string() + ".old");
     if (!FileExists(backup)) {
         try {
-            CopyFileOrThrow(file, backup);
+            // Through a work file: a copy cut short (a full disk, a kill) must not
+            // become the backup, since an existing backup is never made again.
+            SafeReplaceFile(backup, bytes);
         } catch (const Error& e) {
             problems.push_back({PathText(file), 0, std::string("the first-run backup could not be made: ") + e.what()});
         }

@@ -154,8 +154,8 @@ TEST_P(EveryFormat, TheFirstLoadKeepsABackupThatIsNeverReplaced) {
 TEST_P(EveryFormat, AFailedBackupIsReportedAndTheFileStillLoads) {
     game.WriteGame(format.file, Crlf());
     {
-        faults::ScopedHook hook([](std::string_view point, const std::filesystem::path&) {
-            if (point == "copy") throw Error("injected failure");
+        faults::ScopedHook hook([](std::string_view point, const std::filesystem::path& file) {
+            if (point == "replace.rename" && file.extension() == ".old") throw Error("injected failure");
         });
         EXPECT_EQ(format.load(game.folders, c, problems), format.records);
     }
