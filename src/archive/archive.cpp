@@ -1,7 +1,7 @@
 #include "archive/archive.h"
 
+#include <algorithm>
 #include <array>
-#include <cstring>
 #include <system_error>
 
 #include "core/faults.h"
@@ -98,55 +98,123 @@ std::int32_t SectorsFor(std::int64_t bytes) {
 }  // namespace
 
 void clsImgFile::SetName(const std::string& name) { sName_ = PaddedName(name); }
-
-fs::path modArchive::DirFile() const { return GamePath("", sArchiveBase_ + ".dir"); }
-fs::path modArchive::ImgFile() const { return GamePath("", sArchiveBase_ + ".img"); }
+void clsImgFile::SetName(std::string&& name) {
+    if (name.size() == kNameSize)
+        sName_ = std::move(name);
+    else
+        sName_ = PaddedName(name);
+}
 
 void modArchive::ReadDirectory(const std::string& base) {
     colDirEntries_.Clear();
+    entriesBuilt_ = true;  // empty until the records are in
+    records_.clear();
     sArchiveBase_ = base;
     dirIsPartial_ = false;
     heldImg_.reset();
+    dirFile_ = GamePath("", base + ".dir");
+    imgFile_ = GamePath("", base + ".img");
 
-    const fs::path dir = DirFile();
-    std::ifstream in(dir, std::ios::binary);
-    if (!in) throw Error("Could not open the archive directory " + PathText(dir) + ": it" + MissingOrLocked(dir));
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw Error("Could not read the archive directory " + PathText(dir) + ".");
-
+    std::ifstream in(dirFile_, std::ios::binary);
+    if (!in) throw Error("Could not open the archive directory " + PathText(dirFile_) + ": it" + MissingOrLocked(dirFile_));
+    in.seekg(0, std::ios::end);
+    const std::streamoff length = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (length < 0) throw Error("Could not read the archive directory " + PathText(dirFile_) + ".");
     // A torn last record is not a record: only whole ones are read.
-    dirIsPartial_ = bytes.size() % kRecordSize != 0;
-    const std::size_t n = bytes.size() / kRecordSize;
+    dirIsPartial_ = length % std::streamoff(kRecordSize) != 0;
+    records_.resize(static_cast<std::size_t>(length) / kRecordSize * kRecordSize);
+    if (!records_.empty() && !in.read(reinterpret_cast<char*>(records_.data()), std::streamsize(records_.size()))) {
+        records_.clear();
+        throw Error("Could not read the archive directory " + PathText(dirFile_) + ".");
+    }
+    entriesBuilt_ = records_.empty();
+}
+
+clsImgFile modArchive::RecordAt(std::size_t i) const {
+    if (i >= RecordCount()) throw Error("No record " + std::to_string(i) + " in " + PathText(dirFile_) + ".");
+    const unsigned char* r = records_.data() + i * kRecordSize;
+    clsImgFile e;
+    e.lOffset = GetI32(r);
+    e.lSize = GetI32(r + 4);
+    // The name without its NULs (and code 16), padded with spaces: built in one go.
+    std::string name;
+    name.reserve(kNameSize);
+    for (std::size_t k = 8; k < kRecordSize; ++k)
+        if (r[k] != 0 && r[k] != 0x10) name.push_back(static_cast<char>(r[k]));
+    name.resize(kNameSize, ' ');
+    e.SetName(std::move(name));
+    e.sId = std::to_string(i);
+    return e;
+}
+
+void modArchive::BuildEntries() const {
+    if (entriesBuilt_) return;
+    const std::size_t n = RecordCount();
     for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char* r = bytes.data() + i * kRecordSize;
-        clsImgFile e;
-        e.lOffset = GetI32(r);
-        e.lSize = GetI32(r + 4);
-        e.SetName(StripNulls(std::string_view(reinterpret_cast<const char*>(r + 8), kNameSize)));
-        e.sId = std::to_string(i);
+        clsImgFile e = RecordAt(i);
         std::string key = e.sId;
         colDirEntries_.Add(key, std::move(e));
     }
+    entriesBuilt_ = true;
 }
+
+KeyedCollection<clsImgFile>& modArchive::colDirEntries() {
+    BuildEntries();
+    return colDirEntries_;
+}
+const KeyedCollection<clsImgFile>& modArchive::colDirEntries() const {
+    BuildEntries();
+    return colDirEntries_;
+}
+
+namespace {
+// The name compare of a rename, without building texts: `field` with its NULs
+// (and code 16) dropped and surrounding spaces trimmed, against `wanted` in
+// upper case, letter case ignored. Most records differ at their first letter.
+bool NameMatches(std::string_view field, std::string_view wanted) {
+    // The record's side is trimmed, so a wanted name with outer spaces matches nothing.
+    if (!wanted.empty() && (wanted.front() == ' ' || wanted.back() == ' ')) return false;
+    std::size_t w = 0;
+    bool started = false;
+    for (char c : field) {
+        if (c == '\0' || c == '\x10') continue;
+        if (!started && c == ' ') continue;  // leading spaces
+        started = true;
+        if (w < wanted.size()) {
+            if (AsciiUpper(c) != wanted[w]) return false;
+            ++w;
+        } else if (c != ' ') {
+            return false;  // more than the wanted name, other than trailing spaces
+        }
+    }
+    return w == wanted.size();
+}
+}  // namespace
 
 int modArchive::RenameEntry(const std::string& oldName, const std::string& newName) {
     const std::string wanted = ToUpper(oldName);
-    const fs::path dir = DirFile();
+    const std::string name = PaddedName(newName);
+    const fs::path& dir = dirFile_;
     std::fstream f;
     int renamed = 0;
-    for (auto& item : colDirEntries_) {
-        clsImgFile& e = item.value;
-        if (ToUpper(TrimSpaces(StripNulls(e.sName()))) != wanted) continue;
-        clsImgFile next = e;
-        next.SetName(newName);
+    const std::size_t n = records_.size() / kRecordSize;
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char* raw = records_.data() + i * kRecordSize;
+        clsImgFile* e = entriesBuilt_ ? &colDirEntries_.At(i) : nullptr;
+        const bool match = e ? NameMatches(e->sName(), wanted)
+                             : NameMatches(std::string_view(reinterpret_cast<const char*>(raw + 8), kNameSize), wanted);
+        if (!match) continue;
+        const Record r = e ? MakeRecord(e->lOffset, e->lSize, name) : MakeRecord(GetI32(raw), GetI32(raw + 4), name);
         faults::Check("dir.rename", dir);
         if (!f.is_open()) OpenForUpdate(f, dir, "archive directory");
-        const Record r = MakeRecord(next.lOffset, next.lSize, next.sName());
-        f.seekp(static_cast<std::streamoff>(std::stoll(e.sId)) * static_cast<std::streamoff>(kRecordSize));
+        f.seekp(static_cast<std::streamoff>(i * kRecordSize));
         f.write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.size()));
         f.flush();
-        if (!f) throw Error("Could not rename the record " + e.sId + " of " + PathText(dir) + ": writing failed.");
-        e = next;  // memory follows the file only once the record is on disk
+        if (!f) throw Error("Could not rename the record " + std::to_string(i) + " of " + PathText(dir) + ": writing failed.");
+        // Memory follows the file only once the record is on disk.
+        std::copy(r.begin(), r.end(), raw);
+        if (e) e->SetName(name);
         ++renamed;
     }
     if (f.is_open()) {
@@ -167,7 +235,12 @@ bool IsSafeEntryFileName(const std::string& name) {
         auto c = static_cast<unsigned char>(ch);
         if (c < 0x20 || c == 0x7F) return false;
         // Separators, drive letters and the characters Windows refuses in a name.
-        if (std::strchr("/\\:*?\"<>|", ch) != nullptr) return false;
+        switch (ch) {
+            case '/': case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+                return false;
+            default:
+                break;
+        }
     }
     // Device names that Windows opens whatever the extension ("nul.dff").
     std::string stem = ToUpper(name.substr(0, name.find('.')));
@@ -185,6 +258,14 @@ void modArchive::ExtractEntry(const clsImgFile& entry, const std::string& destFo
     if (!IsSafeEntryFileName(fileName))
         throw Error("The record " + entry.sId + " of " + PathText(DirFile()) + " was not extracted: its name \"" +
                     Printable(fileName) + "\" would not make a file inside " + destFolder + ".");
+    const fs::path dest = GamePath(destFolder, fileName);
+    ExtractEntryInto(entry, dest.parent_path(), dest.filename().string());
+}
+
+void modArchive::ExtractEntryInto(const clsImgFile& entry, const fs::path& folder, const std::string& fileName) {
+    if (!IsSafeEntryFileName(fileName) || !EqualsNoCase(fileName, EntryFileName(entry)))
+        throw Error("The record " + entry.sId + " of " + PathText(DirFile()) + " was not extracted: its name \"" +
+                    Printable(EntryFileName(entry)) + "\" would not make a file inside " + PathText(folder) + ".");
     CheckRecordBounds(entry, DirFile());
 
     const fs::path img = ImgFile();
@@ -205,28 +286,35 @@ void modArchive::ExtractEntry(const clsImgFile& entry, const std::string& destFo
     }
 
     const std::size_t length = static_cast<std::size_t>(entry.lSize) * kSectorSize;
-    buffer_.assign(length, 0);  // a read past the end yields zeros
+    if (buffer_.size() < length) buffer_.resize(length);  // grows only: no clearing per entry
     in->clear();
     in->seekg(static_cast<std::streamoff>(entry.lOffset) * kSectorSize);
-    if (length > 0 && *in) in->read(buffer_.data(), static_cast<std::streamsize>(length));
+    std::size_t got = 0;
+    if (length > 0 && *in) {
+        in->read(buffer_.data(), static_cast<std::streamsize>(length));
+        got = static_cast<std::size_t>(in->gcount());
+    }
     if (in->bad()) throw Error("Could not read the archive " + PathText(img) + ".");
     in->clear();
+    std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(got), buffer_.begin() + static_cast<std::ptrdiff_t>(length), 0);  // a read past the end yields zeros
 
-    const fs::path dest = GamePath(destFolder, fileName);
-    // Written beside the destination and renamed over it, so a catalogue file
-    // is either whole or absent.
-    const fs::path work = dest.parent_path() / ("TEMP" + dest.filename().string());
+    const fs::path dest = folder / fileName;
+    // A file that is already there is replaced through a work file renamed
+    // over it, so a failure never costs the copy it had. A new file is written
+    // in place (the first run writes hundreds) and removed when writing fails.
+    std::error_code ec;
+    const bool replacing = fs::exists(dest, ec);
+    const fs::path written = replacing ? dest.parent_path() / ("TEMP" + dest.filename().string()) : dest;
     faults::Check("extract.write", dest);
     try {
-        std::ofstream out(work, std::ios::binary | std::ios::trunc);
-        if (!out) throw Error("Could not create " + PathText(work) + ".");
-        out.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        std::ofstream out(written, std::ios::binary | std::ios::trunc);
+        if (!out) throw Error("Could not create " + PathText(written) + ".");
+        out.write(buffer_.data(), static_cast<std::streamsize>(length));
         out.close();
-        if (!out) throw Error("Could not write " + PathText(work) + " (is the disk full?).");
-        platform::ReplaceByRename(work, dest);
+        if (!out) throw Error("Could not write " + PathText(written) + " (is the disk full?).");
+        if (replacing) platform::ReplaceByRename(written, dest);
     } catch (const Error& e) {
-        std::error_code ec;
-        fs::remove(work, ec);
+        fs::remove(written, ec);
         throw Error("Could not extract " + PathText(dest) + ": " + e.what());
     }
 }

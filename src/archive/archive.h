@@ -25,6 +25,7 @@ public:
     const std::string& sName() const { return sName_; }
     // Pads with spaces to 24 characters or cuts after 24.
     void SetName(const std::string& name);
+    void SetName(std::string&& name);
     std::int32_t lSize = 0;
     std::int32_t lOffset = 0;
     std::string sId;  // index in the directory as decimal digits; key in colDirEntries
@@ -48,6 +49,10 @@ public:
     // named after the entry without its padding. Throws for names that would
     // leave the folder.
     void ExtractEntry(const clsImgFile& entry, const std::string& destFolder);
+    // The same into `folder` (already found on disk) under `fileName`, the
+    // entry's file name or the spelling of the file it replaces there; for
+    // callers that keep their own listing of the folder. Throws as ExtractEntry.
+    void ExtractEntryInto(const clsImgFile& entry, const std::filesystem::path& folder, const std::string& fileName);
     // Appends the whole file as new sectors of the .img, then one record at the end of the .dir.
     // An .img that does not end on a sector boundary is first padded with zeros.
     void AppendEntry(const std::string& sourceFile, const std::string& entryName);
@@ -72,14 +77,26 @@ public:
     };
 
     const std::string& sArchiveBase() const { return sArchiveBase_; }
-    KeyedCollection<clsImgFile>& colDirEntries() { return colDirEntries_; }
-    const KeyedCollection<clsImgFile>& colDirEntries() const { return colDirEntries_; }
-    std::filesystem::path DirFile() const;
-    std::filesystem::path ImgFile() const;
+    // Built from the records on first use: a switch, which only renames and
+    // appends, never pays for a collection of the whole directory.
+    KeyedCollection<clsImgFile>& colDirEntries();
+    const KeyedCollection<clsImgFile>& colDirEntries() const;
+    // The records as last read (and renamed), one at a time, without building
+    // the collection: for a pass over the whole directory.
+    std::size_t RecordCount() const { return records_.size() / kRecordSize; }
+    clsImgFile RecordAt(std::size_t i) const;
+    // The archive's two files as found on disk when the directory was read.
+    std::filesystem::path DirFile() const { return dirFile_; }
+    std::filesystem::path ImgFile() const { return imgFile_; }
 
 private:
+    void BuildEntries() const;
+
     std::string sArchiveBase_;
-    KeyedCollection<clsImgFile> colDirEntries_;
+    std::filesystem::path dirFile_, imgFile_;
+    std::vector<unsigned char> records_;  // the whole records of the .dir, as last read or written
+    mutable KeyedCollection<clsImgFile> colDirEntries_;
+    mutable bool entriesBuilt_ = false;
     bool dirIsPartial_ = false;
     std::vector<char> buffer_;
     std::unique_ptr<std::ifstream> heldImg_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <system_error>
 
 #include "archive/archive.h"
@@ -21,34 +22,48 @@ bool EndsWith(const std::string& s, const char* tail) {
     return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
 }
 
-// The names in one catalogue root, looked up without regard to case the way
-// the path resolver does (an exact spelling wins, else the first in order).
-// Listing the root once keeps the extraction from scanning it per entry.
-class RootNames {
+// The names in one folder, looked up without regard to case the way the path
+// resolver does (an exact spelling wins, else the first in order). Listing a
+// folder once keeps the extraction from scanning it for every entry.
+class FolderNames {
 public:
-    explicit RootNames(const std::string& root) : root_(ResolveCase(fs::path(root))) {
+    // `folder` as it is spelled on disk.
+    explicit FolderNames(const fs::path& folder) : folder_(folder) {
         std::error_code ec;
-        for (fs::directory_iterator it(root_, ec), end; !ec && it != end; it.increment(ec)) {
-            std::string name = it->path().filename().string();
-            names_[FoldCase(name)].push_back(name);
-        }
-        for (auto& [key, spellings] : names_) std::sort(spellings.begin(), spellings.end());
+        for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) Add(it->path().filename().string());
     }
-    // The folder to extract into (with a trailing separator) for something named `stem`.
-    std::optional<std::string> Find(const std::string& stem) const {
-        auto it = names_.find(FoldCase(stem));
+    const fs::path& folder() const { return folder_; }
+    // The spelling on disk of `name`, or nothing.
+    std::optional<std::string> Find(const std::string& name) const {
+        auto it = names_.find(FoldCase(name));
         if (it == names_.end()) return std::nullopt;
-        const auto& spellings = it->second;
-        std::string chosen = spellings.front();
-        for (const auto& s : spellings)
-            if (s == stem) chosen = s;
-        return WithTrailingSep((root_ / chosen).string());
+        for (const auto& s : it->second)
+            if (s == name) return s;
+        return it->second.front();
+    }
+    void Add(const std::string& name) {
+        auto& spellings = names_[FoldCase(name)];
+        if (std::find(spellings.begin(), spellings.end(), name) != spellings.end()) return;
+        spellings.insert(std::upper_bound(spellings.begin(), spellings.end(), name), name);
     }
 
 private:
-    fs::path root_;
+    fs::path folder_;
     std::map<std::string, std::vector<std::string>> names_;
 };
+
+// The entry's name without NULs and surrounding spaces, in lower case (one pass).
+std::string LowerName(std::string_view sName) {
+    std::size_t b = 0, e = sName.size();
+    auto skip = [](char c) { return c == ' ' || c == '\0' || c == '\x10'; };
+    while (b < e && skip(sName[b])) ++b;
+    while (e > b && skip(sName[e - 1])) --e;
+    std::string out;
+    out.reserve(e - b);
+    for (std::size_t i = b; i < e; ++i)
+        if (sName[i] != '\0' && sName[i] != '\x10') out.push_back(AsciiLower(sName[i]));
+    return out;
+}
 
 std::string Shown(const std::string& name) {
     std::string out;
@@ -64,27 +79,28 @@ std::string Shown(const std::string& name) {
 ExtractionResult RunExtraction(const Folders& folders, const ExtractionProgress& progress) {
     modArchive archive;
     archive.ReadDirectory(folders.sGTA3Path + "models\\gta3");
-    const RootNames models(folders.sModelsPath), heads(folders.sHeadsPath);
+    const FolderNames models(ResolveCase(folders.sModelsPath)), heads(ResolveCase(folders.sHeadsPath));
+    // Stem -> its catalogue folder, listed on first use (nothing when no folder takes it).
+    std::unordered_map<std::string, std::optional<FolderNames>> catalogueFolders;
     const std::string dirText = PathText(archive.DirFile());
 
     ExtractionResult result;
-    const auto& entries = archive.colDirEntries();
-    const std::int64_t n = static_cast<std::int64_t>(entries.Count());
+    const std::int64_t n = static_cast<std::int64_t>(archive.RecordCount());
     result.entries = static_cast<int>(n);
 
     // The whole archive is read through one open data file, front to back.
     modArchive::KeepDataFileOpen keep(archive);
     std::int64_t count = 0;
-    for (const auto& item : entries) {
-        const clsImgFile& entry = item.value;
+    for (std::size_t i = 0; i < archive.RecordCount(); ++i) {
+        const clsImgFile entry = archive.RecordAt(i);
         ++count;
-        const std::string name = ToLower(TrimSpaces(StripNulls(entry.sName())));
+        const std::string name = LowerName(entry.sName());
         if (!EndsWith(name, ".txd") && !EndsWith(name, ".dff")) continue;
 
         if (progress) progress("Extracting : (" + std::to_string(count * 100 / n) + "%) " + name);
 
         // Names come from the archive: none may lead out of its catalogue folder.
-        if (!IsSafeEntryFileName(name) || !IsSafeEntryFileName(EntryFileName(entry))) {
+        if (!IsSafeEntryFileName(name)) {
             result.skipped.push_back({dirText, 0,
                                       "record " + entry.sId + " (\"" + Shown(TrimSpaces(entry.sName())) +
                                           "\") was not extracted: its name is not a plain file name."});
@@ -100,10 +116,28 @@ ExtractionResult RunExtraction(const Folders& folders, const ExtractionProgress&
         }
 
         const std::string stem = name.substr(0, name.size() - 4);
-        std::optional<std::string> folder = models.Find(stem);
-        if (!folder) folder = heads.Find(stem);
-        if (!folder) continue;
-        archive.ExtractEntry(entry, *folder);
+        auto it = catalogueFolders.find(stem);
+        if (it == catalogueFolders.end()) {
+            std::optional<FolderNames> folder;
+            if (auto m = models.Find(stem))
+                folder.emplace(models.folder() / *m);
+            else if (auto h = heads.Find(stem))
+                folder.emplace(heads.folder() / *h);
+            it = catalogueFolders.emplace(stem, std::move(folder)).first;
+        }
+        if (!it->second) continue;
+        FolderNames& folder = *it->second;
+        const std::string entryFile = EntryFileName(entry);  // up to its first space
+        if (!IsSafeEntryFileName(entryFile)) {
+            result.skipped.push_back({dirText, 0,
+                                      "record " + entry.sId + " (\"" + Shown(TrimSpaces(entry.sName())) +
+                                          "\") was not extracted: its name is not a plain file name."});
+            continue;
+        }
+        // The file keeps the spelling of one already there, else the archive's.
+        const std::string fileName = folder.Find(entryFile).value_or(entryFile);
+        archive.ExtractEntryInto(entry, folder.folder(), fileName);
+        folder.Add(fileName);
         ++result.filesWritten;
     }
     return result;

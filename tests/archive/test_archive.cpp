@@ -40,7 +40,11 @@ TEST_F(ArchiveTest, ReadsOneEntryPerWholeRecordKeyedByIndex) {
     };
     for (Case c : {Case{0, 0}, Case{1, 0}, Case{5, 0}, Case{2, 8}, Case{2, 16}, Case{2, 31}}) {
         std::string d;
-        for (std::size_t i = 0; i < c.records; ++i) d += Record(int(i), 1, "e" + std::to_string(i) + ".dff");
+        for (std::size_t i = 0; i < c.records; ++i) {
+            std::string name = "e";
+            name += std::to_string(i);
+            d += Record(int(i), 1, name + ".dff");
+        }
         d += std::string(c.tornBytes, 'x');
         Write(d, "");
         archive.ReadDirectory(Base());
@@ -130,15 +134,28 @@ TEST_F(ArchiveTest, RenameMatchesTheWholeNameWithoutRegardToCase) {
         {"cop.txd", " cop.txd", false},         // spaces are ignored on the record's side only
         {"ab\0cd.dff"s, "ab", false},           // bytes after a NUL are part of the name
         {"ab\0cd.dff"s, "abcd.dff", true},
+        {" \0 cop.txd \0"s, "cop.txd", true},   // NULs go before the spaces are trimmed
+        {"cop.txd", "cop.txd ", false},
+        {"cop.txd x", "cop.txd", false},
+        {"co p.txd", "CO P.TXD", true},
+        {"", "", true},                          // an empty name equals the empty name
+        {"cop.txd", "", false},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.oldName);
-        Write(Record(1, 2, c.field), "");
-        const std::string before = Bytes(Dir());
-        archive.ReadDirectory(Base());
-        EXPECT_EQ(archive.RenameEntry(c.oldName, "x.old"), c.renamed ? 1 : 0);
-        const std::string expected = c.renamed ? I32(1) + I32(2) + "x.old" + std::string(19, ' ') : before;
-        EXPECT_EQ(Bytes(Dir()), expected);
+    // Both with the directory's collection built and without it.
+    for (bool built : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.oldName + (built ? " (built)" : ""));
+            Write(Record(1, 2, c.field), "");
+            const std::string before = Bytes(Dir());
+            archive.ReadDirectory(Base());
+            if (built) {
+                ASSERT_EQ(archive.colDirEntries().Count(), 1u);
+            }
+            EXPECT_EQ(archive.RenameEntry(c.oldName, "x.old"), c.renamed ? 1 : 0);
+            const std::string expected = c.renamed ? I32(1) + I32(2) + "x.old" + std::string(19, ' ') : before;
+            EXPECT_EQ(Bytes(Dir()), expected);
+            EXPECT_EQ(TrimSpaces(archive.colDirEntries().At(0).sName()), c.renamed ? "x.old" : TrimSpaces(StripNulls(c.field)));
+        }
     }
 }
 

@@ -92,7 +92,10 @@ TEST_F(ExtractionTest, PercentIsTheWholePartAndOnlyReachesAHundredOnAShownLastEn
         std::string dir;
         for (int i = 1; i <= c.entries; ++i) {
             bool dff = std::find(c.shown.begin(), c.shown.end(), i) != c.shown.end();
-            dir += Record(0, 0, "e" + std::to_string(i) + (dff ? ".dff" : ".ifp"));
+            std::string name = "e";
+            name += std::to_string(i);
+            name += dff ? ".dff" : ".ifp";
+            dir += Record(0, 0, name);
         }
         WriteBytes(GameFile("gta3.dir"), dir);
         WriteBytes(GameFile("gta3.img"), "");

@@ -1,0 +1,176 @@
+// Two questions, answered in one run on the full-size gta3.img layout:
+// 1. Does the first-run extraction cost about what copying the same byte
+//    ranges into the same folders costs (the goal: within 1.3x)?
+// 2. Does a switch cost what it appends, not what the archive holds (a switch
+//    on the full-size archive against one on a small archive)?
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "archive/extraction.h"
+#include "core/paths.h"
+#include "core/prompter.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "models/switch.h"
+#include "samplegame.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Seconds(const std::function<void()>& f) {
+    auto t0 = Clock::now();
+    f();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+struct Range {
+    std::string name;
+    std::int64_t offset, length;
+    fs::path folder;  // below the copy's root: the catalogue folder it goes to
+};
+
+// The ranges the extraction copies, worked out independently of it.
+std::vector<Range> CatalogueRanges(const fs::path& dir, const kerb::Folders& folders) {
+    std::map<std::string, fs::path> ids;  // heads first, so a model folder of the same name wins
+    for (const char* root : {"heads", "models"})
+        for (auto& e : fs::directory_iterator(fs::path(folders.sDataPath) / root))
+            ids[kerb::ToLower(e.path().filename().string())] = fs::path(root) / e.path().filename();
+    std::ifstream in(dir, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<Range> out;
+    for (std::size_t i = 0; i + 32 <= bytes.size(); i += 32) {
+        auto u = [&](std::size_t at) {
+            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + i + at);
+            return std::int64_t(p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24);
+        };
+        std::string name = bytes.substr(i + 8, 24);
+        name = name.substr(0, name.find('\0'));
+        std::string lower = kerb::ToLower(name);
+        if (lower.size() < 4) continue;
+        std::string ext = lower.substr(lower.size() - 4);
+        auto id = ids.find(lower.substr(0, lower.size() - 4));
+        if ((ext == ".dff" || ext == ".txd") && id != ids.end()) out.push_back({name, u(0) * 2048, u(4) * 2048, id->second});
+    }
+    return out;
+}
+
+void PlainCopy(const fs::path& img, const std::vector<Range>& ranges, const fs::path& to) {
+    std::ifstream in(img, std::ios::binary);
+    std::vector<char> buf;
+    for (const auto& r : ranges) {
+        buf.resize(std::size_t(r.length));
+        in.seekg(r.offset);
+        in.read(buf.data(), r.length);
+        std::ofstream out(to / r.folder / r.name, std::ios::binary | std::ios::trunc);
+        out.write(buf.data(), r.length);
+    }
+}
+
+kerb::clsModel Model(const kerb::Folders& f, const std::string& id) {
+    kerb::clsModel m;
+    m.sId = m.sName = id;
+    m.sFullName = id + "   [" + id + "]";
+    m.sPath = f.sModelsPath + kerb::Sep() + id + kerb::Sep();
+    return m;
+}
+
+kerb::Folders Install(const fs::path& root, const fs::path& game) {
+    kerb::sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", root / "install");
+    kerb::Folders f;
+    f.sDataPath = (root / "install" / "data").string() + kerb::Sep();
+    f.sModelsPath = f.sDataPath + "models";
+    f.sHeadsPath = f.sDataPath + "heads";
+    f.sGTA3Path = game.string() + kerb::Sep();
+    return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const fs::path layout = kerb::sample::SharedDataFolder() / "gta3-img-layout.tsv";
+    if (!fs::exists(layout)) {
+        std::fprintf(stderr, "The layout table %s is missing.\n", layout.string().c_str());
+        return 1;
+    }
+    const fs::path root = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "kerb-bench-archive";
+    fs::remove_all(root);
+    fs::create_directories(root);
+
+    std::printf("Writing a full-size game and a small one under %s ...\n", root.string().c_str());
+    kerb::sample::Options full;
+    full.fullSizeLayout = layout;
+    kerb::sample::WriteSampleGame(root / "full", full);
+    kerb::sample::WriteSampleGame(root / "small");
+    kerb::Folders fullFolders = Install(root / "a", root / "full");
+    kerb::Folders smallFolders = Install(root / "b", root / "small");
+    std::printf("full gta3.img: %.1f MiB, small: %.1f MiB\n",
+                double(fs::file_size(kerb::GamePath(fullFolders.sGTA3Path, "models\\gta3.img"))) / 1048576.0,
+                double(fs::file_size(kerb::GamePath(smallFolders.sGTA3Path, "models\\gta3.img"))) / 1048576.0);
+
+    // 1. Extraction against a plain copy of the same ranges, warm cache, best of several.
+    const fs::path img = kerb::GamePath(fullFolders.sGTA3Path, "models\\gta3.img");
+    const auto ranges = CatalogueRanges(kerb::GamePath(fullFolders.sGTA3Path, "models\\gta3.dir"), fullFolders);
+    std::int64_t bytes = 0;
+    for (const auto& r : ranges) bytes += r.length;
+    const int runs = 15;
+    double extract = 1e9, copy = 1e9;
+    int written = 0;
+    // As on a first run, the files do not exist yet: each run starts from folders without them.
+    auto clear = [&] {
+        fs::remove_all(root / "copy");
+        for (const auto& r : ranges) fs::create_directories(root / "copy" / r.folder);
+        for (const char* r : {"models", "heads"})
+            for (auto& folder : fs::directory_iterator(fs::path(fullFolders.sDataPath) / r))
+                for (const char* ext : {".dff", ".txd"}) {
+                    for (auto& f : fs::directory_iterator(folder.path()))
+                        if (kerb::EqualsNoCase(f.path().extension().string(), ext)) fs::remove(f.path());
+                }
+    };
+    for (int i = 0; i < runs; ++i) {
+        clear();
+        auto copyOnce = [&] { copy = std::min(copy, Seconds([&] { PlainCopy(img, ranges, root / "copy"); })); };
+        auto extractOnce = [&] {
+            extract = std::min(extract, Seconds([&] { written = kerb::RunExtraction(fullFolders, {}).filesWritten; }));
+        };
+        // Alternate which goes first, so neither always meets the other's write-back.
+        if (i % 2) {
+            copyOnce();
+            extractOnce();
+        } else {
+            extractOnce();
+            copyOnce();
+        }
+    }
+    std::printf("extraction: %d files, %.1f MiB: %.2f ms; plain copy of the same %zu ranges: %.2f ms; ratio %.2f\n",
+                written, double(bytes) / 1048576.0, extract * 1e3, ranges.size(), copy * 1e3, extract / copy);
+
+    // Both catalogues need their files for the switch.
+    kerb::RunExtraction(smallFolders, {});
+
+    // 2. One switch on each game, best of several (each switch appends two files).
+    kerb::RecordingPrompter prompter;
+    auto best = [&](const kerb::Folders& f) {
+        double t = 1e9;
+        for (int i = 0; i < 15; ++i)
+            t = std::min(t, Seconds([&] {
+                auto r = kerb::SwitchModel(f, Model(f, "cop"), Model(f, "army"), true, prompter);
+                if (!r.Complete()) std::fprintf(stderr, "switch: %s\n", r.Describe().c_str());
+            }));
+        return t;
+    };
+    const double switchFull = best(fullFolders), switchSmall = best(smallFolders);
+    std::printf("switch on the full-size archive: %.3f ms; on the small one: %.3f ms; ratio %.2f\n", switchFull * 1e3,
+                switchSmall * 1e3, switchFull / switchSmall);
+
+    fs::remove_all(root);
+    return 0;
+}
