@@ -52,7 +52,10 @@ public:
     // The same into `folder` (already found on disk) under `fileName`, the
     // entry's file name or the spelling of the file it replaces there; for
     // callers that keep their own listing of the folder. Throws as ExtractEntry.
-    void ExtractEntryInto(const clsImgFile& entry, const std::filesystem::path& folder, const std::string& fileName);
+    // A file that exists is always replaced through a work file; a new one is
+    // written in place unless `wholeOrNothing` asks for the work file too.
+    void ExtractEntryInto(const clsImgFile& entry, const std::filesystem::path& folder, const std::string& fileName,
+                          bool wholeOrNothing = false);
     // Appends the whole file as new sectors of the .img, then one record at the end of the .dir.
     // An .img that does not end on a sector boundary is first padded with zeros.
     void AppendEntry(const std::string& sourceFile, const std::string& entryName);

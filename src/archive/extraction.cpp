@@ -83,6 +83,15 @@ ExtractionResult RunExtraction(const Folders& folders, const ExtractionProgress&
     // Stem -> its catalogue folder, listed on first use (nothing when no folder takes it).
     std::unordered_map<std::string, std::optional<FolderNames>> catalogueFolders;
     const std::string dirText = PathText(archive.DirFile());
+    // The models folder "army" and its "army.txd": see the end.
+    const char* const kSentinel = "army.txd";
+    FolderNames* sentinelFolder = nullptr;
+    if (auto army = models.Find("army")) {
+        auto& slot = catalogueFolders["army"];
+        slot.emplace(models.folder() / *army);
+        sentinelFolder = &*slot;
+    }
+    std::vector<std::pair<clsImgFile, std::string>> sentinel;
 
     ExtractionResult result;
     const std::int64_t n = static_cast<std::int64_t>(archive.RecordCount());
@@ -136,8 +145,20 @@ ExtractionResult RunExtraction(const Folders& folders, const ExtractionProgress&
         }
         // The file keeps the spelling of one already there, else the archive's.
         const std::string fileName = folder.Find(entryFile).value_or(entryFile);
+        if (&folder == sentinelFolder && EqualsNoCase(fileName, kSentinel)) {
+            sentinel.push_back({entry, fileName});
+            continue;
+        }
         archive.ExtractEntryInto(entry, folder.folder(), fileName);
         folder.Add(fileName);
+        ++result.filesWritten;
+    }
+    // Start-up takes army's texture dictionary as the sign of a finished first
+    // run: it is written last, and whole, so a run cut short is offered again
+    // (and its rerun replaces whatever a kill left half-written).
+    for (const auto& [entry, fileName] : sentinel) {
+        archive.ExtractEntryInto(entry, sentinelFolder->folder(), fileName, /*wholeOrNothing=*/true);
+        sentinelFolder->Add(fileName);
         ++result.filesWritten;
     }
     return result;

@@ -132,6 +132,33 @@ TEST_F(ExtractionTest, UnsafeOrImpossibleEntriesAreSkippedAndReported) {
     EXPECT_THAT(files, ::testing::UnorderedElementsAre("gta3.dir", "gta3.img", "army.dff"));
 }
 
+TEST_F(ExtractionTest, ArmysTextureDictionaryIsWrittenLastSoACutRunIsOfferedAgain) {
+    // Start-up takes models/army/army.txd as the sign of a finished first run.
+    Game({{"ARMY.TXD", "army txd"}, {"army.dff", "army dff"}, {"cop.DFF", "cop"}, {"medic.txd", "medic"}});
+    std::vector<std::string> order;
+    {
+        faults::ScopedHook hook([&](std::string_view, const fs::path& file) { order.push_back(file.filename().string()); });
+        EXPECT_EQ(Run().filesWritten, 4);
+    }
+    EXPECT_THAT(order, ElementsAre("army.dff", "cop.DFF", "medic.txd", "ARMY.TXD"));
+    EXPECT_FALSE(folders.ExtractionNeeded());
+    EXPECT_EQ(std::distance(fs::directory_iterator(Models() / "army"), fs::directory_iterator()), 3);
+
+    // Cut short at any write: either the run looks unfinished, or every file is there.
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        SCOPED_TRACE(k);
+        for (const char* id : {"cop", "army", "medic"})
+            for (auto& f : fs::directory_iterator(Models() / id))
+                if (f.path().filename() != "model.des") fs::remove(f.path());
+        std::size_t seen = 0;
+        faults::ScopedHook hook([&](std::string_view, const fs::path& file) {
+            if (seen++ == k) throw Error("Could not write " + file.string());
+        });
+        EXPECT_THROW(Run(), Error);
+        EXPECT_TRUE(folders.ExtractionNeeded());
+    }
+}
+
 TEST_F(ExtractionTest, EmptyDirectoryNeedsNoDataFile) {
     WriteBytes(GameFile("gta3.dir"), "");
     const ExtractionResult r = Run();
