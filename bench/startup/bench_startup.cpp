@@ -1,6 +1,7 @@
 // Start-up costs, as ratios within one run:
 // - reading the directory of the full-size gta3 archive (3,856 records) and of
-//   one ten times as long: the read should grow with the records, no faster;
+//   one ten times as long, with and without the keyed collection of entries:
+//   the read should grow with the records, no faster;
 // - LoadAllData over a sample game with the shipped catalogue, against reading
 //   the same input files plainly (what any start-up must at least do).
 // Run: bench_startup [benchmark flags]   (needs ../shared/data/gta3-img-layout.tsv)
@@ -75,6 +76,17 @@ void ReadDirectory(benchmark::State& state, const std::string* base) {
     state.counters["records"] = static_cast<double>(archive.colDirEntries().Count());
 }
 
+// The read alone, without the keyed collection of entries (which the archive
+// builds only when asked for it).
+void ReadRecords(benchmark::State& state, const std::string* base) {
+    kerb::modArchive archive;
+    for (auto _ : state) {
+        archive.ReadDirectory(*base);
+        benchmark::DoNotOptimize(archive.RecordCount());
+    }
+    state.counters["records"] = static_cast<double>(archive.RecordCount());
+}
+
 void LoadAll(benchmark::State& state) {
     kerb::MemorySettingsStore store;
     store.Write(kerb::kAppName, kerb::kSection, kerb::kKeyGTA3Path, work.game.string() + "/");
@@ -110,11 +122,17 @@ int main(int argc, char** argv) {
     Prepare();
     benchmark::RegisterBenchmark("ReadDirectory/stock", ReadDirectory, &work.stockBase)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("ReadDirectory/10x", ReadDirectory, &work.tenfoldBase)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("ReadDirectoryRecordsOnly/stock", ReadRecords, &work.stockBase)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("ReadDirectoryRecordsOnly/10x", ReadRecords, &work.tenfoldBase)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Startup/LoadAllData", LoadAll)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Startup/PlainReadOfItsInputs", PlainRead)->Unit(benchmark::kMicrosecond);
     const int rc = kerb::bench::RunWithRatios(
         argc, argv,
         {{"directory read, 10x records vs stock (ideal 10)", "ReadDirectory/10x", "ReadDirectory/stock"},
+         {"directory records only (no collection), 10x vs stock (ideal 10)", "ReadDirectoryRecordsOnly/10x",
+          "ReadDirectoryRecordsOnly/stock"},
          {"start-up (LoadAllData) vs plain read of its input files", "Startup/LoadAllData",
           "Startup/PlainReadOfItsInputs"},
          {"start-up vs stock directory read", "Startup/LoadAllData", "ReadDirectory/stock"}});
