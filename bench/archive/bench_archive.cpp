@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -128,19 +129,30 @@ int main(int argc, char** argv) {
     auto clear = [&] {
         fs::remove_all(root / "copy");
         for (const auto& r : ranges) fs::create_directories(root / "copy" / r.folder);
+        std::vector<fs::path> extracted;
         for (const char* r : {"models", "heads"})
             for (auto& folder : fs::directory_iterator(fs::path(fullFolders.sDataPath) / r))
-                for (const char* ext : {".dff", ".txd"}) {
-                    for (auto& f : fs::directory_iterator(folder.path()))
-                        if (kerb::EqualsNoCase(f.path().extension().string(), ext)) fs::remove(f.path());
+                for (auto& f : fs::directory_iterator(folder.path())) {
+                    const std::string ext = f.path().extension().string();
+                    if (kerb::EqualsNoCase(ext, ".dff") || kerb::EqualsNoCase(ext, ".txd")) extracted.push_back(f.path());
                 }
+        for (const auto& f : extracted) fs::remove(f);
     };
+    // What the extraction spends on finding files without regard to case: one listing per folder.
+    std::set<fs::path> targets;
+    for (const auto& r : ranges) targets.insert(fs::path(fullFolders.sDataPath) / r.folder);
+    double listing = 1e9;
     for (int i = 0; i < runs; ++i) {
         clear();
         auto copyOnce = [&] { copy = std::min(copy, Seconds([&] { PlainCopy(img, ranges, root / "copy"); })); };
         auto extractOnce = [&] {
             extract = std::min(extract, Seconds([&] { written = kerb::RunExtraction(fullFolders, {}).filesWritten; }));
         };
+        listing = std::min(listing, Seconds([&] {
+            for (const auto& t : targets)
+                for (auto it = fs::directory_iterator(t); it != fs::directory_iterator(); ++it) {
+                }
+        }));
         // Alternate which goes first, so neither always meets the other's write-back.
         if (i % 2) {
             copyOnce();
@@ -152,6 +164,9 @@ int main(int argc, char** argv) {
     }
     std::printf("extraction: %d files, %.1f MiB: %.2f ms; plain copy of the same %zu ranges: %.2f ms; ratio %.2f\n",
                 written, double(bytes) / 1048576.0, extract * 1e3, ranges.size(), copy * 1e3, extract / copy);
+    std::printf("  of which listing the %zu catalogue folders once (the case-insensitive file lookup): %.2f ms; "
+                "ratio without it %.2f\n",
+                targets.size(), listing * 1e3, (extract - listing) / copy);
 
     // Both catalogues need their files for the switch.
     kerb::RunExtraction(smallFolders, {});
@@ -160,7 +175,7 @@ int main(int argc, char** argv) {
     kerb::RecordingPrompter prompter;
     auto best = [&](const kerb::Folders& f) {
         double t = 1e9;
-        for (int i = 0; i < 15; ++i)
+        for (int i = 0; i < 31; ++i)
             t = std::min(t, Seconds([&] {
                 auto r = kerb::SwitchModel(f, Model(f, "cop"), Model(f, "army"), true, prompter);
                 if (!r.Complete()) std::fprintf(stderr, "switch: %s\n", r.Describe().c_str());
