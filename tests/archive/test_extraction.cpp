@@ -14,6 +14,7 @@ namespace {
 using namespace kerb::test;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Pair;
 
 class ExtractionTest : public ::testing::Test {
 protected:
@@ -66,6 +67,18 @@ TEST_F(ExtractionTest, CopiesMatchingEntriesIntoTheirFoldersUnderTheArchivesSpel
     EXPECT_TRUE(FileExists(folders.sModelsPath + Sep() + "cop" + Sep() + "cop.dff"));
     // Each folder holds its description and the extracted files, nothing half-written.
     EXPECT_EQ(std::distance(fs::directory_iterator(Models() / "cop"), fs::directory_iterator()), 3);
+}
+
+TEST_F(ExtractionTest, ARerunReplacesFilesUnderTheirSpellingOnDisk) {
+    WriteBytes(Models() / "cop" / "cop.txd", "from an earlier run");
+    WriteBytes(Models() / "army" / "army.dff", "older");
+    Game({{"COP.TXD", "cop txd"}, {"army.dff", "army dff"}, {"ARMY.DFF", "army again"}});
+    EXPECT_EQ(Run().filesWritten, 3);
+    // One file per name: the one already there, with the archive's bytes (the last record of a name wins).
+    EXPECT_THAT(Snapshot(Models() / "cop"), ElementsAre(Pair("cop.txd", gameview::SectorPadded("cop txd")),
+                                                        Pair("model.des", "x\r\n")));
+    EXPECT_THAT(Snapshot(Models() / "army"), ElementsAre(Pair("army.dff", gameview::SectorPadded("army again")),
+                                                         Pair("model.des", "x\r\n")));
 }
 
 TEST_F(ExtractionTest, FindsFoldersAndArchiveWhateverTheirCase) {
