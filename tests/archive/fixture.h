@@ -75,8 +75,9 @@ public:
     TempFolder() {
         static int n = 0;
         path_ = fs::temp_directory_path() /
-                ("kerb-archive-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "-" + std::to_string(++n));
+                // Tests run in parallel processes: the name must differ between them too.
+                ("kerb-archive-" + std::to_string(std::random_device{}()) + "-" +
+                 std::to_string(std::random_device{}()) + "-" + std::to_string(++n));
         fs::remove_all(path_);
         fs::create_directories(path_);
     }
