@@ -424,12 +424,9 @@ TEST_F(ExtractionFaults, KilledAtEveryStepLeavesOnlyWholeFilesAndARerunCompletes
     }
 }
 
-// A first run cut short must be run again at the next start.
-// Disabled: the next start asks only whether army's texture dictionary is in
-// the catalogue, and the extraction writes it among the first files (in archive
-// order), so a run killed after it is never repeated and the catalogue stays
-// short of files. Enable once that file is written last.
-TEST_F(ExtractionFaults, DISABLED_KilledFirstRunIsRunAgainAtTheNextStart) {
+// A first run cut short must be run again at the next start: the next start
+// asks only whether army's texture dictionary is in the catalogue.
+TEST_F(ExtractionFaults, KilledFirstRunIsRunAgainAtTheNextStart) {
     const auto steps = Steps();
     for (int n = 1; n <= static_cast<int>(steps.size()); ++n) {
         const std::string when = "killed at step " + std::to_string(n) + " (" + steps[n - 1] + ")";
