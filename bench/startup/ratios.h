@@ -43,7 +43,7 @@ public:
         for (const Ratio& q : ratios_) {
             auto n = seconds_.find(q.numerator), d = seconds_.find(q.denominator);
             if (n == seconds_.end() || d == seconds_.end() || d->second <= 0) continue;
-            std::printf("  %-58s %8.2f\n", q.what.c_str(), n->second / d->second);
+            std::printf("  %-66s %8.2f\n", q.what.c_str(), n->second / d->second);
         }
         std::fflush(stdout);
     }
