@@ -37,6 +37,34 @@ std::vector<std::string> LoadDataFileLines(const Folders& folders, const std::st
     return SplitLines(bytes);
 }
 
+std::optional<std::vector<std::string>> LoadDataFileOrReport(const Folders& folders, const std::string& name,
+                                                             Problems& problems, const std::string& consequence) {
+    try {
+        return LoadDataFileLines(folders, name, problems);
+    } catch (const Error& e) {
+        problems.push_back({PathText(DataFile(folders, name)), 0, std::string(e.what()) + " " + consequence});
+        return std::nullopt;
+    }
+}
+
+void LoadListFile(const Folders& folders, const std::string& name, TextCollection& into, Problems& problems,
+                  const std::string& consequence) {
+    const fs::path listPath = ResolveCase(fs::path(folders.sDataPath + name));
+    const std::string listFile = PathText(listPath);
+    try {
+        if (!FileExists(listPath)) throw Error("The list file " + listFile + " was not found.");
+        const auto names = ReadTextLines(listPath);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            // An empty name would match every empty field or line.
+            if (names[i].empty()) continue;
+            if (!into.TryAdd(names[i], names[i]))
+                problems.push_back({listFile, static_cast<int>(i + 1), "the name " + names[i] + " is listed twice."});
+        }
+    } catch (const Error& e) {
+        problems.push_back({listFile, 0, std::string(e.what()) + " " + consequence});
+    }
+}
+
 std::vector<std::string> ReadDataFileLinesForSave(const Folders& folders, const std::string& name) {
     return ReadTextLines(ExistingDataFile(folders, name));
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/keyed_collection.h"
 #include "core/settings.h"
 
 namespace kerb {
@@ -19,6 +20,16 @@ std::filesystem::path DataFile(const Folders& folders, const std::string& name);
 // First-run backup (name + ".old"), then the file's lines. Throws kerb::Error
 // when the file cannot be read; a failed backup is added to `problems`.
 std::vector<std::string> LoadDataFileLines(const Folders& folders, const std::string& name, Problems& problems);
+
+// The same, with a file that cannot be read reported (followed by what then
+// cannot be done) instead of thrown; nothing when it could not be read.
+std::optional<std::vector<std::string>> LoadDataFileOrReport(const Folders& folders, const std::string& name,
+                                                             Problems& problems, const std::string& consequence);
+
+// A list file of the tool's data folder into `into`: one name a line, taken as
+// it stands; empty lines skipped, a repeated name reported and skipped.
+void LoadListFile(const Folders& folders, const std::string& name, TextCollection& into, Problems& problems,
+                  const std::string& consequence);
 
 // Rewrites the data file from `lines` (CR LF after each) through "TEMP" + name.
 void SaveDataFileLines(const Folders& folders, const std::string& name, const std::vector<std::string>& lines);

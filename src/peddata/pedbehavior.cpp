@@ -100,30 +100,13 @@ std::string AvoidLine(const clsPedBehavior& record) {
 
 void LoadPedBehaviors(const Folders& folders, TextCollection& colThreatAvoidNames,
                       PedBehaviorCollection& colPedBehaviors, Problems& problems) {
-    const auto listPath = ResolveCase(std::filesystem::path(folders.sDataPath + kListFile));
-    const std::string listFile = PathText(listPath);
-    try {
-        if (!FileExists(listPath)) throw Error("The list file " + listFile + " was not found.");
-        const auto names = ReadTextLines(listPath);
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            // An empty name would make every empty line of ped.dat a head line.
-            if (names[i].empty()) continue;
-            if (!colThreatAvoidNames.TryAdd(names[i], names[i]))
-                problems.push_back({listFile, static_cast<int>(i + 1), "the name " + names[i] + " is listed twice."});
-        }
-    } catch (const Error& e) {
-        problems.push_back({listFile, 0, std::string(e.what()) + " No ped behaviour can be edited."});
-    }
+    LoadListFile(folders, kListFile, colThreatAvoidNames, problems, "No ped behaviour can be edited.");
 
     if (!folders.IsGTA3PathSet()) return;
     const std::string file = PathText(DataFile(folders, kFile));
-    std::vector<std::string> lines;
-    try {
-        lines = LoadDataFileLines(folders, kFile, problems);
-    } catch (const Error& e) {
-        problems.push_back({file, 0, std::string(e.what()) + " The ped behaviours cannot be edited."});
-        return;
-    }
+    const auto loaded = LoadDataFileOrReport(folders, kFile, problems, "The ped behaviours cannot be edited.");
+    if (!loaded) return;
+    const std::vector<std::string>& lines = *loaded;
     WalkBlocks(
         lines, [&](const std::string& name) { return CollectionHasKey(name, colThreatAvoidNames); },
         [&](std::size_t i, const std::string& name) {

@@ -118,28 +118,12 @@ void LoadPedDefaults(const Folders& folders, TextCollection& colWalkStyles, PedD
                      Problems& problems) {
     if (!folders.IsGTA3PathSet()) return;
 
-    const auto listPath = ResolveCase(std::filesystem::path(folders.sDataPath + kListFile));
-    const std::string listFile = PathText(listPath);
-    try {
-        if (!FileExists(listPath)) throw Error("The list file " + listFile + " was not found.");
-        const auto names = ReadTextLines(listPath);
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (names[i].empty()) continue;
-            if (!colWalkStyles.TryAdd(names[i], names[i]))
-                problems.push_back({listFile, static_cast<int>(i + 1), "the name " + names[i] + " is listed twice."});
-        }
-    } catch (const Error& e) {
-        problems.push_back({listFile, 0, std::string(e.what()) + " No animation group can be chosen."});
-    }
+    LoadListFile(folders, kListFile, colWalkStyles, problems, "No animation group can be chosen.");
 
     const std::string file = PathText(DataFile(folders, kFile));
-    std::vector<std::string> lines;
-    try {
-        lines = LoadDataFileLines(folders, kFile, problems);
-    } catch (const Error& e) {
-        problems.push_back({file, 0, std::string(e.what()) + " The ped definitions cannot be edited."});
-        return;
-    }
+    const auto loaded = LoadDataFileOrReport(folders, kFile, problems, "The ped definitions cannot be edited.");
+    if (!loaded) return;
+    const std::vector<std::string>& lines = *loaded;
     std::unordered_map<std::string, int> nameLine;
     std::unordered_map<int, int> numberLine;
     for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -124,13 +124,9 @@ void LoadPedGroups(const Folders& folders, TextCollection& colGroupPedNames, Ped
 
     if (!folders.IsGTA3PathSet()) return;
     const std::string file = PathText(DataFile(folders, kFile));
-    std::vector<std::string> lines;
-    try {
-        lines = LoadDataFileLines(folders, kFile, problems);
-    } catch (const Error& e) {
-        problems.push_back({file, 0, std::string(e.what()) + " The ped groups cannot be edited."});
-        return;
-    }
+    const auto loaded = LoadDataFileOrReport(folders, kFile, problems, "The ped groups cannot be edited.");
+    if (!loaded) return;
+    const std::vector<std::string>& lines = *loaded;
     GroupLines g = ReadGroups(lines);
     if (g.hasRepeat) {
         problems.push_back({file, static_cast<int>(g.repeatedAt + 1), RepeatText(g) + "."});

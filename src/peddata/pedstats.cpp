@@ -61,13 +61,9 @@ std::string PedStatLine(const clsPedStat& r) {
 void LoadPedStats(const Folders& folders, PedStatCollection& colPedStats, Problems& problems) {
     if (!folders.IsGTA3PathSet()) return;
     const std::string file = PathText(DataFile(folders, kFile));
-    std::vector<std::string> lines;
-    try {
-        lines = LoadDataFileLines(folders, kFile, problems);
-    } catch (const Error& e) {
-        problems.push_back({file, 0, std::string(e.what()) + " The ped statistics cannot be edited."});
-        return;
-    }
+    const auto loaded = LoadDataFileOrReport(folders, kFile, problems, "The ped statistics cannot be edited.");
+    if (!loaded) return;
+    const std::vector<std::string>& lines = *loaded;
     std::unordered_map<std::string, int> firstLine;  // folded name -> line of its record
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const int number = static_cast<int>(i + 1);
