@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <unistd.h>
 
 #include "core/settings.h"
 #include "core/textfile.h"
@@ -31,7 +31,9 @@ inline const std::filesystem::path& Scratch() {
         std::error_code ec;
         std::filesystem::path base = std::filesystem::exists("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
                                                                             : std::filesystem::temp_directory_path();
-        auto p = base / ("kerb-fuzz-" + std::to_string(::getpid()));
+        std::string name = "kerb-fuzz-";
+        name += std::to_string(std::random_device{}());
+        auto p = base / name;
         std::filesystem::remove_all(p, ec);
         std::filesystem::create_directories(p / "game" / "Data");
         std::filesystem::create_directories(p / "tool" / "data" / "models");
