@@ -26,24 +26,25 @@ namespace kerb::fuzz {
     } while (0)
 
 // The process's scratch folder (in memory when /dev/shm exists), removed at exit.
+// Never destroyed, so the exit handler can still use it.
 inline const std::filesystem::path& Scratch() {
-    static const std::filesystem::path root = [] {
+    static const std::filesystem::path* root = [] {
         std::error_code ec;
         std::filesystem::path base = std::filesystem::exists("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
                                                                             : std::filesystem::temp_directory_path();
         std::string name = "kerb-fuzz-";
         name += std::to_string(std::random_device{}());
-        auto p = base / name;
-        std::filesystem::remove_all(p, ec);
-        std::filesystem::create_directories(p / "game" / "Data");
-        std::filesystem::create_directories(p / "tool" / "data" / "models");
+        auto* p = new std::filesystem::path(base / name);
+        std::filesystem::remove_all(*p, ec);
+        std::filesystem::create_directories(*p / "game" / "Data");
+        std::filesystem::create_directories(*p / "tool" / "data" / "models");
         std::atexit([] {
             std::error_code e;
             std::filesystem::remove_all(Scratch(), e);
         });
         return p;
     }();
-    return root;
+    return *root;
 }
 
 inline void WriteBytes(const std::filesystem::path& file, std::string_view bytes) {
