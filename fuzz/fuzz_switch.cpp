@@ -1,0 +1,144 @@
+// A model switch over a gta3.dir from outside, judged by what the game would
+// load afterwards (the game's own rules, read independently of the tool).
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "core/prompter.h"
+#include "core/text.h"
+#include "core/textfile.h"
+#include "fuzz_support.h"
+#include "gameview.h"
+#include "models/switch.h"
+
+using namespace kerb;
+using namespace kerb::fuzz;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Le32(std::int32_t v) {
+    auto u = static_cast<std::uint32_t>(v);
+    return {char(u & 0xFF), char((u >> 8) & 0xFF), char((u >> 16) & 0xFF), char((u >> 24) & 0xFF)};
+}
+
+std::string Record(std::int32_t offset, std::int32_t size, std::string name) {
+    name.resize(24, '\0');
+    return Le32(offset) + Le32(size) + name;
+}
+
+std::string Pattern(std::size_t n, int seed) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 31 + seed);
+    return s;
+}
+
+// The names the game would look up in a directory: each record's name up to
+// its first NUL, then up to its first dot.
+void CollectStems(const std::string& dir, std::set<std::string>& stems) {
+    for (std::size_t i = 0; i + 32 <= dir.size(); i += 32) {
+        std::string name = dir.substr(i + 8, 24);
+        name = name.substr(0, name.find('\0'));
+        stems.insert(ToLower(name.substr(0, name.find('.'))));
+    }
+}
+
+bool SameEntry(const std::optional<gameview::Entry>& a, const std::optional<gameview::Entry>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || (a->img == b->img && a->offset == b->offset && a->size == b->size && a->index == b->index);
+}
+
+std::string Show(const std::optional<gameview::Entry>& e) {
+    if (!e) return "nothing";
+    return e->img.filename().string() + " record " + std::to_string(e->index) + " at " + std::to_string(e->offset) +
+           " size " + std::to_string(e->size);
+}
+
+// A live record the game takes for `stem`.`ext` whose name the tool cannot
+// match: bytes after the first NUL. Such a record stays live after a switch.
+bool HasHiddenLiveName(const std::string& dir, const std::string& stem) {
+    for (std::size_t i = 0; i + 32 <= dir.size(); i += 32) {
+        const std::string field = dir.substr(i + 8, 24);
+        const auto nul = field.find('\0');
+        if (nul == std::string::npos) continue;
+        const std::string name = field.substr(0, nul);
+        const bool nonNulAfter = field.find_first_not_of('\0', nul) != std::string::npos;
+        const std::int32_t size = static_cast<std::int32_t>(
+            static_cast<unsigned char>(dir[i + 4]) | static_cast<unsigned char>(dir[i + 5]) << 8 |
+            static_cast<unsigned char>(dir[i + 6]) << 16 | static_cast<std::uint32_t>(static_cast<unsigned char>(dir[i + 7])) << 24);
+        if (nonNulAfter && size != 0 && ToLower(name.substr(0, name.find('.'))) == stem) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string gta3Dir(reinterpret_cast<const char*>(data), size);
+    const fs::path game = Scratch() / "switch" / "game";
+    const fs::path models = game / "models";
+    const fs::path catalogue = Scratch() / "switch" / "install" / "data" / "models";
+    static const std::string armyDff = Pattern(5000, 1), armyTxd = Pattern(3000, 2);
+    static bool prepared = false;
+    if (!prepared) {
+        fs::create_directories(models);
+        fs::create_directories(catalogue / "army");
+        fs::create_directories(catalogue / "cop");
+        WriteBytes(catalogue / "army" / "army.dff", armyDff);
+        WriteBytes(catalogue / "army" / "army.txd", armyTxd);
+        prepared = true;
+    }
+    const std::string txdDir = Record(0, 1, "cop.txd") + Record(1, 1, "army.txd");
+    WriteBytes(models / "gta3.dir", gta3Dir);
+    WriteBytes(models / "gta3.img", Pattern(16 * 2048, 3));
+    WriteBytes(models / "txd.dir", txdDir);
+    WriteBytes(models / "txd.img", Pattern(2 * 2048, 4));
+
+    std::set<std::string> stems = {"cop", "army"};
+    CollectStems(gta3Dir, stems);
+    CollectStems(txdDir, stems);
+    const gameview::GameView before(game);
+
+    Folders folders;
+    folders.sDataPath = (Scratch() / "switch" / "install" / "data").string() + "/";
+    folders.sModelsPath = folders.sDataPath + "models";
+    folders.sHeadsPath = folders.sDataPath + "heads";
+    folders.sGTA3Path = game.string() + "/";
+    folders.SetGTA3DataPath();
+    clsModel cop{folders.sModelsPath + "/cop/", "cop   [cop]", "cop", "cop"};
+    clsModel army{folders.sModelsPath + "/army/", "army   [army]", "army", "army"};
+    RecordingPrompter prompter;
+    const SwitchResult r = SwitchModel(folders, cop, army, false, prompter);
+
+    const gameview::GameView after(game);
+    KERB_FUZZ_CHECK(after.Crashers().size() <= before.Crashers().size(), "the switch made a record that crashes the game");
+    for (const std::string& stem : stems) {
+        if (stem == "cop") continue;
+        KERB_FUZZ_CHECK(SameEntry(before.Dff(stem), after.Dff(stem)),
+                        "model " + stem + ": " + Show(before.Dff(stem)) + " became " + Show(after.Dff(stem)));
+        KERB_FUZZ_CHECK(SameEntry(before.Txd(stem), after.Txd(stem)),
+                        "texture dictionary " + stem + ": " + Show(before.Txd(stem)) + " became " + Show(after.Txd(stem)));
+    }
+    // The texture dictionary archive is well formed: that half goes through
+    // unless the switch refused to start (a damaged gta3.dir stops both halves).
+    if (r.txd == HalfResult::Switched) {
+        KERB_FUZZ_CHECK(after.TxdBytes("cop") == gameview::SectorPadded(armyTxd),
+                        "cop's texture dictionary: " + Show(after.Txd("cop")));
+    } else {
+        KERB_FUZZ_CHECK(r.dff != HalfResult::Switched && !r.failure.empty(), r.Describe());
+        KERB_FUZZ_CHECK(SameEntry(before.Txd("cop"), after.Txd("cop")), "not switched, yet cop's textures changed");
+    }
+    if (r.dff == HalfResult::Switched) {
+        // A switch that says it worked makes the game load the new model...
+        if (!HasHiddenLiveName(gta3Dir, "cop"))
+            KERB_FUZZ_CHECK(after.Dff("cop") && after.Dff("cop")->size < 1000 &&
+                                after.DffBytes("cop") == gameview::SectorPadded(armyDff),
+                            "switched, but the game loads " + Show(after.Dff("cop")));
+    } else {
+        // ...and one that did not leaves the old one, and says why.
+        KERB_FUZZ_CHECK(SameEntry(before.Dff("cop"), after.Dff("cop")), "not switched, yet cop's model changed");
+        KERB_FUZZ_CHECK(!r.failure.empty(), r.Describe());
+    }
+    return 0;
+}
