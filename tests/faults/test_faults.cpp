@@ -49,13 +49,13 @@ int RunAsUser(const std::vector<std::string>& args, std::string* err) {
     }, err);
 }
 
-// The helper must start as that user: setpriv present, and the build folder
-// readable by others (it answers a call without arguments with its usage, 2).
 // What the user would read, shown in the log.
 void Told(const std::string& when, const std::string& message) {
     std::printf("[ told     ] %s: %s\n", when.c_str(), message.c_str());
 }
 
+// The helper must start as that user: setpriv present, and the build folder
+// readable by others (it answers a call without arguments with its usage, 2).
 bool CanRunAsAnotherUser() {
     static const bool can = [] {
         if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) return false;
