@@ -27,13 +27,13 @@ const clsModel& Entry(const ModelCollection& catalogue, const QComboBox* box) {
 }  // namespace
 
 void RunSwitchClick(AppState& state, IPrompter& prompter, const ModelCollection& catalogue, QComboBox* toReplace,
-                    QComboBox* replaceWith, const SwitchTabSpec& spec) {
+                    QComboBox* replaceWith, const SwitchTabKind& tab) {
     try {
         if (!state.folders.IsGTA3PathSet()) {
             prompter.Message("Error", "Please go in the options and specify your GTA3 path.");
             return;
         }
-        const std::string kind = spec.kind;
+        const std::string kind = tab.kind;
         if (toReplace->currentIndex() < 0) {
             prompter.Message("Error", "Please choose the " + kind + " to replace.");
             return;
@@ -55,7 +55,7 @@ void RunSwitchClick(AppState& state, IPrompter& prompter, const ModelCollection&
             BusyCursor busy;
             const clsModel target = Entry(catalogue, toReplace);
             const clsModel replacement = Entry(catalogue, replaceWith);
-            result = SwitchModel(state.folders, target, replacement, spec.headMode, prompter);
+            result = SwitchModel(state.folders, target, replacement, tab.headMode, prompter);
         }
         if (result.Complete()) {
             prompter.Message("Success!", "Switch successfull");

@@ -12,7 +12,7 @@ namespace kerb::ui {
 std::string RestoreConfirmText(const std::string& kind, const std::string& sName);
 std::string ReplaceConfirmText(const std::string& replaceName, const std::string& withName);
 
-struct SwitchTabSpec {
+struct SwitchTabKind {
     const char* kind;  // "model" or "head": the word of the confirmation and of the missing-choice messages
     bool headMode;
 };
@@ -20,6 +20,6 @@ struct SwitchTabSpec {
 // Confirm and run one switch from the tab's two lists. Every failure ends in a
 // message; nothing escapes to the event loop.
 void RunSwitchClick(AppState& state, IPrompter& prompter, const ModelCollection& catalogue, QComboBox* toReplace,
-                    QComboBox* replaceWith, const SwitchTabSpec& spec);
+                    QComboBox* replaceWith, const SwitchTabKind& tab);
 
 }  // namespace kerb::ui
