@@ -152,14 +152,20 @@ void SavePedGroups(const Folders& folders, const PedGroupCollection& colPedGroup
     for (std::size_t n = 0; n < g.at.size(); ++n) {
         const clsPedGroup* group = colPedGroups.Find(g.groups[n].sId);
         if (!group) continue;
-        lines[g.at[n]] = PedGroupLine(*group);
-        // A changed group must read back as it is meant: an empty name or one
-        // with a blank would move the names after it, or cost the game the group.
+        // A group must read back as it is meant: an empty name or one with a
+        // blank would move the names after it, and a first name beginning with
+        // "#" would turn the line into a comment and cost the game the group.
+        const std::string regenerated = PedGroupLine(*group);
         clsPedGroup back;
-        ParsePedGroupLine(lines[g.at[n]], back);
-        if (!same(*group, g.groups[n]) && !same(back, *group))
+        ParsePedGroupLine(regenerated, back);
+        if (IsGroupLine(regenerated) && same(back, *group)) {
+            lines[g.at[n]] = regenerated;
+        } else if (!same(*group, g.groups[n])) {
             throw Error("Could not save " + file + ": a ped name of the group " + group->sId +
-                        " is empty or holds a blank or a comma.\r\nThe file was left as it was.");
+                        " is empty, holds a blank or a comma, or begins with #.\r\nThe file was left as it was.");
+        }
+        // An unchanged group whose line the layout cannot reproduce (fewer than
+        // eight names) keeps its line as read, so saves never change it.
     }
     SaveDataFileLines(folders, kFile, lines);
 }

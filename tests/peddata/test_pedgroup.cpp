@@ -119,6 +119,32 @@ TEST_F(PedGrpFile, EachGroupLineIsRewrittenInItsOwnPlace) {
               "#end\r\n");
 }
 
+TEST_F(PedGrpFile, AnUnchangedLineTheLayoutCannotReproduceIsKeptOnEverySave) {
+    // Fewer than eight names: the "#" and the words after it become names; the
+    // written layout would add a "#" on every save. A first name beginning with
+    // "#" behind a blank would be written as a comment.
+    const std::string kept[] = {"a,b,c\t# short group", " #x,b,c,d,e,f,g,h\t# hashed"};
+    for (const std::string& line : kept) {
+        SCOPED_TRACE(line);
+        groups = {};
+        problems.clear();
+        const std::string bytes = "a b c d e f g h # default\r\n" + line + "\r\n";
+        Load(bytes);
+        ASSERT_EQ(groups.Count(), 2u) << FormatProblems(problems);
+        groups.Get("default").sPeds[0] = "male01";
+        for (int save = 0; save < 2; ++save) {
+            SavePedGroups(game.folders, groups);
+            EXPECT_EQ(game.ReadGame("pedgrp.dat"),
+                      "male01,\t\tb,\t\tc,\t\td,\t\te,\t\tf,\t\tg,\t\th\t\t\t# default\r\n" + line + "\r\n");
+        }
+        // Changed, such a group cannot be written as it is meant: refused, file kept.
+        const std::string before = game.ReadGame("pedgrp.dat");
+        groups.At(1).sPeds[1] = "male02";
+        EXPECT_THROW(SavePedGroups(game.folders, groups), Error);
+        EXPECT_EQ(game.ReadGame("pedgrp.dat"), before);
+    }
+}
+
 TEST_F(PedGrpFile, AFileWithoutGroupLinesIsCopied) {
     Load("a b c d e f g h # default\r\n");
     game.WriteGame("pedgrp.dat", "# nothing here\r\n\r\n");
