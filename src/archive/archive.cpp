@@ -194,6 +194,33 @@ bool NameMatches(std::string_view field, std::string_view wanted) {
 
 int modArchive::RenameEntry(const std::string& oldName, const std::string& newName) {
     const std::string wanted = ToUpper(oldName);
+    return RenameWhere(
+        [&](const unsigned char* raw, const clsImgFile* e) {
+            return e ? NameMatches(e->sName(), wanted)
+                     : NameMatches(std::string_view(reinterpret_cast<const char*>(raw + 8), kNameSize), wanted);
+        },
+        newName);
+}
+
+int modArchive::RenameGameVisible(const std::string& fileName, const std::string& newName) {
+    const auto dot = fileName.find('.');
+    const std::string stem = fileName.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
+    return RenameWhere(
+        [&](const unsigned char* raw, const clsImgFile*) {
+            if (GetI32(raw + 4) == 0) return false;  // a record of no sectors is not live
+            std::string_view field(reinterpret_cast<const char*>(raw + 8), kNameSize);
+            field = field.substr(0, field.find('\0'));
+            const auto d = field.find('.');
+            if (d == std::string_view::npos) return false;
+            const std::string_view rest = field.substr(d + 1);
+            return EqualsNoCase(field.substr(0, d), stem) && (rest == ToLower(ext) || rest == ToUpper(ext));
+        },
+        newName);
+}
+
+template <class Match>
+int modArchive::RenameWhere(const Match& match, const std::string& newName) {
     const std::string name = PaddedName(newName);
     const fs::path& dir = dirFile_;
     std::fstream f;
@@ -202,9 +229,7 @@ int modArchive::RenameEntry(const std::string& oldName, const std::string& newNa
     for (std::size_t i = 0; i < n; ++i) {
         unsigned char* raw = records_.data() + i * kRecordSize;
         clsImgFile* e = entriesBuilt_ ? &colDirEntries_.At(i) : nullptr;
-        const bool match = e ? NameMatches(e->sName(), wanted)
-                             : NameMatches(std::string_view(reinterpret_cast<const char*>(raw + 8), kNameSize), wanted);
-        if (!match) continue;
+        if (!match(raw, e)) continue;
         const Record r = e ? MakeRecord(e->lOffset, e->lSize, name) : MakeRecord(GetI32(raw), GetI32(raw + 4), name);
         faults::Check("dir.rename", dir);
         if (!f.is_open()) OpenForUpdate(f, dir, "archive directory");

@@ -45,6 +45,10 @@ public:
     // Renames every entry whose name equals oldName (case ignored) in memory and in the .dir.
     // Returns how many records were renamed.
     int RenameEntry(const std::string& oldName, const std::string& newName);
+    // Renames every live record the game itself would take for `fileName`: the
+    // game ends a name at its first NUL, so "cop.dff", NUL, "old" is cop.dff to
+    // it while RenameEntry sees "cop.dffold". Returns how many were renamed.
+    int RenameGameVisible(const std::string& fileName, const std::string& newName);
     // Writes the entry's bytes into destFolder (which ends with a separator),
     // named after the entry without its padding. Throws for names that would
     // leave the folder.
@@ -94,6 +98,8 @@ public:
 
 private:
     void BuildEntries() const;
+    template <class Match>
+    int RenameWhere(const Match& match, const std::string& newName);
 
     std::string sArchiveBase_;
     std::filesystem::path dirFile_, imgFile_;

@@ -106,6 +106,9 @@ SwitchResult SwitchModel(const Folders& folders, const clsModel& target, const c
             // read before the append, so the new record is not renamed with them.
             h.archive.AppendEntry(h.catalogueFile, live);
             h.archive.RenameEntry(live, live + ".old");
+            // Also what the game reads as that name although the record's
+            // name goes on after a NUL: it would still be loaded first.
+            h.archive.RenameGameVisible(live, live + ".old");
             *h.result = HalfResult::Switched;
         } catch (const Error& e) {
             *h.result = HalfResult::Failed;

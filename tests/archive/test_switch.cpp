@@ -148,6 +148,21 @@ TEST_F(SwitchTest, ReplaceAppendsTheReplacementAndSetsTheOldEntriesAside) {
     EXPECT_EQ(view.TxdBytes("medic"), gameview::SectorPadded(GameBytes("medic.txd")));
 }
 
+TEST_F(SwitchTest, ARecordTheGameReadsAsTheTargetDespiteBytesAfterItsNulIsSetAsideToo) {
+    // "cop.dff", NUL, "old" is cop.dff to the game, which ends the name at the
+    // NUL; by its NUL-stripped name ("cop.dffold") the record matches no rename.
+    std::string dir = Bytes(game / "models" / "gta3.dir");
+    std::string hidden = dir.substr(32, 32);
+    hidden.replace(8, 24, std::string("cop.dff\0old", 11) + std::string(13, '\0'));
+    WriteBytes(game / "models" / "gta3.dir", hidden + dir);  // first, so the game would keep it
+
+    const SwitchResult r = Switch("cop", "army");
+
+    EXPECT_TRUE(r.Complete()) << r.failure;
+    ExpectGameLoads("cop", "army");
+    EXPECT_EQ(Bytes(game / "models" / "gta3.dir").substr(8, 24), Padded("cop.dff.old", ' '));
+}
+
 TEST_F(SwitchTest, StackedSwitchesAndARestoreKeepOneLiveEntryPerName) {
     struct Step {
         const char* replacement;
