@@ -363,11 +363,18 @@ protected:
         ASSERT_GT(reference_.size(), 200u);
         Fresh();
     }
-    // The shipped catalogue, before any first run.
+    // The shipped catalogue, before any first run: what a run extracted is removed.
     void Fresh() {
-        std::error_code ec;
-        fs::remove_all(install_, ec);
-        sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", install_);
+        if (!fs::exists(install_)) {
+            sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", install_);
+            return;
+        }
+        std::vector<fs::path> extracted;
+        for (const auto& e : fs::recursive_directory_iterator(install_ / "data")) {
+            const std::string lower = ToLower(e.path().filename().string());
+            if (e.is_regular_file() && (lower.ends_with(".dff") || lower.ends_with(".txd"))) extracted.push_back(e.path());
+        }
+        for (const auto& f : extracted) fs::remove(f);
     }
     Folders folders() const { return FoldersFor(game_.Game().string(), install_.string()); }
     // Every extracted file of the catalogue (relative path -> hash); work files apart.
@@ -402,6 +409,7 @@ protected:
 
 TEST_F(ExtractionFaults, KilledAtEveryStepLeavesOnlyWholeFilesAndARerunCompletes) {
     const auto steps = Steps();
+    const auto gameBefore = Hashes(game_.Game());
     ASSERT_EQ(steps.size(), reference_.size());
     for (int n = 1; n <= static_cast<int>(steps.size()); ++n) {
         const std::string when = "killed at step " + std::to_string(n) + " (" + steps[n - 1] + ")";
@@ -415,7 +423,7 @@ TEST_F(ExtractionFaults, KilledAtEveryStepLeavesOnlyWholeFilesAndARerunCompletes
         for (const auto& [file, hash] : CatalogueFiles())
             EXPECT_EQ(hash, reference_.at(file)) << when << ": " << file << " is not the archive's entry";
         // The game itself is only read.
-        EXPECT_EQ(WhatTheGameLoads(game_.Game()).dff, WhatTheGameLoads(game_.Pristine()).dff) << when;
+        EXPECT_EQ(Hashes(game_.Game()), gameBefore) << when;
         // A second run over what the kill left (checked at a spread of steps: each run writes every file).
         if (n % 16 == 1 || n == static_cast<int>(steps.size())) {
             RunExtraction(folders(), nullptr);
