@@ -55,6 +55,14 @@ inline std::string CatalogueBytes(const std::string& fileName) {
     return sample::EntryBytes(fileName, fileName.ends_with(".dff") ? 9000 : 5000);
 }
 
+inline void WriteBytesTo(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::FILE* f = std::fopen(p.c_str(), "wb");
+    if (!f) throw std::runtime_error("cannot write " + p.string());
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
 class FaultGame {
 public:
     FaultGame() {
@@ -65,14 +73,10 @@ public:
         fs::permissions(root_, fs::perms::all & ~(fs::perms::group_write | fs::perms::others_write));
         sample::WriteSampleGame(Pristine());
         sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", root_ / "install");
-        for (const char* id : {"army", "cop"})
+        for (const auto& [root, id] : {std::pair{"models", "army"}, {"models", "cop"}, {"heads", "mickyh"}})
             for (const char* ext : {".dff", ".txd"}) {
                 const std::string name = std::string(id) + ext;
-                const fs::path p = root_ / "install" / "data" / "models" / id / name;
-                std::FILE* f = std::fopen(p.c_str(), "wb");
-                const std::string b = CatalogueBytes(name);
-                std::fwrite(b.data(), 1, b.size(), f);
-                std::fclose(f);
+                WriteBytesTo(root_ / "install" / "data" / root / id / name, CatalogueBytes(name));
             }
         Reset();
     }

@@ -90,20 +90,21 @@ void EditAndSave(const Folders& folders, const std::string& file, Arm armSave) {
     }
 }
 
-inline clsModel CatalogueEntry(const Folders& folders, const std::string& id) {
+inline clsModel CatalogueEntry(const Folders& folders, const std::string& id, bool head = false) {
     clsModel m;
     m.sId = id;
     m.sName = id;
     m.sFullName = id + "   [" + id + "]";
-    m.sPath = folders.sModelsPath + "/" + id + "/";
+    m.sPath = (head ? folders.sHeadsPath : folders.sModelsPath) + "/" + id + "/";
     return m;
 }
 
-// Replaces `target` with `replacement` as the Models tab does.
-inline SwitchResult Switch(const Folders& folders, const std::string& target, const std::string& replacement) {
+// Replaces `target` with `replacement` as the Models tab does (the Heads tab with `headMode`).
+inline SwitchResult Switch(const Folders& folders, const std::string& target, const std::string& replacement,
+                           bool headMode = false) {
     RecordingPrompter prompter;
-    return SwitchModel(folders, CatalogueEntry(folders, target), CatalogueEntry(folders, replacement), false,
-                       prompter);
+    return SwitchModel(folders, CatalogueEntry(folders, target, headMode),
+                       CatalogueEntry(folders, replacement, headMode), headMode, prompter);
 }
 
 }  // namespace kerb::faulttest

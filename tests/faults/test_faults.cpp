@@ -221,61 +221,114 @@ INSTANTIATE_TEST_SUITE_P(EachDataFile, SaveFaults, ::testing::ValuesIn(kDataFile
 
 // ---------------------------------------------------------------- switch
 
-class SwitchFaults : public ::testing::Test {
+// The switches a user makes, each from the game state it needs.
+struct SwitchCase {
+    const char* name;
+    const char* target;
+    const char* replacement;
+    bool headMode;
+    std::vector<std::string> steps;  // points the switch must pass through
+    // Brings the sample game into the state the case starts from.
+    void (*prepare)(const FaultGame& game);
+};
+
+const SwitchCase kSwitchCases[] = {
+    {"FirstModelSwitch", "cop", "army", false,
+     {"move.mkdir", "move.copy", "move.rmdir", "player.rename", "img.append", "dir.append", "dir.rename"},
+     [](const FaultGame&) {}},
+    // The second switch of a target restores it: skins.old exists, skins and
+    // player.bmp have come back, the archives hold a cop.dff.old already.
+    {"RestoreAfterASwitch", "cop", "cop", false,
+     {"move.copy", "move.rmdir", "player.rename", "img.append", "dir.append", "dir.rename"},
+     [](const FaultGame& game) {
+         const Folders f = FoldersFor(game.Pristine().string(), game.Install().string());
+         if (!Switch(f, "cop", "army").Complete()) throw Error("the first switch failed");
+         WriteBytesTo(game.Pristine() / "skins" / "street.bmp", "a skin that came back");
+         WriteBytesTo(game.Pristine() / "models" / "generic" / "player.bmp", "a player.bmp that came back");
+     }},
+    {"HeadSwitch", "playerh", "mickyh", true, {"img.append", "dir.append", "dir.rename"}, [](const FaultGame&) {}},
+};
+
+class SwitchFaultsBase {
 protected:
-    void SetUp() override {
+    void Prepare(const SwitchCase& c) {
+        case_ = &c;
+        c.prepare(game_);
+        game_.Reset();
         before_ = Hashes(game_.Game());
         loaded_ = WhatTheGameLoads(game_.Game());
-        ASSERT_FALSE(loaded_.dff.at("cop").empty());
+        newDff_ = Hash(gameview::SectorPadded(CatalogueBytes(std::string(c.replacement) + ".dff")));
+        newTxd_ = Hash(gameview::SectorPadded(CatalogueBytes(std::string(c.replacement) + ".txd")));
+        ASSERT_FALSE(loaded_.dff.at(c.target).empty());
     }
-    SwitchResult SwitchCop() { return Switch(game_.folders(), "cop", "army"); }
+    SwitchResult DoSwitch() { return Switch(game_.folders(), case_->target, case_->replacement, case_->headMode); }
 
-    // After any fault: the game loads something for every name, cop either as
-    // before or as army; the data files are untouched; no skin is lost; every
-    // directory holds whole records.
+    // After any fault: the game loads something for every name, the target
+    // either as before or as the replacement; the data files are untouched;
+    // no skin is lost (a head switch touches none); every directory holds
+    // whole records.
     void ExpectGameIntact(const std::string& when) {
-        ExpectEveryNameLoadsOldOrNew(loaded_, WhatTheGameLoads(game_.Game()), "cop", newDff_, newTxd_, when);
+        ExpectEveryNameLoadsOldOrNew(loaded_, WhatTheGameLoads(game_.Game()), case_->target, newDff_, newTxd_, when);
         EXPECT_TRUE(gameview::GameView(game_.Game()).Crashers().empty()) << when;
         const auto now = Hashes(game_.Game());
         for (const auto& f : {"data/pedstats.dat", "data/ped.dat", "data/pedgrp.dat", "data/default.ide", "gta3.exe"})
             EXPECT_EQ(now.at(f), before_.at(f)) << when << ": " << f;
         for (const char* dir : {"models/gta3.dir", "models/txd.dir"})
             EXPECT_EQ(fs::file_size(game_.Game() / dir) % 32, 0u) << when << ": " << dir << " holds a torn record";
-        std::set<std::string> skinsBefore, skinsNow;
+        auto isSkin = [](const std::string& f) {
+            return f.starts_with("skins/") || f.starts_with("skins.old/") || f.starts_with("models/generic/player.bmp");
+        };
+        std::multiset<std::string> skinsBefore, skinsNow;
         for (const auto& [f, h] : before_)
-            if (f.starts_with("skins/")) skinsBefore.insert(h);
-        bool bmp = false;
-        for (const auto& [f, h] : now) {
-            if (f.starts_with("skins/") || f.starts_with("skins.old/")) skinsNow.insert(h);
-            if (f.starts_with("models/generic/player.bmp") && h == before_.at("models/generic/player.bmp")) bmp = true;
-        }
-        EXPECT_TRUE(std::includes(skinsNow.begin(), skinsNow.end(), skinsBefore.begin(), skinsBefore.end()))
-            << when << ": a skin was lost";
-        EXPECT_TRUE(bmp) << when << ": player.bmp was lost";
+            if (isSkin(f)) {
+                skinsBefore.insert(h);
+                if (case_->headMode) {
+                    EXPECT_EQ(now.count(f) ? now.at(f) : "", h) << when << ": " << f << " was touched";
+                }
+            }
+        for (const auto& [f, h] : now)
+            if (isSkin(f)) skinsNow.insert(h);
+        for (const auto& h : skinsBefore)
+            EXPECT_GE(skinsNow.count(h), skinsBefore.count(h)) << when << ": a skin or player.bmp was lost";
     }
     void ExpectSwitchedAfterRetry(const std::string& when) {
-        const SwitchResult r = SwitchCop();
+        const SwitchResult r = DoSwitch();
         EXPECT_TRUE(r.Complete()) << when << ", then switched again: " << r.failure;
         const Loaded now = WhatTheGameLoads(game_.Game());
-        EXPECT_EQ(now.dff.at("cop"), newDff_) << when << ", then switched again";
-        EXPECT_EQ(now.txd.at("cop"), newTxd_) << when << ", then switched again";
-        ExpectEveryNameLoadsOldOrNew(loaded_, now, "cop", newDff_, newTxd_, when + ", then switched again");
+        EXPECT_EQ(now.dff.at(case_->target), newDff_) << when << ", then switched again";
+        EXPECT_EQ(now.txd.at(case_->target), newTxd_) << when << ", then switched again";
+        ExpectEveryNameLoadsOldOrNew(loaded_, now, case_->target, newDff_, newTxd_, when + ", then switched again");
+    }
+    std::vector<std::string> Steps() {
+        auto steps = RecordSteps([&](const std::function<void()>& arm) {
+            arm();
+            DoSwitch();
+        });
+        game_.Reset();
+        return steps;
     }
 
     FaultGame game_;
+    const SwitchCase* case_ = nullptr;
     std::map<std::string, std::string> before_;
     Loaded loaded_;
-    const std::string newDff_ = Hash(gameview::SectorPadded(CatalogueBytes("army.dff")));
-    const std::string newTxd_ = Hash(gameview::SectorPadded(CatalogueBytes("army.txd")));
+    std::string newDff_, newTxd_;
 };
 
-TEST_F(SwitchFaults, KilledAtEveryStepLeavesAPlayableGameAndTheNextSwitchWorks) {
-    const auto steps = RecordSteps([&](const std::function<void()>& arm) {
-        arm();
-        SwitchCop();
-    });
-    game_.Reset();
-    for (const char* expected : {"move.copy", "player.rename", "img.append", "dir.append", "dir.rename"})
+class SwitchFaults : public SwitchFaultsBase, public ::testing::TestWithParam<SwitchCase> {
+protected:
+    void SetUp() override { Prepare(GetParam()); }
+};
+
+// The first model switch, for the faults that need no table.
+class CopSwitchFaults : public SwitchFaultsBase, public ::testing::Test {
+protected:
+    void SetUp() override { Prepare(kSwitchCases[0]); }
+};
+
+TEST_P(SwitchFaults, KilledAtEveryStepLeavesAPlayableGameAndTheNextSwitchWorks) {
+    const auto steps = Steps();
+    for (const std::string& expected : GetParam().steps)
         EXPECT_TRUE(std::any_of(steps.begin(), steps.end(), [&](const std::string& s) { return s.starts_with(expected); }))
             << expected << " is not among the switch's steps";
 
@@ -284,7 +337,7 @@ TEST_F(SwitchFaults, KilledAtEveryStepLeavesAPlayableGameAndTheNextSwitchWorks) 
         game_.Reset();
         ASSERT_EQ(InChild([&](int) {
             KillAtStep(n);
-            SwitchCop();
+            DoSwitch();
             return 0;
         }), kKilled) << when;
         ExpectGameIntact(when);
@@ -292,11 +345,8 @@ TEST_F(SwitchFaults, KilledAtEveryStepLeavesAPlayableGameAndTheNextSwitchWorks) 
     }
 }
 
-TEST_F(SwitchFaults, FailedStepLeavesAPlayableGameAndTheNextSwitchWorks) {
-    const auto steps = RecordSteps([&](const std::function<void()>& arm) {
-        arm();
-        SwitchCop();
-    });
+TEST_P(SwitchFaults, FailedStepLeavesAPlayableGameAndTheNextSwitchWorks) {
+    const auto steps = Steps();
     for (int n = 1; n <= static_cast<int>(steps.size()); ++n) {
         const std::string when = "failed at step " + std::to_string(n) + " (" + steps[n - 1] + ")";
         game_.Reset();
@@ -304,7 +354,7 @@ TEST_F(SwitchFaults, FailedStepLeavesAPlayableGameAndTheNextSwitchWorks) {
         faults::SetHook([count, n](std::string_view, const fs::path& file) {
             if (++*count == n) throw Error("Could not write " + PathText(file) + ": the disk refused the write.");
         });
-        const SwitchResult r = SwitchCop();
+        const SwitchResult r = DoSwitch();
         faults::SetHook(nullptr);
         EXPECT_FALSE(r.Complete()) << when;
         EXPECT_FALSE(r.failure.empty()) << when;
@@ -313,7 +363,10 @@ TEST_F(SwitchFaults, FailedStepLeavesAPlayableGameAndTheNextSwitchWorks) {
     }
 }
 
-TEST_F(SwitchFaults, FullDiskDuringTheModelAppendIsReportedAndTheNextSwitchWorks) {
+INSTANTIATE_TEST_SUITE_P(EachSwitch, SwitchFaults, ::testing::ValuesIn(kSwitchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CopSwitchFaults, FullDiskDuringTheModelAppendIsReportedAndTheNextSwitchWorks) {
     // Room for the texture dictionary half, not for the model's sectors.
     const auto limit = static_cast<rlim_t>(fs::file_size(game_.Game() / "models" / "gta3.img") + 1000);
     ASSERT_LT(fs::file_size(game_.Game() / "models" / "txd.img") + 8192, limit);
@@ -322,7 +375,7 @@ TEST_F(SwitchFaults, FullDiskDuringTheModelAppendIsReportedAndTheNextSwitchWorks
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit l{limit, limit};
         ::setrlimit(RLIMIT_FSIZE, &l);
-        const SwitchResult r = SwitchCop();
+        const SwitchResult r = DoSwitch();
         Send(fd, r.Describe() + "\n" + r.failure);
         return r.Complete() ? 0 : 1;
     }, &failure);
@@ -335,7 +388,7 @@ TEST_F(SwitchFaults, FullDiskDuringTheModelAppendIsReportedAndTheNextSwitchWorks
     ExpectSwitchedAfterRetry("disk full");
 }
 
-TEST_F(SwitchFaults, ReadOnlyArchivesAreReportedAndLeftAsTheyWere) {
+TEST_F(CopSwitchFaults, ReadOnlyArchivesAreReportedAndLeftAsTheyWere) {
     if (!CanRunAsAnotherUser()) GTEST_SKIP() << "the helper cannot run as an unprivileged user here (no setpriv, or the build folder is private)";
     // Without skins the first file the switch changes is an archive.
     fs::remove_all(game_.Game() / "skins");
