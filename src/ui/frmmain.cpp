@@ -51,7 +51,7 @@ std::string AboutText() {
            "\r\n"
            "Written by the Kerbwright developers\r\n"
            "\r\n"
-           "Grand Theft Auto and GTA are trademarks of Rockstar Games, the maker of the game.\r\n"
+           "Grand Theft Auto and GTA are trademarks of Take-Two Interactive; the game is made by Rockstar Games.\r\n"
            "The game and its files belong to their owners; this tool (c) 2002 the Kerbwright developers.\r\n"
            "Contact: the Kerbwright project\r\n"
            "\r\n"
