@@ -14,9 +14,10 @@ namespace {
 
 bool Same(const clsPedGroup& a, const clsPedGroup& b) { return a.sId == b.sId && a.sPeds == b.sPeds; }
 
-// A group that its written line can stand for. The line format cannot hold an
+// A group that a written line can stand for. The line format cannot hold an
 // empty name (the names after it move up one place when read), and a first
-// name that begins with "#" turns the written line into a comment.
+// name that begins with "#" turns the written line into a comment. Only an
+// edited group is written anew; the others keep their lines.
 bool Representable(const clsPedGroup& g) {
     for (const auto& n : g.sPeds)
         if (n.empty()) return false;
@@ -36,9 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LoadPedGroups(folders, pedNames, loaded, problems);
 
     PedGroupCollection edited = loaded;
+    std::string editedKey;
     if (!edited.Empty()) {
-        clsPedGroup& g = edited.At(size % edited.Count());
-        g.sPeds[size % 8] = "stud_wom";
+        const std::size_t at = size % edited.Count();
+        edited.At(at).sPeds[size % 8] = "stud_wom";
+        editedKey = edited.KeyAt(at);
     }
 
     try {
@@ -72,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LoadPedGroups(folders, pedNames2, reloaded, again);
     bool allRepresentable = true;
     for (const auto& item : edited) {
-        if (!Representable(item.value)) {
+        if (item.key == editedKey && !Representable(item.value)) {
             allRepresentable = false;
             continue;
         }

@@ -55,23 +55,6 @@ std::string Show(const std::optional<gameview::Entry>& e) {
            " size " + std::to_string(e->size);
 }
 
-// A live record the game takes for `stem`.`ext` whose name the tool cannot
-// match: bytes after the first NUL. Such a record stays live after a switch.
-bool HasHiddenLiveName(const std::string& dir, const std::string& stem) {
-    for (std::size_t i = 0; i + 32 <= dir.size(); i += 32) {
-        const std::string field = dir.substr(i + 8, 24);
-        const auto nul = field.find('\0');
-        if (nul == std::string::npos) continue;
-        const std::string name = field.substr(0, nul);
-        const bool nonNulAfter = field.find_first_not_of('\0', nul) != std::string::npos;
-        const std::int32_t size = static_cast<std::int32_t>(
-            static_cast<unsigned char>(dir[i + 4]) | static_cast<unsigned char>(dir[i + 5]) << 8 |
-            static_cast<unsigned char>(dir[i + 6]) << 16 | static_cast<std::uint32_t>(static_cast<unsigned char>(dir[i + 7])) << 24);
-        if (nonNulAfter && size != 0 && ToLower(name.substr(0, name.find('.'))) == stem) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -131,10 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (r.dff == HalfResult::Switched) {
         // A switch that says it worked makes the game load the new model...
-        if (!HasHiddenLiveName(gta3Dir, "cop"))
-            KERB_FUZZ_CHECK(after.Dff("cop") && after.Dff("cop")->size < 1000 &&
-                                after.DffBytes("cop") == gameview::SectorPadded(armyDff),
-                            "switched, but the game loads " + Show(after.Dff("cop")));
+        KERB_FUZZ_CHECK(after.Dff("cop") && after.Dff("cop")->size < 1000 &&
+                            after.DffBytes("cop") == gameview::SectorPadded(armyDff),
+                        "switched, but the game loads " + Show(after.Dff("cop")));
     } else {
         // ...and one that did not leaves the old one, and says why.
         KERB_FUZZ_CHECK(SameEntry(before.Dff("cop"), after.Dff("cop")), "not switched, yet cop's model changed");
