@@ -434,7 +434,9 @@ std::vector<std::string> DefaultIdeLines() {
     for (int id = 0; id < static_cast<int>(std::size(kPeds)); ++id) lines.push_back(PedLine(id, kPeds[id]));
     for (int i = 0; i < 4; ++i) {
         std::string n = "busker" + std::to_string(i + 1);
-        lines.push_back("#" + std::to_string(83 + i) + ", " + n + ", " + n + ", CIVMALE, STAT_BUSKER, man, 0");
+        std::string line = "#";
+        line += std::to_string(83 + i) + ", " + n + ", " + n + ", CIVMALE, STAT_BUSKER, man, 0";
+        lines.push_back(std::move(line));
     }
     lines.push_back("end");
     return lines;
