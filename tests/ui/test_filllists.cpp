@@ -102,7 +102,7 @@ TEST_P(FillLists, FillsSortedAndSelectsAboveEachThreshold) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, FillLists, ::testing::Values(0u, 1u, 3u),
-                         [](const auto& info) { return "n" + std::to_string(info.param); });
+                         [](const auto& info) { return std::to_string(info.param) + "_entries"; });
 
 }  // namespace
 }  // namespace kerb::uitest
