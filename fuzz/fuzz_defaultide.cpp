@@ -47,21 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         d.sStat = "STAT_COP";
     }
 
-    try {
-        SavePedDefaults(folders, edited);
-    } catch (const Error& e) {
-        KERB_FUZZ_CHECK(ReadFileBytes(file) == input, "refused save changed the file");
-        KERB_FUZZ_CHECK(std::string(e.what()).find("default.ide") != std::string::npos, e.what());
-        KERB_FUZZ_CHECK(!WorkFileLeft("default.ide"), "work file left behind");
-        return 0;
-    }
-    KERB_FUZZ_CHECK(!WorkFileLeft("default.ide"), "work file left behind");
-
-    const std::string saved = ReadFileBytes(file);
-    const auto before = SplitLines(input);
-    const auto after = SplitLines(saved);
-    KERB_FUZZ_CHECK(after.size() == before.size(),
-                    std::to_string(before.size()) + " lines became " + std::to_string(after.size()));
+    const auto result = CheckedSave("default.ide", file, input, [&] { SavePedDefaults(folders, edited); });
+    if (!result) return 0;
+    const std::vector<std::string>& before = result->before;
+    const std::vector<std::string>& after = result->after;
     for (std::size_t i = 0; i < before.size(); ++i) {
         if (after[i] == before[i]) continue;
         // Only a ped line may change, and only to its record's generated line.

@@ -43,22 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         r.nFlags = static_cast<std::int16_t>(-r.nFlags);
     }
 
-    try {
-        SavePedStats(folders, edited);
-    } catch (const Error& e) {
-        // Refused: the file must be exactly as it was, and the message must name it.
-        KERB_FUZZ_CHECK(ReadFileBytes(file) == input, "refused save changed the file");
-        KERB_FUZZ_CHECK(std::string(e.what()).find("pedstats.dat") != std::string::npos, e.what());
-        KERB_FUZZ_CHECK(!WorkFileLeft("pedstats.dat"), "work file left behind");
-        return 0;
-    }
-    KERB_FUZZ_CHECK(!WorkFileLeft("pedstats.dat"), "work file left behind");
-
-    const std::string saved = ReadFileBytes(file);
-    const auto before = SplitLines(input);
-    const auto after = SplitLines(saved);
-    KERB_FUZZ_CHECK(after.size() == before.size(),
-                    std::to_string(before.size()) + " lines became " + std::to_string(after.size()));
+    const auto result = CheckedSave("pedstats.dat", file, input, [&] { SavePedStats(folders, edited); });
+    if (!result) return 0;
+    const std::string& saved = result->bytes;
+    const std::vector<std::string>& before = result->before;
+    const std::vector<std::string>& after = result->after;
     KERB_FUZZ_CHECK(saved.empty() || saved.ends_with("\r\n"), "last line has no CR LF");
 
     for (std::size_t i = 0; i < before.size(); ++i) {

@@ -5,11 +5,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
+#include "core/error.h"
 #include "core/settings.h"
 #include "core/textfile.h"
 
@@ -105,6 +108,34 @@ inline std::string Quote(std::string_view s) {
 
 inline std::string LinePair(std::size_t i, std::string_view was, std::string_view now) {
     return "line " + std::to_string(i + 1) + "\n  was " + Quote(was) + "\n  now " + Quote(now);
+}
+
+// Saves with `save`. A refused save must leave the file byte-identical and name
+// it; either way no work file may stay, and a save keeps the number of lines.
+// Returns the lines before and after, or nothing when the save was refused.
+struct SavedLines {
+    std::vector<std::string> before, after;
+    std::string bytes;  // the saved file
+};
+template <class Save>
+std::optional<SavedLines> CheckedSave(const std::string& name, const std::filesystem::path& file,
+                                      std::string_view input, const Save& save) {
+    try {
+        save();
+    } catch (const Error& e) {
+        KERB_FUZZ_CHECK(ReadFileBytes(file) == input, "refused save changed the file");
+        KERB_FUZZ_CHECK(std::string(e.what()).find(name) != std::string::npos, e.what());
+        KERB_FUZZ_CHECK(!WorkFileLeft(name), "work file left behind");
+        return std::nullopt;
+    }
+    KERB_FUZZ_CHECK(!WorkFileLeft(name), "work file left behind");
+    SavedLines s;
+    s.bytes = ReadFileBytes(file);
+    s.before = SplitLines(input);
+    s.after = SplitLines(s.bytes);
+    KERB_FUZZ_CHECK(s.after.size() == s.before.size(),
+                    std::to_string(s.before.size()) + " lines became " + std::to_string(s.after.size()));
+    return s;
 }
 
 }  // namespace kerb::fuzz
