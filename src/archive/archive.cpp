@@ -288,7 +288,7 @@ void modArchive::ExtractEntry(const clsImgFile& entry, const std::string& destFo
 }
 
 void modArchive::ExtractEntryInto(const clsImgFile& entry, const fs::path& folder, const std::string& fileName,
-                                  bool wholeOrNothing) {
+                                  Write how) {
     if (!IsSafeEntryFileName(fileName) || !EqualsNoCase(fileName, EntryFileName(entry)))
         throw Error("The record " + entry.sId + " of " + PathText(DirFile()) + " was not extracted: its name \"" +
                     Printable(EntryFileName(entry)) + "\" would not make a file inside " + PathText(folder) + ".");
@@ -329,7 +329,7 @@ void modArchive::ExtractEntryInto(const clsImgFile& entry, const fs::path& folde
     // over it, so a failure never costs the copy it had. A new file is written
     // in place (the first run writes hundreds) and removed when writing fails.
     std::error_code ec;
-    const bool replacing = wholeOrNothing || fs::exists(dest, ec);
+    const bool replacing = how == Write::WholeOrNothing || (how == Write::FindOut && fs::exists(dest, ec));
     const fs::path written = replacing ? dest.parent_path() / ("TEMP" + dest.filename().string()) : dest;
     faults::Check("extract.write", dest);
     try {

@@ -57,9 +57,11 @@ public:
     // entry's file name or the spelling of the file it replaces there; for
     // callers that keep their own listing of the folder. Throws as ExtractEntry.
     // A file that exists is always replaced through a work file; a new one is
-    // written in place unless `wholeOrNothing` asks for the work file too.
+    // written in place unless asked to go through the work file too. A caller
+    // that already knows whether the file is there says so, sparing a look.
+    enum class Write { FindOut, NewFile, WholeOrNothing };
     void ExtractEntryInto(const clsImgFile& entry, const std::filesystem::path& folder, const std::string& fileName,
-                          bool wholeOrNothing = false);
+                          Write how = Write::FindOut);
     // Appends the whole file as new sectors of the .img, then one record at the end of the .dir.
     // An .img that does not end on a sector boundary is first padded with zeros.
     void AppendEntry(const std::string& sourceFile, const std::string& entryName);

@@ -143,12 +143,14 @@ ExtractionResult RunExtraction(const Folders& folders, const ExtractionProgress&
             continue;
         }
         // The file keeps the spelling of one already there, else the archive's.
-        const std::string fileName = folder.Find(entryFile).value_or(entryFile);
+        const std::optional<std::string> onDisk = folder.Find(entryFile);
+        const std::string fileName = onDisk.value_or(entryFile);
         if (&folder == sentinelFolder && EqualsNoCase(fileName, kSentinel)) {
             sentinel.push_back({entry, fileName});
             continue;
         }
-        archive.ExtractEntryInto(entry, folder.folder(), fileName);
+        archive.ExtractEntryInto(entry, folder.folder(), fileName,
+                                 onDisk ? modArchive::Write::WholeOrNothing : modArchive::Write::NewFile);
         folder.Add(fileName);
         ++result.filesWritten;
     }
@@ -156,7 +158,7 @@ ExtractionResult RunExtraction(const Folders& folders, const ExtractionProgress&
     // run: it is written last, and whole, so a run cut short is offered again
     // (and its rerun replaces whatever a kill left half-written).
     for (const auto& [entry, fileName] : sentinel) {
-        archive.ExtractEntryInto(entry, sentinelFolder->folder(), fileName, /*wholeOrNothing=*/true);
+        archive.ExtractEntryInto(entry, sentinelFolder->folder(), fileName, modArchive::Write::WholeOrNothing);
         sentinelFolder->Add(fileName);
         ++result.filesWritten;
     }
