@@ -56,6 +56,10 @@ StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui
     if (state.folders.ExtractionNeeded()) {
         if (FileExists(GamePath(state.folders.sGTA3Path, "models\\txd.img"))) {
             ui.RunExtraction();
+            // A first run that did not finish leaves the catalogue without some
+            // originals: switching now would install them missing, and the next
+            // start's extraction would take switched models for originals.
+            if (state.folders.ExtractionNeeded()) ui.DisableSwitching();
         } else {
             ui.Message("File not found", TxdMissingText(state.folders.sGTA3Path));
             ui.DisableSwitching();

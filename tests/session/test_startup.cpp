@@ -52,7 +52,10 @@ public:
     }
     void FillLists() override { steps.push_back("fill"); }
     void ShowWindow() override { steps.push_back("show"); }
-    void RunExtraction() override { steps.push_back("extract"); }
+    void RunExtraction() override {
+        steps.push_back("extract");
+        if (onExtract) onExtract();
+    }
     void DisableSwitching() override { steps.push_back("disable"); }
     void ShowProblems(const std::string& text) override {
         steps.push_back("problems");
@@ -60,6 +63,7 @@ public:
     }
     bool firstRunAnswer = true;
     std::function<void()> onOptions;
+    std::function<void()> onExtract;
     std::vector<std::string> steps;
     std::string lastText, problemText;
 };
@@ -142,6 +146,7 @@ TEST(Startup, AFirstRunExtractsAfterTheWindowIsShownOrDisablesSwitchingWithoutTx
         AppState state;
         state.installFolder = (box.root / "install").string();
         ScriptedUi ui;
+        ui.onExtract = [&] { box.MarkExtracted(); };
         EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::Running);
         if (withTxd) {
             EXPECT_EQ(ui.steps, (Steps{"confirm:Please confirm", "fill", "show", "extract"}));
@@ -171,4 +176,15 @@ TEST(Startup, LoaderProblemsAreShownOnceAfterTheWindowAppears) {
     EXPECT_NE(ui.problemText.find("ped.dat"), std::string::npos);
     EXPECT_TRUE(state.colPedBehaviors.Empty());
     EXPECT_EQ(state.colPedStats.Count(), 35u);  // the other files still load
+}
+
+TEST(Startup, AFirstRunThatDidNotFinishLeavesSwitchingDisabled) {
+    Sandbox box;
+    MemorySettingsStore store;
+    store.Write(kAppName, kSection, kKeyGTA3Path, box.gameFolder);
+    AppState state;
+    state.installFolder = (box.root / "install").string();
+    ScriptedUi ui;  // the extraction stops before the catalogue is complete
+    EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::Running);
+    EXPECT_EQ(ui.steps, (Steps{"confirm:Please confirm", "fill", "show", "extract", "disable"}));
 }
