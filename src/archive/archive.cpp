@@ -322,6 +322,12 @@ void modArchive::ExtractEntryInto(const clsImgFile& entry, const fs::path& folde
     }
     if (in->bad()) throw Error("Could not read the archive " + PathText(img) + ".");
     in->clear();
+    // A ragged last sector reads as zeros; a whole sector missing means the
+    // archive was cut short, and zeros would make a model the game cannot load.
+    if (got + static_cast<std::size_t>(kSectorSize) <= length)
+        throw Error("The record " + entry.sId + " (" + Printable(EntryFileName(entry)) + ") of " + PathText(DirFile()) +
+                    " was not extracted: its data runs past the end of " + PathText(img) +
+                    ", which seems cut short.");
     std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(got), buffer_.begin() + static_cast<std::ptrdiff_t>(length), 0);  // a read past the end yields zeros
 
     const fs::path dest = folder / fileName;

@@ -98,6 +98,17 @@ ExtractionResult RunExtraction(const Folders& folders, const ExtractionProgress&
 
     // The whole archive is read through one open data file, front to back.
     modArchive::KeepDataFileOpen keep(archive);
+    // The data file's length, looked up once it is needed (an empty directory needs no data file).
+    std::optional<std::int64_t> imgLength;
+    auto imgSize = [&] {
+        if (!imgLength) {
+            std::error_code ec;
+            const auto n = fs::file_size(archive.ImgFile(), ec);
+            if (ec) throw Error("Could not open the archive " + PathText(archive.ImgFile()) + ": " + ec.message());
+            imgLength = static_cast<std::int64_t>(n);
+        }
+        return *imgLength;
+    };
     std::int64_t count = 0;
     for (std::size_t i = 0; i < archive.RecordCount(); ++i) {
         const clsImgFile entry = archive.RecordAt(i);
@@ -134,6 +145,13 @@ ExtractionResult RunExtraction(const Folders& folders, const ExtractionProgress&
             it = catalogueFolders.emplace(stem, std::move(folder)).first;
         }
         if (!it->second) continue;
+        if (entry.lSize > 0 && (static_cast<std::int64_t>(entry.lOffset) + entry.lSize) * kSectorSize >= imgSize() + kSectorSize) {
+            result.skipped.push_back({dirText, 0,
+                                      "record " + entry.sId + " (\"" + Shown(TrimSpaces(entry.sName())) +
+                                          "\") was not extracted: its data runs past the end of " +
+                                          PathText(archive.ImgFile()) + ", which seems cut short."});
+            continue;
+        }
         FolderNames& folder = *it->second;
         const std::string entryFile = EntryFileName(entry);  // up to its first space
         if (!IsSafeEntryFileName(entryFile)) {

@@ -268,6 +268,10 @@ void frmMain::ShowWindow() {
 void frmMain::RunExtraction() {
     frmExtract dlg(state_.folders, prompter_, this);
     dlg.exec();
+    // Entries refused as unsafe or cut short are told, not passed over in silence.
+    if (dlg.Result() && !dlg.Result()->skipped.empty())
+        prompter_.Message("Error", "Some entries of the game's archive were not extracted:\r\n\r\n" +
+                                       FormatProblems(dlg.Result()->skipped));
 }
 
 void frmMain::DisableSwitching() {

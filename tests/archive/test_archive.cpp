@@ -204,10 +204,25 @@ TEST_F(ArchiveTest, ExtractsWholeSectorsUnderTheUnpaddedName) {
     EXPECT_EQ(Bytes(dest / "Army.DFF"), data);
     EXPECT_EQ(fs::file_size(dest / "Army.DFF"), 6144u);
 
-    // Reading past the end of the .img gives zeros for the missing part.
-    archive.ExtractEntry(archive.colDirEntries().At(1), dest.string() + Sep());
-    EXPECT_EQ(Bytes(dest / "past.txd"), data.substr(2 * 2048) + std::string(2048, '\0'));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 2);
+    // A whole sector missing past the end of the .img: the archive is cut
+    // short, and a file of zeros would be a model the game cannot load.
+    try {
+        archive.ExtractEntry(archive.colDirEntries().At(1), dest.string() + Sep());
+        ADD_FAILURE() << "extracted a record whose data is missing";
+    } catch (const Error& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("gta3.img"));
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 1);
+}
+
+TEST_F(ArchiveTest, ARaggedLastSectorReadsAsZeros) {
+    const std::string data = Content("cop", 2048 + 100);
+    Write(Record(0, 2, "cop.dff"), data);  // the .img ends 100 bytes into the second sector
+    archive.ReadDirectory(Base());
+    fs::path dest = tmp.path() / "cop";
+    fs::create_directories(dest);
+    archive.ExtractEntry(archive.colDirEntries().At(0), dest.string() + Sep());
+    EXPECT_EQ(Bytes(dest / "cop.dff"), data + std::string(2048 - 100, '\0'));
 }
 
 TEST_F(ArchiveTest, ExtractReplacesTheFileUnderItsExistingSpelling) {

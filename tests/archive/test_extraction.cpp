@@ -145,6 +145,20 @@ TEST_F(ExtractionTest, UnsafeOrImpossibleEntriesAreSkippedAndReported) {
     EXPECT_THAT(files, ::testing::UnorderedElementsAre("gta3.dir", "gta3.img", "army.dff"));
 }
 
+TEST_F(ExtractionTest, EntriesOfAnArchiveCutShortAreSkippedNotFilledWithZeros) {
+    const std::string copDff = Content("cop.dff", 2048), armyDff = Content("army.dff", 3 * 2048);
+    Game({{"cop.dff", copDff}, {"army.dff", armyDff}});
+    fs::resize_file(GameFile("gta3.img"), 2048 + 100);  // army's record loses two whole sectors
+
+    const ExtractionResult r = Run();
+    EXPECT_EQ(r.filesWritten, 1);
+    ASSERT_EQ(r.skipped.size(), 1u);
+    EXPECT_THAT(r.skipped[0].what, HasSubstr("army.dff"));
+    EXPECT_THAT(r.skipped[0].what, HasSubstr("gta3.img"));
+    EXPECT_EQ(Bytes(Models() / "cop" / "cop.dff"), gameview::SectorPadded(copDff));
+    EXPECT_FALSE(fs::exists(Models() / "army" / "army.dff"));
+}
+
 TEST_F(ExtractionTest, ArmysTextureDictionaryIsWrittenLastSoACutRunIsOfferedAgain) {
     // Start-up takes models/army/army.txd as the sign of a finished first run.
     Game({{"ARMY.TXD", "army txd"}, {"army.dff", "army dff"}, {"cop.DFF", "cop"}, {"medic.txd", "medic"}});
