@@ -484,8 +484,9 @@ private:
             if (v.size() > kStatBoxMaxLength)
                 throw UsageError{boxes[i] + "=" + v + ": the tab's box takes at most 4 characters."};
             if (i < 4) {
-                // Kept as typed, but a blank would split the field in the file.
-                if (HasBlankOrControl(v)) throw UsageError{boxes[i] + "=" + v + ": not a real number."};
+                // Kept as typed, but a blank or a comma would split the field in the file.
+                if (HasBlankOrControl(v) || v.find(',') != std::string::npos)
+                    throw UsageError{boxes[i] + "=" + v + ": not a real number."};
             } else if (!TabInteger(v)) {
                 throw UsageError{boxes[i] + "=" + v + ": not a number."};
             }

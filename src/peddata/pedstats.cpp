@@ -32,7 +32,8 @@ bool ReadInteger(const std::string& field, const char* what, std::int16_t& out, 
 }  // namespace
 
 bool ParsePedStatLine(const std::string& line, clsPedStat& record, std::string* why) {
-    const auto f = SplitTokens(line, " \t");
+    // Commas count as spaces to the game, as tabs do.
+    const auto f = SplitTokens(line, " \t,");
     if (f.size() < 10) {
         if (why) *why = "the line has " + std::to_string(f.size()) + " of the 10 values of a statistics record";
         return false;

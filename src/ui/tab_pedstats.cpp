@@ -121,9 +121,10 @@ void TabPedStats::OnApply() {
             if (i >= kFirstInteger && !TabInteger(t))
                 throw Error(S(captions_[i]) + ": \"" + t + "\" is not a number from -32768 to 32767." +
                             "\r\nNothing was saved.");
-            // The file separates its values by blanks: one inside a value would shift every later column.
-            if (i < kFirstInteger && t.find_first_of(" \t") != std::string::npos)
-                throw Error(S(captions_[i]) + ": \"" + t + "\" holds a space, which the file would read as two values." +
+            // The file separates its values by blanks and commas: one inside a value would shift every later column.
+            if (i < kFirstInteger && t.find_first_of(" \t,") != std::string::npos)
+                throw Error(S(captions_[i]) + ": \"" + t +
+                            "\" holds a space or a comma, which the file would read as two values." +
                             "\r\nNothing was saved.");
         }
 

@@ -421,6 +421,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndWriteNothing) {
         {"stats", "STAT_COP", "nFlags=256"},
         {"stats", "STAT_COP", "nFlags=-1"},
         {"stats", "STAT_COP", "rAtkStr=1 0"},
+        {"stats", "STAT_COP", "rFleeDist=1,5"},
         {"stats", "STAT_COP", "nPanic=1"},
         {"stats", "STAT_COP", "nFear"},
         {"stats", "STAT_COP", "nFear=1", "nFear=2"},

@@ -58,6 +58,8 @@ const std::vector<Format>& Formats() {
          [](const Folders& f, const Collections& c) { SavePedStats(f, c.stats); },
          {[](Collections& c) { c.stats.Get("STAT_B").rFleeDist = ""; },
           [](Collections& c) { c.stats.Get("STAT_B").rAtkStr = "1 2"; },
+          // The game reads a comma as a space: "1,5" would be two values.
+          [](Collections& c) { c.stats.Get("STAT_B").rFleeDist = "1,5"; },
           [](Collections& c) { c.stats.Get("STAT_A").sId = "STAT A"; }}},
         {"ped.dat",
          {"# behaviours", "COP 1.0 1.0 1.0 1.0 1.0", "    Threat GUN", "\tAvoid", "GANG1 1.0 1.0 1.0 1.0 1.0",

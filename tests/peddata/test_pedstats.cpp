@@ -19,6 +19,8 @@ TEST(ParsePedStatLine, ReadsTheTenFields) {
     const ParseCase cases[] = {
         {"STAT_COP 2.0 1.5 40 60 100 10 1.0 1.0 3", "STAT_COP 2.0 1.5 40 60 100 10 1.0 1.0 3"},
         {"STAT_COP    2.0\t\t1.5 40\t 60 100 10 1.0 1.0 3", "STAT_COP 2.0 1.5 40 60 100 10 1.0 1.0 3"},
+        // Commas separate values, as the game reads them.
+        {"STAT_COP,2.0, 1.5,40,60,100,10,1.0,1.0,3", "STAT_COP 2.0 1.5 40 60 100 10 1.0 1.0 3"},
         // Reals are kept as text; integers are read as decimals and rounded down.
         {"A 20 1.50 007 12.7 -1.5 -0 1.0 0.10 255", "A 20 1.50 7 12 -2 0 1.0 0.10 255"},
         {"A 1 1 32767.9 -32768 +5 5. 1 1 0", "A 1 1 32767 -32768 5 5 1 1 0"},

@@ -179,6 +179,8 @@ TEST(TabPedStats, AValueThatCannotBeStoredIsRefusedWithTheFieldNamed) {
         {"txtTemper", ".", "Temper (0-100)"},
         // A blank would split the value into two columns of the file.
         {"txtHeadingRate", "1 5", "Heading Change Rate (Real)"},
+        // So would a comma: the game reads it as a blank.
+        {"txtFleeDist", "1,5", "Flee Distance (Real)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
