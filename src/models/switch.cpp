@@ -86,7 +86,8 @@ SwitchResult SwitchModel(const Folders& folders, const clsModel& target, const c
             h.archive.ReadDirectory(folders.sGTA3Path + h.archiveBase);
             h.archive.CheckCanAppend(h.catalogueFile);
         }
-        if (!headMode) SetPlayerSkinsAside(folders);
+        // With neither catalogue file there is nothing to switch, so nothing is set aside.
+        if (!headMode && (halves[0].present || halves[1].present)) SetPlayerSkinsAside(folders);
     } catch (const Error& e) {
         r.failure = e.what();
         return r;

@@ -206,6 +206,20 @@ TEST_F(SwitchTest, AMissingCatalogueFileIsReportedAndOnlyItsHalfSkipped) {
     EXPECT_EQ(view.TxdBytes("cop"), gameview::SectorPadded(GameBytes("cop.txd")));
 }
 
+TEST_F(SwitchTest, WithBothCatalogueFilesMissingNothingInTheGameChanges) {
+    fs::remove(CatalogueFile("army", ".txd"));
+    fs::remove(CatalogueFile("army", ".dff"));
+    const auto before = Snapshot(game);
+
+    const SwitchResult r = Switch("cop", "army");
+
+    EXPECT_EQ(prompter.prompts.size(), 2u);  // one box per missing file
+    EXPECT_EQ(r.txd, HalfResult::SkippedMissingFile);
+    EXPECT_EQ(r.dff, HalfResult::SkippedMissingFile);
+    EXPECT_THAT(r.Describe(), HasSubstr("Nothing was switched"));
+    EXPECT_EQ(Snapshot(game), before);  // skins and player.bmp stay where they are
+}
+
 TEST_F(SwitchTest, AModelSwitchSetsThePlayerSkinsAsideAndAHeadSwitchDoesNot) {
     const auto before = Snapshot(game / "skins");
     EXPECT_TRUE(Switch("cop", "army", /*headMode=*/true).Complete());
