@@ -20,7 +20,14 @@ std::vector<std::string> SplitLines(std::string_view content) {
         char c = content[i];
         if (c == '\r' || c == '\n') {
             lines.emplace_back(content.substr(start, i - start));
-            if (c == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ++i;
+            if (c == '\r') {
+                // CR CR LF (a file converted twice) is one line end, as the game,
+                // which ends lines at LF, reads it: a blank line written in its
+                // place could be taken for a record.
+                std::size_t j = i;
+                while (j < content.size() && content[j] == '\r') ++j;
+                if (j < content.size() && content[j] == '\n') i = j;
+            }
             start = ++i;
         } else {
             ++i;

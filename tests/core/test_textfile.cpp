@@ -23,6 +23,8 @@ TEST(LineReader, EndsLinesAtCrCrLfAndLf) {
         {"no final line end", "a\r\nb", {"a", "b"}},
         {"empty lines kept", "\r\n\r\na\n\n", {"", "", "a", ""}},
         {"LF CR is two line ends", "a\n\rb", {"a", "", "b"}},
+        {"CR CR LF is one line end, as the game reads it", "a\r\r\nb\r\r\n", {"a", "b"}},
+        {"CRs not followed by LF each end a line", "a\r\rb", {"a", "", "b"}},
         {"empty file", "", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(SplitLines(c.content), c.lines) << c.name;
