@@ -1,14 +1,18 @@
 #include "qtsettings/qtsettingsstore.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QSettings>
 #include <QString>
 
 namespace kerb {
 
 namespace {
-QString Q8(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
+// Both settings hold folders: stored as the system spells file names, so the
+// store shows them readably and they come back byte for byte.
+QString Q8(const std::string& s) { return QFile::decodeName(QByteArray(s.data(), static_cast<qsizetype>(s.size()))); }
 std::string S8(const QString& s) {
-    QByteArray b = s.toLatin1();
+    QByteArray b = QFile::encodeName(s);
     return std::string(b.constData(), static_cast<std::size_t>(b.size()));
 }
 }  // namespace

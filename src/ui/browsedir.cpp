@@ -26,7 +26,7 @@ std::string AnyCasePattern(const std::string& fileName) {
 
 QFileDialog* MakeBrowseDialog(const std::string& title, const std::string& fileName, QWidget* owner,
                               const std::string& initialFolder) {
-    auto* dlg = new QFileDialog(owner, Q(title), Q(initialFolder));
+    auto* dlg = new QFileDialog(owner, Q(title), PathQ(initialFolder));
     dlg->setObjectName(QStringLiteral("browseDialog"));
     // Qt's own dialog: the same on every desktop, and it works without one.
     dlg->setOption(QFileDialog::DontUseNativeDialog, true);
@@ -45,7 +45,7 @@ std::string BrowseForFile(const std::string& title, const std::string& fileName,
     if (dlg->exec() != QDialog::Accepted) return {};
     const QStringList files = dlg->selectedFiles();
     if (files.isEmpty()) return {};
-    return StripNulls(TrimSpaces(S(QDir::toNativeSeparators(files.first()))));
+    return StripNulls(TrimSpaces(PathS(QDir::toNativeSeparators(files.first()))));
 }
 
 FileChooser QtFileChooser(const std::string& installFolder) {

@@ -46,7 +46,7 @@ frmOption::frmOption(Folders& folders, ISettingsStore& store, IPrompter& prompte
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(done, &QPushButton::clicked, this, [this] { Done(); });
 
-    if (folders_.sGTA3Path != kNotFound) lblGTA3Path_->setText(Q(folders_.sGTA3Path));
+    if (folders_.sGTA3Path != kNotFound) lblGTA3Path_->setText(PathQ(folders_.sGTA3Path));
 }
 
 void frmOption::keyPressEvent(QKeyEvent* e) {
@@ -64,7 +64,7 @@ void frmOption::Browse() {
         const std::string chosen = chooser_ ? chooser_("Please locate GTA3.exe", "Gta3.exe", this) : std::string();
         if (TrimSpaces(chosen).empty()) return;
         const std::string folder = FolderPart(chosen);
-        if (!folder.empty() && FolderExists(ResolveCase(TrimSpaces(folder)))) lblGTA3Path_->setText(Q(folder));
+        if (!folder.empty() && FolderExists(ResolveCase(TrimSpaces(folder)))) lblGTA3Path_->setText(PathQ(folder));
     } catch (const std::exception& e) {
         prompter_.Message("Error", e.what());
     }
@@ -72,7 +72,7 @@ void frmOption::Browse() {
 
 void frmOption::Done() {
     try {
-        const std::string shown = S(lblGTA3Path_->text());
+        const std::string shown = PathS(lblGTA3Path_->text());
         if (shown == folders_.sGTA3Path) {
             accept();
             return;

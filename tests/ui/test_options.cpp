@@ -116,6 +116,22 @@ TEST_F(OptionsFixture, Gta3ExeIsFoundInAnyLetterCase) {
     EXPECT_EQ(folders.sGTA3Path, WithTrailingSep(game.string()));
 }
 
+TEST_F(OptionsFixture, AFolderNamedOutsideLatin1IsShownAndAccepted) {
+    // File names are UTF-8 bytes here: a Latin-1 round trip would lose them.
+    const fs::path named = temp.path() / "j\xC3\xB6s\xC3\xA9 \xD0\xB8\xD0\xB3\xD1\x80\xD0\xB0";
+    fs::create_directories(named);
+    std::ofstream(named / "gta3.exe") << "x";
+    auto dlg = Open();
+    Browse(*dlg, named / "gta3.exe");
+    EXPECT_EQ(Find<QLabel>(dlg.get(), "lblGTA3Path")->text(),
+              QString::fromUtf8((named.string() + Sep()).c_str()));
+    Find<QPushButton>(dlg.get(), "cmdDone")->click();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_TRUE(prompter.prompts.empty());
+    EXPECT_EQ(folders.sGTA3Path, named.string() + Sep());
+    EXPECT_EQ(store.Read(kAppName, kSection, kKeyGTA3Path, ""), named.string() + Sep());
+}
+
 TEST_F(OptionsFixture, CancelAndTheTitleBarChangeNothing) {
     for (bool titleBar : {false, true}) {
         SCOPED_TRACE(titleBar ? "title bar" : "Cancel");
