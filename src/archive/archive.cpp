@@ -416,16 +416,32 @@ void modArchive::AppendEntry(const std::string& sourceFile, const std::string& e
     imgFile.seekp(static_cast<std::streamoff>(imgLen));
     imgFile.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
     imgFile.close();
-    if (!imgFile) throw Error("Could not add " + PathText(src) + " to the archive " + PathText(img) +
-                              ": writing failed (is the disk full?).");
+    // A write cut short is taken back, so the archives keep their old lengths.
+    auto cutBack = [](const fs::path& file, std::int64_t length) {
+        std::error_code ec;
+        fs::resize_file(file, static_cast<std::uintmax_t>(length), ec);
+    };
+    if (!imgFile) {
+        cutBack(img, imgLen);
+        throw Error("Could not add " + PathText(src) + " to the archive " + PathText(img) +
+                    ": writing failed (is the disk full?).");
+    }
+    // The data is on the disk before a record points at it, even across a power cut.
+    platform::SyncFile(img);
 
     faults::Check("dir.append", dir);
     const Record r = MakeRecord(plan.offset, plan.size, SpacesToNulls(PaddedName(entryName)));
     dirFile.seekp(static_cast<std::streamoff>(dirLen));
     dirFile.write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.size()));
     dirFile.close();
-    if (!dirFile) throw Error("Could not add the record " + entryName + " to the archive directory " +
-                              PathText(dir) + ": writing failed (is the disk full?).");
+    if (!dirFile) {
+        // A torn last record is one the game would read as garbage.
+        cutBack(dir, dirLen);
+        throw Error("Could not add the record " + entryName + " to the archive directory " + PathText(dir) +
+                    ": writing failed (is the disk full?).");
+    }
+    // And the new record is on the disk before the old ones are renamed.
+    platform::SyncFile(dir);
 }
 
 }  // namespace kerb

@@ -368,7 +368,9 @@ INSTANTIATE_TEST_SUITE_P(EachSwitch, SwitchFaults, ::testing::ValuesIn(kSwitchCa
 
 TEST_F(CopSwitchFaults, FullDiskDuringTheModelAppendIsReportedAndTheNextSwitchWorks) {
     // Room for the texture dictionary half, not for the model's sectors.
-    const auto limit = static_cast<rlim_t>(fs::file_size(game_.Game() / "models" / "gta3.img") + 1000);
+    const auto imgBefore = fs::file_size(game_.Game() / "models" / "gta3.img");
+    const auto dirBefore = fs::file_size(game_.Game() / "models" / "gta3.dir");
+    const auto limit = static_cast<rlim_t>(imgBefore + 1000);
     ASSERT_LT(fs::file_size(game_.Game() / "models" / "txd.img") + 8192, limit);
     std::string failure;
     const int status = InChild([&](int fd) {
@@ -383,6 +385,9 @@ TEST_F(CopSwitchFaults, FullDiskDuringTheModelAppendIsReportedAndTheNextSwitchWo
     Told("full disk", failure);
     EXPECT_NE(failure.find(PathText(ResolveCase(game_.Game() / "models" / "gta3.img"))), std::string::npos) << failure;
     EXPECT_NE(failure.find("texture dictionary was switched"), std::string::npos) << failure;
+    // The part of the model that was written is taken back: the archive keeps its length.
+    EXPECT_EQ(fs::file_size(game_.Game() / "models" / "gta3.img"), imgBefore);
+    EXPECT_EQ(fs::file_size(game_.Game() / "models" / "gta3.dir"), dirBefore);
     ExpectGameIntact("disk full");
     EXPECT_EQ(WhatTheGameLoads(game_.Game()).txd.at("cop"), newTxd_);
     ExpectSwitchedAfterRetry("disk full");
