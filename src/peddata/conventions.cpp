@@ -25,7 +25,7 @@ std::vector<std::string> LoadDataFileLines(const Folders& folders, const std::st
     std::string bytes = ReadFileBytes(file);
     // The backup takes the real file's spelling; an existing one in any case is kept.
     const fs::path backup = file.parent_path() / (file.filename().string() + ".old");
-    if (!FileExists(backup)) {
+    if (!AnythingExists(backup)) {  // a hidden or read-only backup is still the backup
         try {
             // Through a work file: a copy cut short (a full disk, a kill) must not
             // become the backup, since an existing backup is never made again.
