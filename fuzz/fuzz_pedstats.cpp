@@ -20,7 +20,7 @@ bool SameRecord(const clsPedStat& a, const clsPedStat& b) {
 }
 
 std::string FirstToken(const std::string& s) {
-    auto t = SplitTokens(s, " \t");
+    auto t = SplitTokens(s, " \t,");  // the game reads commas as blanks
     return t.empty() ? std::string() : t.front();
 }
 
