@@ -66,14 +66,7 @@ inline Folders ScratchFolders() {
             CopyFileOrThrow(std::filesystem::path(KERB_SOURCE_DIR) / "data" / list, root / "tool" / "data" / list);
         listsCopied = true;
     }
-    Folders f;
-    f.sDataPath = (root / "tool" / "data").string() + "/";
-    f.sModelsPath = f.sDataPath + "models";
-    f.sHeadsPath = f.sDataPath + "heads";
-    f.sSavePath = f.sDataPath;
-    f.sGTA3Path = (root / "game").string() + "/";
-    f.SetGTA3DataPath();
-    return f;
+    return Folders::For((root / "tool").string(), (root / "game").string());
 }
 
 // Writes `bytes` as the data file `name` of the scratch game; removes the

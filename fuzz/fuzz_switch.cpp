@@ -83,12 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CollectStems(txdDir, stems);
     const gameview::GameView before(game);
 
-    Folders folders;
-    folders.sDataPath = (Scratch() / "switch" / "install" / "data").string() + "/";
-    folders.sModelsPath = folders.sDataPath + "models";
-    folders.sHeadsPath = folders.sDataPath + "heads";
-    folders.sGTA3Path = game.string() + "/";
-    folders.SetGTA3DataPath();
+    const Folders folders = Folders::For((Scratch() / "switch" / "install").string(), game.string());
     clsModel cop{folders.sModelsPath + "/cop/", "cop   [cop]", "cop", "cop"};
     clsModel army{folders.sModelsPath + "/army/", "army   [army]", "army", "army"};
     RecordingPrompter prompter;

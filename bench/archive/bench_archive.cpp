@@ -86,12 +86,7 @@ kerb::clsModel Model(const kerb::Folders& f, const std::string& id) {
 
 kerb::Folders Install(const fs::path& root, const fs::path& game) {
     kerb::sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", root / "install");
-    kerb::Folders f;
-    f.sDataPath = (root / "install" / "data").string() + kerb::Sep();
-    f.sModelsPath = f.sDataPath + "models";
-    f.sHeadsPath = f.sDataPath + "heads";
-    f.sGTA3Path = game.string() + kerb::Sep();
-    return f;
+    return kerb::Folders::For((root / "install").string(), game.string());
 }
 
 }  // namespace

@@ -38,14 +38,7 @@ struct Game {
 std::map<std::string, Game> games;  // "stock", "100x"
 
 Folders FoldersOver(const fs::path& root) {
-    Folders f;
-    f.sDataPath = (root / "install" / "data").string() + "/";
-    f.sModelsPath = f.sDataPath + "models";
-    f.sHeadsPath = f.sDataPath + "heads";
-    f.sSavePath = f.sDataPath;
-    f.sGTA3Path = (root / "game").string() + "/";
-    f.SetGTA3DataPath();
-    return f;
+    return Folders::For((root / "install").string(), (root / "game").string());
 }
 
 std::string FirstWord(const std::string& line) {

@@ -21,10 +21,23 @@ bool MemorySettingsStore::Has(const std::string& app, const std::string& section
     return values.count(StoreKey(app, section, key)) != 0;
 }
 
-void Folders::Load(const std::string& installFolder, ISettingsStore& store) {
+void Folders::SetInstallFolder(const std::string& installFolder) {
     sDataPath = WithTrailingSep(installFolder) + "data" + Sep();
     sModelsPath = sDataPath + "models";
     sHeadsPath = sDataPath + "heads";
+}
+
+Folders Folders::For(const std::string& installFolder, const std::string& gameFolder) {
+    Folders f;
+    f.SetInstallFolder(installFolder);
+    f.sSavePath = kDefaultSavePath;
+    f.sGTA3Path = WithTrailingSep(gameFolder);
+    f.SetGTA3DataPath();
+    return f;
+}
+
+void Folders::Load(const std::string& installFolder, ISettingsStore& store) {
+    SetInstallFolder(installFolder);
     sSavePath = store.Read(kAppName, kSection, kKeySavePath, kDefaultSavePath);
     sGTA3Path = store.Read(kAppName, kSection, kKeyGTA3Path, kNotFound);
     SetGTA3DataPath();

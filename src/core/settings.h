@@ -42,6 +42,11 @@ struct Folders {
 
     // The settings and folder steps of a load, in their order.
     void Load(const std::string& installFolder, ISettingsStore& store);
+    // sDataPath, sModelsPath and sHeadsPath of the installation folder (the one holding data/).
+    void SetInstallFolder(const std::string& installFolder);
+    // The folder values of an installation and a game folder chosen by the
+    // caller instead of the store (front ends, tests, benchmarks).
+    static Folders For(const std::string& installFolder, const std::string& gameFolder);
     // sGTA3DataPath follows sGTA3Path.
     void SetGTA3DataPath();
 

@@ -19,10 +19,7 @@ using ::testing::Pair;
 class ExtractionTest : public ::testing::Test {
 protected:
     ExtractionTest() {
-        folders.sGTA3Path = (tmp.path() / "game").string() + Sep();
-        folders.sDataPath = (tmp.path() / "install" / "data").string() + Sep();
-        folders.sModelsPath = folders.sDataPath + "models";
-        folders.sHeadsPath = folders.sDataPath + "heads";
+        folders = Folders::For((tmp.path() / "install").string(), (tmp.path() / "game").string());
         for (const char* id : {"cop", "army", "medic"}) WriteBytes(Models() / id / "model.des", "x\r\n");
         for (const char* id : {"army", "mickyh"}) WriteBytes(Heads() / id / "model.des", "x\r\n");
     }

@@ -39,10 +39,7 @@ public:
     }
     void Build() {
         game = tmp.path() / "game";
-        folders.sGTA3Path = game.string() + Sep();
-        folders.sDataPath = (tmp.path() / "install" / "data").string() + Sep();
-        folders.sModelsPath = folders.sDataPath + "models";
-        folders.sHeadsPath = folders.sDataPath + "heads";
+        folders = Folders::For((tmp.path() / "install").string(), game.string());
         WriteArchive(game / "models" / "gta3.dir", game / "models" / "gta3.img",
                      {{"radar00.txd", Content("radar", 5000)},
                       {"cop.DFF", GameBytes("cop.dff")},

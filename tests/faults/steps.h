@@ -16,14 +16,7 @@ namespace kerb::faulttest {
 
 // Folder values over a game folder and an installation folder.
 inline Folders FoldersFor(const std::string& gameFolder, const std::string& installFolder) {
-    Folders f;
-    f.sDataPath = installFolder + "/data/";
-    f.sModelsPath = f.sDataPath + "models";
-    f.sHeadsPath = f.sDataPath + "heads";
-    f.sSavePath = f.sDataPath;
-    f.sGTA3Path = gameFolder + "/";
-    f.SetGTA3DataPath();
-    return f;
+    return Folders::For(installFolder, gameFolder);
 }
 
 // Loads one of the four files as start-up does; returns how many records it holds.

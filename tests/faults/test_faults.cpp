@@ -462,6 +462,15 @@ protected:
 
     FaultGame game_;
     fs::path install_;
+    // A fresh first run, killed at step n.
+    void KillFreshExtractionAt(int n, const std::string& when) {
+        Fresh();
+        ASSERT_EQ(InChild([&](int) {
+            KillAtStep(n);
+            RunExtraction(folders(), nullptr);
+            return 0;
+        }), kKilled) << when;
+    }
     std::map<std::string, std::string> reference_;
 };
 
@@ -471,12 +480,7 @@ TEST_F(ExtractionFaults, KilledAtEveryStepLeavesOnlyWholeFilesAndARerunCompletes
     ASSERT_EQ(steps.size(), reference_.size());
     for (int n = 1; n <= static_cast<int>(steps.size()); ++n) {
         const std::string when = "killed at step " + std::to_string(n) + " (" + steps[n - 1] + ")";
-        Fresh();
-        ASSERT_EQ(InChild([&](int) {
-            KillAtStep(n);
-            RunExtraction(folders(), nullptr);
-            return 0;
-        }), kKilled) << when;
+        ASSERT_NO_FATAL_FAILURE(KillFreshExtractionAt(n, when));
         // Each catalogue file is there whole, or not there.
         for (const auto& [file, hash] : CatalogueFiles())
             EXPECT_EQ(hash, reference_.at(file)) << when << ": " << file << " is not the archive's entry";
@@ -496,12 +500,7 @@ TEST_F(ExtractionFaults, KilledFirstRunIsRunAgainAtTheNextStart) {
     const auto steps = Steps();
     for (int n = 1; n <= static_cast<int>(steps.size()); ++n) {
         const std::string when = "killed at step " + std::to_string(n) + " (" + steps[n - 1] + ")";
-        Fresh();
-        ASSERT_EQ(InChild([&](int) {
-            KillAtStep(n);
-            RunExtraction(folders(), nullptr);
-            return 0;
-        }), kKilled) << when;
+        ASSERT_NO_FATAL_FAILURE(KillFreshExtractionAt(n, when));
         if (!folders().ExtractionNeeded()) {
             EXPECT_EQ(CatalogueFiles().size(), reference_.size())
                 << when << ": the next start sees a finished first run, but the catalogue is short of files";

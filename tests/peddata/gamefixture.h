@@ -18,12 +18,7 @@ public:
     explicit GameFixture(const std::string& dataFolder = "Data") : dataFolder_(dataFolder) {
         std::filesystem::create_directories(GameFolder() / dataFolder_);
         std::filesystem::create_directories(InstallData() / "models");
-        const std::string sep(1, std::filesystem::path::preferred_separator);
-        folders.sDataPath = InstallData().string() + sep;
-        folders.sModelsPath = folders.sDataPath + "models";
-        folders.sHeadsPath = folders.sDataPath + "heads";
-        folders.sGTA3Path = GameFolder().string() + sep;
-        folders.SetGTA3DataPath();
+        folders = Folders::For(InstallData().parent_path().string(), GameFolder().string());
     }
 
     std::filesystem::path GameFolder() const { return dir_ / "game"; }

@@ -120,8 +120,7 @@ void ExpectRoundTrip(const Folders& folders, const std::filesystem::path& dataFo
 }
 
 void UseShippedLists(GameFixture& game) {
-    game.folders.sDataPath = std::string(KERB_SOURCE_DIR) + "/data/";
-    game.folders.sModelsPath = game.folders.sDataPath + "models";
+    game.folders.SetInstallFolder(KERB_SOURCE_DIR);
 }
 
 TEST(RoundTrip, StockShapedFilesChangeOnlyByTheirNormalisations) {
