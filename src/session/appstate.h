@@ -57,6 +57,5 @@ StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui
 // The exact message texts of start-up.
 std::string FirstRunText();
 std::string NeedPathText();
-std::string TxdMissingText(const std::string& gta3Path);
 
 }  // namespace kerb
