@@ -75,7 +75,6 @@ StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui
 // The exact message texts of start-up.
 std::string FirstRunText();
 std::string NeedPathText();
-std::string TxdMissingText(const std::string& gta3Path);
 inline constexpr const char* kFolderFoundTitle = "GTA3 found";
 std::string FolderFoundText(const std::string& folder);
 

@@ -154,8 +154,10 @@ TEST(Startup, AnExtractedCatalogueAndAValidFolderAskNothing) {
     EXPECT_TRUE(state.problems.empty()) << FormatProblems(state.problems);
 }
 
-TEST(Startup, AFirstRunExtractsAfterTheWindowIsShownOrDisablesSwitchingWithoutTxdImg) {
+TEST(Startup, AFirstRunExtractsAfterTheWindowIsShownWithOrWithoutTxdImg) {
+    // The extraction reads gta3 alone: a game never started (no txd.img) is no reason to stop.
     for (bool withTxd : {true, false}) {
+        SCOPED_TRACE(withTxd ? "txd.img present" : "game never started");
         Sandbox box;
         if (!withTxd) fs::remove(GamePath(box.gameFolder, "models\\txd.img"));
         MemorySettingsStore store;
@@ -165,15 +167,7 @@ TEST(Startup, AFirstRunExtractsAfterTheWindowIsShownOrDisablesSwitchingWithoutTx
         ScriptedUi ui;
         ui.onExtract = [&] { box.MarkExtracted(); };
         EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::Running);
-        if (withTxd) {
-            EXPECT_EQ(ui.steps, (Steps{"confirm:Please confirm", "fill", "show", "extract"}));
-        } else {
-            EXPECT_EQ(ui.steps, (Steps{"confirm:Please confirm", "fill", "show", "message:File not found", "disable"}));
-            EXPECT_EQ(ui.lastText, "The file " + box.gameFolder + "models" + Sep() +
-                                       "txd.img could not be found.\r\n"
-                                       "Please run GTA3 at least once after installing.\r\n"
-                                       "If you don't, you'll not be able to do model switching.");
-        }
+        EXPECT_EQ(ui.steps, (Steps{"confirm:Please confirm", "fill", "show", "extract"}));
     }
 }
 

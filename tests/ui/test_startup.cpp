@@ -135,26 +135,25 @@ TEST_F(StartupFixture, FirstRunYesExtractsAfterTheWindowAppears) {
     EXPECT_TRUE(Find<QPushButton>(w.get(), "cmdKerbmix")->isEnabled());
 }
 
-TEST_F(StartupFixture, FirstRunWithoutTxdArchiveDisablesSwitchingOnly) {
+TEST_F(StartupFixture, FirstRunWithoutTxdArchiveExtractsAndKeepsSwitching) {
+    // A game never started has no txd.img; the extraction reads gta3 alone.
     sample::Options o;
     o.withTxdImg = false;
     GameSetup s(o, /*extracted=*/false);
     s.StoreGamePath(s.GameFolder());
     WatchingPrompter p;
     auto w = Make(s, p);
+    bool extracted = false;
+    WhenModal([&](QWidget* dlg) { extracted = dlg->objectName() == "frmExtract"; });
 
     ASSERT_TRUE(w->Load());
     EXPECT_TRUE(w->isVisible());
-    ASSERT_EQ(p.prompts.size(), 2u);
-    EXPECT_EQ(p.prompts[1].title, "File not found");
-    EXPECT_EQ(p.prompts[1].text, TxdMissingText(s.GameFolder()));
-    EXPECT_TRUE(p.windowShown[1]);
-    EXPECT_FALSE(Find<QPushButton>(w.get(), "cmdKerbmix")->isEnabled());
-    EXPECT_FALSE(Find<QPushButton>(w.get(), "cmdHeadKerbmix")->isEnabled());
-    EXPECT_FALSE(fs::exists(CatalogueFile(s, "models", "army", ".txd")));
-    // The other tabs work.
-    EXPECT_GT(Find<QComboBox>(w.get(), "cmbPedStat")->count(), 0);
-    EXPECT_TRUE(Find<QPushButton>(w.get(), "cmdPedStatApply")->isEnabled());
+    EXPECT_TRUE(extracted);
+    ASSERT_EQ(p.prompts.size(), 1u);
+    EXPECT_EQ(p.prompts[0].title, "Please confirm");
+    EXPECT_TRUE(fs::exists(CatalogueFile(s, "models", "army", ".txd")));
+    EXPECT_TRUE(Find<QPushButton>(w.get(), "cmdKerbmix")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>(w.get(), "cmdHeadKerbmix")->isEnabled());
 }
 
 TEST_F(StartupFixture, LoaderProblemsAreShownOnceInOneMessageAfterTheWindowAppears) {
