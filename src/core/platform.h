@@ -2,6 +2,7 @@
 // The few calls that differ between platforms. Everything else is standard C++.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace kerb::platform {
@@ -53,5 +54,16 @@ private:
 // what was written.
 CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
                               const std::filesystem::path& to, CopyWay way = CopyWay::Fastest);
+#ifdef _WIN32
+inline constexpr bool kWindows = true;
+#else
+inline constexpr bool kWindows = false;
+#endif
+// The user's home folder ($HOME, or %USERPROFILE% on Windows); empty when unknown.
+std::filesystem::path HomeFolder();
+// A text value of the registry ("HKCU" or "HKLM", a key path with backslashes,
+// the value's name); nothing when it is absent, and always nothing off Windows.
+std::optional<std::string> ReadRegistryText(const std::string& hive, const std::string& key,
+                                            const std::string& name);
 
 }  // namespace kerb::platform
