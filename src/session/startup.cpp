@@ -19,6 +19,10 @@ std::string FirstRunText() {
 
 std::string NeedPathText() { return "You must specify your GTA3 Directory!\r\n\r\nGood bye!"; }
 
+std::string FolderFoundText(const std::string& folder) {
+    return "GTA3 was found in this folder:\r\n" + folder + "\r\n\r\nDo you want to use it?";
+}
+
 namespace {
 bool GameFolderUsable(const Folders& f) {
     return f.IsGTA3PathSet() && FileExists(GamePath(f.sGTA3Path, "gta3.exe"));
@@ -34,7 +38,19 @@ StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui
 
     if (!GameFolderUsable(state.folders)) {
         state.folders.sGTA3Path = kNotFound;
-        ui.ShowOptions();
+        const std::vector<std::string> found = ui.FindGameFolders();
+        if (found.size() == 1) {
+            if (ui.ProposeFolder(kFolderFoundTitle, FolderFoundText(found.front()))) {
+                state.folders.sGTA3Path = WithTrailingSep(found.front());
+                state.folders.SaveGTA3Path(store);
+            } else {
+                ui.ShowOptionsWith(found, false);
+            }
+        } else if (found.size() > 1) {
+            ui.ShowOptionsWith(found, true);
+        } else {
+            ui.ShowOptions();
+        }
         if (!state.folders.IsGTA3PathSet()) {
             ui.Message("Need path", NeedPathText());
             return StartupOutcome::EndedWithoutFolder;
