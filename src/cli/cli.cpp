@@ -356,7 +356,13 @@ private:
             out_ << "files written: 0\n";
             return kExitDone;
         }
-        ExtractionResult r = RunExtraction(F(), [this](const std::string& caption) { err_ << caption << "\n"; });
+        // Thousands of captions in a few milliseconds: each is kept, and they
+        // reach standard error in batches at the display's pace.
+        ExtractionResult r;
+        {
+            CaptionLog captions(err_);
+            r = RunExtraction(F(), std::ref(captions));
+        }
         for (const Problem& p : r.skipped) Warn(FormatProblem(p));
         out_ << "files written: " << r.filesWritten << "\n";
         return kExitDone;
