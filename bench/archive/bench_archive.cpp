@@ -171,6 +171,13 @@ int main(int argc, char** argv) {
                                   const kerb::platform::RangeSource source(img);
                                   PlainCopy(source, ranges, root / "copy", way);
                               }});
+    // The extraction makes its marker durable (one flush to the disk): the same
+    // copy followed by one flush of its last file, for comparison.
+    contenders.push_back({"plain copy, copy_file_range, then one fsync", clearCopy, [&] {
+                              const kerb::platform::RangeSource source(img);
+                              PlainCopy(source, ranges, root / "copy", CopyWay::CopyFileRange);
+                              kerb::platform::SyncFile(root / "copy" / ranges.back().folder / ranges.back().name);
+                          }});
     contenders.push_back({"extraction, with the command line's captions", clearExtracted, [&] {
                               kerb::CaptionLog captions(captionFile);
                               written = kerb::RunExtraction(fullFolders, std::ref(captions)).filesWritten;
@@ -220,14 +227,16 @@ int main(int argc, char** argv) {
     Row("switch on the full-size archive", switchFull);
     Row("switch on the small archive", switchSmall);
 
-    const Contender& withCaptions = contenders[3];
-    const Contender& bare = contenders[4];
+    const Contender& synced = contenders[3];
+    const Contender& withCaptions = contenders[4];
+    const Contender& bare = contenders[5];
     std::printf("\nRatios (times of the same run)                                 median    min\n");
     auto ratio = [](const char* what, const Times& a, const Times& b) {
         std::printf("  %-60s %6.2f %6.2f\n", what, a.Median() / b.Median(), a.Min() / b.Min());
     };
     ratio("extraction with captions vs the fastest plain copy", withCaptions.times, fastest->times);
     ratio("extraction without captions vs the fastest plain copy", bare.times, fastest->times);
+    ratio("extraction with captions vs the copy with one fsync", withCaptions.times, synced.times);
     ratio("copy_file_range copy vs pread+write copy", contenders[0].times, contenders[2].times);
     ratio("sendfile copy vs pread+write copy", contenders[1].times, contenders[2].times);
     ratio("switch, full-size archive vs small archive", switchFull, switchSmall);
