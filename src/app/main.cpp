@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kerbwright"));
     QApplication::setWindowIcon(kerb::ui::AppIcon());
+    // The desktop's font, or the size the user chose for this tool.
+    kerb::ui::ApplyFontSizeChoice();
 
     kerb::AppState state;
     state.installFolder = kerb::platform::ExecutableFolder().string();
