@@ -1,6 +1,5 @@
 #include "datafolder.h"
 
-#include <cstdio>
 #include <random>
 #include <system_error>
 
@@ -38,9 +37,7 @@ std::string DataFolderChoice::Note() const {
 bool FolderWritable(const fs::path& folder) {
     // Created exclusively under a hidden name no listing of the catalogue shows.
     const fs::path probe = folder / (".kerbwright-probe-" + UniqueSuffix());
-    std::FILE* f = std::fopen(probe.string().c_str(), "wbx");
-    if (!f) return false;
-    std::fclose(f);
+    if (!platform::CreateNewFile(probe)) return false;
     std::error_code ec;
     fs::remove(probe, ec);
     return true;
