@@ -385,6 +385,8 @@ AppendPlan PlanAppend(const fs::path& src, std::int64_t srcLen, const fs::path& 
 
 void modArchive::CheckCanAppend(const std::string& sourceFile) const {
     const fs::path src = GamePath("", sourceFile), img = ImgFile(), dir = DirFile();
+    RequireNotHeldOpen(img, "archive");
+    RequireNotHeldOpen(dir, "archive directory");
     PlanAppend(src, LengthOf(src), img, LengthOf(img), dir, LengthOf(dir), dirIsPartial_);
 }
 

@@ -6,11 +6,20 @@
 #include "cli/cli.h"
 #include "core/platform.h"
 #include "core/textfile.h"
+#ifdef KERB_REGISTRY_STORE
+#include "core/registrystore.h"
+#else
 #include "qtsettings/qtsettingsstore.h"
+#endif
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+#ifdef KERB_REGISTRY_STORE
+    // The registry key the window's Qt store uses: one set of settings for both.
+    kerb::RegistrySettingsStore store;
+#else
     kerb::QtSettingsStore store;
+#endif
     std::string exeFolder;
     try {
         exeFolder = kerb::PathText(kerb::platform::ExecutableFolder());

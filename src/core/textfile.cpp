@@ -74,6 +74,7 @@ void SafeReplaceFile(const fs::path& target, std::string_view content, const std
         fs::remove(work, ec);
     };
     try {
+        RequireNotHeldOpen(target, "file");
         faults::Check("replace.open", work);
         {
             std::ofstream out(work, std::ios::binary | std::ios::trunc);
@@ -99,6 +100,12 @@ void SafeReplaceFile(const fs::path& target, std::string_view content, const std
         if (msg.find(name) == std::string::npos) msg = "Could not write " + name + ": " + msg;
         throw Error(msg + "\r\nThe file was left as it was.");
     }
+}
+
+void RequireNotHeldOpen(const fs::path& file, const std::string& what) {
+    if (platform::HeldByAnotherProgram(file))
+        throw Error("The " + what + " " + PathText(file) +
+                    " is in use by another program (is the game running?). Close the game first, then try again.");
 }
 
 void CopyFileOrThrow(const fs::path& from, const fs::path& to) {
