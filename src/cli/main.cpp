@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "core/datafolder.h"
+#include "core/detect.h"
 #include "core/platform.h"
 #include "core/textfile.h"
 #ifdef KERB_REGISTRY_STORE
@@ -22,7 +24,13 @@ int main(int argc, char** argv) {
 #endif
     std::string exeFolder;
     try {
-        exeFolder = kerb::PathText(kerb::platform::ExecutableFolder());
+        // The window's data folder: beside the program, installed, or the
+        // user's own copy of an installed one that cannot be written.
+        const kerb::DataFolderChoice data = kerb::ChooseDataFolder(
+            kerb::platform::ExecutableFolder(),
+            kerb::UserDataFolder(kerb::UserEnvironment::OfThisProcess(), kerb::kUserDataName));
+        if (!data.problem.empty()) std::cerr << "warning: " << data.problem << "\n";
+        exeFolder = kerb::PathText(data.installFolder);
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return kerb::cli::kExitFailed;

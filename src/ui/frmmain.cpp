@@ -46,7 +46,7 @@
 
 namespace kerb::ui {
 
-std::string AboutText() {
+std::string AboutText(const std::string& dataFolder) {
     return "Kerbwright v" + std::to_string(KERB_VERSION_MAJOR) + "." + std::to_string(KERB_VERSION_MINOR) +
            "\r\n"
            "\r\n"
@@ -56,7 +56,8 @@ std::string AboutText() {
            "The game and its files belong to their owners; this tool (c) 2002 the Kerbwright developers.\r\n"
            "Contact: the Kerbwright project\r\n"
            "\r\n"
-           "Keep the GTA3 modding community alive!";
+           "Keep the GTA3 modding community alive!" +
+           (dataFolder.empty() ? std::string() : "\r\n\r\n" + dataFolder);
 }
 
 namespace {
@@ -112,7 +113,7 @@ void frmMain::BuildMenus() {
     QMenu* help = menuBar()->addMenu(QStringLiteral("&?"));
     QAction* about = help->addAction(QStringLiteral("&About"));
     about->setObjectName(QStringLiteral("mnuAbout"));
-    connect(about, &QAction::triggered, this, [this] { prompter_.Message("About...", AboutText()); });
+    connect(about, &QAction::triggered, this, [this] { prompter_.Message("About...", AboutText(dataFolderNote_)); });
 }
 
 void frmMain::BuildTabs() {

@@ -11,7 +11,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStandardPaths>
 
+#include "core/datafolder.h"
+#include "core/detect.h"
 #include "ui/controls.h"
 #include "ui/frmextract.h"
 #include "ui/frmoption.h"
@@ -151,6 +154,31 @@ TEST_F(MainWindow, MenusAndTheAboutBox) {
     EXPECT_NE(lines[6].find("Kerbwright"), std::string::npos);
     EXPECT_EQ(lines[8], "Keep the GTA3 modding community alive!");
     EXPECT_EQ(about.text.find('@'), std::string::npos);
+
+    // With the data folder in use told, it closes the box after an empty line.
+    w->SetDataFolderNote("Data folder: /home/me/.local/share/Kerbwright/data (per-user copy of /usr/share/kerbwright/data)");
+    Find<QAction>(w.get(), "mnuAbout")->trigger();
+    ASSERT_EQ(s.prompter.prompts.size(), 2u);
+    EXPECT_EQ(s.prompter.prompts[1].text,
+              about.text + "\r\n\r\nData folder: /home/me/.local/share/Kerbwright/data (per-user copy of "
+                           "/usr/share/kerbwright/data)");
+}
+
+// The command line computes the window's per-user data folder without Qt.
+TEST(UserDataFolder, IsQtsAppDataLocation) {
+    App();
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QString::fromLatin1(kUserDataName));
+    TempFolder temp;
+    const QByteArray before = qgetenv("XDG_DATA_HOME");
+    for (const std::string& xdg : {temp.path().string(), std::string()}) {
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg));
+        EXPECT_EQ(fs::path(ui::PathS(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))),
+                  UserDataFolder(UserEnvironment::OfThisProcess(), kUserDataName))
+            << xdg;
+    }
+    qputenv("XDG_DATA_HOME", before);
+    QCoreApplication::setApplicationName(name);
 }
 
 // Text that needs more room than its control has is cut off on screen.
