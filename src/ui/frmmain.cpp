@@ -14,6 +14,7 @@
 #include "ui/controls.h"
 #include "ui/frmextract.h"
 #include "ui/frmoption.h"
+#include "ui/previews.h"
 #include "ui/qtext.h"
 #include "ui/sortedlist.h"
 #include "ui/tab_heads.h"
@@ -89,8 +90,9 @@ frmMain::frmMain(AppState& state, ISettingsStore& store, IPrompter& prompter, Fi
     BuildMenus();
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("frmMainClient"));
-    client->setFixedSize(Px(5535), Px(5295));
+    client->setFixedSize(Px(5535), Px(5295 + kPageGrowth));
     setCentralWidget(client);
+    previews_ = new PreviewCache(this);
     BuildTabs();
     // Fixed size: the client area plus the menu bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -118,9 +120,9 @@ void frmMain::BuildMenus() {
 void frmMain::BuildTabs() {
     tabs_ = new MultiRowTabs(3, kTabRowHeight, centralWidget());
     tabs_->setObjectName(QStringLiteral("tabMain"));
-    Place(tabs_, "tabMain", 60, 0, 5415, 5235);
-    tabs_->AddPage(new TabModels(state_, prompter_, tabs_), QStringLiteral("Models"));
-    tabs_->AddPage(new TabHeads(state_, prompter_, tabs_), QStringLiteral("Heads"));
+    Place(tabs_, "tabMain", 60, 0, 5415, 5235 + kPageGrowth);
+    tabs_->AddPage(new TabModels(state_, prompter_, *previews_, tabs_), QStringLiteral("Models"));
+    tabs_->AddPage(new TabHeads(state_, prompter_, *previews_, tabs_), QStringLiteral("Heads"));
 #ifdef KERB_HAVE_PEDSTATS
     tabs_->AddPage(MakeTab<TabPedStats>(state_, prompter_, tabs_), QStringLiteral("Ped Stats"));
 #else
@@ -163,6 +165,13 @@ void SelectFirstIfMoreThan(QComboBox* box, int threshold) {
     if (box && box->count() > threshold) box->setCurrentIndex(0);
 }
 }  // namespace
+
+void frmMain::DrawAllPreviews() {
+    std::vector<clsModel> entries;
+    for (const ModelCollection* col : {&state_.colModels, &state_.colHeads})
+        for (const auto& item : *col) entries.push_back(item.value);
+    previews_->DrawAll(entries);
+}
 
 void frmMain::FillLists() {
     auto combo = [this](const QString& name) { return findChild<QComboBox*>(name); };
@@ -211,6 +220,8 @@ void frmMain::FillLists() {
     QComboBox* pedDefault = combo(QStringLiteral("cmbPedDefault"));
     AddIds(pedDefault, state_.colPedDefaults);
     SelectFirstIfMoreThan(pedDefault, 0);
+
+    DrawAllPreviews();
 }
 
 bool frmMain::Load() {
@@ -286,6 +297,9 @@ void frmMain::ShowWindow() {
 void frmMain::RunExtraction() {
     frmExtract dlg(state_.folders, prompter_, this);
     dlg.exec();
+    // The previews are drawn again from the files just written.
+    previews_->Clear();
+    DrawAllPreviews();
     // Entries refused as unsafe or cut short are told, not passed over in silence.
     if (dlg.Result() && !dlg.Result()->skipped.empty())
         prompter_.Message("Error", "Some entries of the game's archive were not extracted:\r\n\r\n" +

@@ -13,6 +13,7 @@
 namespace kerb::ui {
 
 class MultiRowTabs;
+class PreviewCache;
 
 // The About box's text (CR LF between lines).
 std::string AboutText();
@@ -61,6 +62,8 @@ private:
 
     void BuildMenus();
     void BuildTabs();
+    // Every catalogue entry's preview, drawn in the background.
+    void DrawAllPreviews();
 
     AppState& state_;
     ISettingsStore& store_;
@@ -68,6 +71,7 @@ private:
     FileChooser chooser_;
     GameDetector detector_;
     MultiRowTabs* tabs_ = nullptr;
+    PreviewCache* previews_ = nullptr;
     bool unloaded_ = false;
 };
 
