@@ -96,8 +96,8 @@ void PreviewCache::Work() {
     }
 }
 
-QLabel* MakePictureBox(QWidget* parent, const char* name, int left, int top) {
-    auto* box = Place(new QLabel(parent), name, left, top, 1185, 2310);
+QLabel* PreviewBox(QWidget* parent, const char* name, int left, int top) {
+    auto* box = MakePictureBox(parent, QString::fromLatin1(name), left, top, 1185, 2310);
     box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     box->setLineWidth(2);
     box->setAutoFillBackground(true);

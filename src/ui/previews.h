@@ -72,7 +72,7 @@ constexpr int kHeadPicturesTop = 3120;
 constexpr int kPageGrowth = kHeadPicturesTop + 2310 + 60 - 5235;
 
 // A picture box of the Models and Heads tabs: white, sunken, sized to its picture.
-QLabel* MakePictureBox(QWidget* parent, const char* name, int left, int top);
+QLabel* PreviewBox(QWidget* parent, const char* name, int left, int top);
 // Loads a picture into a self-sizing picture box (its 2-pixel border included).
 void SetPicture(QLabel* box, const QPixmap& picture);
 // The preview of the list's entry: its own preview.bmp, else its drawn picture,

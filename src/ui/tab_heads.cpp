@@ -23,9 +23,9 @@ TabHeads::TabHeads(AppState& state, IPrompter& prompter, PreviewCache& previews,
               QStringLiteral("N.B. You will only see those heads during cutscenes, not during gameplay."), 120, 2340,
               3015, 735);
     // The pictures as on the Models tab, below the note.
-    auto* picToReplace = MakePictureBox(this, "picHeadToReplace", 60, kHeadPicturesTop);
+    auto* picToReplace = PreviewBox(this, "picHeadToReplace", 60, kHeadPicturesTop);
     MakeLabel(this, "Label32", QStringLiteral(">>>"), 1380, kHeadPicturesTop + 1080, 255, 255);
-    auto* picReplaceWith = MakePictureBox(this, "picHeadReplaceWith", 1740, kHeadPicturesTop);
+    auto* picReplaceWith = PreviewBox(this, "picHeadReplaceWith", 1740, kHeadPicturesTop);
     auto* kerbmix = MakeButton(this, "cmdHeadKerbmix", QStringLiteral("Kerbmix those heads!"), 3240, 4260, 1875, 495);
 
     connect(toReplace, &QComboBox::currentIndexChanged, this, [=, this] { ShowPreview(toReplace, picToReplace); });
