@@ -15,10 +15,10 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(kerb::ui::AppIcon());
 
     kerb::AppState state;
-    state.installFolder = kerb::platform::ExecutableFolder().string();
+    state.install = kerb::Installation(kerb::platform::ExecutableFolder());
     kerb::QtSettingsStore store;
     kerb::ui::QtPrompter prompter;
-    kerb::ui::frmMain window(state, store, prompter, kerb::ui::QtFileChooser(state.installFolder));
+    kerb::ui::frmMain window(state, store, prompter, kerb::ui::QtFileChooser(state.install.Folder().string()));
     prompter.SetOwner(&window);
 
     if (!window.Load()) return 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/gamefolder.h"
 #include "core/keyed_collection.h"
 
 namespace kerb {
@@ -34,13 +35,15 @@ private:
     std::string sName_ = std::string(kNameSize, ' ');
 };
 
-// One archive is current at a time, as the game's tools expect.
+// One archive pair; a switch keeps one object for each of the game's two.
 class modArchive {
 public:
-    // Makes `base` (path without ".dir"/".img", resolved without regard to
-    // case) the current archive and loads its directory. A .dir whose length is
-    // not a multiple of 32 has its whole records read and is marked so that
-    // AppendEntry refuses it.
+    // Makes the pair (as GameFolder::Archive names it) this object's archive
+    // and loads its directory. A .dir whose length is not a multiple of 32 has
+    // its whole records read and is marked so that AppendEntry refuses it.
+    void ReadDirectory(const ArchiveFiles& files);
+    // The same for `base` + ".dir" and ".img", a path of this platform resolved
+    // without regard to case (tools and tests that hold no game folder).
     void ReadDirectory(const std::string& base);
     // Renames every entry whose name equals oldName (case ignored) in memory and in the .dir.
     // Returns how many records were renamed.

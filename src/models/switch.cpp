@@ -21,30 +21,32 @@ std::string WithoutFinalStop(std::string s) {
 }
 
 // Skins would override whatever model the player gets, so they go aside.
-void SetPlayerSkinsAside(const Folders& folders) {
-    const std::string skins = folders.sGTA3Path + "skins" + Sep();
-    if (FolderExists(GamePath(folders.sGTA3Path, "skins"))) {
+void SetPlayerSkinsAside(const GameFolder& game) {
+    const fs::path skins = game.Path(GameFile::Skins);
+    if (FolderExists(skins)) {
         try {
             // Also when skins.old already exists: its files are kept, newcomers take numbered names.
-            MoveFolderFiles(skins, folders.sGTA3Path + "skins.old" + Sep());
+            MoveFolderFiles(skins, game.Path(GameFile::SkinsAside));
         } catch (const FolderNotRemovedError&) {
             // Every file is out; what is left (a subfolder) is nothing the game loads.
         }
+        game.Refresh();
     }
-    const fs::path bmp = GamePath(folders.sGTA3Path, "models\\generic\\player.bmp");
+    const fs::path bmp = game.Path(GameFile::PlayerPicture);
     if (FileExists(bmp)) {
         const fs::path folder = bmp.parent_path();
-        const fs::path aside = folder / FreeName(folder.string(), "player.bmp.old");
+        const fs::path aside = folder / FreeName(folder, GameFileName(GameFile::PlayerPicture) + ".old");
         faults::Check("player.rename", bmp);
         std::error_code ec;
         fs::rename(bmp, aside, ec);
+        game.Refresh();
         if (ec) throw Error("Could not rename " + PathText(bmp) + " to " + PathText(aside) + ": " + ec.message());
     }
 }
 
 struct Half {
     const char* ext;
-    const char* archiveBase;
+    GameArchive archiveFiles;
     HalfResult* result;
     std::string catalogueFile;  // as the message shows it
     bool present = false;
@@ -72,22 +74,22 @@ std::string SwitchResult::Describe() const {
     return "Nothing was switched: " + why(HalfResult::Failed) + ".";
 }
 
-SwitchResult SwitchModel(const Folders& folders, const clsModel& target, const clsModel& replacement, bool headMode,
+SwitchResult SwitchModel(const GameFolder& game, const clsModel& target, const clsModel& replacement, bool headMode,
                          IPrompter& prompter) {
     SwitchResult r;
-    Half halves[2] = {{".txd", "models\\txd", &r.txd, {}, false, {}},
-                      {".dff", "models\\gta3", &r.dff, {}, false, {}}};
+    Half halves[2] = {{".txd", GameArchive::Textures, &r.txd, {}, false, {}},
+                      {".dff", GameArchive::Models, &r.dff, {}, false, {}}};
     try {
         // Whatever would refuse the switch is found before anything is changed.
         for (Half& h : halves) {
             h.catalogueFile = replacement.sPath + replacement.sId + h.ext;
             h.present = FileExists(h.catalogueFile);
             if (!h.present) continue;
-            h.archive.ReadDirectory(folders.sGTA3Path + h.archiveBase);
+            h.archive.ReadDirectory(game.Archive(h.archiveFiles));
             h.archive.CheckCanAppend(h.catalogueFile);
         }
         // With neither catalogue file there is nothing to switch, so nothing is set aside.
-        if (!headMode && (halves[0].present || halves[1].present)) SetPlayerSkinsAside(folders);
+        if (!headMode && (halves[0].present || halves[1].present)) SetPlayerSkinsAside(game);
     } catch (const Error& e) {
         r.failure = e.what();
         return r;

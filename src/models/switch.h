@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
+#include "core/gamefolder.h"
 #include "core/prompter.h"
-#include "core/settings.h"
 #include "models/catalogue.h"
 
 namespace kerb {
@@ -21,7 +21,7 @@ struct SwitchResult {
 // Makes the game use replacement's catalogue files under target's name.
 // Missing catalogue files are reported through the prompter (title "Error");
 // other failures end the switch and are returned in `failure`.
-SwitchResult SwitchModel(const Folders& folders, const clsModel& target, const clsModel& replacement,
+SwitchResult SwitchModel(const GameFolder& game, const clsModel& target, const clsModel& replacement,
                          bool headMode, IPrompter& prompter);
 
 }  // namespace kerb

@@ -3,6 +3,12 @@
 namespace kerb {
 
 void LoadAllData(AppState& state, ISettingsStore& store) {
+    state.sSavePath = LoadSavePath(store);
+    state.game = LoadGameFolder(store);
+    LoadCollections(state);
+}
+
+void LoadCollections(AppState& state) {
     // A second run discards everything the first one loaded.
     state.colModels = {};
     state.colHeads = {};
@@ -15,14 +21,15 @@ void LoadAllData(AppState& state, ISettingsStore& store) {
     state.colWalkStyles = {};
     state.problems.clear();
 
-    state.folders.Load(state.installFolder, store);
+    state.dataGame = state.game;
+    const std::optional<GameFolder>& game = state.dataGame;
 
-    LoadModels(state.folders, state.colModels, state.problems);
-    LoadHeads(state.folders, state.colHeads, state.problems);
-    LoadPedStats(state.folders, state.colPedStats, state.problems);
-    LoadPedBehaviors(state.folders, state.colThreatAvoidNames, state.colPedBehaviors, state.problems);
-    LoadPedGroups(state.folders, state.colGroupPedNames, state.colPedGroups, state.problems);
-    LoadPedDefaults(state.folders, state.colWalkStyles, state.colPedDefaults, state.problems);
+    LoadModels(state.install, state.colModels, state.problems);
+    LoadHeads(state.install, state.colHeads, state.problems);
+    LoadPedStats(game, state.colPedStats, state.problems);
+    LoadPedBehaviors(state.install, game, state.colThreatAvoidNames, state.colPedBehaviors, state.problems);
+    LoadPedGroups(state.install, game, state.colGroupPedNames, state.colPedGroups, state.problems);
+    LoadPedDefaults(state.install, game, state.colWalkStyles, state.colPedDefaults, state.problems);
 }
 
 }  // namespace kerb

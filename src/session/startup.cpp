@@ -21,28 +21,25 @@ std::string NeedPathText() { return "You must specify your GTA3 Directory!\r\n\r
 
 std::string TxdMissingText(const std::string& gta3Path) {
     // The path as this platform spells it, so a Linux user can find it.
-    return "The file " + gta3Path + "models" + Sep() + "txd.img could not be found.\r\n"
+    std::string relative = GameFileText(GameFile::TexturesImg);
+    for (char& c : relative)
+        if (c == '\\') c = Sep()[0];
+    return "The file " + gta3Path + relative + " could not be found.\r\n"
            "Please run GTA3 at least once after installing.\r\n"
            "If you don't, you'll not be able to do model switching.";
 }
 
-namespace {
-bool GameFolderUsable(const Folders& f) {
-    return f.IsGTA3PathSet() && FileExists(GamePath(f.sGTA3Path, "gta3.exe"));
-}
-}  // namespace
-
 StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui) {
     LoadAllData(state, store);
 
-    if (state.folders.ExtractionNeeded()) {
+    if (state.install.ExtractionNeeded()) {
         if (!ui.ConfirmFirstRun("Please confirm", FirstRunText())) return StartupOutcome::EndedAtFirstRun;
     }
 
-    if (!GameFolderUsable(state.folders)) {
-        state.folders.sGTA3Path = kNotFound;
+    // A stored folder without gta3.exe was already taken as none by the load.
+    if (!state.game) {
         ui.ShowOptions();
-        if (!state.folders.IsGTA3PathSet()) {
+        if (!state.game) {
             ui.Message("Need path", NeedPathText());
             return StartupOutcome::EndedWithoutFolder;
         }
@@ -53,15 +50,15 @@ StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui
     ui.ShowWindow();
     if (!state.problems.empty()) ui.ShowProblems(FormatProblems(state.problems));
 
-    if (state.folders.ExtractionNeeded()) {
-        if (FileExists(GamePath(state.folders.sGTA3Path, "models\\txd.img"))) {
+    if (state.install.ExtractionNeeded()) {
+        if (state.game && FileExists(state.game->Path(GameFile::TexturesImg))) {
             ui.RunExtraction();
             // A first run that did not finish leaves the catalogue without some
             // originals: switching now would install them missing, and the next
             // start's extraction would take switched models for originals.
-            if (state.folders.ExtractionNeeded()) ui.DisableSwitching();
+            if (state.install.ExtractionNeeded()) ui.DisableSwitching();
         } else {
-            ui.Message("File not found", TxdMissingText(state.folders.sGTA3Path));
+            ui.Message("File not found", TxdMissingText(GameFolderSetting(state.game)));
             ui.DisableSwitching();
         }
     }

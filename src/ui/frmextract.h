@@ -17,7 +17,8 @@ namespace kerb::ui {
 class frmExtract : public QDialog {
     Q_OBJECT
 public:
-    frmExtract(const Folders& folders, IPrompter& prompter, QWidget* parent = nullptr);
+    frmExtract(const Installation& install, const GameFolder& game, IPrompter& prompter,
+               QWidget* parent = nullptr);
 
     // After the window closed: the extraction's outcome (empty after an error),
     // how many captions the work produced and how many reached the screen.
@@ -40,7 +41,8 @@ private:
     void TimerTick();
     void ShowCaption(const QString& caption);
 
-    const Folders& folders_;
+    const Installation& install_;
+    const GameFolder& game_;
     IPrompter& prompter_;
     QTimer* timStart_;
     QTimer* timTimer_;

@@ -226,7 +226,8 @@ bool frmMain::Load() {
 
 void frmMain::Unload() {
     try {
-        state_.folders.SaveSettings(store_);
+        SaveSavePath(store_, state_.sSavePath);
+        SaveGTA3Path(store_, state_.game);
     } catch (const std::exception& e) {
         prompter_.Message("Error", e.what());
     }
@@ -244,7 +245,7 @@ bool frmMain::ConfirmFirstRun(const std::string& title, const std::string& text)
 
 void frmMain::ShowOptions() {
     try {
-        frmOption dlg(state_.folders, store_, prompter_, chooser_, this);
+        frmOption dlg(state_.game, store_, prompter_, chooser_, this);
         dlg.exec();
     } catch (const std::exception& e) {
         prompter_.Message("Error", e.what());
@@ -266,7 +267,7 @@ void frmMain::ShowWindow() {
 }
 
 void frmMain::RunExtraction() {
-    frmExtract dlg(state_.folders, prompter_, this);
+    frmExtract dlg(state_.install, *state_.game, prompter_, this);
     dlg.exec();
     // Entries refused as unsafe or cut short are told, not passed over in silence.
     if (dlg.Result() && !dlg.Result()->skipped.empty())

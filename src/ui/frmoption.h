@@ -1,6 +1,7 @@
 #pragma once
 // The options dialog: where the user tells the tool where GTA3 is installed.
 #include <QDialog>
+#include <optional>
 #include <string>
 
 #include "core/prompter.h"
@@ -18,8 +19,8 @@ std::string FolderPart(const std::string& path);
 class frmOption : public QDialog {
     Q_OBJECT
 public:
-    // Changes folders.sGTA3Path (and saves it) only when OK accepts a different folder.
-    frmOption(Folders& folders, ISettingsStore& store, IPrompter& prompter, FileChooser chooser,
+    // Changes `game` (and saves it) only when OK accepts a different folder.
+    frmOption(std::optional<GameFolder>& game, ISettingsStore& store, IPrompter& prompter, FileChooser chooser,
               QWidget* parent = nullptr);
 
 protected:
@@ -29,7 +30,7 @@ private:
     void Browse();
     void Done();
 
-    Folders& folders_;
+    std::optional<GameFolder>& game_;
     ISettingsStore& store_;
     IPrompter& prompter_;
     FileChooser chooser_;

@@ -68,9 +68,9 @@ void TabModels::ShowPreview(QComboBox* list, QLabel* picture) {
     try {
         QPixmap pm;
         if (const clsModel* m = state_.colModels.Find(S(list->currentText()))) {
-            pm = LoadPicture(GamePath(state_.folders.sModelsPath + Sep() + m->sId + Sep(), "preview.bmp"));
+            pm = LoadPicture(state_.install.ModelPicture(m->sId));
         }
-        if (pm.isNull() && list->currentIndex() >= 0) pm = LoadPicture(GamePath(state_.folders.sDataPath, "preview.bmp"));
+        if (pm.isNull() && list->currentIndex() >= 0) pm = LoadPicture(state_.install.Path(ToolFile::FallbackPicture));
         // Without the data folder's picture the built-in one stands in.
         if (pm.isNull()) pm = NoPreviewPicture();
         SetPicture(picture, pm);

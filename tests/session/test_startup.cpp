@@ -76,13 +76,14 @@ TEST(Startup, FirstRunAnsweredNoEndsBeforeAnyWindow) {
     Sandbox box;
     MemorySettingsStore store;
     AppState state;
-    state.installFolder = (box.root / "install").string();
+    state.install = Installation(box.root / "install");
     ScriptedUi ui;
     ui.firstRunAnswer = false;
     EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::EndedAtFirstRun);
     EXPECT_EQ(ui.steps, (Steps{"confirm:Please confirm"}));
     EXPECT_EQ(ui.lastText, FirstRunText());
-    state.folders.SaveSettings(store);  // what the window's unload does
+    SaveSavePath(store, state.sSavePath);  // what the window's unload does
+    SaveGTA3Path(store, state.game);
     EXPECT_EQ(store.Read(kAppName, kSection, kKeyGTA3Path, ""), "[NOT FOUND]");
     EXPECT_EQ(store.Read(kAppName, kSection, kKeySavePath, ""), "C:\\");
 }
@@ -91,12 +92,12 @@ TEST(Startup, FirstRunYesThenOptionsCancelledSaysNeedPath) {
     Sandbox box;
     MemorySettingsStore store;
     AppState state;
-    state.installFolder = (box.root / "install").string();
+    state.install = Installation(box.root / "install");
     ScriptedUi ui;
     EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::EndedWithoutFolder);
     EXPECT_EQ(ui.steps, (Steps{"confirm:Please confirm", "options", "message:Need path"}));
     EXPECT_EQ(ui.lastText, "You must specify your GTA3 Directory!\r\n\r\nGood bye!");
-    EXPECT_EQ(state.folders.sGTA3Path, "[NOT FOUND]");
+    EXPECT_FALSE(state.game);
 }
 
 TEST(Startup, AStoredFolderWithoutTheGameOpensTheOptionsAndReloadsAfterAChoice) {
@@ -105,19 +106,20 @@ TEST(Startup, AStoredFolderWithoutTheGameOpensTheOptionsAndReloadsAfterAChoice) 
     MemorySettingsStore store;
     store.Write(kAppName, kSection, kKeyGTA3Path, (box.root / "gone").string() + Sep());
     AppState state;
-    state.installFolder = (box.root / "install").string();
+    state.install = Installation(box.root / "install");
     ScriptedUi ui;
     ui.onOptions = [&] {
-        EXPECT_EQ(state.folders.sGTA3Path, "[NOT FOUND]");
+        EXPECT_FALSE(state.game);
         EXPECT_TRUE(state.colPedStats.Empty());  // nothing of the game loaded yet
-        state.folders.sGTA3Path = box.gameFolder;
-        state.folders.SaveGTA3Path(store);
+        state.game = GameFolder::Open(box.gameFolder);
+        SaveGTA3Path(store, state.game);
     };
     EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::Running);
     EXPECT_EQ(ui.steps, (Steps{"options", "fill", "show"}));
     EXPECT_EQ(state.colPedStats.Count(), 35u);
     EXPECT_EQ(state.colPedGroups.Count(), 31u);
-    EXPECT_EQ(state.folders.sGTA3DataPath, box.gameFolder + "Data" + Sep());
+    ASSERT_TRUE(state.dataGame);
+    EXPECT_EQ(state.dataGame->Text(), box.gameFolder);
 }
 
 TEST(Startup, AnExtractedCatalogueAndAValidFolderAskNothing) {
@@ -126,7 +128,7 @@ TEST(Startup, AnExtractedCatalogueAndAValidFolderAskNothing) {
     MemorySettingsStore store;
     store.Write(kAppName, kSection, kKeyGTA3Path, box.gameFolder);
     AppState state;
-    state.installFolder = (box.root / "install").string();
+    state.install = Installation(box.root / "install");
     ScriptedUi ui;
     EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::Running);
     EXPECT_EQ(ui.steps, (Steps{"fill", "show"}));
@@ -140,11 +142,11 @@ TEST(Startup, AnExtractedCatalogueAndAValidFolderAskNothing) {
 TEST(Startup, AFirstRunExtractsAfterTheWindowIsShownOrDisablesSwitchingWithoutTxdImg) {
     for (bool withTxd : {true, false}) {
         Sandbox box;
-        if (!withTxd) fs::remove(GamePath(box.gameFolder, "models\\txd.img"));
+        if (!withTxd) fs::remove(GameFolder::Open(box.gameFolder)->Path(GameFile::TexturesImg));
         MemorySettingsStore store;
         store.Write(kAppName, kSection, kKeyGTA3Path, box.gameFolder);
         AppState state;
-        state.installFolder = (box.root / "install").string();
+        state.install = Installation(box.root / "install");
         ScriptedUi ui;
         ui.onExtract = [&] { box.MarkExtracted(); };
         EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::Running);
@@ -164,11 +166,11 @@ TEST(Startup, LoaderProblemsAreShownOnceAfterTheWindowAppears) {
     Sandbox box;
     box.MarkExtracted();
     fs::remove(box.root / "install" / "data" / "WalkStyles.kwf");
-    fs::remove(GamePath(box.gameFolder, "data\\ped.dat"));
+    fs::remove(GameFolder::Open(box.gameFolder)->Path(GameFile::PedBehaviors));
     MemorySettingsStore store;
     store.Write(kAppName, kSection, kKeyGTA3Path, box.gameFolder);
     AppState state;
-    state.installFolder = (box.root / "install").string();
+    state.install = Installation(box.root / "install");
     ScriptedUi ui;
     RunStartup(state, store, ui);
     EXPECT_EQ(ui.steps, (Steps{"fill", "show", "problems"}));
@@ -183,8 +185,36 @@ TEST(Startup, AFirstRunThatDidNotFinishLeavesSwitchingDisabled) {
     MemorySettingsStore store;
     store.Write(kAppName, kSection, kKeyGTA3Path, box.gameFolder);
     AppState state;
-    state.installFolder = (box.root / "install").string();
+    state.install = Installation(box.root / "install");
     ScriptedUi ui;  // the extraction stops before the catalogue is complete
     EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::Running);
     EXPECT_EQ(ui.steps, (Steps{"confirm:Please confirm", "fill", "show", "extract", "disable"}));
+}
+
+TEST(Startup, ALoadReplacesTheGameFolderChangedInMemory) {
+    Sandbox box;
+    MemorySettingsStore store;
+    AppState state;
+    state.install = Installation(box.root / "install");
+    state.game = GameFolder::Open(box.gameFolder);
+    LoadAllData(state, store);
+    EXPECT_FALSE(state.game);
+    EXPECT_FALSE(state.dataGame);
+}
+
+TEST(Startup, TheDataTabsKeepTheFolderTheyWereLoadedFrom) {
+    Sandbox box;
+    box.MarkExtracted();
+    sample::WriteSampleGame(box.root / "other");
+    MemorySettingsStore store;
+    store.Write(kAppName, kSection, kKeyGTA3Path, box.gameFolder);
+    AppState state;
+    state.install = Installation(box.root / "install");
+    LoadAllData(state, store);
+    // The options choose another game while the program runs: switches use
+    // it at once, the data tabs stay with the one they read.
+    state.game = GameFolder::Open((box.root / "other").string());
+    ASSERT_TRUE(state.game && state.dataGame);
+    EXPECT_EQ(state.dataGame->Root(), box.root / "game");
+    EXPECT_EQ(state.game->Root(), box.root / "other");
 }

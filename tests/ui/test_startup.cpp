@@ -206,7 +206,7 @@ TEST(OptionsMenu, OpensTheDialogModallyAndReloadsNothing) {
     s.StoreGamePath(s.GameFolder());
     auto w = s.MakeMain();
     ASSERT_TRUE(w->Load());
-    const std::string before = s.state.folders.sGTA3DataPath;
+    const fs::path before = s.state.dataGame->Root();
     const int listed = Find<QComboBox>(w.get(), "cmbToReplace")->count();
 
     // A second copy of the game, chosen through the menu.
@@ -223,9 +223,9 @@ TEST(OptionsMenu, OpensTheDialogModallyAndReloadsNothing) {
     Find<QAction>(w.get(), "mnuOptions")->trigger();
 
     EXPECT_TRUE(wasModal);
-    EXPECT_EQ(s.state.folders.sGTA3Path, WithTrailingSep(other.string()));
+    EXPECT_EQ(s.state.game->Text(), WithTrailingSep(other.string()));
     EXPECT_EQ(s.Stored(kKeyGTA3Path), WithTrailingSep(other.string()));
-    EXPECT_EQ(s.state.folders.sGTA3DataPath, before);
+    EXPECT_EQ(s.state.dataGame->Root(), before);
     EXPECT_EQ(Find<QComboBox>(w.get(), "cmbToReplace")->count(), listed);
 }
 
