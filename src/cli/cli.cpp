@@ -332,7 +332,6 @@ private:
             out_ << "files written: 0\n";
             return kExitDone;
         }
-        if (!FileExists(game.Path(GameFile::TexturesImg))) throw Failure{TxdMissingText(game.Text())};
         ExtractionResult r = RunExtraction(state_.install, game, [this](const std::string& caption) { err_ << caption << "\n"; });
         for (const Problem& p : r.skipped) Warn(FormatProblem(p));
         out_ << "files written: " << r.filesWritten << "\n";

@@ -39,6 +39,8 @@ constexpr Location kGameLocations[] = {
     {GameFile::Skins, {"skins"}, 1},
     {GameFile::SkinsAside, {"skins.old"}, 1},
     {GameFile::PlayerPicture, {"models", "generic", "player.bmp"}, 3},
+    {GameFile::GameDataList, {"data", "gta3.dat"}, 2},
+    {GameFile::Remaster, {"Gameface"}, 1},
 };
 
 const Location& Find(GameFile file) {
@@ -188,6 +190,10 @@ fs::path GameFolder::Resolve(std::string_view relative) const {
         }
     }
     return ResolveParts(parts.data(), parts.size());
+}
+
+fs::path GameFolder::PathIn(const fs::path& folder, GameFile file) {
+    return GameFolder(std::string(), ResolveCase(folder)).Path(file);
 }
 
 void GameFolder::Refresh() const {

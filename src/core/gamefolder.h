@@ -23,6 +23,8 @@ enum class GameFile {
     Skins,         // skins (a folder)
     SkinsAside,    // skins.old (a folder)
     PlayerPicture, // models\generic\player.bmp
+    GameDataList,  // data\gta3.dat (looked for, never changed)
+    Remaster,      // Gameface (the 2021 remaster's folder)
 };
 
 // The game's two IMG archive pairs.
@@ -67,6 +69,10 @@ public:
     std::filesystem::path Resolve(std::string_view relative) const;
 
     void Refresh() const;
+
+    // A location in a folder that need not be a game folder (yet): for telling
+    // what a folder lacks.
+    static std::filesystem::path PathIn(const std::filesystem::path& folder, GameFile file);
 
     struct Listings;  // the per-folder listing cache
 

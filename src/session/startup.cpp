@@ -19,14 +19,8 @@ std::string FirstRunText() {
 
 std::string NeedPathText() { return "You must specify your GTA3 Directory!\r\n\r\nGood bye!"; }
 
-std::string TxdMissingText(const std::string& gta3Path) {
-    // The path as this platform spells it, so a Linux user can find it.
-    std::string relative = GameFileText(GameFile::TexturesImg);
-    for (char& c : relative)
-        if (c == '\\') c = Sep()[0];
-    return "The file " + gta3Path + relative + " could not be found.\r\n"
-           "Please run GTA3 at least once after installing.\r\n"
-           "If you don't, you'll not be able to do model switching.";
+std::string FolderFoundText(const std::string& folder) {
+    return "GTA3 was found in this folder:\r\n" + folder + "\r\n\r\nDo you want to use it?";
 }
 
 StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui) {
@@ -38,7 +32,19 @@ StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui
 
     // A stored folder without gta3.exe was already taken as none by the load.
     if (!state.game) {
-        ui.ShowOptions();
+        const std::vector<std::string> found = ui.FindGameFolders();
+        if (found.size() == 1) {
+            if (ui.ProposeFolder(kFolderFoundTitle, FolderFoundText(found.front()))) {
+                state.game = GameFolder::Open(WithTrailingSep(found.front()));
+                SaveGTA3Path(store, state.game);
+            } else {
+                ui.ShowOptionsWith(found, false);
+            }
+        } else if (found.size() > 1) {
+            ui.ShowOptionsWith(found, true);
+        } else {
+            ui.ShowOptions();
+        }
         if (!state.game) {
             ui.Message("Need path", NeedPathText());
             return StartupOutcome::EndedWithoutFolder;
@@ -50,17 +56,14 @@ StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui
     ui.ShowWindow();
     if (!state.problems.empty()) ui.ShowProblems(FormatProblems(state.problems));
 
+    // The extraction reads gta3 alone, and a switch without a txd archive
+    // goes into gta3, so a game never started needs nothing more.
     if (state.install.ExtractionNeeded()) {
-        if (state.game && FileExists(state.game->Path(GameFile::TexturesImg))) {
-            ui.RunExtraction();
-            // A first run that did not finish leaves the catalogue without some
-            // originals: switching now would install them missing, and the next
-            // start's extraction would take switched models for originals.
-            if (state.install.ExtractionNeeded()) ui.DisableSwitching();
-        } else {
-            ui.Message("File not found", TxdMissingText(GameFolderSetting(state.game)));
-            ui.DisableSwitching();
-        }
+        ui.RunExtraction();
+        // A first run that did not finish leaves the catalogue without some
+        // originals: switching now would install them missing, and the next
+        // start's extraction would take switched models for originals.
+        if (state.install.ExtractionNeeded()) ui.DisableSwitching();
     }
     return StartupOutcome::Running;
 }

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/prompter.h"
 #include "core/settings.h"
@@ -23,6 +24,11 @@ public:
     frmOption(std::optional<GameFolder>& game, ISettingsStore& store, IPrompter& prompter, FileChooser chooser,
               QWidget* parent = nullptr);
 
+    // Copies of the game found at start-up: `showFirst` shows the first as the
+    // folder OK would accept; Browse opens in the first and lists the ones not
+    // shown in its sidebar.
+    void SetFound(const std::vector<std::string>& found, bool showFirst);
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
 
@@ -35,6 +41,7 @@ private:
     IPrompter& prompter_;
     FileChooser chooser_;
     QLabel* lblGTA3Path_;
+    BrowsePlaces places_;
 };
 
 }  // namespace kerb::ui
