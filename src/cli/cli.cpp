@@ -285,8 +285,8 @@ private:
         // A folder without gta3.exe is no game folder, as at start-up; nothing
         // in it is loaded (or backed up).
         if (candidate != kNotFound) {
-            state_.game = GameFolder::Open(candidate);
-            if (!state_.game) Warn("no gta3.exe in " + candidate + "; the game folder is taken as not set.");
+            state_.gameFolder = GameFolder::Open(candidate);
+            if (!state_.gameFolder) Warn("no gta3.exe in " + candidate + "; the game folder is taken as not set.");
         }
         LoadCollections(state_);
         for (const Problem& p : state_.problems) Warn(FormatProblem(p));
@@ -296,8 +296,8 @@ private:
 
     // The game folder of a command that needs one.
     const GameFolder& Game() const {
-        if (!state_.game) throw Failure{kNeedGamePath};
-        return *state_.game;
+        if (!state_.gameFolder) throw Failure{kNeedGamePath};
+        return *state_.gameFolder;
     }
     void NeedGameFolder() const { Game(); }
 
@@ -315,8 +315,8 @@ private:
     // ---- info, extract --------------------------------------------------
 
     int Info() {
-        bool txd = state_.game && FileExists(state_.game->Path(GameFile::TexturesImg));
-        out_ << "game folder: " << GameFolderSetting(state_.game) << "\n";
+        bool txd = state_.gameFolder && FileExists(state_.gameFolder->Path(GameFile::TexturesImg));
+        out_ << "game folder: " << GameFolderSetting(state_.gameFolder) << "\n";
         out_ << "data folder: " << state_.install.DataText() << "\n";
         out_ << "extraction needed: " << Yes(state_.install.ExtractionNeeded()) << "\n";
         out_ << "txd.img present: " << Yes(txd) << "\n";
@@ -477,7 +477,7 @@ private:
         if (auto bad = StorePedStatValues(changed, texts)) throw UsageError{*bad + ": not a number."};
         if (flags) changed.nFlags = *flags;
         rec = changed;
-        SavePedStats(state_.dataGame, state_.colPedStats);
+        SavePedStats(state_.dataGameFolder, state_.colPedStats);
         return kExitDone;
     }
 
@@ -516,7 +516,7 @@ private:
         if (auto it = values.find("Avoids"); it != values.end()) avoids = InUseList("Avoids", it->second);
 
         StorePedBehavior(rec, threats, avoids);
-        SavePedBehaviors(state_.dataGame, state_.colPedBehaviors);
+        SavePedBehaviors(state_.dataGameFolder, state_.colPedBehaviors);
         return kExitDone;
     }
 
@@ -546,7 +546,7 @@ private:
         if (std::find(peds.begin(), peds.end(), "male01") != peds.end()) Warn(std::string("male01: ") + kMale01Warning);
 
         rec.sPeds = peds;
-        SavePedGroups(state_.dataGame, state_.colPedGroups);
+        SavePedGroups(state_.dataGameFolder, state_.colPedGroups);
         return kExitDone;
     }
 
@@ -594,7 +594,7 @@ private:
             changed.nCarCanDrive = mask;
         }
         rec = changed;
-        SavePedDefaults(state_.dataGame, state_.colPedDefaults);
+        SavePedDefaults(state_.dataGameFolder, state_.colPedDefaults);
         return kExitDone;
     }
 

@@ -4,7 +4,7 @@ namespace kerb {
 
 void LoadAllData(AppState& state, ISettingsStore& store) {
     state.sSavePath = LoadSavePath(store);
-    state.game = LoadGameFolder(store);
+    state.gameFolder = LoadGameFolder(store);
     LoadCollections(state);
 }
 
@@ -21,8 +21,8 @@ void LoadCollections(AppState& state) {
     state.colWalkStyles = {};
     state.problems.clear();
 
-    state.dataGame = state.game;
-    const std::optional<GameFolder>& game = state.dataGame;
+    state.dataGameFolder = state.gameFolder;
+    const std::optional<GameFolder>& game = state.dataGameFolder;
 
     LoadModels(state.install, state.colModels, state.problems);
     LoadHeads(state.install, state.colHeads, state.problems);

@@ -23,10 +23,10 @@ struct AppState {
     std::string sSavePath = kDefaultSavePath;
     // The game folder: none until one holding gta3.exe is chosen. Switches use
     // it at once when the options change it.
-    std::optional<GameFolder> game;
+    std::optional<GameFolder> gameFolder;
     // The game folder the ped data was loaded from: the data tabs read and
     // write this one until the next load, whatever the options chose since.
-    std::optional<GameFolder> dataGame;
+    std::optional<GameFolder> dataGameFolder;
 
     ModelCollection colModels;
     ModelCollection colHeads;
@@ -44,7 +44,7 @@ struct AppState {
 // New collections, the two settings from the store, then every loader in order.
 void LoadAllData(AppState& state, ISettingsStore& store);
 // New collections, then every loader in order over state.install and
-// state.game (as the caller set them); the data tabs' folder becomes state.game.
+// state.gameFolder (as the caller set them); the data tabs' folder becomes state.gameFolder.
 void LoadCollections(AppState& state);
 
 // What the start-up sequence asks of the window.
@@ -52,7 +52,7 @@ class IStartupUi {
 public:
     virtual ~IStartupUi() = default;
     virtual bool ConfirmFirstRun(const std::string& title, const std::string& text) = 0;
-    virtual void ShowOptions() = 0;  // modal; may change state.game and save it
+    virtual void ShowOptions() = 0;  // modal; may change state.gameFolder and save it
     // Usable copies of the game found in the usual places, as folders with a
     // trailing separator, in the order of the places. None by default.
     virtual std::vector<std::string> FindGameFolders() { return {}; }

@@ -31,12 +31,12 @@ StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui
     }
 
     // A stored folder without gta3.exe was already taken as none by the load.
-    if (!state.game) {
+    if (!state.gameFolder) {
         const std::vector<std::string> found = ui.FindGameFolders();
         if (found.size() == 1) {
             if (ui.ProposeFolder(kFolderFoundTitle, FolderFoundText(found.front()))) {
-                state.game = GameFolder::Open(WithTrailingSep(found.front()));
-                SaveGTA3Path(store, state.game);
+                state.gameFolder = GameFolder::Open(WithTrailingSep(found.front()));
+                SaveGTA3Path(store, state.gameFolder);
             } else {
                 ui.ShowOptionsWith(found, false);
             }
@@ -45,7 +45,7 @@ StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui
         } else {
             ui.ShowOptions();
         }
-        if (!state.game) {
+        if (!state.gameFolder) {
             ui.Message("Need path", NeedPathText());
             return StartupOutcome::EndedWithoutFolder;
         }

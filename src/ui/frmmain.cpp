@@ -228,7 +228,7 @@ bool frmMain::Load() {
 void frmMain::Unload() {
     try {
         SaveSavePath(store_, state_.sSavePath);
-        SaveGTA3Path(store_, state_.game);
+        SaveGTA3Path(store_, state_.gameFolder);
     } catch (const std::exception& e) {
         prompter_.Message("Error", e.what());
     }
@@ -248,7 +248,7 @@ void frmMain::ShowOptions() { ShowOptionsWith({}, false); }
 
 void frmMain::ShowOptionsWith(const std::vector<std::string>& found, bool showFirst) {
     try {
-        frmOption dlg(state_.game, store_, prompter_, chooser_, this);
+        frmOption dlg(state_.gameFolder, store_, prompter_, chooser_, this);
         dlg.SetFound(found, showFirst);
         dlg.exec();
     } catch (const std::exception& e) {
@@ -285,7 +285,7 @@ void frmMain::ShowWindow() {
 }
 
 void frmMain::RunExtraction() {
-    frmExtract dlg(state_.install, *state_.game, prompter_, this);
+    frmExtract dlg(state_.install, *state_.gameFolder, prompter_, this);
     dlg.exec();
     // Entries refused as unsafe or cut short are told, not passed over in silence.
     if (dlg.Result() && !dlg.Result()->skipped.empty())

@@ -100,7 +100,7 @@ TEST(Startup, FirstRunAnsweredNoEndsBeforeAnyWindow) {
     EXPECT_EQ(ui.steps, (Steps{"confirm:Please confirm"}));
     EXPECT_EQ(ui.lastText, FirstRunText());
     SaveSavePath(store, state.sSavePath);  // what the window's unload does
-    SaveGTA3Path(store, state.game);
+    SaveGTA3Path(store, state.gameFolder);
     EXPECT_EQ(store.Read(kAppName, kSection, kKeyGTA3Path, ""), "[NOT FOUND]");
     EXPECT_EQ(store.Read(kAppName, kSection, kKeySavePath, ""), "C:\\");
 }
@@ -114,7 +114,7 @@ TEST(Startup, FirstRunYesThenOptionsCancelledSaysNeedPath) {
     EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::EndedWithoutFolder);
     EXPECT_EQ(ui.steps, (Steps{"confirm:Please confirm", "find", "options", "message:Need path"}));
     EXPECT_EQ(ui.lastText, "You must specify your GTA3 Directory!\r\n\r\nGood bye!");
-    EXPECT_FALSE(state.game);
+    EXPECT_FALSE(state.gameFolder);
 }
 
 TEST(Startup, AStoredFolderWithoutTheGameOpensTheOptionsAndReloadsAfterAChoice) {
@@ -126,17 +126,17 @@ TEST(Startup, AStoredFolderWithoutTheGameOpensTheOptionsAndReloadsAfterAChoice) 
     state.install = Installation(box.root / "install");
     ScriptedUi ui;
     ui.onOptions = [&] {
-        EXPECT_FALSE(state.game);
+        EXPECT_FALSE(state.gameFolder);
         EXPECT_TRUE(state.colPedStats.Empty());  // nothing of the game loaded yet
-        state.game = GameFolder::Open(box.gameFolder);
-        SaveGTA3Path(store, state.game);
+        state.gameFolder = GameFolder::Open(box.gameFolder);
+        SaveGTA3Path(store, state.gameFolder);
     };
     EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::Running);
     EXPECT_EQ(ui.steps, (Steps{"find", "options", "fill", "show"}));
     EXPECT_EQ(state.colPedStats.Count(), 35u);
     EXPECT_EQ(state.colPedGroups.Count(), 31u);
-    ASSERT_TRUE(state.dataGame);
-    EXPECT_EQ(state.dataGame->Text(), box.gameFolder);
+    ASSERT_TRUE(state.dataGameFolder);
+    EXPECT_EQ(state.dataGameFolder->Text(), box.gameFolder);
 }
 
 TEST(Startup, AnExtractedCatalogueAndAValidFolderAskNothing) {
@@ -207,10 +207,10 @@ TEST(Startup, ALoadReplacesTheGameFolderChangedInMemory) {
     MemorySettingsStore store;
     AppState state;
     state.install = Installation(box.root / "install");
-    state.game = GameFolder::Open(box.gameFolder);
+    state.gameFolder = GameFolder::Open(box.gameFolder);
     LoadAllData(state, store);
-    EXPECT_FALSE(state.game);
-    EXPECT_FALSE(state.dataGame);
+    EXPECT_FALSE(state.gameFolder);
+    EXPECT_FALSE(state.dataGameFolder);
 }
 
 TEST(Startup, TheDataTabsKeepTheFolderTheyWereLoadedFrom) {
@@ -224,10 +224,10 @@ TEST(Startup, TheDataTabsKeepTheFolderTheyWereLoadedFrom) {
     LoadAllData(state, store);
     // The options choose another game while the program runs: switches use
     // it at once, the data tabs stay with the one they read.
-    state.game = GameFolder::Open((box.root / "other").string());
-    ASSERT_TRUE(state.game && state.dataGame);
-    EXPECT_EQ(state.dataGame->Root(), box.root / "game");
-    EXPECT_EQ(state.game->Root(), box.root / "other");
+    state.gameFolder = GameFolder::Open((box.root / "other").string());
+    ASSERT_TRUE(state.gameFolder && state.dataGameFolder);
+    EXPECT_EQ(state.dataGameFolder->Root(), box.root / "game");
+    EXPECT_EQ(state.gameFolder->Root(), box.root / "other");
 }
 
 TEST(Startup, CopiesOfTheGameFoundAreProposedOrOfferedWhenNoUsableFolderIsStored) {
@@ -254,16 +254,16 @@ TEST(Startup, CopiesOfTheGameFoundAreProposedOrOfferedWhenNoUsableFolderIsStored
         ui.found.resize(static_cast<std::size_t>(c.found));
         ui.proposeAnswer = c.yes;
         ui.onOptions = [&] {  // the user accepts the second copy
-            EXPECT_FALSE(state.game) << c.name;
-            state.game = GameFolder::Open(second);
-            SaveGTA3Path(store, state.game);
+            EXPECT_FALSE(state.gameFolder) << c.name;
+            state.gameFolder = GameFolder::Open(second);
+            SaveGTA3Path(store, state.gameFolder);
         };
         EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::Running) << c.name;
         EXPECT_EQ(ui.steps, c.steps) << c.name;
         const std::string chosen = c.yes ? box.gameFolder : second;
         EXPECT_EQ(store.Read(kAppName, kSection, kKeyGTA3Path, ""), chosen) << c.name;
-        ASSERT_TRUE(state.game) << c.name;
-        EXPECT_EQ(state.game->Text(), chosen) << c.name;
+        ASSERT_TRUE(state.gameFolder) << c.name;
+        EXPECT_EQ(state.gameFolder->Text(), chosen) << c.name;
         EXPECT_EQ(state.colPedStats.Count(), 35u) << c.name;  // loaded again from the chosen game
         if (c.found == 1) {
             EXPECT_EQ(ui.lastText, "GTA3 was found in this folder:\r\n" + box.gameFolder + "\r\n\r\nDo you want to use it?");
@@ -285,6 +285,6 @@ TEST(Startup, AUsableStoredFolderWinsOverAnythingFound) {
     ui.found = {(box.root / "elsewhere").string() + Sep()};
     EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::Running);
     EXPECT_EQ(ui.steps, (Steps{"fill", "show"}));
-    ASSERT_TRUE(state.game);
-    EXPECT_EQ(state.game->Text(), box.gameFolder);
+    ASSERT_TRUE(state.gameFolder);
+    EXPECT_EQ(state.gameFolder->Text(), box.gameFolder);
 }

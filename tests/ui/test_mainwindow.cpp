@@ -187,14 +187,14 @@ TEST_F(MainWindow, NoTextIsClippedOnAnyTabOrDialog) {
         ExpectNoClippedText(w->Tabs()->Page(i));
     }
     ExpectNoClippedText(Find<QWidget>(w.get(), "tabHeader"));
-    ui::frmOption options(s.state.game, s.store, s.prompter, s.Chooser(), w.get());
+    ui::frmOption options(s.state.gameFolder, s.store, s.prompter, s.Chooser(), w.get());
     ExpectNoClippedText(&options);
-    ui::frmExtract extract(s.state.install, *s.state.game, s.prompter, w.get());
+    ui::frmExtract extract(s.state.install, *s.state.gameFolder, s.prompter, w.get());
     ExpectNoClippedText(&extract);
 }
 
 TEST_F(MainWindow, DialogsHaveTheirCaptionsSizesAndControls) {
-    ui::frmOption options(s.state.game, s.store, s.prompter, s.Chooser(), w.get());
+    ui::frmOption options(s.state.gameFolder, s.store, s.prompter, s.Chooser(), w.get());
     EXPECT_EQ(options.windowTitle(), "Options");
     EXPECT_EQ(options.size(), QSize(ui::Px(7395), ui::Px(1320)));
     EXPECT_FALSE(options.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
@@ -208,7 +208,7 @@ TEST_F(MainWindow, DialogsHaveTheirCaptionsSizesAndControls) {
     }
     EXPECT_TRUE(Find<QPushButton>(&options, "cmdDone")->isDefault());
 
-    ui::frmExtract extract(s.state.install, *s.state.game, s.prompter, w.get());
+    ui::frmExtract extract(s.state.install, *s.state.gameFolder, s.prompter, w.get());
     EXPECT_EQ(extract.size(), QSize(ui::Px(4680), ui::Px(570)));
     ExpectPlaced(&extract, std::begin(kExtractControls), std::end(kExtractControls));
     EXPECT_EQ(Find<QLabel>(&extract, "Label1")->text(), "Extracting model files.");
