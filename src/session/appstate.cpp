@@ -32,4 +32,14 @@ void LoadCollections(AppState& state) {
     LoadPedDefaults(state.install, game, state.colWalkStyles, state.colPedDefaults, state.problems);
 }
 
+void ReadState(AppState& state) {
+    state.gameStateError.clear();
+    try {
+        state.game = ReadGameState(state.gameFolder, state.colModels, state.colHeads, &state.digests);
+    } catch (const std::exception& e) {
+        state.game = {};
+        state.gameStateError = e.what();
+    }
+}
+
 }  // namespace kerb
