@@ -227,6 +227,10 @@ fs::path Installation::ModelPicture(const std::string& id) const {
     return ResolveCase(folder_ / kDataFolder / kModelsFolder / id / FileName(ToolFile::FallbackPicture));
 }
 
+fs::path Installation::EntryPicture(const fs::path& entryFolder) {
+    return ResolveCase(entryFolder / FileName(ToolFile::FallbackPicture));
+}
+
 fs::path Installation::FirstRunMarker() const {
     return ResolveCase(folder_ / kDataFolder / kModelsFolder / kMarkerFolder / kMarkerFile);
 }

@@ -109,8 +109,10 @@ public:
     std::filesystem::path ModelsFolder() const;
     std::filesystem::path HeadsFolder() const;
     std::filesystem::path Path(ToolFile file) const;
-    // The picture of one catalogue model (models\<id>\preview.bmp).
+    // The picture of one catalogue model (models\<id>\preview.bmp), and the
+    // same in any catalogue entry's folder.
     std::filesystem::path ModelPicture(const std::string& id) const;
+    static std::filesystem::path EntryPicture(const std::filesystem::path& entryFolder);
     // The relative name of a tool file ("threatavoid.kwf"), for messages.
     static std::string FileName(ToolFile file);
 

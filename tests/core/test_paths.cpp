@@ -4,6 +4,7 @@
 #include "core/gamefolder.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "core/platform.h"
 #include "tempdir.h"
 
 using namespace kerb;
@@ -57,6 +58,7 @@ TEST(Resolver, ANewFileGoesIntoTheFolderThatExistsSpelledAsAsked) {
 }
 
 TEST(Resolver, ExactSpellingWinsOverAnotherCase) {
+    if (kerb::platform::NamesIgnoreCase()) GTEST_SKIP() << "two spellings of one name are one file here";
     TempDir dir;
     WriteFile(dir / "a" / "X.txt", "1");
     WriteFile(dir / "a" / "x.txt", "2");
