@@ -31,6 +31,9 @@
 #include "gameview.h"
 #include "models/switch.h"
 #include "samplegame.h"
+#include "support/folders.h"
+
+using kerb::testing::Folders;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -62,17 +65,17 @@ struct Range {
 // The ranges the extraction copies, worked out apart from it: for each
 // catalogue folder (a model folder wins over a head folder of the same name)
 // the .dff and .txd records the game itself would load.
-std::vector<Range> CatalogueRanges(const fs::path& game, const kerb::Folders& folders) {
+std::vector<Range> CatalogueRanges(const fs::path& game, const Folders& folders) {
     std::map<std::string, fs::path> ids;  // heads first, so a model folder of the same name wins
     for (const char* root : {"heads", "models"})
-        for (auto& e : fs::directory_iterator(fs::path(folders.sDataPath) / root))
+        for (auto& e : fs::directory_iterator(fs::path(folders.install.DataText()) / root))
             ids[kerb::ToLower(e.path().filename().string())] = fs::path(root) / e.path().filename();
     // gta3.dir alone, as the extraction reads it.
     const fs::path only = game.parent_path() / (game.filename().string() + "-gta3-only");
     fs::remove_all(only);
     fs::create_directories(only / "models");
     for (const char* f : {"gta3.dir", "gta3.img"})
-        fs::create_symlink(kerb::GamePath(game.string() + "/", std::string("models\\") + f), only / "models" / f);
+        fs::create_symlink(fs::canonical(game / "models" / f), only / "models" / f);
     const kerb::gameview::GameView view(only);
     std::vector<Range> out;
     for (const auto& [id, folder] : ids) {
@@ -93,17 +96,17 @@ void PlainCopy(const kerb::platform::RangeSource& img, const std::vector<Range>&
         }
 }
 
-kerb::clsModel Model(const kerb::Folders& f, const std::string& id) {
+kerb::clsModel Model(const Folders& f, const std::string& id) {
     kerb::clsModel m;
     m.sId = m.sName = id;
     m.sFullName = id + "   [" + id + "]";
-    m.sPath = f.sModelsPath + kerb::Sep() + id + kerb::Sep();
+    m.sPath = f.install.ModelsText() + kerb::Sep() + id + kerb::Sep();
     return m;
 }
 
-kerb::Folders Install(const fs::path& root, const fs::path& game) {
+Folders Install(const fs::path& root, const fs::path& game) {
     kerb::sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", root / "install");
-    return kerb::Folders::For((root / "install").string(), game.string());
+    return Folders::For((root / "install").string(), game.string());
 }
 
 void Row(const char* what, const Times& t) {
@@ -128,13 +131,13 @@ int main(int argc, char** argv) {
     full.fullSizeLayout = layout;
     kerb::sample::WriteSampleGame(root / "full", full);
     kerb::sample::WriteSampleGame(root / "small");
-    kerb::Folders fullFolders = Install(root / "a", root / "full");
-    kerb::Folders smallFolders = Install(root / "b", root / "small");
-    const fs::path img = kerb::GamePath(fullFolders.sGTA3Path, "models\\gta3.img");
+    Folders fullFolders = Install(root / "a", root / "full");
+    Folders smallFolders = Install(root / "b", root / "small");
+    const fs::path img = fullFolders.game->Path(kerb::GameFile::ModelsImg);
     std::printf("full gta3.img: %.1f MiB, %ju directory records; small: %.1f MiB\n",
                 double(fs::file_size(img)) / 1048576.0,
-                std::uintmax_t(fs::file_size(kerb::GamePath(fullFolders.sGTA3Path, "models\\gta3.dir")) / 32),
-                double(fs::file_size(kerb::GamePath(smallFolders.sGTA3Path, "models\\gta3.img"))) / 1048576.0);
+                std::uintmax_t(fs::file_size(fullFolders.game->Path(kerb::GameFile::ModelsDir)) / 32),
+                double(fs::file_size(smallFolders.game->Path(kerb::GameFile::ModelsImg))) / 1048576.0);
 
     // 1. Extraction against plain copies of the same ranges, warm cache.
     const auto ranges = CatalogueRanges(root / "full", fullFolders);
@@ -148,7 +151,7 @@ int main(int argc, char** argv) {
     auto clearExtracted = [&] {
         std::vector<fs::path> extracted;
         for (const char* r : {"models", "heads"})
-            for (auto& folder : fs::directory_iterator(fs::path(fullFolders.sDataPath) / r))
+            for (auto& folder : fs::directory_iterator(fs::path(fullFolders.install.DataText()) / r))
                 for (auto& f : fs::directory_iterator(folder.path())) {
                     const std::string ext = f.path().extension().string();
                     if (kerb::EqualsNoCase(ext, ".dff") || kerb::EqualsNoCase(ext, ".txd")) extracted.push_back(f.path());
@@ -180,10 +183,10 @@ int main(int argc, char** argv) {
                           }});
     contenders.push_back({"extraction, with the command line's captions", clearExtracted, [&] {
                               kerb::CaptionLog captions(captionFile);
-                              written = kerb::RunExtraction(fullFolders, std::ref(captions)).filesWritten;
+                              written = kerb::RunExtraction(fullFolders.install, *fullFolders.game, std::ref(captions)).filesWritten;
                           }});
     contenders.push_back({"extraction, no captions", clearExtracted,
-                          [&] { written = kerb::RunExtraction(fullFolders, {}).filesWritten; }});
+                          [&] { written = kerb::RunExtraction(fullFolders.install, *fullFolders.game, {}).filesWritten; }});
     for (int round = 0; round < rounds; ++round)
         for (std::size_t k = 0; k < contenders.size(); ++k) {
             // Rotate, and reverse every other round.
@@ -203,13 +206,13 @@ int main(int argc, char** argv) {
     std::printf("  baseline (fastest plain copy by median): %s\n", fastest->name);
 
     // Both catalogues need their files for the switch.
-    kerb::RunExtraction(smallFolders, {});
+    kerb::RunExtraction(smallFolders.install, *smallFolders.game, {});
 
     // 2. One switch on each game (each switch appends two files), interleaved.
     kerb::RecordingPrompter prompter;
-    auto switchOn = [&](const kerb::Folders& f) {
+    auto switchOn = [&](const Folders& f) {
         return Seconds([&] {
-            auto r = kerb::SwitchModel(f, Model(f, "cop"), Model(f, "army"), true, prompter);
+            auto r = kerb::SwitchModel(*f.game, Model(f, "cop"), Model(f, "army"), true, prompter);
             if (!r.Complete()) std::fprintf(stderr, "switch: %s\n", r.Describe().c_str());
         });
     };

@@ -105,7 +105,7 @@ void LoadAll(benchmark::State& state) {
     kerb::MemorySettingsStore store;
     store.Write(kerb::kAppName, kerb::kSection, kerb::kKeyGTA3Path, work.game.string() + "/");
     kerb::AppState app;
-    app.installFolder = work.install.string();
+    app.install = kerb::Installation(work.install);
     kerb::LoadAllData(app, store);  // the first start-up makes the backups; later ones are measured
     for (auto _ : state) {
         kerb::LoadAllData(app, store);
@@ -117,12 +117,12 @@ void LoadAll(benchmark::State& state) {
 
 // The catalogue alone, from an installation folder.
 void LoadCatalogue(benchmark::State& state, const fs::path* install) {
-    const kerb::Folders folders = kerb::Folders::For(install->string(), work.game.string());
+    const kerb::Installation installation(*install);
     for (auto _ : state) {
         kerb::ModelCollection models, heads;
         kerb::Problems problems;
-        kerb::LoadModels(folders, models, problems);
-        kerb::LoadHeads(folders, heads, problems);
+        kerb::LoadModels(installation, models, problems);
+        kerb::LoadHeads(installation, heads, problems);
         benchmark::DoNotOptimize(models.Count() + heads.Count());
     }
 }
