@@ -41,13 +41,13 @@ int main(int argc, char** argv) {
         w->grab().save(out + QStringLiteral("/tab-%1.png").arg(QString::fromLatin1(names[i])));
     }
     {
-        kerb::ui::frmOption dlg(s.state.folders, s.store, s.prompter, s.Chooser(), w.get());
+        kerb::ui::frmOption dlg(s.state.gameFolder, s.store, s.prompter, s.Chooser(), w.get());
         dlg.show();
         app.processEvents();
         dlg.grab().save(out + QStringLiteral("/options.png"));
     }
     {
-        kerb::ui::frmExtract dlg(s.state.folders, s.prompter, w.get());
+        kerb::ui::frmExtract dlg(s.state.install, *s.state.gameFolder, s.prompter, w.get());
         dlg.setWindowTitle(QStringLiteral("Extracting : (50%) army.dff"));
         dlg.show();
         app.processEvents();
