@@ -21,6 +21,10 @@ fs::path ExistingDataFile(const Folders& folders, const std::string& name) {
 }  // namespace
 
 std::vector<std::string> LoadDataFileLines(const Folders& folders, const std::string& name, Problems& problems) {
+    return SplitLines(LoadDataFileBytes(folders, name, problems));
+}
+
+std::string LoadDataFileBytes(const Folders& folders, const std::string& name, Problems& problems) {
     const fs::path file = ExistingDataFile(folders, name);
     std::string bytes = ReadFileBytes(file);
     // The backup takes the real file's spelling; an existing one in any case is kept.
@@ -34,7 +38,7 @@ std::vector<std::string> LoadDataFileLines(const Folders& folders, const std::st
             problems.push_back({PathText(file), 0, std::string("the first-run backup could not be made: ") + e.what()});
         }
     }
-    return SplitLines(bytes);
+    return bytes;
 }
 
 std::optional<std::vector<std::string>> LoadDataFileOrReport(const Folders& folders, const std::string& name,
