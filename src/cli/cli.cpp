@@ -27,10 +27,6 @@ namespace kerb::cli {
 namespace {
 
 constexpr const char* kNeedGamePath = "Please go in the options and specify your GTA3 path.";
-constexpr const char* kMale01Warning =
-    "R* Suggest that you do not use male01 in any groups even if they seem to use it. Experience at your own risk.";
-// What a text box of the statistics tab takes.
-constexpr std::size_t kStatBoxMaxLength = 4;
 
 // A bad command line: the message, then the usage text, exit status 2.
 struct UsageError {
@@ -252,7 +248,7 @@ public:
             {"info", &Cli::Info},         {"extract", &Cli::Extract}, {"models", &Cli::Models},
             {"heads", &Cli::Heads},       {"switch", &Cli::Switch},   {"restore", &Cli::Restore},
             {"img", &Cli::Img},           {"stats", &Cli::Stats},     {"behaviors", &Cli::Behaviors},
-            {"groups", &Cli::Groups},     {"peds", &Cli::Peds},
+            {"groups", &Cli::Groups},     {"peds", &Cli::Peds},       {"check", &Cli::Check},
         };
         auto it = commands.find(o_.command);
         if (it == commands.end()) throw UsageError{"Unknown command " + o_.command + "."};
@@ -269,7 +265,7 @@ private:
         auto noArgs = [&] {
             if (!a.empty()) throw UsageError{c + " takes no arguments."};
         };
-        if (c == "info" || c == "extract" || c == "models" || c == "heads") noArgs();
+        if (c == "info" || c == "extract" || c == "models" || c == "heads" || c == "check") noArgs();
         if (c == "switch" || c == "restore") {
             std::size_t ids = a.size() - ((!a.empty() && a[0] == "--head") ? 1 : 0);
             std::size_t want = c == "switch" ? 2 : 1;
@@ -317,7 +313,32 @@ private:
         for (const Problem& p : state_.problems) Warn(FormatProblem(p));
     }
 
-    void Warn(const std::string& text) { err_ << "warning: " << ForTerminal(text) << "\n"; }
+    // Each warning once, however many steps come upon it.
+    void Warn(const std::string& text) {
+        if (!warned_.insert(text).second) return;
+        err_ << "warning: " << ForTerminal(text) << "\n";
+    }
+
+    // A change, and what it broke of the game's rules that held before it.
+    template <class Save>
+    void SaveChecked(const Save& save) {
+        const Problems before = CheckGame(state_);
+        save();
+        for (const Problem& p : NewProblems(before, CheckGame(state_)))
+            Warn("the change breaks a rule of the game: " + FormatProblem(p));
+    }
+
+    // ---- check ---------------------------------------------------------------
+
+    int Check() {
+        const Problems problems = CheckGame(state_);
+        for (const Problem& p : problems) out_ << ForTerminal(FormatProblem(p)) << "\n";
+        if (problems.empty()) {
+            err_ << "No problems were found.\n";
+            return kExitDone;
+        }
+        return kExitFailed;
+    }
 
     const Folders& F() const { return state_.folders; }
 
@@ -482,14 +503,10 @@ private:
             const std::string& v = it->second;
             if (v.empty()) throw UsageError{boxes[i] + " needs a value."};
             if (v.size() > kStatBoxMaxLength)
-                throw UsageError{boxes[i] + "=" + v + ": the tab's box takes at most 4 characters."};
-            if (i < 4) {
-                // Kept as typed, but a blank or a comma would split the field in the file.
-                if (HasBlankOrControl(v) || v.find(',') != std::string::npos)
-                    throw UsageError{boxes[i] + "=" + v + ": not a real number."};
-            } else if (!TabInteger(v)) {
-                throw UsageError{boxes[i] + "=" + v + ": not a number."};
-            }
+                throw UsageError{boxes[i] + "=" + v + ": the tab's box takes at most " +
+                                 std::to_string(kStatBoxMaxLength) + " characters."};
+            if (HasBlankOrControl(v) || CheckPedStatText(i, v) != StatTextFault::None)
+                throw UsageError{boxes[i] + "=" + v + (i < 4 ? ": not a real number." : ": not a number.")};
             texts.texts[i] = v;
         }
         std::optional<std::int16_t> flags;
@@ -502,8 +519,7 @@ private:
         clsPedStat changed = rec;
         if (auto bad = StorePedStatValues(changed, texts)) throw UsageError{*bad + ": not a number."};
         if (flags) changed.nFlags = *flags;
-        rec = changed;
-        SavePedStats(F(), state_.colPedStats);
+        SaveChecked([&] { SavePedStat(F(), state_.colPedStats, rec.sId, changed); });
         return kExitDone;
     }
 
@@ -541,8 +557,9 @@ private:
         if (auto it = values.find("Threats"); it != values.end()) threats = InUseList("Threats", it->second);
         if (auto it = values.find("Avoids"); it != values.end()) avoids = InUseList("Avoids", it->second);
 
-        StorePedBehavior(rec, threats, avoids);
-        SavePedBehaviors(F(), state_.colPedBehaviors);
+        clsPedBehavior changed = rec;
+        StorePedBehavior(changed, threats, avoids);
+        SaveChecked([&] { SavePedBehavior(F(), state_.colPedBehaviors, rec.sId, changed); });
         return kExitDone;
     }
 
@@ -569,10 +586,15 @@ private:
             if (!listed) throw UsageError{"sPeds: " + names[k] + " is not a ped that a group can hold."};
             peds[k] = *listed;
         }
-        if (std::find(peds.begin(), peds.end(), "male01") != peds.end()) Warn(std::string("male01: ") + kMale01Warning);
+        for (const std::string& p : peds)
+            if (IsDiscouragedGroupPed(p)) {
+                Warn(p + ": " + kMale01Remark);
+                break;
+            }
 
-        rec.sPeds = peds;
-        SavePedGroups(F(), state_.colPedGroups);
+        clsPedGroup changed = rec;
+        changed.sPeds = peds;
+        SaveChecked([&] { SavePedGroup(F(), state_.colPedGroups, rec.sId, changed); });
         return kExitDone;
     }
 
@@ -614,13 +636,12 @@ private:
             if (!v) throw UsageError{"nCarCanDrive=" + it->second + ": the seven car classes make a mask from 0 to 7f."};
             std::int16_t mask = MaskFromCarBoxes(CarBoxesFromMask(static_cast<std::int16_t>(*v)));
             // The tab shows these two peds' car classes but does not let them change.
-            if ((rec.sId == "prostitute" || rec.sId == "prostitute2") &&
+            if (CarClassesLocked(rec.sId) &&
                 mask != MaskFromCarBoxes(CarBoxesFromMask(rec.nCarCanDrive)))
                 throw UsageError{"The car classes of " + rec.sId + " cannot be changed."};
             changed.nCarCanDrive = mask;
         }
-        rec = changed;
-        SavePedDefaults(F(), state_.colPedDefaults);
+        SaveChecked([&] { SavePedDefault(F(), state_.colPedDefaults, rec.sId, changed); });
         return kExitDone;
     }
 
@@ -630,6 +651,7 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     AppState state_;
+    std::set<std::string> warned_;
 };
 
 }  // namespace
@@ -647,7 +669,8 @@ std::string UsageText() {
            "  behaviors [NAME [Threats=A,B] [Avoids=C]]\n"
            "  groups [NAME [sPeds=P1,...,P8]]\n"
            "  peds [NAME [sStat=S] [sAnim=A] [nCarCanDrive=HEX]]\n"
-           "                                list, show or change the game's ped data\n";
+           "                                list, show or change the game's ped data\n"
+           "  check                         the game's rules for its text files and the catalogue\n";
 }
 
 int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const std::string& exeFolder,

@@ -1,5 +1,9 @@
 #include "session/appstate.h"
 
+#include <set>
+
+#include "peddata/check.h"
+
 namespace kerb {
 
 void LoadAllData(AppState& state, ISettingsStore& store) {
@@ -23,6 +27,25 @@ void LoadAllData(AppState& state, ISettingsStore& store) {
     LoadPedBehaviors(state.folders, state.colThreatAvoidNames, state.colPedBehaviors, state.problems);
     LoadPedGroups(state.folders, state.colGroupPedNames, state.colPedGroups, state.problems);
     LoadPedDefaults(state.folders, state.colWalkStyles, state.colPedDefaults, state.problems);
+}
+
+Problems CheckGame(const AppState& state) {
+    Problems problems = CheckGameTextFiles(state.folders);
+    std::vector<std::string> models, heads;
+    for (const auto& item : state.colModels) models.push_back(item.value.sId);
+    for (const auto& item : state.colHeads) heads.push_back(item.value.sId);
+    Problems catalogue = CheckCatalogue(state.folders, models, heads);
+    problems.insert(problems.end(), catalogue.begin(), catalogue.end());
+    return problems;
+}
+
+Problems NewProblems(const Problems& before, const Problems& after) {
+    std::set<std::string> known;
+    for (const Problem& p : before) known.insert(FormatProblem(p));
+    Problems fresh;
+    for (const Problem& p : after)
+        if (!known.count(FormatProblem(p))) fresh.push_back(p);
+    return fresh;
 }
 
 }  // namespace kerb

@@ -34,6 +34,12 @@ struct AppState {
 // New collections, folder values and settings, then every loader in order.
 void LoadAllData(AppState& state, ISettingsStore& store);
 
+// The game's rules for its text files and the catalogue, checked against the
+// files on disk and the catalogue as loaded (warnings only).
+Problems CheckGame(const AppState& state);
+// The problems of `after` that `before` did not have.
+Problems NewProblems(const Problems& before, const Problems& after);
+
 // What the start-up sequence asks of the window.
 class IStartupUi {
 public:
