@@ -40,11 +40,14 @@ Problems CheckGame(const AppState& state) {
 }
 
 Problems NewProblems(const Problems& before, const Problems& after) {
+    // A line that broke a rule before is no news, whatever it breaks now; a
+    // problem of a whole file is news when its text is.
+    auto identity = [](const Problem& p) { return p.line > 0 ? p.file + "\n" + std::to_string(p.line) : FormatProblem(p); };
     std::set<std::string> known;
-    for (const Problem& p : before) known.insert(FormatProblem(p));
+    for (const Problem& p : before) known.insert(identity(p));
     Problems fresh;
     for (const Problem& p : after)
-        if (!known.count(FormatProblem(p))) fresh.push_back(p);
+        if (!known.count(identity(p))) fresh.push_back(p);
     return fresh;
 }
 

@@ -37,7 +37,8 @@ void LoadAllData(AppState& state, ISettingsStore& store);
 // The game's rules for its text files and the catalogue, checked against the
 // files on disk and the catalogue as loaded (warnings only).
 Problems CheckGame(const AppState& state);
-// The problems of `after` that `before` did not have.
+// The problems of `after` that `before` did not have: those of lines that
+// broke no rule before, and new problems of whole files.
 Problems NewProblems(const Problems& before, const Problems& after);
 
 // What the start-up sequence asks of the window.
