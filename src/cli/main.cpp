@@ -4,21 +4,38 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "core/datafolder.h"
+#include "core/detect.h"
 #include "core/platform.h"
 #include "core/textfile.h"
+#ifdef KERB_REGISTRY_STORE
+#include "core/registrystore.h"
+#else
 #include "qtsettings/qtsettingsstore.h"
+#endif
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+#ifdef KERB_REGISTRY_STORE
+    // The registry key the window's Qt store uses: one set of settings for both.
+    kerb::RegistrySettingsStore store;
+#else
     kerb::QtSettingsStore store;
+#endif
     std::string exeFolder;
     try {
-        exeFolder = kerb::PathText(kerb::platform::ExecutableFolder());
+        // The window's data folder: beside the program, installed, or the
+        // user's own copy of an installed one that cannot be written.
+        const kerb::DataFolderChoice data = kerb::ChooseDataFolder(
+            kerb::platform::ExecutableFolder(),
+            kerb::UserDataFolder(kerb::UserEnvironment::OfThisProcess(), kerb::kUserDataName));
+        if (!data.problem.empty()) std::cerr << "warning: " << data.problem << "\n";
+        exeFolder = kerb::PathText(data.installFolder);
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return kerb::cli::kExitFailed;
     }
-    int rc = kerb::cli::Run(args, store, exeFolder, std::cout, std::cerr);
+    int rc = kerb::cli::Run(args, store, exeFolder, std::cout, std::cerr, kerb::platform::IsTerminal(stderr));
     std::cout.flush();
     return rc;
 }

@@ -25,8 +25,16 @@ std::string JoinLinesCrLf(const std::vector<std::string>& lines);
 // target is untouched, the work file is removed, and kerb::Error names the file.
 void SafeReplaceFile(const std::filesystem::path& target, std::string_view content,
                      const std::string& workName = {});
+// The same replace for files other than the game's text files: its message
+// names the file and what failed, without the saver's closing line.
+void WriteWholeOrNothing(const std::filesystem::path& target, std::string_view content,
+                         const std::string& workName = {});
 
 // Copies a file (used for the first-run ".old" backups). Throws kerb::Error.
+// Stops an operation before it changes anything when another program (the running
+// game) holds `file` open against writers. `what` names the file in the message.
+void RequireNotHeldOpen(const std::filesystem::path& file, const std::string& what);
+
 void CopyFileOrThrow(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Text for messages: the path as the platform spells it.

@@ -51,4 +51,14 @@ Problems NewProblems(const Problems& before, const Problems& after) {
     return fresh;
 }
 
+void ReadState(AppState& state) {
+    state.gameStateError.clear();
+    try {
+        state.game = ReadGameState(state.folders, state.colModels, state.colHeads, &state.digests);
+    } catch (const std::exception& e) {
+        state.game = {};
+        state.gameStateError = e.what();
+    }
+}
+
 }  // namespace kerb

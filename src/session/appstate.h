@@ -2,11 +2,14 @@
 // The application's state: folder values and the nine collections, created by
 // the front end and passed by reference to the loaders, savers and tabs.
 #include <string>
+#include <vector>
 
 #include "core/error.h"
 #include "core/keyed_collection.h"
 #include "core/settings.h"
 #include "models/catalogue.h"
+#include "models/gamestate.h"
+#include "models/restore.h"
 #include "peddata/pedbehavior.h"
 #include "peddata/peddefault.h"
 #include "peddata/pedgroup.h"
@@ -29,7 +32,17 @@ struct AppState {
     TextCollection colWalkStyles;
 
     Problems problems;  // what the loaders reported, shown once after start-up
+
+    // What the game loads for each catalogue entry, read at start-up and
+    // after every switch; empty (not read) when it could not be read, with
+    // the reason in gameStateError.
+    GameState game;
+    std::string gameStateError;
+    CatalogueDigests digests;
 };
+
+// Reads state.game afresh (never throws).
+void ReadState(AppState& state);
 
 // New collections, folder values and settings, then every loader in order.
 void LoadAllData(AppState& state, ISettingsStore& store);
@@ -47,12 +60,32 @@ public:
     virtual ~IStartupUi() = default;
     virtual bool ConfirmFirstRun(const std::string& title, const std::string& text) = 0;
     virtual void ShowOptions() = 0;  // modal; may change state.folders.sGTA3Path and save it
+    // Usable copies of the game found in the usual places, as folders with a
+    // trailing separator, in the order of the places. None by default.
+    virtual std::vector<std::string> FindGameFolders() { return {}; }
+    // A Yes/No question about a folder found.
+    virtual bool ProposeFolder(const std::string& title, const std::string& text) {
+        (void)title;
+        (void)text;
+        return false;
+    }
+    // The options dialog with folders found: `showFirst` puts the first into the
+    // dialog as if browsed to; the file dialog opens in the first and offers
+    // the ones not shown in its sidebar.
+    virtual void ShowOptionsWith(const std::vector<std::string>& found, bool showFirst) {
+        (void)found;
+        (void)showFirst;
+        ShowOptions();
+    }
     virtual void Message(const std::string& title, const std::string& text) = 0;
     virtual void FillLists() = 0;
     virtual void ShowWindow() = 0;
     virtual void RunExtraction() = 0;  // modal extraction window
     virtual void DisableSwitching() = 0;
     virtual void ShowProblems(const std::string& text) = 0;  // once, after the window appears
+    virtual void ShowState() {}  // state.game was read afresh
+    // Drift between the archives was found: true to repair it.
+    virtual bool OfferRepair(const std::string& /*title*/, const std::string& /*text*/) { return false; }
 };
 
 enum class StartupOutcome { Running, EndedAtFirstRun, EndedWithoutFolder };
@@ -64,6 +97,7 @@ StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui
 // The exact message texts of start-up.
 std::string FirstRunText();
 std::string NeedPathText();
-std::string TxdMissingText(const std::string& gta3Path);
+inline constexpr const char* kFolderFoundTitle = "GTA3 found";
+std::string FolderFoundText(const std::string& folder);
 
 }  // namespace kerb

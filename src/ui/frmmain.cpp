@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -10,32 +11,21 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "ui/busy.h"
 #include "ui/checkgame.h"
 #include "ui/controls.h"
 #include "ui/frmextract.h"
 #include "ui/frmoption.h"
+#include "ui/previews.h"
 #include "ui/qtext.h"
 #include "ui/sortedlist.h"
 #include "ui/tab_heads.h"
 #include "ui/tab_models.h"
-#include "ui/tabheader.h"
-
-#if __has_include("ui/tab_pedstats.h")
-#include "ui/tab_pedstats.h"
-#define KERB_HAVE_PEDSTATS 1
-#endif
-#if __has_include("ui/tab_pedbehaviors.h")
 #include "ui/tab_pedbehaviors.h"
-#define KERB_HAVE_PEDBEHAVIORS 1
-#endif
-#if __has_include("ui/tab_pedgroups.h")
-#include "ui/tab_pedgroups.h"
-#define KERB_HAVE_PEDGROUPS 1
-#endif
-#if __has_include("ui/tab_pedgeneral.h")
 #include "ui/tab_pedgeneral.h"
-#define KERB_HAVE_PEDGENERAL 1
-#endif
+#include "ui/tab_pedgroups.h"
+#include "ui/tab_pedstats.h"
+#include "ui/tabheader.h"
 
 #ifndef KERB_VERSION_MAJOR
 #define KERB_VERSION_MAJOR 1
@@ -46,7 +36,7 @@
 
 namespace kerb::ui {
 
-std::string AboutText() {
+std::string AboutText(const std::string& dataFolder) {
     return "Kerbwright v" + std::to_string(KERB_VERSION_MAJOR) + "." + std::to_string(KERB_VERSION_MINOR) +
            "\r\n"
            "\r\n"
@@ -56,25 +46,18 @@ std::string AboutText() {
            "The game and its files belong to their owners; this tool (c) 2002 the Kerbwright developers.\r\n"
            "Contact: the Kerbwright project\r\n"
            "\r\n"
-           "Keep the GTA3 modding community alive!";
+           "Keep the GTA3 modding community alive!" +
+           (dataFolder.empty() ? std::string() : "\r\n\r\n" + dataFolder);
 }
 
 namespace {
-// Two rows of tabs of 20 pixels: the pages' first controls start at 48.
-constexpr int kTabRowHeight = 20;
-
-// Stands in for a tab whose page is not part of this build.
-[[maybe_unused]] QWidget* Placeholder(QWidget* parent, const char* name) {
-    auto* page = new QWidget(parent);
-    page->setObjectName(QString::fromLatin1(name));
-    MakeLabel(page, "lblUnavailable", QStringLiteral("This tab is not available in this build."), 60, 720, 5115, 255);
-    return page;
-}
-
-template <class Tab>
-QWidget* MakeTab(AppState& state, IPrompter& prompter, QWidget* parent) {
-    return new Tab(state, prompter, parent);
-}
+// The client area and the tab control, in twips.
+// The pages are kPageGrowth taller than the forms give them, for the Heads tab's pictures.
+constexpr int kClientWidth = 5535, kClientHeight = 5295 + kPageGrowth;
+constexpr int kTabsLeft = 60, kTabsTop = 0, kTabsWidth = 5415, kTabsHeight = 5235 + kPageGrowth;
+constexpr int kTabsPerRow = 3;
+// Two rows of tabs 300 twips high: the pages' first controls start at 720.
+constexpr int kTabRowHeight = 300;
 }  // namespace
 
 frmMain::frmMain(AppState& state, ISettingsStore& store, IPrompter& prompter, FileChooser chooser, QWidget* parent)
@@ -84,16 +67,29 @@ frmMain::frmMain(AppState& state, ISettingsStore& store, IPrompter& prompter, Fi
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(AppIcon());
-    setFont(WindowFont());
 
     BuildMenus();
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("frmMainClient"));
-    client->setFixedSize(Px(5535), Px(5295));
     setCentralWidget(client);
+    previews_ = new PreviewCache(this);
     BuildTabs();
+    Relayout();
     // Fixed size: the client area plus the menu bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void frmMain::Relayout() {
+    QWidget* client = centralWidget();
+    const Scale s = FitLayout(client, {{tabs_->TitleRoom(), QSize(kTabsWidth / kTabsPerRow, kTabRowHeight)}});
+    tabs_->SetRowHeight(s.Y(kTabRowHeight));
+    client->setFixedSize(s.X(kClientWidth), s.Y(kClientHeight));
+}
+
+void frmMain::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    // Another font, another scale: every caption stays whole.
+    if (e->type() == QEvent::FontChange && tabs_) Relayout();
 }
 
 void frmMain::BuildMenus() {
@@ -115,35 +111,25 @@ void frmMain::BuildMenus() {
     QMenu* help = menuBar()->addMenu(QStringLiteral("&?"));
     QAction* about = help->addAction(QStringLiteral("&About"));
     about->setObjectName(QStringLiteral("mnuAbout"));
-    connect(about, &QAction::triggered, this, [this] { prompter_.Message("About...", AboutText()); });
+    connect(about, &QAction::triggered, this, [this] { prompter_.Message("About...", AboutText(dataFolderNote_)); });
 }
 
 void frmMain::BuildTabs() {
-    tabs_ = new MultiRowTabs(3, kTabRowHeight, centralWidget());
-    tabs_->setObjectName(QStringLiteral("tabMain"));
-    Place(tabs_, "tabMain", 60, 0, 5415, 5235);
-    tabs_->AddPage(new TabModels(state_, prompter_, tabs_), QStringLiteral("Models"));
-    tabs_->AddPage(new TabHeads(state_, prompter_, tabs_), QStringLiteral("Heads"));
-#ifdef KERB_HAVE_PEDSTATS
-    tabs_->AddPage(MakeTab<TabPedStats>(state_, prompter_, tabs_), QStringLiteral("Ped Stats"));
-#else
-    tabs_->AddPage(Placeholder(tabs_, "tabPedStats"), QStringLiteral("Ped Stats"));
-#endif
-#ifdef KERB_HAVE_PEDBEHAVIORS
-    tabs_->AddPage(MakeTab<TabPedBehaviors>(state_, prompter_, tabs_), QStringLiteral("Ped Behaviors"));
-#else
-    tabs_->AddPage(Placeholder(tabs_, "tabPedBehaviors"), QStringLiteral("Ped Behaviors"));
-#endif
-#ifdef KERB_HAVE_PEDGROUPS
-    tabs_->AddPage(MakeTab<TabPedGroups>(state_, prompter_, tabs_), QStringLiteral("Ped Groups"));
-#else
-    tabs_->AddPage(Placeholder(tabs_, "tabPedGroups"), QStringLiteral("Ped Groups"));
-#endif
-#ifdef KERB_HAVE_PEDGENERAL
-    tabs_->AddPage(MakeTab<TabPedGeneral>(state_, prompter_, tabs_), QStringLiteral("Ped General Info"));
-#else
-    tabs_->AddPage(Placeholder(tabs_, "tabPedGeneral"), QStringLiteral("Ped General Info"));
-#endif
+    tabs_ = new MultiRowTabs(kTabsPerRow, Scale().Y(kTabRowHeight), centralWidget());
+    Place(tabs_, "tabMain", kTabsLeft, kTabsTop, kTabsWidth, kTabsHeight);
+    const std::pair<QWidget*, const char*> pages[] = {
+        {new TabModels(state_, prompter_, *previews_, tabs_), "Models"},
+        {new TabHeads(state_, prompter_, *previews_, tabs_), "Heads"},
+        {new TabPedStats(state_, prompter_, tabs_), "Ped Stats"},
+        {new TabPedBehaviors(state_, prompter_, tabs_), "Ped Behaviors"},
+        {new TabPedGroups(state_, prompter_, tabs_), "Ped Groups"},
+        {new TabPedGeneral(state_, prompter_, tabs_), "Ped General Info"},
+    };
+    for (const auto& [page, title] : pages) {
+        // Each page covers the whole tab control.
+        SetTwipsArea(page, kTabsWidth, kTabsHeight);
+        tabs_->AddPage(page, QString::fromLatin1(title));
+    }
     tabs_->SetCurrentIndex(0);
 }
 
@@ -166,6 +152,13 @@ void SelectFirstIfMoreThan(QComboBox* box, int threshold) {
     if (box && box->count() > threshold) box->setCurrentIndex(0);
 }
 }  // namespace
+
+void frmMain::DrawAllPreviews() {
+    std::vector<clsModel> entries;
+    for (const ModelCollection* col : {&state_.colModels, &state_.colHeads})
+        for (const auto& item : *col) entries.push_back(item.value);
+    previews_->DrawAll(entries);
+}
 
 void frmMain::FillLists() {
     auto combo = [this](const QString& name) { return findChild<QComboBox*>(name); };
@@ -214,6 +207,8 @@ void frmMain::FillLists() {
     QComboBox* pedDefault = combo(QStringLiteral("cmbPedDefault"));
     AddIds(pedDefault, state_.colPedDefaults);
     SelectFirstIfMoreThan(pedDefault, 0);
+
+    DrawAllPreviews();
 }
 
 bool frmMain::Load() {
@@ -246,14 +241,31 @@ bool frmMain::ConfirmFirstRun(const std::string& title, const std::string& text)
     return prompter_.Ask(title, text);
 }
 
-void frmMain::ShowOptions() {
+void frmMain::ShowOptions() { ShowOptionsWith({}, false); }
+
+void frmMain::ShowOptionsWith(const std::vector<std::string>& found, bool showFirst) {
     try {
         frmOption dlg(state_.folders, store_, prompter_, chooser_, this);
+        dlg.SetFound(found, showFirst);
         dlg.exec();
     } catch (const std::exception& e) {
         prompter_.Message("Error", e.what());
     }
 }
+
+std::vector<std::string> frmMain::FindGameFolders() {
+    if (!detector_) return {};
+    try {
+        BusyCursor busy;
+        return detector_();
+    } catch (const std::exception& e) {
+        // Not finding the game is no reason to stop: the user can still browse to it.
+        prompter_.Message("Error", e.what());
+        return {};
+    }
+}
+
+bool frmMain::ProposeFolder(const std::string& title, const std::string& text) { return prompter_.Ask(title, text); }
 
 void frmMain::Message(const std::string& title, const std::string& text) { prompter_.Message(title, text); }
 
@@ -272,6 +284,9 @@ void frmMain::ShowWindow() {
 void frmMain::RunExtraction() {
     frmExtract dlg(state_.folders, prompter_, this);
     dlg.exec();
+    // The previews are drawn again from the files just written.
+    previews_->Clear();
+    DrawAllPreviews();
     // Entries refused as unsafe or cut short are told, not passed over in silence.
     if (dlg.Result() && !dlg.Result()->skipped.empty())
         prompter_.Message("Error", "Some entries of the game's archive were not extracted:\r\n\r\n" +

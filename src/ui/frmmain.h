@@ -1,7 +1,9 @@
 #pragma once
 // The main window: six tabs, the menus, start-up and shut-down.
 #include <QMainWindow>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/prompter.h"
 #include "core/settings.h"
@@ -11,9 +13,11 @@
 namespace kerb::ui {
 
 class MultiRowTabs;
+class PreviewCache;
 
-// The About box's text (CR LF between lines).
-std::string AboutText();
+// The About box's text (CR LF between lines), closed by `dataFolder` (which
+// data folder is in use) when it is given.
+std::string AboutText(const std::string& dataFolder = {});
 
 class frmMain : public QMainWindow, private IStartupUi {
     Q_OBJECT
@@ -35,13 +39,25 @@ public:
 
     MultiRowTabs* Tabs() const { return tabs_; }
 
+    // How start-up finds copies of the game when no usable folder is stored:
+    // usable folders with a trailing separator, in the order of the places.
+    // Unset, nothing is looked for.
+    using GameDetector = std::function<std::vector<std::string>()>;
+    void SetGameDetector(GameDetector detector) { detector_ = std::move(detector); }
+    // Which data folder is in use, for the About box.
+    void SetDataFolderNote(std::string note) { dataFolderNote_ = std::move(note); }
+
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     // IStartupUi
     bool ConfirmFirstRun(const std::string& title, const std::string& text) override;
     void ShowOptions() override;
+    std::vector<std::string> FindGameFolders() override;
+    bool ProposeFolder(const std::string& title, const std::string& text) override;
+    void ShowOptionsWith(const std::vector<std::string>& found, bool showFirst) override;
     void Message(const std::string& title, const std::string& text) override;
     void ShowWindow() override;
     void RunExtraction() override;
@@ -50,12 +66,19 @@ private:
 
     void BuildMenus();
     void BuildTabs();
+    // Every catalogue entry's preview, drawn in the background.
+    void DrawAllPreviews();
+    // Puts every control at the pixels of the current font's scale.
+    void Relayout();
 
     AppState& state_;
     ISettingsStore& store_;
     IPrompter& prompter_;
     FileChooser chooser_;
+    GameDetector detector_;
+    std::string dataFolderNote_;
     MultiRowTabs* tabs_ = nullptr;
+    PreviewCache* previews_ = nullptr;
     bool unloaded_ = false;
 };
 

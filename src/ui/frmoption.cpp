@@ -17,6 +17,10 @@ std::string FolderPart(const std::string& path) {
     return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
 }
 
+namespace {
+constexpr int kWidth = 7395, kHeight = 1320;  // the client area, in twips
+}  // namespace
+
 frmOption::frmOption(Folders& folders, ISettingsStore& store, IPrompter& prompter, FileChooser chooser,
                      QWidget* parent)
     : QDialog(parent), folders_(folders), store_(store), prompter_(prompter), chooser_(std::move(chooser)) {
@@ -24,8 +28,6 @@ frmOption::frmOption(Folders& folders, ISettingsStore& store, IPrompter& prompte
     setWindowTitle(QStringLiteral("Options"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowIcon(AppIcon());
-    setFont(WindowFont());
-    setFixedSize(Px(7395), Px(1320));
     setModal(true);
 
     MakeLabel(this, "Label1", QStringLiteral("GTA3 Path :"), 60, 120, 1815, 255);
@@ -41,12 +43,23 @@ frmOption::frmOption(Folders& folders, ISettingsStore& store, IPrompter& prompte
     auto* done = MakeButton(this, "cmdDone", QStringLiteral("OK"), 3780, 840, 1155, 435);
     done->setDefault(true);
     done->setFocus();
+    SetTwipsArea(this, kWidth, kHeight);
+    const Scale scale = FitLayout(this);
+    setFixedSize(scale.X(kWidth), scale.Y(kHeight));
 
     connect(browse, &QPushButton::clicked, this, [this] { Browse(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(done, &QPushButton::clicked, this, [this] { Done(); });
 
     if (folders_.sGTA3Path != kNotFound) lblGTA3Path_->setText(PathQ(folders_.sGTA3Path));
+}
+
+void frmOption::SetFound(const std::vector<std::string>& found, bool showFirst) {
+    places_ = {};
+    if (found.empty()) return;
+    places_.startFolder = found.front();
+    places_.sidebar.assign(found.begin() + (showFirst ? 1 : 0), found.end());
+    if (showFirst) lblGTA3Path_->setText(PathQ(found.front()));
 }
 
 void frmOption::keyPressEvent(QKeyEvent* e) {
@@ -61,7 +74,7 @@ void frmOption::keyPressEvent(QKeyEvent* e) {
 
 void frmOption::Browse() {
     try {
-        const std::string chosen = chooser_ ? chooser_("Please locate GTA3.exe", "Gta3.exe", this) : std::string();
+        const std::string chosen = chooser_ ? chooser_("Please locate GTA3.exe", "Gta3.exe", this, places_) : std::string();
         if (TrimSpaces(chosen).empty()) return;
         const std::string folder = FolderPart(chosen);
         if (!folder.empty() && FolderExists(ResolveCase(TrimSpaces(folder)))) lblGTA3Path_->setText(PathQ(folder));
