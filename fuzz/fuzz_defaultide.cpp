@@ -25,11 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [&](PedDefaultCollection& c) {
             Problems p;
             TextCollection walkStyles;
-            LoadPedDefaults(folders, walkStyles, c, p);
+            LoadPedDefaults(folders.install, folders.game, walkStyles, c, p);
         },
-        [&](const PedDefaultCollection& c) { SavePedDefaults(folders, c); },
+        [&](const PedDefaultCollection& c) { SavePedDefaults(folders.game, c); },
         [&](PedDefaultCollection& c, const std::string& key, const clsPedDefault& r) {
-            SavePedDefault(folders, c, key, r);
+            SavePedDefault(folders.game, c, key, r);
         },
         Same,
         [&](clsPedDefault& r) {

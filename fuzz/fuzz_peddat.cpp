@@ -28,12 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         [&](PedBehaviorCollection& c) {
             Problems p;
             TextCollection typeNames;
-            LoadPedBehaviors(folders, typeNames, c, p);
+            LoadPedBehaviors(folders.install, folders.game, typeNames, c, p);
             KERB_FUZZ_CHECK(typeNames.Count() == 26, "threatavoid.kwf lists " + std::to_string(typeNames.Count()));
         },
-        [&](const PedBehaviorCollection& c) { SavePedBehaviors(folders, c); },
+        [&](const PedBehaviorCollection& c) { SavePedBehaviors(folders.game, c); },
         [&](PedBehaviorCollection& c, const std::string& key, const clsPedBehavior& r) {
-            SavePedBehavior(folders, c, key, r);
+            SavePedBehavior(folders.game, c, key, r);
         },
         [](const clsPedBehavior& a, const clsPedBehavior& b) {
             return a.sId == b.sId && Names(a.Threats) == Names(b.Threats) && Names(a.Avoids) == Names(b.Avoids);

@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "pedgrp.dat", file, input, 1, size,
         [&](PedGroupCollection& c) {
             Problems p;
-            LoadPedGroupsFile(folders, c, p);
+            LoadPedGroupsFile(folders.game, c, p);
         },
-        [&](const PedGroupCollection& c) { SavePedGroups(folders, c); },
-        [&](PedGroupCollection& c, const std::string& key, const clsPedGroup& g) { SavePedGroup(folders, c, key, g); },
+        [&](const PedGroupCollection& c) { SavePedGroups(folders.game, c); },
+        [&](PedGroupCollection& c, const std::string& key, const clsPedGroup& g) { SavePedGroup(folders.game, c, key, g); },
         [](const clsPedGroup& a, const clsPedGroup& b) { return a.sId == b.sId && a.sPeds == b.sPeds; },
         [&](clsPedGroup& g) { g.sPeds[size % 8] = size % 5 ? "stud_wom" : "fatfemale01"; });
     return 0;

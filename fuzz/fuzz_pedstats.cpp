@@ -25,10 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "pedstats.dat", file, input, 1, size,
         [&](PedStatCollection& c) {
             Problems p;
-            LoadPedStats(folders, c, p);
+            LoadPedStats(folders.game, c, p);
         },
-        [&](const PedStatCollection& c) { SavePedStats(folders, c); },
-        [&](PedStatCollection& c, const std::string& key, const clsPedStat& r) { SavePedStat(folders, c, key, r); },
+        [&](const PedStatCollection& c) { SavePedStats(folders.game, c); },
+        [&](PedStatCollection& c, const std::string& key, const clsPedStat& r) { SavePedStat(folders.game, c, key, r); },
         SameRecord,
         [&](clsPedStat& r) {
             r.nFear = static_cast<std::int16_t>(r.nFear + 1);

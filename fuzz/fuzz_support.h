@@ -17,6 +17,9 @@
 #include "core/keyed_collection.h"
 #include "core/textfile.h"
 #include "peddata/linefields.h"
+#include "support/folders.h"
+
+using kerb::testing::Folders;
 
 namespace kerb::fuzz {
 

@@ -228,8 +228,8 @@ void CheckPedGrp(FileCheck& f, const std::vector<std::string>* pedNames) {
         f.Add(f.text.Count() - 1, "the last line has no line end; the game may not read it.");
 }
 
-std::optional<FileCheck> Open(const Folders& folders, const char* name, Problems& problems) {
-    const fs::path path = DataFile(folders, name);
+std::optional<FileCheck> Open(const GameFolder& game, GameFile name, Problems& problems) {
+    const fs::path path = DataFile(game, name);
     try {
         if (!FileExists(path)) throw Error("The game file " + PathText(path) + " was not found.");
         return FileCheck{PathText(path), TextLines(ReadFileBytes(path)), problems};
@@ -241,13 +241,13 @@ std::optional<FileCheck> Open(const Folders& folders, const char* name, Problems
 
 }  // namespace
 
-Problems CheckGameTextFiles(const Folders& folders) {
+Problems CheckGameTextFiles(const std::optional<GameFolder>& game) {
     Problems problems;
-    if (!folders.IsGTA3PathSet()) return problems;
-    auto stats = Open(folders, "pedstats.dat", problems);
-    auto peds = Open(folders, "ped.dat", problems);
-    auto groups = Open(folders, "pedgrp.dat", problems);
-    auto defs = Open(folders, "default.ide", problems);
+    if (!game) return problems;
+    auto stats = Open(*game, GameFile::PedStats, problems);
+    auto peds = Open(*game, GameFile::PedBehaviors, problems);
+    auto groups = Open(*game, GameFile::PedGroups, problems);
+    auto defs = Open(*game, GameFile::PedDefaults, problems);
     std::optional<std::vector<std::string>> statNames, pedNames;
     if (stats) statNames = StatNames(stats->text);
     if (defs) {
@@ -273,12 +273,12 @@ Problems CheckGameTextFiles(const Folders& folders) {
     return problems;
 }
 
-Problems CheckCatalogue(const Folders& folders, const std::vector<std::string>& modelIds,
-                        const std::vector<std::string>& headIds) {
+Problems CheckCatalogue(const Installation& install, const std::optional<GameFolder>& game,
+                        const std::vector<std::string>& modelIds, const std::vector<std::string>& headIds) {
     Problems problems;
     std::vector<std::string> pedNames;
-    if (folders.IsGTA3PathSet()) {
-        const fs::path ide = DataFile(folders, "default.ide");
+    if (game) {
+        const fs::path ide = DataFile(*game, GameFile::PedDefaults);
         try {
             if (FileExists(ide))
                 for (const Ped& p : Peds(TextLines(ReadFileBytes(ide)))) pedNames.push_back(p.name);
@@ -295,7 +295,7 @@ Problems CheckCatalogue(const Folders& folders, const std::vector<std::string>& 
                                         " characters; the game's texture dictionary names have at most 19."});
             const bool known = heads ? HoldsNoCase(CutSceneHeads(), id)
                                      : HoldsNoCase(pedNames, id) || HoldsNoCase(ScriptCharacters(), id) ||
-                                           (pedNames.empty() && !folders.IsGTA3PathSet());
+                                           (pedNames.empty() && !game);
             if (!known)
                 problems.push_back({where, 0,
                                     heads ? "the game has no cut-scene head " + id + "; a switch of it changes nothing "
@@ -305,8 +305,8 @@ Problems CheckCatalogue(const Folders& folders, const std::vector<std::string>& 
                                                 "scripts); a switch of it changes nothing the game shows."});
         }
     };
-    check(folders.sModelsPath, modelIds, false);
-    check(folders.sHeadsPath, headIds, true);
+    check(install.ModelsText(), modelIds, false);
+    check(install.HeadsText(), headIds, true);
     return problems;
 }
 

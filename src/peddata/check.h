@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "core/error.h"
-#include "core/settings.h"
+#include <optional>
+
+#include "core/gamefolder.h"
 
 namespace kerb {
 
@@ -15,12 +17,13 @@ namespace kerb {
 // order, known ped types and names, zone groups of 8 known peds (31 at most),
 // and each ped's statistics type and animation group. Without a game folder
 // there is nothing to check. Reads only; nothing is written or backed up.
-Problems CheckGameTextFiles(const Folders& folders);
+Problems CheckGameTextFiles(const std::optional<GameFolder>& game);
 
 // The catalogue's ids as the game can take them: names the archives can hold
 // (a texture dictionary name has at most 19 characters), models the game
 // loads (peds of default.ide or characters of its scripts), heads it has.
-Problems CheckCatalogue(const Folders& folders, const std::vector<std::string>& modelIds,
+Problems CheckCatalogue(const Installation& install, const std::optional<GameFolder>& game,
+                        const std::vector<std::string>& modelIds,
                         const std::vector<std::string>& headIds);
 
 // The game's lists, as formats of its files give them.

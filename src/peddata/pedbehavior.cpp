@@ -13,7 +13,7 @@
 namespace kerb {
 
 namespace {
-constexpr const char* kListFile = "threatavoid.kwf";
+constexpr ToolFile kListFile = ToolFile::ThreatAvoidList;
 const FieldRules kRules{IsBlankOrComma, true};
 
 bool IsFixedType(std::string_view name) {
@@ -131,21 +131,21 @@ std::string AvoidLine(const clsPedBehavior& record) {
     return s;
 }
 
-void LoadPedBehaviors(const Folders& folders, TextCollection& colThreatAvoidNames,
+void LoadPedBehaviors(const Installation& install, const std::optional<GameFolder>& game, TextCollection& colThreatAvoidNames,
                       PedBehaviorCollection& colPedBehaviors, Problems& problems) {
-    LoadListFile(folders, kListFile, colThreatAvoidNames, problems, "No ped behaviour can be edited.");
+    LoadListFile(install, kListFile, colThreatAvoidNames, problems, "No ped behaviour can be edited.");
     PedDatFormat format;
     format.isEditable = [&](const std::string& name) { return CollectionHasKey(name, colThreatAvoidNames); };
-    LoadRecords(format, folders, colPedBehaviors, problems);
+    LoadRecords(format, game, colPedBehaviors, problems);
 }
 
-void SavePedBehaviors(const Folders& folders, const PedBehaviorCollection& colPedBehaviors) {
-    SaveHeld(SaveFormat(colPedBehaviors), folders, colPedBehaviors);
+void SavePedBehaviors(const std::optional<GameFolder>& game, const PedBehaviorCollection& colPedBehaviors) {
+    SaveHeld(SaveFormat(colPedBehaviors), game, colPedBehaviors);
 }
 
-void SavePedBehavior(const Folders& folders, PedBehaviorCollection& colPedBehaviors, const std::string& name,
+void SavePedBehavior(const std::optional<GameFolder>& game, PedBehaviorCollection& colPedBehaviors, const std::string& name,
                      const clsPedBehavior& edited) {
-    SaveEdit(SaveFormat(colPedBehaviors), folders, colPedBehaviors, name, edited);
+    SaveEdit(SaveFormat(colPedBehaviors), game, colPedBehaviors, name, edited);
 }
 
 }  // namespace kerb

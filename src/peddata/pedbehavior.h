@@ -3,7 +3,7 @@
 
 #include "core/error.h"
 #include "core/keyed_collection.h"
-#include "core/settings.h"
+#include "core/gamefolder.h"
 
 namespace kerb {
 
@@ -22,16 +22,16 @@ std::string ThreatLine(const clsPedBehavior& record);
 std::string AvoidLine(const clsPedBehavior& record);
 
 // Fills colThreatAvoidNames from threatavoid.kwf (always) and colPedBehaviors from ped.dat.
-void LoadPedBehaviors(const Folders& folders, TextCollection& colThreatAvoidNames,
+void LoadPedBehaviors(const Installation& install, const std::optional<GameFolder>& game, TextCollection& colThreatAvoidNames,
                       PedBehaviorCollection& colPedBehaviors, Problems& problems);
 // Rewrites the names of the Threat and Avoid lines whose lists differ from the
 // file, in their places (indentation, separators and comments stay); every
 // other byte stays. Throws kerb::Error naming the file when it cannot be read
 // or written, when nothing was loaded from it, or when a name cannot stand in
 // it; the file then stays as it was.
-void SavePedBehaviors(const Folders& folders, const PedBehaviorCollection& colPedBehaviors);
+void SavePedBehaviors(const std::optional<GameFolder>& game, const PedBehaviorCollection& colPedBehaviors);
 // The save of one record the user edited (see SavePedStat).
-void SavePedBehavior(const Folders& folders, PedBehaviorCollection& colPedBehaviors, const std::string& name,
+void SavePedBehavior(const std::optional<GameFolder>& game, PedBehaviorCollection& colPedBehaviors, const std::string& name,
                      const clsPedBehavior& edited);
 
 }  // namespace kerb

@@ -11,7 +11,7 @@
 namespace kerb {
 
 namespace {
-constexpr const char* kListFile = "WalkStyles.kwf";
+constexpr ToolFile kListFile = ToolFile::WalkStyleList;
 // The game ends a field at any control character, blank or comma, and a
 // line's content at "#".
 const FieldRules kRules{IsControlBlankOrComma, false};
@@ -151,20 +151,20 @@ std::string PedDefaultLine(const clsPedDefault& r) {
            r.sAnim + ", " + IntegerToLowerHex(r.nCarCanDrive);
 }
 
-void LoadPedDefaults(const Folders& folders, TextCollection& colWalkStyles, PedDefaultCollection& colPedDefaults,
+void LoadPedDefaults(const Installation& install, const std::optional<GameFolder>& game, TextCollection& colWalkStyles, PedDefaultCollection& colPedDefaults,
                      Problems& problems) {
-    if (!folders.IsGTA3PathSet()) return;
-    LoadListFile(folders, kListFile, colWalkStyles, problems, "No animation group can be chosen.");
-    LoadRecords(DefaultIdeFormat{}, folders, colPedDefaults, problems);
+    if (!game) return;
+    LoadListFile(install, kListFile, colWalkStyles, problems, "No animation group can be chosen.");
+    LoadRecords(DefaultIdeFormat{}, game, colPedDefaults, problems);
 }
 
-void SavePedDefaults(const Folders& folders, const PedDefaultCollection& colPedDefaults) {
-    SaveHeld(DefaultIdeFormat{}, folders, colPedDefaults);
+void SavePedDefaults(const std::optional<GameFolder>& game, const PedDefaultCollection& colPedDefaults) {
+    SaveHeld(DefaultIdeFormat{}, game, colPedDefaults);
 }
 
-void SavePedDefault(const Folders& folders, PedDefaultCollection& colPedDefaults, const std::string& name,
+void SavePedDefault(const std::optional<GameFolder>& game, PedDefaultCollection& colPedDefaults, const std::string& name,
                     const clsPedDefault& edited) {
-    SaveEdit(DefaultIdeFormat{}, folders, colPedDefaults, name, edited);
+    SaveEdit(DefaultIdeFormat{}, game, colPedDefaults, name, edited);
 }
 
 }  // namespace kerb

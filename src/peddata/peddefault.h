@@ -4,7 +4,7 @@
 
 #include "core/error.h"
 #include "core/keyed_collection.h"
-#include "core/settings.h"
+#include "core/gamefolder.h"
 
 namespace kerb {
 
@@ -26,14 +26,14 @@ std::string IntegerToLowerHex(std::int16_t value);
 std::string PedDefaultLine(const clsPedDefault& record);
 
 // Fills colWalkStyles from WalkStyles.kwf and colPedDefaults from default.ide (only with a game folder).
-void LoadPedDefaults(const Folders& folders, TextCollection& colWalkStyles, PedDefaultCollection& colPedDefaults,
+void LoadPedDefaults(const Installation& install, const std::optional<GameFolder>& game, TextCollection& colWalkStyles, PedDefaultCollection& colPedDefaults,
                      Problems& problems);
 // Writes the fields of every record that differ from the line it was loaded
 // from (same name, same number), in their places; every other byte stays.
 // Throws kerb::Error naming the file (which then stays as it was) as the other savers do.
-void SavePedDefaults(const Folders& folders, const PedDefaultCollection& colPedDefaults);
+void SavePedDefaults(const std::optional<GameFolder>& game, const PedDefaultCollection& colPedDefaults);
 // The save of one ped the user edited (see SavePedStat).
-void SavePedDefault(const Folders& folders, PedDefaultCollection& colPedDefaults, const std::string& name,
+void SavePedDefault(const std::optional<GameFolder>& game, PedDefaultCollection& colPedDefaults, const std::string& name,
                     const clsPedDefault& edited);
 
 }  // namespace kerb

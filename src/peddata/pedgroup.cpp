@@ -113,9 +113,9 @@ std::string PedGroupLine(const clsPedGroup& group) {
     return s;
 }
 
-void LoadGroupPedNames(const Folders& folders, TextCollection& colGroupPedNames, Problems& problems) {
+void LoadGroupPedNames(const Installation& install, TextCollection& colGroupPedNames, Problems& problems) {
     try {
-        for (const auto& folder : ListSubfolders(folders.sModelsPath)) {
+        for (const auto& folder : ListSubfolders(install.ModelsText())) {
             const std::string name = LastPathComponent(folder.string());
             if (IsExcludedGroupPed(name)) continue;
             if (name.empty() || name.find_first_of(kSeparators) != std::string::npos || name[0] == '#') {
@@ -130,28 +130,28 @@ void LoadGroupPedNames(const Folders& folders, TextCollection& colGroupPedNames,
                                     "is offered for the groups."});
         }
     } catch (const Error& e) {
-        problems.push_back({PathText(folders.sModelsPath), 0,
+        problems.push_back({PathText(install.ModelsText()), 0,
                             std::string(e.what()) + " No ped models can be offered for the groups."});
     }
 }
 
-void LoadPedGroupsFile(const Folders& folders, PedGroupCollection& colPedGroups, Problems& problems) {
-    LoadRecords(PedGrpFormat{}, folders, colPedGroups, problems);
+void LoadPedGroupsFile(const std::optional<GameFolder>& game, PedGroupCollection& colPedGroups, Problems& problems) {
+    LoadRecords(PedGrpFormat{}, game, colPedGroups, problems);
 }
 
-void LoadPedGroups(const Folders& folders, TextCollection& colGroupPedNames, PedGroupCollection& colPedGroups,
+void LoadPedGroups(const Installation& install, const std::optional<GameFolder>& game, TextCollection& colGroupPedNames, PedGroupCollection& colPedGroups,
                    Problems& problems) {
-    LoadGroupPedNames(folders, colGroupPedNames, problems);
-    LoadPedGroupsFile(folders, colPedGroups, problems);
+    LoadGroupPedNames(install, colGroupPedNames, problems);
+    LoadPedGroupsFile(game, colPedGroups, problems);
 }
 
-void SavePedGroups(const Folders& folders, const PedGroupCollection& colPedGroups) {
-    SaveHeld(PedGrpFormat{}, folders, colPedGroups);
+void SavePedGroups(const std::optional<GameFolder>& game, const PedGroupCollection& colPedGroups) {
+    SaveHeld(PedGrpFormat{}, game, colPedGroups);
 }
 
-void SavePedGroup(const Folders& folders, PedGroupCollection& colPedGroups, const std::string& name,
+void SavePedGroup(const std::optional<GameFolder>& game, PedGroupCollection& colPedGroups, const std::string& name,
                   const clsPedGroup& edited) {
-    SaveEdit(PedGrpFormat{}, folders, colPedGroups, name, edited);
+    SaveEdit(PedGrpFormat{}, game, colPedGroups, name, edited);
 }
 
 }  // namespace kerb

@@ -4,7 +4,7 @@
 
 #include "core/error.h"
 #include "core/keyed_collection.h"
-#include "core/settings.h"
+#include "core/gamefolder.h"
 
 namespace kerb {
 
@@ -27,16 +27,16 @@ bool IsExcludedGroupPed(const std::string& name);
 // Fills colGroupPedNames from the catalogue (always) and colPedGroups from pedgrp.dat.
 // A file whose groups cannot all be represented (a repeated group name) loads
 // no groups, and SavePedGroups refuses to rewrite such a file.
-void LoadPedGroups(const Folders& folders, TextCollection& colGroupPedNames, PedGroupCollection& colPedGroups,
+void LoadPedGroups(const Installation& install, const std::optional<GameFolder>& game, TextCollection& colGroupPedNames, PedGroupCollection& colPedGroups,
                    Problems& problems);
 // The two halves of LoadPedGroups: the names offered from the catalogue, and the file.
-void LoadGroupPedNames(const Folders& folders, TextCollection& colGroupPedNames, Problems& problems);
-void LoadPedGroupsFile(const Folders& folders, PedGroupCollection& colPedGroups, Problems& problems);
+void LoadGroupPedNames(const Installation& install, TextCollection& colGroupPedNames, Problems& problems);
+void LoadPedGroupsFile(const std::optional<GameFolder>& game, PedGroupCollection& colPedGroups, Problems& problems);
 // Writes the names of every group that differ from the file, in their places.
 // Throws kerb::Error naming the file (which then stays as it was) as the other savers do.
-void SavePedGroups(const Folders& folders, const PedGroupCollection& colPedGroups);
+void SavePedGroups(const std::optional<GameFolder>& game, const PedGroupCollection& colPedGroups);
 // The save of one group the user edited (see SavePedStat).
-void SavePedGroup(const Folders& folders, PedGroupCollection& colPedGroups, const std::string& name,
+void SavePedGroup(const std::optional<GameFolder>& game, PedGroupCollection& colPedGroups, const std::string& name,
                   const clsPedGroup& edited);
 
 }  // namespace kerb

@@ -144,17 +144,17 @@ std::string PedStatLine(const clsPedStat& r) {
            n(r.nLawfull) + ' ' + n(r.nSexiness) + ' ' + r.rAtkStr + ' ' + r.rDefWeak + ' ' + n(r.nFlags);
 }
 
-void LoadPedStats(const Folders& folders, PedStatCollection& colPedStats, Problems& problems) {
-    LoadRecords(PedStatsFormat{}, folders, colPedStats, problems);
+void LoadPedStats(const std::optional<GameFolder>& game, PedStatCollection& colPedStats, Problems& problems) {
+    LoadRecords(PedStatsFormat{}, game, colPedStats, problems);
 }
 
-void SavePedStats(const Folders& folders, const PedStatCollection& colPedStats) {
-    SaveHeld(PedStatsFormat{}, folders, colPedStats);
+void SavePedStats(const std::optional<GameFolder>& game, const PedStatCollection& colPedStats) {
+    SaveHeld(PedStatsFormat{}, game, colPedStats);
 }
 
-void SavePedStat(const Folders& folders, PedStatCollection& colPedStats, const std::string& name,
+void SavePedStat(const std::optional<GameFolder>& game, PedStatCollection& colPedStats, const std::string& name,
                  const clsPedStat& edited) {
-    SaveEdit(PedStatsFormat{}, folders, colPedStats, name, edited);
+    SaveEdit(PedStatsFormat{}, game, colPedStats, name, edited);
 }
 
 }  // namespace kerb

@@ -5,7 +5,7 @@
 
 #include "core/error.h"
 #include "core/keyed_collection.h"
-#include "core/settings.h"
+#include "core/gamefolder.h"
 
 namespace kerb {
 
@@ -34,18 +34,18 @@ std::string PedStatLine(const clsPedStat& record);
 // A real as the game reads one: a sign, digits with a fraction, an exponent.
 bool IsRealNumber(std::string_view text);
 
-void LoadPedStats(const Folders& folders, PedStatCollection& colPedStats, Problems& problems);
+void LoadPedStats(const std::optional<GameFolder>& game, PedStatCollection& colPedStats, Problems& problems);
 // Writes the fields of every record that differ from the file, each in its
 // place; every other byte stays. Throws kerb::Error naming the file when it
 // cannot be read or written, when nothing was loaded from it, or when a value
 // cannot stand in it (empty, a blank or comma inside, a real that is not a
 // number); the file then stays as it was. Without a game folder it does nothing.
-void SavePedStats(const Folders& folders, const PedStatCollection& colPedStats);
+void SavePedStats(const std::optional<GameFolder>& game, const PedStatCollection& colPedStats);
 // The save of one record the user edited: only the fields that differ from the
 // collection's record are written, the rest of the file (an edit made
 // elsewhere since included) stays. On success the collection holds the record
 // as the file now holds it; on failure it is unchanged.
-void SavePedStat(const Folders& folders, PedStatCollection& colPedStats, const std::string& name,
+void SavePedStat(const std::optional<GameFolder>& game, PedStatCollection& colPedStats, const std::string& name,
                  const clsPedStat& edited);
 
 }  // namespace kerb

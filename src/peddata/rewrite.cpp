@@ -10,15 +10,15 @@ namespace kerb {
 
 const DataFileTexts& TextsOf(DataFileId file) {
     static const DataFileTexts texts[] = {
-        {"pedstats.dat", "ped statistics", "ped statistics type",
+        {GameFile::PedStats, "ped statistics", "ped statistics type",
          "a value of {} is empty or holds a blank or a comma, so the line would not read back as written",
          "The ped statistics cannot be edited."},
-        {"ped.dat", "ped behaviours", "ped type", "a threat or avoid name of {} is empty or holds a blank or a comma",
+        {GameFile::PedBehaviors, "ped behaviours", "ped type", "a threat or avoid name of {} is empty or holds a blank or a comma",
          "The ped behaviours cannot be edited."},
-        {"pedgrp.dat", "ped groups", "ped group",
+        {GameFile::PedGroups, "ped groups", "ped group",
          "a ped name of the group {} is empty, holds a blank or a comma, or begins with #",
          "The ped groups cannot be edited."},
-        {"default.ide", "ped definitions", "ped",
+        {GameFile::PedDefaults, "ped definitions", "ped",
          "a value of the ped {} is empty or holds a blank or a comma, so the line would not read back as written",
          "The ped definitions cannot be edited."},
     };
@@ -35,7 +35,7 @@ Error SaveRefused(const fs::path& file, const std::string& what) {
     return Error("Could not save " + PathText(file) + ": " + what + "\r\nThe file was left as it was.");
 }
 
-fs::path DataFilePath(const Folders& folders, DataFileId file) { return DataFile(folders, TextsOf(file).name); }
+fs::path DataFilePath(const GameFolder& game, DataFileId file) { return DataFile(game, TextsOf(file).file); }
 
 std::string ReadDataFileForSave(const fs::path& file) {
     if (!FileExists(file)) throw Error("The game file " + PathText(file) + " was not found.");
@@ -44,13 +44,14 @@ std::string ReadDataFileForSave(const fs::path& file) {
 
 void ReplaceDataFile(const fs::path& file, std::string_view bytes) { SafeReplaceFile(file, bytes); }
 
-std::optional<std::string> ReadDataFileForLoad(const Folders& folders, DataFileId file, Problems& problems) {
-    if (!folders.IsGTA3PathSet()) return std::nullopt;
+std::optional<std::string> ReadDataFileForLoad(const std::optional<GameFolder>& game, DataFileId file,
+                                               Problems& problems) {
+    if (!game) return std::nullopt;
     const DataFileTexts& t = TextsOf(file);
     try {
-        return LoadDataFileBytes(folders, t.name, problems);
+        return LoadDataFileBytes(*game, t.file, problems);
     } catch (const Error& e) {
-        problems.push_back({PathText(DataFile(folders, t.name)), 0, std::string(e.what()) + " " + t.cannotEdit});
+        problems.push_back({PathText(DataFile(*game, t.file)), 0, std::string(e.what()) + " " + t.cannotEdit});
         return std::nullopt;
     }
 }

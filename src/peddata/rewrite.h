@@ -14,7 +14,7 @@
 
 #include "core/error.h"
 #include "core/keyed_collection.h"
-#include "core/settings.h"
+#include "core/gamefolder.h"
 #include "core/text.h"
 #include "core/textfile.h"
 #include "peddata/linefields.h"
@@ -24,7 +24,7 @@ namespace kerb {
 // The four game text files and what their saves and loads say.
 enum class DataFileId { PedStats, PedBehaviors, PedGroups, PedDefaults };
 struct DataFileTexts {
-    const char* name;         // the file's name in the game's data folder
+    GameFile file;            // where it lies in the game folder
     const char* records;      // what it holds, for "No ... were loaded from"
     const char* kind;         // what one record is called
     const char* notReadBack;  // why a changed record cannot be written; "{}" stands for its name
@@ -65,20 +65,21 @@ std::string ReadDataFileForSave(const std::filesystem::path& file);
 void ReplaceDataFile(const std::filesystem::path& file, std::string_view bytes);
 // The file's bytes for a load, after the first-run backup; a failed backup is
 // reported. Nothing (and the reason reported) when the file cannot be read.
-std::optional<std::string> ReadDataFileForLoad(const Folders& folders, DataFileId file, Problems& problems);
-std::filesystem::path DataFilePath(const Folders& folders, DataFileId file);
+std::optional<std::string> ReadDataFileForLoad(const std::optional<GameFolder>& game, DataFileId file,
+                                               Problems& problems);
+std::filesystem::path DataFilePath(const GameFolder& game, DataFileId file);
 
 // Loads the records of the file into `into` (which keeps any it holds) and
 // reports what the reader found wrong, each problem once.
 template <class Format>
-void LoadRecords(const Format& format, const Folders& folders, KeyedCollection<typename Format::Record>& into,
-                 Problems& problems) {
-    auto bytes = ReadDataFileForLoad(folders, format.id, problems);
+void LoadRecords(const Format& format, const std::optional<GameFolder>& game,
+                 KeyedCollection<typename Format::Record>& into, Problems& problems) {
+    auto bytes = ReadDataFileForLoad(game, format.id, problems);
     if (!bytes) return;
     const TextLines text(std::move(*bytes));
     Scanned<typename Format::Record> found;
     format.Scan(text, found);
-    const std::string file = PathText(DataFilePath(folders, format.id));
+    const std::string file = PathText(DataFilePath(*game, format.id));
     for (auto& [line, what] : found.problems) problems.push_back({file, static_cast<int>(line + 1), std::move(what)});
     if (!found.refusal.empty()) {
         problems.push_back({file, static_cast<int>(found.refusalLine + 1), found.refusal + "."});
@@ -226,9 +227,10 @@ std::optional<typename Format::Record> SaveRecords(const Format& format, const s
 
 // The guard and "nothing loaded" before a save of every record as held.
 template <class Format>
-void SaveHeld(const Format& format, const Folders& folders, const KeyedCollection<typename Format::Record>& held) {
-    if (!folders.IsGTA3PathSet()) return;
-    const std::filesystem::path file = DataFilePath(folders, format.id);
+void SaveHeld(const Format& format, const std::optional<GameFolder>& game,
+              const KeyedCollection<typename Format::Record>& held) {
+    if (!game) return;
+    const std::filesystem::path file = DataFilePath(*game, format.id);
     if (held.Empty())
         throw Error(std::string("No ") + TextsOf(format.id).records + " were loaded from " + PathText(file) +
                     ", so it is not rewritten.");
@@ -240,11 +242,12 @@ void SaveHeld(const Format& format, const Folders& folders, const KeyedCollectio
 // The save of one record the user edited; on success `held` holds the record
 // as the file now holds it, on failure what it held before.
 template <class Format>
-void SaveEdit(const Format& format, const Folders& folders, KeyedCollection<typename Format::Record>& held,
-              const std::string& key, const typename Format::Record& edited) {
-    if (!folders.IsGTA3PathSet()) return;
+void SaveEdit(const Format& format, const std::optional<GameFolder>& game,
+              KeyedCollection<typename Format::Record>& held, const std::string& key,
+              const typename Format::Record& edited) {
+    if (!game) return;
     typename Format::Record* record = held.Find(key);
-    const std::filesystem::path file = DataFilePath(folders, format.id);
+    const std::filesystem::path file = DataFilePath(*game, format.id);
     if (!record) throw SaveRefused(file, std::string("there is no ") + TextsOf(format.id).kind + " " + key + ".");
     SaveRequest<typename Format::Record> request;
     request.key = format.Key(*record);

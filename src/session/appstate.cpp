@@ -7,6 +7,12 @@
 namespace kerb {
 
 void LoadAllData(AppState& state, ISettingsStore& store) {
+    state.sSavePath = LoadSavePath(store);
+    state.gameFolder = LoadGameFolder(store);
+    LoadCollections(state);
+}
+
+void LoadCollections(AppState& state) {
     // A second run discards everything the first one loaded.
     state.colModels = {};
     state.colHeads = {};
@@ -19,22 +25,23 @@ void LoadAllData(AppState& state, ISettingsStore& store) {
     state.colWalkStyles = {};
     state.problems.clear();
 
-    state.folders.Load(state.installFolder, store);
+    state.dataGameFolder = state.gameFolder;
+    const std::optional<GameFolder>& game = state.dataGameFolder;
 
-    LoadModels(state.folders, state.colModels, state.problems);
-    LoadHeads(state.folders, state.colHeads, state.problems);
-    LoadPedStats(state.folders, state.colPedStats, state.problems);
-    LoadPedBehaviors(state.folders, state.colThreatAvoidNames, state.colPedBehaviors, state.problems);
-    LoadPedGroups(state.folders, state.colGroupPedNames, state.colPedGroups, state.problems);
-    LoadPedDefaults(state.folders, state.colWalkStyles, state.colPedDefaults, state.problems);
+    LoadModels(state.install, state.colModels, state.problems);
+    LoadHeads(state.install, state.colHeads, state.problems);
+    LoadPedStats(game, state.colPedStats, state.problems);
+    LoadPedBehaviors(state.install, game, state.colThreatAvoidNames, state.colPedBehaviors, state.problems);
+    LoadPedGroups(state.install, game, state.colGroupPedNames, state.colPedGroups, state.problems);
+    LoadPedDefaults(state.install, game, state.colWalkStyles, state.colPedDefaults, state.problems);
 }
 
 Problems CheckGame(const AppState& state) {
-    Problems problems = CheckGameTextFiles(state.folders);
+    Problems problems = CheckGameTextFiles(state.dataGameFolder);
     std::vector<std::string> models, heads;
     for (const auto& item : state.colModels) models.push_back(item.value.sId);
     for (const auto& item : state.colHeads) heads.push_back(item.value.sId);
-    Problems catalogue = CheckCatalogue(state.folders, models, heads);
+    Problems catalogue = CheckCatalogue(state.install, state.dataGameFolder, models, heads);
     problems.insert(problems.end(), catalogue.begin(), catalogue.end());
     return problems;
 }
@@ -54,7 +61,7 @@ Problems NewProblems(const Problems& before, const Problems& after) {
 void ReadState(AppState& state) {
     state.gameStateError.clear();
     try {
-        state.game = ReadGameState(state.folders, state.colModels, state.colHeads, &state.digests);
+        state.game = ReadGameState(state.gameFolder, state.colModels, state.colHeads, &state.digests);
     } catch (const std::exception& e) {
         state.game = {};
         state.gameStateError = e.what();

@@ -137,7 +137,7 @@ void TabPedBehaviors::OnApply() {
         clsPedBehavior edited = state_.colPedBehaviors.Get(name);
         StorePedBehavior(edited, Texts(lstThreatsUsed_), Texts(lstAvoidsUsed_));
         SaveAndCheck(state_, prompter_,
-                     [&] { SavePedBehavior(state_.folders, state_.colPedBehaviors, name, edited); });
+                     [&] { SavePedBehavior(state_.dataGameFolder, state_.colPedBehaviors, name, edited); });
     });
 }
 

@@ -62,7 +62,7 @@ protected:
     }
     void Load(const std::string& bytes) {
         game.WriteGame("ped.dat", bytes);
-        LoadPedBehaviors(game.folders, names, behaviors, problems);
+        LoadPedBehaviors(game.folders.install, game.folders.game, names, behaviors, problems);
     }
 };
 
@@ -87,7 +87,7 @@ TEST_F(PedDatFile, SaveRewritesOnlyTheThreatAndAvoidLinesOfEditableTypes) {
     // Only the lists that changed are written, in their places.
     StorePedBehavior(behaviors.Get("CIVMALE"), {"GUN", "EXPLOSION"}, {"COP_CAR"});
     StorePedBehavior(behaviors.Get("COP"), {}, {"GUN", "CIVMALE"});
-    SavePedBehaviors(game.folders, behaviors);
+    SavePedBehaviors(game.folders.game, behaviors);
     EXPECT_EQ(game.ReadGame("ped.dat"),
               "# ped.dat\r\n\r\n" + fixed +
                   "CIVMALE 1.0 1.0 1.0 1.0 1.0   # comment stays\r\n"
@@ -103,7 +103,7 @@ TEST_F(PedDatFile, SaveRewritesOnlyTheThreatAndAvoidLinesOfEditableTypes) {
 TEST_F(PedDatFile, AnAppliedBlockIsWrittenInTheOrderOfTheLists) {
     Load("COP 1.0 1.0 1.0 1.0 1.0\r\n    Threat GUN EXPLOSION\r\n\tAvoid\r\n");
     StorePedBehavior(behaviors.Get("COP"), {"COP_CAR", "EXPLOSION", "GUN"}, {"CIVMALE"});
-    SavePedBehaviors(game.folders, behaviors);
+    SavePedBehaviors(game.folders.game, behaviors);
     EXPECT_EQ(game.ReadGame("ped.dat"),
               "COP 1.0 1.0 1.0 1.0 1.0\r\n    Threat COP_CAR EXPLOSION GUN\r\n\tAvoid CIVMALE\r\n");
 }
@@ -114,7 +114,7 @@ TEST_F(PedDatFile, TabSeparatedNamesAreReadAsTheGameReadsThem) {
     EXPECT_EQ(Names(behaviors.Get("COP").Threats), (V{"GUN", "EXPLOSION"}));
     EXPECT_EQ(Names(behaviors.Get("COP").Avoids), (V{"COP_CAR", "CIVMALE"}));
     StorePedBehavior(behaviors.Get("COP"), {"GUN", "EXPLOSION", "CIVMALE"}, {"CIVMALE"});
-    SavePedBehaviors(game.folders, behaviors);
+    SavePedBehaviors(game.folders.game, behaviors);
     EXPECT_EQ(game.ReadGame("ped.dat"),
               "COP\t1.0\t1.0\t1.0\t1.0\t1.0\r\n\tThreat\tGUN\tEXPLOSION\tCIVMALE\r\n\tAvoid\tCIVMALE\r\n");
 }
@@ -125,7 +125,7 @@ TEST_F(PedDatFile, ACommentAfterTheNamesStaysAndNamesNothing) {
     EXPECT_EQ(Names(behaviors.Get("COP").Threats), V{"GUN"});
     EXPECT_EQ(Names(behaviors.Get("COP").Avoids), V{"COP_CAR"});
     StorePedBehavior(behaviors.Get("COP"), {"EXPLOSION", "GUN"}, {});
-    SavePedBehaviors(game.folders, behaviors);
+    SavePedBehaviors(game.folders.game, behaviors);
     EXPECT_EQ(game.ReadGame("ped.dat"),
               // The comment keeps its column as far as it can.
               "COP 1.0 1.0 1.0 1.0 1.0\r\n\tThreat EXPLOSION GUN # the usual\r\n\tAvoid # COP\n");
@@ -150,14 +150,14 @@ TEST_F(PedDatFile, AHeadWithoutItsThreatAndAvoidLinesIsKeptAsItIs) {
         TextCollection n;
         PedBehaviorCollection b;
         Problems p;
-        LoadPedBehaviors(g.folders, n, b, p);
+        LoadPedBehaviors(g.folders.install, g.folders.game, n, b, p);
         EXPECT_FALSE(b.Has("COP")) << c.name;
         ASSERT_FALSE(p.empty()) << c.name;
         EXPECT_EQ(p[0].line, c.line) << c.name;
         EXPECT_NE(p[0].what.find("COP"), std::string::npos) << p[0].what;
         if (b.Has("GANG1")) {
             StorePedBehavior(b.Get("GANG1"), {"COP"}, {});
-            SavePedBehaviors(g.folders, b);
+            SavePedBehaviors(g.folders.game, b);
             EXPECT_EQ(g.ReadGame("ped.dat"),
                       "COP 1.0 1.0 1.0 1.0 1.0\r\nGANG1 1.0 1.0 1.0 1.0 1.0\r\n    Threat COP\r\n\tAvoid\r\n");
         }
@@ -173,7 +173,7 @@ TEST_F(PedDatFile, ARepeatedTypeKeepsTheFirstBlockAndTheLaterOneAsItIs) {
     EXPECT_EQ(problems[0].line, 4);
 
     StorePedBehavior(behaviors.Get("COP"), {"COP_CAR"}, {"GUN"});
-    SavePedBehaviors(game.folders, behaviors);
+    SavePedBehaviors(game.folders.game, behaviors);
     EXPECT_EQ(game.ReadGame("ped.dat"), "COP 1.0 1.0 1.0 1.0 1.0\r\n    Threat COP_CAR\r\n\tAvoid GUN\r\n" + later);
 }
 

@@ -56,7 +56,7 @@ protected:
     void SetUp() override { game.WriteInstall("WalkStyles.kwf", "man\r\nwoman\r\n"); }
     void Load(const std::string& bytes) {
         game.WriteGame("default.ide", bytes);
-        LoadPedDefaults(game.folders, walkStyles, peds, problems);
+        LoadPedDefaults(game.folders.install, game.folders.game, walkStyles, peds, problems);
     }
 };
 
@@ -87,7 +87,7 @@ TEST_F(DefaultIdeFile, OnlyPedLinesAreRewritten) {
 
     peds.Get("swat").sAnim = "woman";
     peds.Get("criminal01").nCarCanDrive = 127;
-    SavePedDefaults(game.folders, peds);
+    SavePedDefaults(game.folders.game, peds);
     // Only the changed fields, in their places; the rest of each line stays.
     EXPECT_EQ(game.ReadGame("default.ide"),
               others +
@@ -115,7 +115,7 @@ TEST_F(DefaultIdeFile, UnreadablePedLinesAreReportedAndKeptAsTheyAre) {
     EXPECT_NE(problems[1].what.find("8000"), std::string::npos);
 
     peds.Get("cop").nCarCanDrive = 1;
-    SavePedDefaults(game.folders, peds);
+    SavePedDefaults(game.folders.game, peds);
     EXPECT_EQ(game.ReadGame("default.ide"), "1, cop, cop, COP, STAT_COP, man, 1\r\n" + text.substr(text.find('\n') + 1));
 }
 
@@ -130,7 +130,7 @@ TEST_F(DefaultIdeFile, FieldsEndWhereTheGameEndsThem) {
     EXPECT_EQ(peds.Get("prostitute2").nCarCanDrive, 3);
     peds.Get("prostitute").sStat = "STAT_SHOPPER";
     peds.Get("prostitute2").nCarCanDrive = 0x1f;
-    SavePedDefaults(game.folders, peds);
+    SavePedDefaults(game.folders.game, peds);
     EXPECT_EQ(game.ReadGame("default.ide"),
               "39, prostitute, prostitute, PROSTITUTE, STAT_SHOPPER, sexywoman, 0\t# dont move this\n"
               "3 fbi fbi COP STAT_COP man 1\n"
@@ -157,7 +157,7 @@ TEST_F(DefaultIdeFile, ALineIsRegeneratedOnlyFromTheRecordLoadedFromIt) {
     const std::string unknown = "40, newped, newped, CIVMALE, STAT_STREET_GUY, man, 1";
     game.WriteGame("default.ide", "1, cop, cop, COP, STAT_COP, man, 7f\r\n" + repeat + "\r\n" + moved + "\r\n" +
                                       "30, male03, male03, CIVMALE, STAT_STREET_GUY, man, 1\r\n" + unknown + "\r\n");
-    SavePedDefaults(game.folders, peds);
+    SavePedDefaults(game.folders.game, peds);
     EXPECT_EQ(game.ReadGame("default.ide"), "1, cop, cop, COP, STAT_SUIT_GUY, man, 7f\r\n" + repeat + "\r\n" + moved +
                                                 "\r\n30, male03, male03, CIVMALE, STAT_STREET_GUY, man, 2\r\n" +
                                                 unknown + "\r\n");

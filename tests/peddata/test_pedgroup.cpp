@@ -80,7 +80,7 @@ protected:
 
     void Load(const std::string& bytes) {
         game.WriteGame("pedgrp.dat", bytes);
-        LoadPedGroups(game.folders, pedNames, groups, problems);
+        LoadPedGroups(game.folders.install, game.folders.game, pedNames, groups, problems);
     }
 };
 
@@ -88,7 +88,7 @@ TEST_F(PedGrpFile, TheModelListLeavesOutTheEighteenAndNamesTheFileCannotHold) {
     for (const char* m : {"male01", "Cop", "cop", "SWAT", "swat", "playerp", "b_wom1", "two words", "a,b", "#x"})
         game.AddModelFolder(m);
     game.WriteGame("pedgrp.dat", "a b c d e f g h # default\r\n");
-    LoadPedGroups(game.folders, pedNames, groups, problems);
+    LoadPedGroups(game.folders.install, game.folders.game, pedNames, groups, problems);
     std::vector<std::string> names;
     for (const auto& item : pedNames) names.push_back(item.value);
     std::sort(names.begin(), names.end());
@@ -110,7 +110,7 @@ TEST_F(PedGrpFile, EachGroupLineIsRewrittenInItsOwnPlace) {
     EXPECT_EQ(groups.At(1).sPeds[0], "i");
     groups.Get("REDLIGHT").sPeds[7] = "male01";
 
-    SavePedGroups(game.folders, groups);
+    SavePedGroups(game.folders.game, groups);
     EXPECT_EQ(game.ReadGame("pedgrp.dat"),
               "# ped groups\r\n"
               "a b c d e f g h # default\r\n"
@@ -135,7 +135,7 @@ TEST_F(PedGrpFile, ALineOfFewerThanEightNamesIsNoGroupAndIsKept) {
         ASSERT_EQ(groups.Count(), 1u) << FormatProblems(problems);
         groups.Get("default").sPeds[0] = "male01";
         for (int save = 0; save < 2; ++save) {
-            SavePedGroups(game.folders, groups);
+            SavePedGroups(game.folders.game, groups);
             EXPECT_EQ(game.ReadGame("pedgrp.dat"), "male01 b c d e f g h # default\r\n" + line + "\r\n");
         }
     }
@@ -151,7 +151,7 @@ TEST_F(PedGrpFile, AStockShapedLineKeepsItsTabsAndComment) {
     ASSERT_EQ(groups.Count(), 2u) << FormatProblems(problems);
     groups.Get("default").sPeds[6] = "fatmale01";
     groups.Get("docks").sPeds[0] = "docker1";
-    SavePedGroups(game.folders, groups);
+    SavePedGroups(game.folders.game, groups);
     EXPECT_EQ(game.ReadGame("pedgrp.dat"),
               "male01,\t\tmale02,\t\tb_man1,\t\tb_man2,\t\tb_wom1,\t\tb_wom2,\t\tfatmale01,\tct_wom1,\t\t\t# default\t\n"
               "docker1         criminal01 a b c d e f\t# docks \n");
@@ -160,7 +160,7 @@ TEST_F(PedGrpFile, AStockShapedLineKeepsItsTabsAndComment) {
 TEST_F(PedGrpFile, AFileWithoutGroupLinesIsCopied) {
     Load("a b c d e f g h # default\r\n");
     game.WriteGame("pedgrp.dat", "# nothing here\r\n\r\n");
-    SavePedGroups(game.folders, groups);
+    SavePedGroups(game.folders.game, groups);
     EXPECT_EQ(game.ReadGame("pedgrp.dat"), "# nothing here\r\n\r\n");
 }
 
@@ -179,7 +179,7 @@ TEST_F(PedGrpFile, GroupsThatCannotBeToldApartAreNeverRewritten) {
         TextCollection n;
         PedGroupCollection groupsOfFile;
         Problems p;
-        LoadPedGroups(g.folders, n, groupsOfFile, p);
+        LoadPedGroups(g.folders.install, g.folders.game, n, groupsOfFile, p);
         EXPECT_TRUE(groupsOfFile.Empty()) << c.name;
         ASSERT_EQ(p.size(), 1u) << c.name;
         EXPECT_EQ(p[0].line, c.line) << c.name;
@@ -190,7 +190,7 @@ TEST_F(PedGrpFile, GroupsThatCannotBeToldApartAreNeverRewritten) {
         ParsePedGroupLine("a b c d e f g h # docks", group);
         earlier.Add("docks", group);
         try {
-            SavePedGroups(g.folders, earlier);
+            SavePedGroups(g.folders.game, earlier);
             ADD_FAILURE() << c.name;
         } catch (const Error& e) {
             EXPECT_NE(std::string(e.what()).find("pedgrp.dat"), std::string::npos) << e.what();
@@ -205,7 +205,7 @@ TEST_F(PedGrpFile, AGroupLineWithoutAGroupInMemoryIsKeptAsItIs) {
     const std::string added = "i j k l m n o p    # added later";
     game.WriteGame("pedgrp.dat", "a b c d e f g h # default\r\n" + added + "\r\n");
     groups.Get("default").sPeds[0] = "z";
-    SavePedGroups(game.folders, groups);
+    SavePedGroups(game.folders.game, groups);
     EXPECT_EQ(game.ReadGame("pedgrp.dat"), "z b c d e f g h # default\r\n" + added + "\r\n");
 }
 

@@ -89,7 +89,7 @@ protected:
 
     void Load(const std::string& bytes) {
         game.WriteGame("pedstats.dat", bytes);
-        LoadPedStats(game.folders, stats, problems);
+        LoadPedStats(game.folders.game, stats, problems);
     }
 };
 
@@ -114,7 +114,7 @@ TEST_F(PedStatsFile, ASaveChangesOnlyTheEditedFieldsInTheirPlaces) {
     stats.Get("STAT_PLAYER").nFlags = 128;
     // Separated by tabs: the tabs stay; the comment stays.
     stats.Get("STAT_COP").nFear = 5;
-    SavePedStats(game.folders, stats);
+    SavePedStats(game.folders.game, stats);
     EXPECT_EQ(game.ReadGame("pedstats.dat"),
               head +
                   "STAT_PLAYER       12.5  15.0   0   0   0   0   1.0   1.0   128\r\n"
@@ -158,7 +158,7 @@ TEST_F(PedStatsFile, AnEditChangesOnlyItsRecord) {
     b.rFleeDist = "20";
     b.nFear = 99;
     b.nFlags = 255;
-    SavePedStats(game.folders, stats);
+    SavePedStats(game.folders.game, stats);
     EXPECT_EQ(game.ReadGame("pedstats.dat"),
               "STAT_A 1.0 1.0 1 1 1 1 1.0 1.0 1\r\nSTAT_B 20 2.0 99 2 2 2 2.0 2.0 255\r\nSTAT_C 3.0 3.0 3 3 3 3 3.0 3.0 3\r\n");
 }
@@ -175,7 +175,7 @@ TEST_F(PedStatsFile, LinesThatAreNoRecordAreReportedAndKeptAsTheyAre) {
         EXPECT_NE(problems[i].file.find("pedstats.dat"), std::string::npos);
     }
     stats.Get("STAT_A").nFear = 50;
-    SavePedStats(game.folders, stats);
+    SavePedStats(game.folders.game, stats);
     EXPECT_EQ(game.ReadGame("pedstats.dat"),
               "STAT_A 1.0 1.0 50 1 1 1 1.0 1.0 1\r\n" + shortLine + "\r\n" + badNumber + "\r\n" + tooBig + "\r\n");
 }
@@ -190,7 +190,7 @@ TEST_F(PedStatsFile, ARepeatedNameKeepsTheFirstRecordAndTheLaterLineAsItIs) {
     EXPECT_NE(problems[0].what.find("line 1"), std::string::npos) << problems[0].what;
 
     stats.Get("STAT_COP").nFear = 42;
-    SavePedStats(game.folders, stats);
+    SavePedStats(game.folders.game, stats);
     EXPECT_EQ(game.ReadGame("pedstats.dat"),
               "STAT_COP 1.0 1.0 42 1 1 1 1.0 1.0 1\r\n" + later + "\r\nSTAT_X 2.0 2.0 2 2 2 2 2.0 2.0 2\r\n");
 }
@@ -200,7 +200,7 @@ TEST_F(PedStatsFile, ALineAddedAfterLoadingIsKeptAsItIs) {
     // Another program adds a record while the tool runs.
     const std::string added = "STAT_NEW    5.0 5.0 5 5 5 5 5.0 5.0 5";
     game.WriteGame("pedstats.dat", "STAT_A 1.0 1.0 1 1 1 1 1.0 1.0 1\r\n" + added + "\r\n");
-    SavePedStats(game.folders, stats);
+    SavePedStats(game.folders.game, stats);
     EXPECT_EQ(game.ReadGame("pedstats.dat"), "STAT_A 1.0 1.0 1 1 1 1 1.0 1.0 1\r\n" + added + "\r\n");
 }
 

@@ -12,6 +12,9 @@
 #include "peddata/pedstats.h"
 #ifdef KERB_HAVE_SAMPLEGAME
 #include "samplegame.h"
+#include "support/folders.h"
+
+using kerb::testing::Folders;
 #endif
 
 using namespace kerb;
@@ -29,16 +32,16 @@ struct Loaded {
 };
 
 void LoadAll(const Folders& f, Loaded& l) {
-    LoadPedStats(f, l.stats, l.problems);
-    LoadPedBehaviors(f, l.threatAvoidNames, l.behaviors, l.problems);
-    LoadPedGroups(f, l.groupPedNames, l.groups, l.problems);
-    LoadPedDefaults(f, l.walkStyles, l.defaults, l.problems);
+    LoadPedStats(f.game, l.stats, l.problems);
+    LoadPedBehaviors(f.install, f.game, l.threatAvoidNames, l.behaviors, l.problems);
+    LoadPedGroups(f.install, f.game, l.groupPedNames, l.groups, l.problems);
+    LoadPedDefaults(f.install, f.game, l.walkStyles, l.defaults, l.problems);
 }
 void SaveAll(const Folders& f, const Loaded& l) {
-    SavePedStats(f, l.stats);
-    SavePedBehaviors(f, l.behaviors);
-    SavePedGroups(f, l.groups);
-    SavePedDefaults(f, l.defaults);
+    SavePedStats(f.game, l.stats);
+    SavePedBehaviors(f.game, l.behaviors);
+    SavePedGroups(f.game, l.groups);
+    SavePedDefaults(f.game, l.defaults);
 }
 
 const char* const kFiles[] = {"pedstats.dat", "ped.dat", "pedgrp.dat", "default.ide"};
@@ -58,7 +61,7 @@ void ExpectRoundTrip(const Folders& folders, const std::filesystem::path& dataFo
 }
 
 void UseShippedLists(GameFixture& game) {
-    game.folders.SetInstallFolder(KERB_SOURCE_DIR);
+    game.folders.install = Installation(KERB_SOURCE_DIR);
 }
 
 TEST(RoundTrip, StockShapedFilesKeepEveryByte) {
