@@ -96,6 +96,8 @@ struct GameFolder::Listings {
 
     static const std::string* Match(const std::vector<std::string>& list, std::string_view name) {
         for (const std::string& n : list)
+            if (n == name) return &n;
+        for (const std::string& n : list)
             if (EqualsNoCase(n, name)) return &n;
         return nullptr;
     }
@@ -106,7 +108,8 @@ struct GameFolder::Listings {
         auto it = names.find(dir);
         if (it != names.end()) {
             const std::string* hit = Match(it->second, name);
-            if (hit && Exists(dir / *hit)) return *hit;
+            // Where names ignore case, existence cannot tell a renamed spelling: list again.
+            if (hit && !platform::NamesIgnoreCase() && Exists(dir / *hit)) return *hit;
         }
         // Not listed yet, or the listing is out of date: list again.
         const std::string* hit = Match(List(dir), name);
@@ -156,7 +159,9 @@ fs::path GameFolder::ResolveParts(const std::string_view* parts, std::size_t cou
             continue;
         }
         fs::path candidate = out / fs::path(std::string(part));
-        if (Exists(candidate)) {
+        // Where names ignore case, an existing path may be spelled otherwise on disk:
+        // the listing gives the real name, the one to write back to.
+        if (!platform::NamesIgnoreCase() && Exists(candidate)) {
             out = std::move(candidate);
             continue;
         }
