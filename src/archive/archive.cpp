@@ -115,19 +115,25 @@ void modArchive::ReadDirectory(const std::string& base) {
     dirFile_ = GamePath("", base + ".dir");
     imgFile_ = GamePath("", base + ".img");
 
-    std::ifstream in(dirFile_, std::ios::binary);
-    if (!in) throw Error("Could not open the archive directory " + PathText(dirFile_) + ": it" + MissingOrLocked(dirFile_));
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (length < 0) throw Error("Could not read the archive directory " + PathText(dirFile_) + ".");
-    // A torn last record is not a record: only whole ones are read.
-    dirIsPartial_ = length % std::streamoff(kRecordSize) != 0;
-    records_.resize(static_cast<std::size_t>(length) / kRecordSize * kRecordSize);
-    if (!records_.empty() && !in.read(reinterpret_cast<char*>(records_.data()), std::streamsize(records_.size()))) {
-        records_.clear();
-        throw Error("Could not read the archive directory " + PathText(dirFile_) + ".");
+    std::string bytes;
+    const platform::ReadResult r = platform::ReadRegularFile(dirFile_, kMaxDirectoryBytes, bytes);
+    switch (r.status) {
+        case platform::ReadResult::Ok:
+            break;
+        case platform::ReadResult::Missing:
+            throw Error("Could not open the archive directory " + PathText(dirFile_) + ": it does not exist.");
+        case platform::ReadResult::NotRegular:
+            throw Error("The archive directory " + PathText(dirFile_) +
+                        " is not a file (a folder, a pipe or a device); it was not read.");
+        case platform::ReadResult::TooLarge:
+            throw Error("The archive directory " + PathText(dirFile_) + " is " + std::to_string(r.size) +
+                        " bytes long: more records than a 2 GiB archive can hold. It was not read.");
+        case platform::ReadResult::Failed:
+            throw Error("Could not read the archive directory " + PathText(dirFile_) + ": " + platform::Reason(r.ec) + ".");
     }
+    // A torn last record is not a record: only whole ones are read.
+    dirIsPartial_ = bytes.size() % kRecordSize != 0;
+    records_.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / kRecordSize * kRecordSize));
     entriesBuilt_ = records_.empty();
 }
 
@@ -245,6 +251,9 @@ int modArchive::RenameWhere(const Match& match, const std::string& newName) {
     if (f.is_open()) {
         f.close();
         if (!f) throw Error("Could not close the archive directory " + PathText(dir) + " after renaming.");
+        if (auto ec = platform::SyncFile(dir))
+            throw Error("Could not flush the renamed records of " + PathText(dir) + " to the disk: " +
+                        platform::Reason(ec) + ".");
     }
     return renamed;
 }
@@ -332,21 +341,21 @@ void modArchive::ExtractEntryInto(const clsImgFile& entry, const fs::path& folde
 
     const fs::path dest = folder / fileName;
     // A file that is already there is replaced through a work file renamed
-    // over it, so a failure never costs the copy it had. A new file is written
-    // in place (the first run writes hundreds) and removed when writing fails.
-    std::error_code ec;
-    const bool replacing = how == Write::WholeOrNothing || (how == Write::FindOut && fs::exists(dest, ec));
-    const fs::path written = replacing ? dest.parent_path() / ("TEMP" + dest.filename().string()) : dest;
+    // over it, so a failure never costs the copy it had. A new file is created
+    // in place (the first run writes hundreds), exclusively, and removed when
+    // writing fails; one that turns out to be there after all is replaced.
+    // A link in the catalogue is replaced itself, never written through.
+    const std::string_view bytes(buffer_.data(), length);
     faults::Check("extract.write", dest);
     try {
-        std::ofstream out(written, std::ios::binary | std::ios::trunc);
-        if (!out) throw Error("Could not create " + PathText(written) + ".");
-        out.write(buffer_.data(), static_cast<std::streamsize>(length));
-        out.close();
-        if (!out) throw Error("Could not write " + PathText(written) + " (is the disk full?).");
-        if (replacing) platform::ReplaceByRename(written, dest);
+        bool taken = how == Write::WholeOrNothing;
+        if (how == Write::FindOut) {
+            std::error_code ec;
+            taken = fs::exists(fs::symlink_status(dest, ec));
+        }
+        if (!taken) WriteNewFile(dest, bytes, &taken, /*sync=*/false);
+        if (taken) SafeReplaceFile(dest, bytes, Links::Replace);
     } catch (const Error& e) {
-        fs::remove(written, ec);
         throw Error("Could not extract " + PathText(dest) + ": " + e.what());
     }
 }
@@ -427,7 +436,11 @@ void modArchive::AppendEntry(const std::string& sourceFile, const std::string& e
                     ": writing failed (is the disk full?).");
     }
     // The data is on the disk before a record points at it, even across a power cut.
-    platform::SyncFile(img);
+    if (auto ec = platform::SyncFile(img)) {
+        cutBack(img, imgLen);
+        throw Error("Could not add " + PathText(src) + " to the archive " + PathText(img) +
+                    ": it could not be flushed to the disk: " + platform::Reason(ec) + ".");
+    }
 
     faults::Check("dir.append", dir);
     const Record r = MakeRecord(plan.offset, plan.size, SpacesToNulls(PaddedName(entryName)));
@@ -441,7 +454,18 @@ void modArchive::AppendEntry(const std::string& sourceFile, const std::string& e
                     ": writing failed (is the disk full?).");
     }
     // And the new record is on the disk before the old ones are renamed.
-    platform::SyncFile(dir);
+    if (auto ec = platform::SyncFile(dir)) {
+        cutBack(dir, dirLen);
+        throw Error("Could not add the record " + entryName + " to the archive directory " + PathText(dir) +
+                    ": it could not be flushed to the disk: " + platform::Reason(ec) + ".");
+    }
+}
+
+void modArchive::CheckCanWrite() const {
+    for (const auto& [file, what] : {std::pair{ImgFile(), "archive"}, std::pair{DirFile(), "archive directory"}}) {
+        std::fstream f;
+        OpenForUpdate(f, file, what);
+    }
 }
 
 }  // namespace kerb

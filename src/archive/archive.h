@@ -18,6 +18,9 @@ inline constexpr std::int64_t kSectorSize = 2048;
 inline constexpr std::int32_t kMaxSectors = 1048576;  // 2 GiB in sectors: refused
 inline constexpr std::size_t kRecordSize = 32;
 inline constexpr std::size_t kNameSize = 24;
+// A directory describes at most a 2 GiB archive: one record per sector of it.
+// A longer one is refused before it is read.
+inline constexpr std::uint64_t kMaxDirectoryBytes = std::uint64_t(kMaxSectors) * kRecordSize;
 
 // One directory record in memory.
 class clsImgFile {
@@ -59,6 +62,8 @@ public:
     // A file that exists is always replaced through a work file; a new one is
     // written in place unless asked to go through the work file too. A caller
     // that already knows whether the file is there says so, sparing a look.
+    // A new file is not synced here: the caller syncs what it wrote before it
+    // relies on it (the extraction, before its marker).
     enum class Write { FindOut, NewFile, WholeOrNothing };
     void ExtractEntryInto(const clsImgFile& entry, const std::filesystem::path& folder, const std::string& fileName,
                           Write how = Write::FindOut);
@@ -68,6 +73,8 @@ public:
     // Throws the kerb::Error AppendEntry would throw before writing anything
     // (missing or empty source, damaged .dir, missing .img, 2 GiB limits).
     void CheckCanAppend(const std::string& sourceFile) const;
+    // Throws when either file of the archive cannot be opened for writing now.
+    void CheckCanWrite() const;
 
     // While one lives, ExtractEntry reads through a single open data file
     // (opened on first use) instead of opening it for every entry.

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <system_error>
 
 #include "archive/archive.h"
+#include "core/gamelock.h"
 #include "core/paths.h"
+#include "core/platform.h"
 #include "core/text.h"
 #include "core/textfile.h"
 
@@ -76,6 +79,9 @@ std::string Shown(const std::string& name) {
 }  // namespace
 
 ExtractionResult RunExtraction(const Folders& folders, const ExtractionProgress& progress) {
+    // The game is read and the catalogue written by one process at a time.
+    const WriterLock gameLock(folders.sGTA3Path);
+    const WriterLock catalogueLock(folders.sDataPath);
     modArchive archive;
     archive.ReadDirectory(folders.sGTA3Path + "models\\gta3");
     const FolderNames models(ResolveCase(folders.sModelsPath)), heads(ResolveCase(folders.sHeadsPath));
@@ -91,6 +97,7 @@ ExtractionResult RunExtraction(const Folders& folders, const ExtractionProgress&
         sentinelFolder = &*slot;
     }
     std::vector<std::pair<clsImgFile, std::string>> sentinel;
+    std::vector<fs::path> unsynced;  // new files, flushed to the disk all at once before the marker
 
     ExtractionResult result;
     const std::int64_t n = static_cast<std::int64_t>(archive.RecordCount());
@@ -169,9 +176,21 @@ ExtractionResult RunExtraction(const Folders& folders, const ExtractionProgress&
         }
         archive.ExtractEntryInto(entry, folder.folder(), fileName,
                                  onDisk ? modArchive::Write::WholeOrNothing : modArchive::Write::NewFile);
+        if (!onDisk) unsynced.push_back(folder.folder() / fileName);
         folder.Add(fileName);
         ++result.filesWritten;
     }
+    // Every file is on the disk before the marker that says they all are: a
+    // power cut must not leave a marker over files that never reached it.
+    std::set<fs::path> syncedFolders;
+    for (const fs::path& file : unsynced) {
+        if (auto ec = platform::SyncFile(file))
+            throw Error("Could not flush " + PathText(file) + " to the disk: " + platform::Reason(ec) + ".");
+        syncedFolders.insert(file.parent_path());
+    }
+    for (const fs::path& folder : syncedFolders)
+        if (auto ec = platform::SyncFolder(folder))
+            throw Error("Could not flush the folder " + PathText(folder) + " to the disk: " + platform::Reason(ec) + ".");
     // Start-up takes army's texture dictionary as the sign of a finished first
     // run: it is written last, and whole, so a run cut short is offered again
     // (and its rerun replaces whatever a kill left half-written).

@@ -1,11 +1,14 @@
 #include "models/switch.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "archive/archive.h"
 #include "archive/fileop.h"
 #include "core/faults.h"
+#include "core/gamelock.h"
+#include "core/platform.h"
 #include "core/paths.h"
 #include "core/textfile.h"
 
@@ -20,25 +23,91 @@ std::string WithoutFinalStop(std::string s) {
     return s;
 }
 
+std::string LinkText(const fs::path& link) {
+    std::error_code ec;
+    const fs::path to = fs::read_symlink(link, ec);
+    return ec ? std::string() : " (to " + PathText(to) + ")";
+}
+
+// What the player-skin step will do, found before anything is changed, so a
+// step bound to fail stops the switch while the game is still as it was.
 // Skins would override whatever model the player gets, so they go aside.
-void SetPlayerSkinsAside(const Folders& folders) {
-    const std::string skins = folders.sGTA3Path + "skins" + Sep();
-    if (FolderExists(GamePath(folders.sGTA3Path, "skins"))) {
+struct SkinPlan {
+    enum class Skins { Leave, MoveFiles, MoveLink } skins = Skins::Leave;
+    fs::path skinsFolder, oldFolder, bmp;
+    bool renameBmp = false;
+};
+
+SkinPlan PlanPlayerSkins(const Folders& folders) {
+    SkinPlan p;
+    std::error_code ec;
+    p.skinsFolder = GamePath(folders.sGTA3Path, "skins");
+    p.oldFolder = GamePath(folders.sGTA3Path, "skins.old");
+    const fs::path gameFolder = p.skinsFolder.parent_path();
+    const bool skinsIsLink = fs::is_symlink(fs::symlink_status(p.skinsFolder, ec));
+    const bool oldIsLink = fs::is_symlink(fs::symlink_status(p.oldFolder, ec));
+    if (FolderExists(p.skinsFolder)) {
+        if (skinsIsLink) {
+            // A linked skins folder is moved aside as the link it is: emptying
+            // it would move the files of whatever it leads to.
+            if (fs::exists(fs::symlink_status(p.oldFolder, ec)))
+                throw Error("The skins folder " + PathText(p.skinsFolder) + " is a link" + LinkText(p.skinsFolder) +
+                            ", and " + PathText(p.oldFolder) +
+                            " is already there. Kerbwright does not empty a linked folder: move the link away, "
+                            "then switch again.");
+            p.skins = SkinPlan::Skins::MoveLink;
+        } else {
+            if (oldIsLink)
+                throw Error("The folder " + PathText(p.oldFolder) + " is a link" + LinkText(p.oldFolder) +
+                            ". Kerbwright does not move the skins into a linked folder: move the link away, then "
+                            "switch again.");
+            if (fs::exists(fs::symlink_status(p.oldFolder, ec)) && !FolderExists(p.oldFolder))
+                throw Error("Could not move the skins into " + PathText(p.oldFolder) + ": it is not a folder.");
+            if (!platform::CanChangeFolder(p.skinsFolder))
+                throw Error("Could not move the skins out of " + PathText(p.skinsFolder) +
+                            ": the folder cannot be changed (is it read-only?).");
+            if (FolderExists(p.oldFolder) && !platform::CanChangeFolder(p.oldFolder))
+                throw Error("Could not move the skins into " + PathText(p.oldFolder) +
+                            ": the folder cannot be changed (is it read-only?).");
+            p.skins = SkinPlan::Skins::MoveFiles;
+        }
+        if (!platform::CanChangeFolder(gameFolder) && (p.skins == SkinPlan::Skins::MoveLink || !FolderExists(p.oldFolder)))
+            throw Error("Could not move the skins folder " + PathText(p.skinsFolder) + " aside: the game folder " +
+                        PathText(gameFolder) + " cannot be changed (is it read-only?).");
+    }
+    p.bmp = GamePath(folders.sGTA3Path, "models\\generic\\player.bmp");
+    p.renameBmp = FileExists(p.bmp);
+    if (p.renameBmp && !platform::CanChangeFolder(p.bmp.parent_path()))
+        throw Error("Could not rename " + PathText(p.bmp) + ": its folder cannot be changed (is it read-only?).");
+    return p;
+}
+
+void SetPlayerSkinsAside(const SkinPlan& p) {
+    std::error_code ec;
+    if (p.skins == SkinPlan::Skins::MoveLink) {
+        faults::Check("move.link", p.skinsFolder);
+        fs::rename(p.skinsFolder, p.oldFolder, ec);
+        if (ec)
+            throw Error("Could not move the link " + PathText(p.skinsFolder) + " to " + PathText(p.oldFolder) + ": " +
+                        platform::Reason(ec));
+        (void)platform::SyncFolder(p.skinsFolder.parent_path());
+    } else if (p.skins == SkinPlan::Skins::MoveFiles) {
         try {
             // Also when skins.old already exists: its files are kept, newcomers take numbered names.
-            MoveFolderFiles(skins, folders.sGTA3Path + "skins.old" + Sep());
+            MoveFolderFiles(PathText(p.skinsFolder) + Sep(), PathText(p.oldFolder) + Sep());
         } catch (const FolderNotRemovedError&) {
             // Every file is out; what is left (a subfolder) is nothing the game loads.
         }
     }
-    const fs::path bmp = GamePath(folders.sGTA3Path, "models\\generic\\player.bmp");
-    if (FileExists(bmp)) {
+    if (p.renameBmp) {
+        const fs::path& bmp = p.bmp;
         const fs::path folder = bmp.parent_path();
         const fs::path aside = folder / FreeName(folder.string(), "player.bmp.old");
         faults::Check("player.rename", bmp);
-        std::error_code ec;
         fs::rename(bmp, aside, ec);
         if (ec) throw Error("Could not rename " + PathText(bmp) + " to " + PathText(aside) + ": " + ec.message());
+        if (auto e = platform::SyncFolder(folder))
+            throw Error("Could not flush the rename of " + PathText(bmp) + " to the disk: " + platform::Reason(e));
     }
 }
 
@@ -75,19 +144,27 @@ std::string SwitchResult::Describe() const {
 SwitchResult SwitchModel(const Folders& folders, const clsModel& target, const clsModel& replacement, bool headMode,
                          IPrompter& prompter) {
     SwitchResult r;
+    std::optional<WriterLock> lock;
     Half halves[2] = {{".txd", "models\\txd", &r.txd, {}, false, {}},
                       {".dff", "models\\gta3", &r.dff, {}, false, {}}};
     try {
-        // Whatever would refuse the switch is found before anything is changed.
+        // One writer per game: what is read here stays true until the last write.
+        lock.emplace(folders.sGTA3Path);
+        // Whatever would refuse the switch is found before anything is changed:
+        // the directories as they are now, and every file and folder written.
         for (Half& h : halves) {
             h.catalogueFile = replacement.sPath + replacement.sId + h.ext;
             h.present = FileExists(h.catalogueFile);
             if (!h.present) continue;
             h.archive.ReadDirectory(folders.sGTA3Path + h.archiveBase);
             h.archive.CheckCanAppend(h.catalogueFile);
+            h.archive.CheckCanWrite();
         }
         // With neither catalogue file there is nothing to switch, so nothing is set aside.
-        if (!headMode && (halves[0].present || halves[1].present)) SetPlayerSkinsAside(folders);
+        if (!headMode && (halves[0].present || halves[1].present)) {
+            const SkinPlan skins = PlanPlayerSkins(folders);
+            SetPlayerSkinsAside(skins);
+        }
     } catch (const Error& e) {
         r.failure = e.what();
         return r;

@@ -22,7 +22,7 @@ fs::path ExistingDataFile(const Folders& folders, const std::string& name) {
 
 std::vector<std::string> LoadDataFileLines(const Folders& folders, const std::string& name, Problems& problems) {
     const fs::path file = ExistingDataFile(folders, name);
-    std::string bytes = ReadFileBytes(file);
+    std::string bytes = ReadFileBytes(file, kMaxTextFileBytes);
     // The backup takes the real file's spelling; an existing one in any case is kept.
     const fs::path backup = file.parent_path() / (file.filename().string() + ".old");
     if (!AnythingExists(backup)) {  // a hidden or read-only backup is still the backup

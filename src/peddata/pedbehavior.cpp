@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "core/paths.h"
+#include "core/gamelock.h"
 #include "core/text.h"
 #include "core/textfile.h"
 #include "peddata/conventions.h"
@@ -130,6 +131,8 @@ void LoadPedBehaviors(const Folders& folders, TextCollection& colThreatAvoidName
 
 void SavePedBehaviors(const Folders& folders, const PedBehaviorCollection& colPedBehaviors) {
     if (!folders.IsGTA3PathSet()) return;
+    // One writer per game, from the fresh read of the file to its replacement.
+    const WriterLock lock(folders.sGTA3Path);
     if (colPedBehaviors.Empty())
         throw Error("No ped behaviours were loaded from " + PathText(DataFile(folders, kFile)) +
                     ", so it is not rewritten.");

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "core/paths.h"
+#include "core/gamelock.h"
 #include "core/text.h"
 #include "core/textfile.h"
 #include "peddata/conventions.h"
@@ -153,6 +154,8 @@ void LoadPedDefaults(const Folders& folders, TextCollection& colWalkStyles, PedD
 
 void SavePedDefaults(const Folders& folders, const PedDefaultCollection& colPedDefaults) {
     if (!folders.IsGTA3PathSet()) return;
+    // One writer per game, from the fresh read of the file to its replacement.
+    const WriterLock lock(folders.sGTA3Path);
     if (colPedDefaults.Empty())
         throw Error("No ped definitions were loaded from " + PathText(DataFile(folders, kFile)) +
                     ", so it is not rewritten.");

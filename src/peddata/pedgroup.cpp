@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "core/paths.h"
+#include "core/gamelock.h"
 #include "core/text.h"
 #include "core/textfile.h"
 #include "peddata/conventions.h"
@@ -140,6 +141,8 @@ void LoadPedGroups(const Folders& folders, TextCollection& colGroupPedNames, Ped
 
 void SavePedGroups(const Folders& folders, const PedGroupCollection& colPedGroups) {
     if (!folders.IsGTA3PathSet()) return;
+    // One writer per game, from the fresh read of the file to its replacement.
+    const WriterLock lock(folders.sGTA3Path);
     const std::string file = PathText(DataFile(folders, kFile));
     std::vector<std::string> lines = ReadDataFileLinesForSave(folders, kFile);
     GroupLines g = ReadGroups(lines);

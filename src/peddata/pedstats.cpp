@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/gamelock.h"
 #include "core/text.h"
 #include "core/textfile.h"
 #include "peddata/conventions.h"
@@ -91,6 +92,8 @@ void LoadPedStats(const Folders& folders, PedStatCollection& colPedStats, Proble
 
 void SavePedStats(const Folders& folders, const PedStatCollection& colPedStats) {
     if (!folders.IsGTA3PathSet()) return;
+    // One writer per game, from the fresh read of the file to its replacement.
+    const WriterLock lock(folders.sGTA3Path);
     if (colPedStats.Empty())
         throw Error("No ped statistics were loaded from " + PathText(DataFile(folders, kFile)) +
                     ", so it is not rewritten.");

@@ -161,7 +161,9 @@ TEST_F(ExtractionTest, ArmysTextureDictionaryIsWrittenLastSoACutRunIsOfferedAgai
     Game({{"ARMY.TXD", "army txd"}, {"army.dff", "army dff"}, {"cop.DFF", "cop"}, {"medic.txd", "medic"}});
     std::vector<std::string> order;
     {
-        faults::ScopedHook hook([&](std::string_view, const fs::path& file) { order.push_back(file.filename().string()); });
+        faults::ScopedHook hook([&](std::string_view point, const fs::path& file) {
+            if (point == "extract.write") order.push_back(file.filename().string());
+        });
         EXPECT_EQ(Run().filesWritten, 4);
     }
     EXPECT_THAT(order, ElementsAre("army.dff", "cop.DFF", "medic.txd", "ARMY.TXD"));

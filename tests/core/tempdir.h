@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "core/textfile.h"
+
 namespace kerb::testing {
 
 class TempDir {
@@ -32,6 +34,13 @@ private:
 inline void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// True when `folder` holds a work file of `fileName` (of any process).
+inline bool WorkFileIn(const std::filesystem::path& folder, const std::string& fileName) {
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (IsWorkFileOf(e.path().filename().string(), fileName)) return true;
+    return false;
 }
 
 }  // namespace kerb::testing

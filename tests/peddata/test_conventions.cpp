@@ -193,7 +193,7 @@ TEST_P(EveryFormat, ASaveReplacesTheFileInOneStepAndLeavesNoWorkFile) {
     EXPECT_NE(std::find(steps.begin(), steps.end(), std::make_pair(std::string("replace.rename"), file)), steps.end());
     for (const auto& [point, name] : steps) EXPECT_FALSE(point == "copy" && name == file) << "copied over " << name;
 
-    EXPECT_FALSE(game.GameHas("TEMP" + file));
+    EXPECT_FALSE(game.WorkFileLeft(file));
     const std::string saved = game.ReadGame(format.file);
     ASSERT_GE(saved.size(), 2u);
     EXPECT_EQ(saved.substr(saved.size() - 2), "\r\n");
@@ -215,7 +215,7 @@ TEST_P(EveryFormat, AFailedSaveLeavesTheFileAsItWas) {
             EXPECT_NE(std::string(e.what()).find(format.file), std::string::npos) << e.what();
         }
         EXPECT_EQ(game.ReadGame(format.file), original) << at;
-        EXPECT_FALSE(game.GameHas(std::string("TEMP") + format.file)) << at;
+        EXPECT_FALSE(game.WorkFileLeft(format.file)) << at;
     }
 }
 
