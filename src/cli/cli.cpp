@@ -356,7 +356,6 @@ private:
             out_ << "files written: 0\n";
             return kExitDone;
         }
-        if (!FileExists(GamePath(F().sGTA3Path, "models\\txd.img"))) throw Failure{TxdMissingText(F().sGTA3Path)};
         ExtractionResult r = RunExtraction(F(), [this](const std::string& caption) { err_ << caption << "\n"; });
         for (const Problem& p : r.skipped) Warn(FormatProblem(p));
         out_ << "files written: " << r.filesWritten << "\n";

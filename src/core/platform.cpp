@@ -2,6 +2,7 @@
 #include "platform.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <system_error>
 
 #include "error.h"
@@ -104,6 +105,41 @@ bool IsHiddenOrSystem(const fs::path& file) {
     // Dot files are the hidden files of POSIX systems.
     auto name = file.filename().string();
     return !name.empty() && name[0] == '.';
+#endif
+}
+
+std::filesystem::path HomeFolder() {
+#ifdef _WIN32
+    if (const wchar_t* v = _wgetenv(L"USERPROFILE"); v && *v) return std::filesystem::path(v);
+#else
+    if (const char* v = std::getenv("HOME"); v && *v) return std::filesystem::path(v);
+#endif
+    return {};
+}
+
+std::optional<std::string> ReadRegistryText(const std::string& hive, const std::string& key,
+                                            const std::string& name) {
+#ifdef _WIN32
+    HKEY root = hive == "HKCU" ? HKEY_CURRENT_USER : hive == "HKLM" ? HKEY_LOCAL_MACHINE : nullptr;
+    if (!root) return std::nullopt;
+    auto wide = [](const std::string& s) { return std::filesystem::path(s).wstring(); };
+    const std::wstring k = wide(key), n = wide(name);
+    DWORD bytes = 0;
+    if (RegGetValueW(root, k.c_str(), n.c_str(), RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr, nullptr, &bytes) !=
+            ERROR_SUCCESS ||
+        bytes == 0)
+        return std::nullopt;
+    std::wstring buf(bytes / sizeof(wchar_t) + 1, L'\0');
+    if (RegGetValueW(root, k.c_str(), n.c_str(), RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr, buf.data(), &bytes) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    buf.resize(wcsnlen(buf.c_str(), buf.size()));
+    return std::filesystem::path(buf).string();
+#else
+    (void)hive;
+    (void)key;
+    (void)name;
+    return std::nullopt;
 #endif
 }
 

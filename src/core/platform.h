@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -20,6 +21,18 @@ void ReplaceByRename(const std::filesystem::path& from, const std::filesystem::p
 std::filesystem::path ExecutableFolder();
 // True when a file is hidden or a system file (never on POSIX, by the attribute on Windows).
 bool IsHiddenOrSystem(const std::filesystem::path& file);
+
+#ifdef _WIN32
+inline constexpr bool kWindows = true;
+#else
+inline constexpr bool kWindows = false;
+#endif
+// The user's home folder ($HOME, or %USERPROFILE% on Windows); empty when unknown.
+std::filesystem::path HomeFolder();
+// A text value of the registry ("HKCU" or "HKLM", a key path with backslashes,
+// the value's name); nothing when it is absent, and always nothing off Windows.
+std::optional<std::string> ReadRegistryText(const std::string& hive, const std::string& key,
+                                            const std::string& name);
 
 // What went wrong, in words for a message: a full disk is named as such.
 std::string Reason(const std::error_code& ec);

@@ -111,23 +111,42 @@ void SetPlayerSkinsAside(const SkinPlan& p) {
     }
 }
 
-struct Half {
-    const char* ext;
-    const char* archiveBase;
-    HalfResult* result;
-    std::string catalogueFile;  // as the message shows it
-    bool present = false;
-    modArchive archive;
-};
+// Renames every record of the archive that carries `live` to its ".old" name:
+// by the name as written, and what the game reads as that name although the
+// record's name goes on after a NUL (it would still be loaded first).
+void SetAside(modArchive& archive, const std::string& live) {
+    archive.RenameEntry(live, live + ".old");
+    archive.RenameGameVisible(live, live + ".old");
+}
 
 }  // namespace
+
+bool HasTxdArchive(const Folders& folders) {
+    return folders.IsGTA3PathSet() && FileExists(GamePath(folders.sGTA3Path, "models\\txd.img"));
+}
 
 std::string SwitchResult::Describe() const {
     auto why = [this](HalfResult h) {
         return h == HalfResult::SkippedMissingFile ? std::string("its catalogue file is missing")
                                                    : WithoutFinalStop(failure.empty() ? "it failed" : failure);
     };
-    if (Complete()) return "The texture dictionary and the model were switched.";
+    const std::string cacheOnly =
+        "the texture dictionary was switched in txd.img only, so the game would lose it when it rebuilds txd.img";
+    if (Complete()) {
+        if (dff == HalfResult::NotAsked) return "The texture dictionary was switched.";
+        if (txd == HalfResult::NotAsked) return "The model was switched.";
+        return "The texture dictionary and the model were switched.";
+    }
+    if (dff == HalfResult::NotAsked) {
+        if (txd == HalfResult::Partly) return "T" + cacheOnly.substr(1) + ": " + why(HalfResult::Failed) + ".";
+        return "The texture dictionary was not switched: " + why(txd) + ".";
+    }
+    if (txd == HalfResult::NotAsked) return "The model was not switched: " + why(dff) + ".";
+    if (txd == HalfResult::Partly) {
+        if (dff == HalfResult::Switched)
+            return "The model was switched, but " + cacheOnly + ": " + why(HalfResult::Failed) + ".";
+        return "T" + cacheOnly.substr(1) + ", and the model was not switched: " + why(dff) + ".";
+    }
     if (txd == HalfResult::Switched) return "The texture dictionary was switched; the model was not: " + why(dff) + ".";
     if (dff == HalfResult::Switched) return "The model was switched; the texture dictionary was not: " + why(txd) + ".";
     if (txd == HalfResult::SkippedMissingFile && dff == HalfResult::SkippedMissingFile)
@@ -141,27 +160,60 @@ std::string SwitchResult::Describe() const {
     return "Nothing was switched: " + why(HalfResult::Failed) + ".";
 }
 
+namespace {
+// The new entry goes in before the old ones are renamed, so the game finds a
+// live entry for the name at every moment. The directory was read before the
+// append, so the new record is not renamed with them.
+void AppendAndSetAside(modArchive& archive, const std::string& file, const std::string& live) {
+    archive.AppendEntry(file, live);
+    SetAside(archive, live);
+}
+}  // namespace
+
 SwitchResult SwitchModel(const Folders& folders, const clsModel& target, const clsModel& replacement, bool headMode,
-                         IPrompter& prompter) {
+                         IPrompter& prompter, SwitchParts parts) {
     SwitchResult r;
+    r.txd = parts.textures ? HalfResult::Failed : HalfResult::NotAsked;
+    r.dff = parts.model ? HalfResult::Failed : HalfResult::NotAsked;
+    struct Half {
+        const char* ext;
+        bool asked;
+        HalfResult* result;
+        std::string catalogueFile;  // as the message shows it
+        bool present = false;
+    };
+    Half textures{".txd", parts.textures, &r.txd, {}}, model{".dff", parts.model, &r.dff, {}};
     std::optional<WriterLock> lock;
-    Half halves[2] = {{".txd", "models\\txd", &r.txd, {}, false, {}},
-                      {".dff", "models\\gta3", &r.dff, {}, false, {}}};
+    bool txdArchive = false;
+    modArchive gta3, txd;
     try {
         // One writer per game: what is read here stays true until the last write.
         lock.emplace(folders.sGTA3Path);
+        // Without a txd archive (a game never started) the game builds one from
+        // gta3 on its next start, so gta3 alone takes the texture dictionary.
+        txdArchive = HasTxdArchive(folders);
         // Whatever would refuse the switch is found before anything is changed:
         // the directories as they are now, and every file and folder written.
-        for (Half& h : halves) {
-            h.catalogueFile = replacement.sPath + replacement.sId + h.ext;
-            h.present = FileExists(h.catalogueFile);
-            if (!h.present) continue;
-            h.archive.ReadDirectory(folders.sGTA3Path + h.archiveBase);
-            h.archive.CheckCanAppend(h.catalogueFile);
-            h.archive.CheckCanWrite();
+        for (Half* h : {&textures, &model}) {
+            if (!h->asked) continue;
+            h->catalogueFile = replacement.sPath + replacement.sId + h->ext;
+            h->present = FileExists(h->catalogueFile);
+        }
+        if (textures.present || model.present) {
+            if (txdArchive) txd.ReadDirectory(folders.sGTA3Path + "models\\txd");
+            gta3.ReadDirectory(folders.sGTA3Path + "models\\gta3");
+        }
+        if (textures.present) {
+            if (txdArchive) txd.CheckCanAppend(textures.catalogueFile);
+            gta3.CheckCanAppend(textures.catalogueFile);
+        }
+        if (model.present) gta3.CheckCanAppend(model.catalogueFile);
+        if (textures.present || model.present) {
+            if (txdArchive) txd.CheckCanWrite();
+            gta3.CheckCanWrite();
         }
         // With neither catalogue file there is nothing to switch, so nothing is set aside.
-        if (!headMode && (halves[0].present || halves[1].present)) {
+        if (!headMode && parts.model && (textures.present || model.present)) {
             const SkinPlan skins = PlanPlayerSkins(folders);
             SetPlayerSkinsAside(skins);
         }
@@ -170,26 +222,33 @@ SwitchResult SwitchModel(const Folders& folders, const clsModel& target, const c
         return r;
     }
 
-    for (Half& h : halves) {
-        if (!h.present) {
-            prompter.Message("Error", "Could not find " + h.catalogueFile + "\r\n" +
+    for (Half* h : {&textures, &model}) {
+        if (!h->asked) continue;
+        if (!h->present) {
+            prompter.Message("Error", "Could not find " + h->catalogueFile + "\r\n" +
                                           "Try deleting the Kerbwright folder and reinstall it.");
-            *h.result = HalfResult::SkippedMissingFile;
+            *h->result = HalfResult::SkippedMissingFile;
             continue;
         }
-        const std::string live = target.sId + h.ext;
+        const std::string live = target.sId + h->ext;
+        int archivesDone = 0;
         try {
-            // The new entry goes in before the old ones are renamed, so the game
-            // finds a live entry for the name at every moment. The directory was
-            // read before the append, so the new record is not renamed with them.
-            h.archive.AppendEntry(h.catalogueFile, live);
-            h.archive.RenameEntry(live, live + ".old");
-            // Also what the game reads as that name although the record's
-            // name goes on after a NUL: it would still be loaded first.
-            h.archive.RenameGameVisible(live, live + ".old");
-            *h.result = HalfResult::Switched;
+            if (h == &textures) {
+                // The txd archive first: the game reads it first, so the switch
+                // takes effect there; gta3 then carries it over a rebuild.
+                if (txdArchive) {
+                    AppendAndSetAside(txd, h->catalogueFile, live);
+                    ++archivesDone;
+                }
+                AppendAndSetAside(gta3, h->catalogueFile, live);
+            } else {
+                AppendAndSetAside(gta3, h->catalogueFile, live);
+                // A model record in the txd archive would still win over the new one.
+                if (txdArchive) SetAside(txd, live);
+            }
+            *h->result = HalfResult::Switched;
         } catch (const Error& e) {
-            *h.result = HalfResult::Failed;
+            *h->result = archivesDone > 0 ? HalfResult::Partly : HalfResult::Failed;
             r.failure = e.what();
             return r;
         }

@@ -7,21 +7,42 @@
 
 namespace kerb {
 
-enum class HalfResult { Switched, SkippedMissingFile, Failed };
+// Switched: in every archive the game takes it from. Partly: the texture
+// dictionary is in the txd archive (what the game loads now) but not in gta3
+// (what a rebuild of the txd archive carries over). NotAsked: the caller left
+// this half out.
+enum class HalfResult { Switched, SkippedMissingFile, Failed, Partly, NotAsked };
 
 struct SwitchResult {
     HalfResult txd = HalfResult::Failed;
     HalfResult dff = HalfResult::Failed;
     std::string failure;  // the error text of a failed step, empty when none
-    bool Complete() const { return txd == HalfResult::Switched && dff == HalfResult::Switched; }
+    bool Complete() const {
+        auto done = [](HalfResult h) { return h == HalfResult::Switched || h == HalfResult::NotAsked; };
+        return done(txd) && done(dff) && !(txd == HalfResult::NotAsked && dff == HalfResult::NotAsked);
+    }
     // A plain account of what was and was not switched, for the incomplete case.
     std::string Describe() const;
 };
 
-// Makes the game use replacement's catalogue files under target's name.
+// Which halves a switch makes; a whole switch makes both.
+struct SwitchParts {
+    bool textures = true;
+    bool model = true;
+};
+
+// True when the game folder holds models\txd.img, the cache of texture
+// dictionaries the game builds on its first start.
+bool HasTxdArchive(const Folders& folders);
+
+// Makes the game use replacement's catalogue files under target's name. The
+// texture dictionary goes into the txd archive (read first by the game) and
+// into gta3 (what a rebuild of the txd archive copies), or into gta3 alone when
+// there is no txd archive; the model into gta3. Every live record of the
+// target's names is set aside in both archives.
 // Missing catalogue files are reported through the prompter (title "Error");
 // other failures end the switch and are returned in `failure`.
 SwitchResult SwitchModel(const Folders& folders, const clsModel& target, const clsModel& replacement,
-                         bool headMode, IPrompter& prompter);
+                         bool headMode, IPrompter& prompter, SwitchParts parts = {});
 
 }  // namespace kerb

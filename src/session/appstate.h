@@ -2,6 +2,7 @@
 // The application's state: folder values and the nine collections, created by
 // the front end and passed by reference to the loaders, savers and tabs.
 #include <string>
+#include <vector>
 
 #include "core/error.h"
 #include "core/keyed_collection.h"
@@ -40,6 +41,23 @@ public:
     virtual ~IStartupUi() = default;
     virtual bool ConfirmFirstRun(const std::string& title, const std::string& text) = 0;
     virtual void ShowOptions() = 0;  // modal; may change state.folders.sGTA3Path and save it
+    // Usable copies of the game found in the usual places, as folders with a
+    // trailing separator, in the order of the places. None by default.
+    virtual std::vector<std::string> FindGameFolders() { return {}; }
+    // A Yes/No question about a folder found.
+    virtual bool ProposeFolder(const std::string& title, const std::string& text) {
+        (void)title;
+        (void)text;
+        return false;
+    }
+    // The options dialog with folders found: `showFirst` puts the first into the
+    // dialog as if browsed to; the file dialog opens in the first and offers
+    // the ones not shown in its sidebar.
+    virtual void ShowOptionsWith(const std::vector<std::string>& found, bool showFirst) {
+        (void)found;
+        (void)showFirst;
+        ShowOptions();
+    }
     virtual void Message(const std::string& title, const std::string& text) = 0;
     virtual void FillLists() = 0;
     virtual void ShowWindow() = 0;
@@ -57,6 +75,7 @@ StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui
 // The exact message texts of start-up.
 std::string FirstRunText();
 std::string NeedPathText();
-std::string TxdMissingText(const std::string& gta3Path);
+inline constexpr const char* kFolderFoundTitle = "GTA3 found";
+std::string FolderFoundText(const std::string& folder);
 
 }  // namespace kerb

@@ -19,11 +19,8 @@ std::string FirstRunText() {
 
 std::string NeedPathText() { return "You must specify your GTA3 Directory!\r\n\r\nGood bye!"; }
 
-std::string TxdMissingText(const std::string& gta3Path) {
-    // The path as this platform spells it, so a Linux user can find it.
-    return "The file " + gta3Path + "models" + Sep() + "txd.img could not be found.\r\n"
-           "Please run GTA3 at least once after installing.\r\n"
-           "If you don't, you'll not be able to do model switching.";
+std::string FolderFoundText(const std::string& folder) {
+    return "GTA3 was found in this folder:\r\n" + folder + "\r\n\r\nDo you want to use it?";
 }
 
 namespace {
@@ -41,7 +38,19 @@ StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui
 
     if (!GameFolderUsable(state.folders)) {
         state.folders.sGTA3Path = kNotFound;
-        ui.ShowOptions();
+        const std::vector<std::string> found = ui.FindGameFolders();
+        if (found.size() == 1) {
+            if (ui.ProposeFolder(kFolderFoundTitle, FolderFoundText(found.front()))) {
+                state.folders.sGTA3Path = WithTrailingSep(found.front());
+                state.folders.SaveGTA3Path(store);
+            } else {
+                ui.ShowOptionsWith(found, false);
+            }
+        } else if (found.size() > 1) {
+            ui.ShowOptionsWith(found, true);
+        } else {
+            ui.ShowOptions();
+        }
         if (!state.folders.IsGTA3PathSet()) {
             ui.Message("Need path", NeedPathText());
             return StartupOutcome::EndedWithoutFolder;
@@ -53,17 +62,14 @@ StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui
     ui.ShowWindow();
     if (!state.problems.empty()) ui.ShowProblems(FormatProblems(state.problems));
 
+    // The extraction reads gta3 alone, and a switch without a txd archive
+    // goes into gta3, so a game never started needs nothing more.
     if (state.folders.ExtractionNeeded()) {
-        if (FileExists(GamePath(state.folders.sGTA3Path, "models\\txd.img"))) {
-            ui.RunExtraction();
-            // A first run that did not finish leaves the catalogue without some
-            // originals: switching now would install them missing, and the next
-            // start's extraction would take switched models for originals.
-            if (state.folders.ExtractionNeeded()) ui.DisableSwitching();
-        } else {
-            ui.Message("File not found", TxdMissingText(state.folders.sGTA3Path));
-            ui.DisableSwitching();
-        }
+        ui.RunExtraction();
+        // A first run that did not finish leaves the catalogue without some
+        // originals: switching now would install them missing, and the next
+        // start's extraction would take switched models for originals.
+        if (state.folders.ExtractionNeeded()) ui.DisableSwitching();
     }
     return StartupOutcome::Running;
 }

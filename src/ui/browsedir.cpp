@@ -1,6 +1,7 @@
 #include "ui/browsedir.h"
 
 #include <QFileDialog>
+#include <QUrl>
 #include <memory>
 
 #include "core/text.h"
@@ -25,7 +26,7 @@ std::string AnyCasePattern(const std::string& fileName) {
 }
 
 QFileDialog* MakeBrowseDialog(const std::string& title, const std::string& fileName, QWidget* owner,
-                              const std::string& initialFolder) {
+                              const std::string& initialFolder, const std::vector<std::string>& sidebar) {
     auto* dlg = new QFileDialog(owner, Q(title), PathQ(initialFolder));
     dlg->setObjectName(QStringLiteral("browseDialog"));
     // Qt's own dialog: the same on every desktop, and it works without one.
@@ -36,12 +37,20 @@ QFileDialog* MakeBrowseDialog(const std::string& title, const std::string& fileN
     dlg->setFileMode(QFileDialog::AnyFile);
     dlg->setAcceptMode(QFileDialog::AcceptOpen);
     dlg->setWindowModality(Qt::WindowModal);
+    if (!sidebar.empty()) {
+        QList<QUrl> urls = dlg->sidebarUrls();
+        for (const std::string& folder : sidebar) {
+            QUrl url = QUrl::fromLocalFile(PathQ(folder));
+            if (!urls.contains(url)) urls.append(url);
+        }
+        dlg->setSidebarUrls(urls);
+    }
     return dlg;
 }
 
 std::string BrowseForFile(const std::string& title, const std::string& fileName, QWidget* owner,
-                          const std::string& initialFolder) {
-    std::unique_ptr<QFileDialog> dlg(MakeBrowseDialog(title, fileName, owner, initialFolder));
+                          const std::string& initialFolder, const std::vector<std::string>& sidebar) {
+    std::unique_ptr<QFileDialog> dlg(MakeBrowseDialog(title, fileName, owner, initialFolder, sidebar));
     if (dlg->exec() != QDialog::Accepted) return {};
     const QStringList files = dlg->selectedFiles();
     if (files.isEmpty()) return {};
@@ -49,8 +58,10 @@ std::string BrowseForFile(const std::string& title, const std::string& fileName,
 }
 
 FileChooser QtFileChooser(const std::string& installFolder) {
-    return [installFolder](const std::string& title, const std::string& fileName, QWidget* owner) {
-        return BrowseForFile(title, fileName, owner, installFolder);
+    return [installFolder](const std::string& title, const std::string& fileName, QWidget* owner,
+                           const BrowsePlaces& places) {
+        return BrowseForFile(title, fileName, owner, places.startFolder.empty() ? installFolder : places.startFolder,
+                             places.sidebar);
     };
 }
 

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "ui/busy.h"
 #include "ui/controls.h"
 #include "ui/frmextract.h"
 #include "ui/frmoption.h"
@@ -242,14 +243,31 @@ bool frmMain::ConfirmFirstRun(const std::string& title, const std::string& text)
     return prompter_.Ask(title, text);
 }
 
-void frmMain::ShowOptions() {
+void frmMain::ShowOptions() { ShowOptionsWith({}, false); }
+
+void frmMain::ShowOptionsWith(const std::vector<std::string>& found, bool showFirst) {
     try {
         frmOption dlg(state_.folders, store_, prompter_, chooser_, this);
+        dlg.SetFound(found, showFirst);
         dlg.exec();
     } catch (const std::exception& e) {
         prompter_.Message("Error", e.what());
     }
 }
+
+std::vector<std::string> frmMain::FindGameFolders() {
+    if (!detector_) return {};
+    try {
+        BusyCursor busy;
+        return detector_();
+    } catch (const std::exception& e) {
+        // Not finding the game is no reason to stop: the user can still browse to it.
+        prompter_.Message("Error", e.what());
+        return {};
+    }
+}
+
+bool frmMain::ProposeFolder(const std::string& title, const std::string& text) { return prompter_.Ask(title, text); }
 
 void frmMain::Message(const std::string& title, const std::string& text) { prompter_.Message(title, text); }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The main window: six tabs, the menus, start-up and shut-down.
 #include <QMainWindow>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/prompter.h"
 #include "core/settings.h"
@@ -35,6 +37,12 @@ public:
 
     MultiRowTabs* Tabs() const { return tabs_; }
 
+    // How start-up finds copies of the game when no usable folder is stored:
+    // usable folders with a trailing separator, in the order of the places.
+    // Unset, nothing is looked for.
+    using GameDetector = std::function<std::vector<std::string>()>;
+    void SetGameDetector(GameDetector detector) { detector_ = std::move(detector); }
+
 protected:
     void closeEvent(QCloseEvent* e) override;
 
@@ -42,6 +50,9 @@ private:
     // IStartupUi
     bool ConfirmFirstRun(const std::string& title, const std::string& text) override;
     void ShowOptions() override;
+    std::vector<std::string> FindGameFolders() override;
+    bool ProposeFolder(const std::string& title, const std::string& text) override;
+    void ShowOptionsWith(const std::vector<std::string>& found, bool showFirst) override;
     void Message(const std::string& title, const std::string& text) override;
     void ShowWindow() override;
     void RunExtraction() override;
@@ -55,6 +66,7 @@ private:
     ISettingsStore& store_;
     IPrompter& prompter_;
     FileChooser chooser_;
+    GameDetector detector_;
     MultiRowTabs* tabs_ = nullptr;
     bool unloaded_ = false;
 };

@@ -49,6 +49,14 @@ frmOption::frmOption(Folders& folders, ISettingsStore& store, IPrompter& prompte
     if (folders_.sGTA3Path != kNotFound) lblGTA3Path_->setText(PathQ(folders_.sGTA3Path));
 }
 
+void frmOption::SetFound(const std::vector<std::string>& found, bool showFirst) {
+    places_ = {};
+    if (found.empty()) return;
+    places_.startFolder = found.front();
+    places_.sidebar.assign(found.begin() + (showFirst ? 1 : 0), found.end());
+    if (showFirst) lblGTA3Path_->setText(PathQ(found.front()));
+}
+
 void frmOption::keyPressEvent(QKeyEvent* e) {
     // Escape acts as OK; closing from the title bar stays a cancel.
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
@@ -61,7 +69,7 @@ void frmOption::keyPressEvent(QKeyEvent* e) {
 
 void frmOption::Browse() {
     try {
-        const std::string chosen = chooser_ ? chooser_("Please locate GTA3.exe", "Gta3.exe", this) : std::string();
+        const std::string chosen = chooser_ ? chooser_("Please locate GTA3.exe", "Gta3.exe", this, places_) : std::string();
         if (TrimSpaces(chosen).empty()) return;
         const std::string folder = FolderPart(chosen);
         if (!folder.empty() && FolderExists(ResolveCase(TrimSpaces(folder)))) lblGTA3Path_->setText(PathQ(folder));

@@ -2,6 +2,7 @@
 // The options dialog: where the user tells the tool where GTA3 is installed.
 #include <QDialog>
 #include <string>
+#include <vector>
 
 #include "core/prompter.h"
 #include "core/settings.h"
@@ -22,6 +23,11 @@ public:
     frmOption(Folders& folders, ISettingsStore& store, IPrompter& prompter, FileChooser chooser,
               QWidget* parent = nullptr);
 
+    // Copies of the game found at start-up: `showFirst` shows the first as the
+    // folder OK would accept; Browse opens in the first and lists the ones not
+    // shown in its sidebar.
+    void SetFound(const std::vector<std::string>& found, bool showFirst);
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
 
@@ -34,6 +40,7 @@ private:
     IPrompter& prompter_;
     FileChooser chooser_;
     QLabel* lblGTA3Path_;
+    BrowsePlaces places_;
 };
 
 }  // namespace kerb::ui

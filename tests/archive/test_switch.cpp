@@ -90,6 +90,12 @@ public:
         EXPECT_EQ(view.DffBytes(id), gameview::SectorPadded(Bytes(CatalogueFile(source, ".dff")))) << id;
         EXPECT_EQ(view.TxdBytes(id), gameview::SectorPadded(Bytes(CatalogueFile(source, ".txd")))) << id;
     }
+    // What the game loads for `id` must still be the game's own files.
+    void ExpectGameKeepsItsOwn(const std::string& id) {
+        gameview::GameView view(game);
+        EXPECT_TRUE(view.DffBytes(id) == gameview::SectorPadded(GameBytes(id + ".dff"))) << id;
+        EXPECT_TRUE(view.TxdBytes(id) == gameview::SectorPadded(GameBytes(id + ".txd"))) << id;
+    }
     // Records of a .dir by their name as written, without the padding.
     std::vector<std::string> Names(const char* dir) {
         std::string bytes = Bytes(game / "models" / dir);
@@ -131,13 +137,18 @@ TEST_F(SwitchTest, ReplaceAppendsTheReplacementAndSetsTheOldEntriesAside) {
     EXPECT_EQ(Bytes(game / "models" / "txd.dir"), expectTxdDir);
     EXPECT_EQ(Bytes(game / "models" / "txd.img"), txdImg + armyTxd);
 
+    // gta3 takes the texture dictionary too (so a rebuild of txd.img carries
+    // it over), then the model.
     const std::string armyDff = gameview::SectorPadded(Bytes(CatalogueFile("army", ".dff")));
+    const auto gtaSectors = std::int32_t(gtaImg.size() / 2048);
     std::string expectGtaDir = gtaDir;
     expectGtaDir.replace(32 + 8, 24, Padded("cop.dff.old", ' '));
-    expectGtaDir += I32(std::int32_t(gtaImg.size() / 2048)) + I32(std::int32_t(armyDff.size() / 2048)) +
-                    Padded("cop.dff", '\0');
-    EXPECT_EQ(Bytes(game / "models" / "gta3.dir"), expectGtaDir);  // gta3's own COP.TXD untouched
-    EXPECT_EQ(Bytes(game / "models" / "gta3.img"), gtaImg + armyDff);
+    expectGtaDir.replace(64 + 8, 24, Padded("cop.txd.old", ' '));
+    expectGtaDir += I32(gtaSectors) + I32(std::int32_t(armyTxd.size() / 2048)) + Padded("cop.txd", '\0');
+    expectGtaDir += I32(gtaSectors + std::int32_t(armyTxd.size() / 2048)) +
+                    I32(std::int32_t(armyDff.size() / 2048)) + Padded("cop.dff", '\0');
+    EXPECT_EQ(Bytes(game / "models" / "gta3.dir"), expectGtaDir);
+    EXPECT_EQ(Bytes(game / "models" / "gta3.img"), gtaImg + armyTxd + armyDff);
 
     // Other models keep the game's own files.
     gameview::GameView view(game);
@@ -169,16 +180,67 @@ TEST_F(SwitchTest, StackedSwitchesAndARestoreKeepOneLiveEntryPerName) {
         SCOPED_TRACE(s.replacement);
         EXPECT_TRUE(Switch("cop", s.replacement).Complete());
         ExpectGameLoads("cop", s.replacement);
-        for (const char* dir : {"txd.dir", "gta3.dir"}) {
-            const std::string live = dir == std::string("txd.dir") ? "cop.txd" : "cop.dff";
+        for (const auto& [dir, live] : {std::pair{"txd.dir", "cop.txd"}, {"gta3.dir", "cop.txd"}, {"gta3.dir", "cop.dff"}}) {
             auto names = Names(dir);
-            EXPECT_EQ(std::count(names.begin(), names.end(), live + ".old"), s.oldRecords) << dir;
+            EXPECT_EQ(std::count(names.begin(), names.end(), live + ".old"s), s.oldRecords) << dir << " " << live;
             auto lives = std::count_if(names.begin(), names.end(), [&](const std::string& n) { return EqualsNoCase(n, live); });
-            EXPECT_EQ(lives, 1) << dir;
-            EXPECT_TRUE(EqualsNoCase(names.back(), live));  // the live one is the last appended
+            EXPECT_EQ(lives, 1) << dir << " " << live;
         }
+        // The live ones are the last appended.
+        EXPECT_EQ(Names("txd.dir").back(), "cop.txd");
+        EXPECT_EQ(Names("gta3.dir").back(), "cop.dff");
+        EXPECT_EQ(*(Names("gta3.dir").end() - 2), "cop.txd");
     }
-    EXPECT_EQ(Names("gta3.dir")[2], "COP.TXD");  // gta3's texture dictionary is never renamed
+}
+
+TEST_F(SwitchTest, SwitchesAndRestoresSurviveTheGameRebuildingItsTextureCache) {
+    // The game rebuilds txd.img from gta3 whenever data/caps.dat is missing or
+    // the graphics card changes; a switch must come through it whole.
+    for (const char* replacement : {"army", "medic", "cop"}) {
+        SCOPED_TRACE(replacement);
+        ASSERT_TRUE(Switch("cop", replacement).Complete());
+        ExpectGameLoads("cop", replacement);
+        gameview::RebuildTxdArchive(game);
+        ExpectGameLoads("cop", replacement);
+        ExpectGameKeepsItsOwn("army");
+    }
+}
+
+TEST_F(SwitchTest, AGameNeverStartedTakesTheWholeSwitchInGta3) {
+    fs::remove(game / "models" / "txd.dir");
+    fs::remove(game / "models" / "txd.img");
+
+    const SwitchResult r = Switch("cop", "army");
+
+    EXPECT_TRUE(r.Complete()) << r.failure << r.Describe();
+    EXPECT_TRUE(prompter.prompts.empty());
+    EXPECT_FALSE(fs::exists(game / "models" / "txd.dir"));  // the game makes its cache itself
+    EXPECT_FALSE(fs::exists(game / "models" / "txd.img"));
+    ExpectGameLoads("cop", "army");
+    gameview::RebuildTxdArchive(game);  // its first start
+    ExpectGameLoads("cop", "army");
+    ExpectGameKeepsItsOwn("medic");
+}
+
+TEST_F(SwitchTest, EveryLiveRecordOfTheTargetsNamesInBothArchivesIsSetAside) {
+    // The game reads txd.dir first for models too: a live cop.dff there would
+    // keep the old model whatever gta3 says, and a duplicate cop.txd in gta3
+    // would come back with a rebuild.
+    std::string txdDir = Bytes(game / "models" / "txd.dir");
+    const std::string txdImg = Bytes(game / "models" / "txd.img");
+    WriteBytes(game / "models" / "txd.img", txdImg + gameview::SectorPadded(GameBytes("cop.dff")));
+    WriteBytes(game / "models" / "txd.dir",
+               Record(std::int32_t(txdImg.size() / 2048), 2, "cop.dff") + txdDir);
+    std::string gtaDir = Bytes(game / "models" / "gta3.dir");
+    WriteBytes(game / "models" / "gta3.dir", gtaDir + gtaDir.substr(64, 32));  // COP.TXD twice
+    ASSERT_EQ(gameview::GameView(game).Dff("cop")->img.filename(), "txd.img");
+
+    EXPECT_TRUE(Switch("cop", "army").Complete());
+
+    ExpectGameLoads("cop", "army");
+    EXPECT_EQ(Names("txd.dir")[0], "cop.dff.old");
+    gameview::RebuildTxdArchive(game);
+    ExpectGameLoads("cop", "army");
 }
 
 TEST_F(SwitchTest, AMissingCatalogueFileIsReportedAndOnlyItsHalfSkipped) {
@@ -265,11 +327,8 @@ TEST_F(SwitchTest, RefusedSwitchesChangeNothingInTheGame) {
     const Case cases[] = {
         {"empty model file", [](SwitchTest& t) { WriteBytes(t.CatalogueFile("army", ".dff"), ""); }, "army.dff"},
         {"empty texture file", [](SwitchTest& t) { WriteBytes(t.CatalogueFile("army", ".txd"), ""); }, "army.txd"},
-        {"game never started (no txd archive)",
-         [](SwitchTest& t) {
-             fs::remove(t.game / "models" / "txd.dir");
-             fs::remove(t.game / "models" / "txd.img");
-         },
+        {"txd archive without its directory",
+         [](SwitchTest& t) { fs::remove(t.game / "models" / "txd.dir"); },
          "txd.dir"},
         {"torn model directory",
          [](SwitchTest& t) {
@@ -307,6 +366,8 @@ TEST_F(SwitchTest, AnInterruptionAtAnyStepLeavesTheGameALiveEntry) {
                                    Pair("player.rename", "player.bmp"), Pair("img.append", "txd.img"),
                                    Pair("dir.append", "txd.dir"), Pair("dir.rename", "txd.dir"),
                                    Pair("img.append", "gta3.img"), Pair("dir.append", "gta3.dir"),
+                                   Pair("dir.rename", "gta3.dir"),
+                                   Pair("img.append", "gta3.img"), Pair("dir.append", "gta3.dir"),
                                    Pair("dir.rename", "gta3.dir"), Pair("dir.rename", "gta3.dir")));
 
     const std::string oldDff = gameview::SectorPadded(GameBytes("cop.dff"));
@@ -331,8 +392,16 @@ TEST_F(SwitchTest, AnInterruptionAtAnyStepLeavesTheGameALiveEntry) {
         ASSERT_TRUE(dff && txd);
         EXPECT_TRUE(*dff == oldDff || *dff == newDff);
         EXPECT_TRUE(*txd == oldTxd || *txd == newTxd);
-        EXPECT_EQ(r.txd == HalfResult::Switched, *txd == newTxd);
+        // The game loads the new textures once the txd archive has them; gta3
+        // must have them too before the switch calls them switched.
+        EXPECT_EQ(r.txd == HalfResult::Switched || r.txd == HalfResult::Partly, *txd == newTxd);
         EXPECT_EQ(r.dff == HalfResult::Switched, *dff == newDff);
+        if (r.txd == HalfResult::Partly) {
+            EXPECT_THAT(r.Describe(), HasSubstr("txd.img only"));
+        }
+        gameview::RebuildTxdArchive(game);
+        gameview::GameView rebuilt(game);
+        EXPECT_EQ(*rebuilt.TxdBytes("cop"), r.txd == HalfResult::Switched ? newTxd : oldTxd);
         for (const char* dir : {"txd.dir", "gta3.dir"}) EXPECT_EQ(fs::file_size(game / "models" / dir) % 32, 0u);
         // Nothing of the player's was lost either.
         std::size_t skins = 0;
@@ -378,6 +447,13 @@ TEST(SwitchResultText, SaysWhatWasSwitchedAndWhy) {
         {H::Failed, H::Failed, "Could not open x.img.", "Nothing was switched: Could not open x.img."},
         {H::SkippedMissingFile, H::SkippedMissingFile, "",
          "Nothing was switched: the catalogue files of the texture dictionary and of the model are missing."},
+        {H::Partly, H::Failed, "Could not write gta3.dir.",
+         "The texture dictionary was switched in txd.img only, so the game would lose it when it rebuilds "
+         "txd.img, and the model was not switched: Could not write gta3.dir."},
+        {H::Switched, H::NotAsked, "", "The texture dictionary was switched."},
+        {H::Partly, H::NotAsked, "Could not write gta3.img.",
+         "The texture dictionary was switched in txd.img only, so the game would lose it when it rebuilds "
+         "txd.img: Could not write gta3.img."},
         {H::SkippedMissingFile, H::Failed, "Could not write y.",
          "Nothing was switched: the texture dictionary's catalogue file is missing, and the model was not "
          "switched: Could not write y."},

@@ -210,6 +210,23 @@ TEST_F(CliTest, ExtractFillsTheCatalogueOnceWithProgress) {
     EXPECT_EQ(Lines(again.out).back(), "files written: 0");
 }
 
+TEST_F(CliTest, AGameNeverStartedIsExtractedAndSwitchedWithoutTxdImg) {
+    fs::remove_all(install_);
+    CopyTree(root_ / "install-new", install_);
+    for (const char* f : {"txd.img", "txd.dir"}) fs::remove(kerb::ResolveCase(game_ / "models" / f));
+
+    Result extract = Run({"extract"});
+    ASSERT_EQ(extract.rc, 0) << extract.err;
+    Result sw = Run({"switch", "cop", "army"});
+    EXPECT_EQ(sw.rc, 0) << sw.err;
+    EXPECT_EQ(sw.out, "Switch successfull\n");
+    EXPECT_FALSE(fs::exists(game_ / "models" / "txd.img"));  // the game builds it on its first start
+    kerb::gameview::RebuildTxdArchive(game_);
+    GameView view(game_);
+    EXPECT_TRUE(view.DffBytes("cop") == SectorPadded(FileBytes(CatalogueFile("models", "army", ".dff"))));
+    EXPECT_TRUE(view.TxdBytes("cop") == SectorPadded(FileBytes(CatalogueFile("models", "army", ".txd"))));
+}
+
 TEST_F(CliTest, CatalogueListsAreSortedLikeTheWindowsLists) {
     struct Case {
         const char* command;
@@ -490,14 +507,6 @@ TEST_F(CliTest, FailuresExitWithOneAndSayWhy) {
          [](CliTest& t) { fs::remove_all(t.install_); CopyTree(root_ / "install-new", t.install_); },
          {"switch", "cop", "army"},
          "extract"},
-        {"extraction of a game never started",
-         [](CliTest& t) {
-             fs::remove_all(t.install_);
-             CopyTree(root_ / "install-new", t.install_);
-             fs::remove(kerb::ResolveCase(t.game_ / "models" / "txd.img"));
-         },
-         {"extract"},
-         "models" + kerb::Sep() + "txd.img could not be found.\nPlease run GTA3 at least once after installing."},
         {"switch into a missing archive", [](CliTest& t) { fs::remove(kerb::ResolveCase(t.game_ / "models" / "txd.dir")); },
          {"switch", "cop", "army"}, "txd.dir"},
         {"a data file that cannot be read", [](CliTest& t) { fs::remove(t.DataFile(t.game_, "ped.dat")); },

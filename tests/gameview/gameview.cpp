@@ -1,5 +1,6 @@
 #include "gameview.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <stdexcept>
@@ -100,6 +101,49 @@ std::optional<Entry> GameView::Find(const std::vector<Named>& list, std::string_
 
 std::optional<Entry> GameView::Dff(std::string_view name) const { return Find(dffs_, name); }
 std::optional<Entry> GameView::Txd(std::string_view name) const { return Find(txds_, name); }
+
+void RebuildTxdArchive(const fs::path& gameFolder) {
+    const fs::path gtaDir = FindNoCase(gameFolder, {"models", "gta3.dir"});
+    const fs::path gtaImg = FindNoCase(gameFolder, {"models", "gta3.img"});
+    if (gtaDir.empty() || gtaImg.empty()) throw std::runtime_error("no models/gta3 archive in " + gameFolder.string());
+    const std::string bytes = FileBytes(gtaDir);
+    std::vector<std::string> seen;  // folded names taken so far
+    std::string dir, img;
+    for (std::size_t i = 0; i + 32 <= bytes.size(); i += 32) {
+        const auto* r = reinterpret_cast<const unsigned char*>(bytes.data() + i);
+        const std::string field(reinterpret_cast<const char*>(r + 8), 24);
+        const std::string name = field.substr(0, field.find('\0'));
+        const auto dot = name.find('.');
+        if (dot == std::string::npos) continue;
+        const std::string ext = name.substr(dot + 1);
+        if (ext != "txd" && ext != "TXD") continue;
+        const std::int32_t offset = I32(r), size = I32(r + 4);
+        const std::string folded = Fold(name.substr(0, dot));
+        if (size == 0 || std::find(seen.begin(), seen.end(), folded) != seen.end()) continue;
+        seen.push_back(folded);
+        std::string rec(32, '\0');
+        const auto put = [&rec](std::size_t at, std::uint32_t v) {
+            for (int b = 0; b < 4; ++b) rec[at + b] = static_cast<char>((v >> (8 * b)) & 0xFF);
+        };
+        put(0, static_cast<std::uint32_t>(img.size() / 2048));
+        put(4, static_cast<std::uint32_t>(size));
+        const std::string lower = Fold(name);
+        rec.replace(8, lower.size(), lower);
+        dir += rec;
+        img += ReadRange(gtaImg, std::int64_t(offset) * 2048, std::int64_t(size) * 2048);
+    }
+    // The pair is written where the game looks for it, replacing any spelling of it.
+    const fs::path models = gtaDir.parent_path();
+    for (const char* file : {"txd.dir", "txd.img"}) {
+        const fs::path old = FindNoCase(gameFolder, {"models", file});
+        if (!old.empty()) fs::remove(old);
+    }
+    for (const auto& [file, content] : {std::pair<const char*, const std::string*>{"txd.img", &img}, {"txd.dir", &dir}}) {
+        std::ofstream out(models / file, std::ios::binary | std::ios::trunc);
+        out.write(content->data(), static_cast<std::streamsize>(content->size()));
+        if (!out) throw std::runtime_error("cannot write " + (models / file).string());
+    }
+}
 
 std::optional<std::string> GameView::DffBytes(std::string_view name) const {
     auto e = Dff(name);

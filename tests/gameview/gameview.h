@@ -66,6 +66,15 @@ private:
     std::vector<std::string> crashers_;
 };
 
+// What the game does when it rebuilds its texture cache (on its first start,
+// and whenever data/caps.dat is missing or the graphics card changes): writes
+// models/txd.img and models/txd.dir afresh from the texture dictionaries of
+// gta3 that it would load (the first live record of each name, by the rules
+// above), in gta3's order, names in lower case and NUL-padded, densely packed.
+// An existing txd pair is replaced (whatever its letter case), so the game then
+// sees gta3's dictionaries only.
+void RebuildTxdArchive(const std::filesystem::path& gameFolder);
+
 // `bytes` followed by zeros up to a whole number of 2048-byte sectors: what an
 // appended file reads back as.
 std::string SectorPadded(std::string bytes);

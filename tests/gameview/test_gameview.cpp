@@ -75,6 +75,33 @@ TEST_F(GameViewTest, FindsFilesWhateverTheirCaseAndReadsZerosPastTheEnd) {
     EXPECT_EQ(SectorPadded(Sector('s')), Sector('s'));
 }
 
+TEST_F(GameViewTest, ARebuildTakesTheLiveTextureDictionariesOfGta3AndDropsTheOldCache) {
+    std::string img;
+    for (char c = 'a'; c <= 'f'; ++c) img += Sector(c);
+    Put(game / "models" / "gta3.img", img);
+    Put(game / "models" / "gta3.dir",
+        Rec(0, 1, "COP.TXD") +              // cop's dictionary, spelled as stock archives do
+            Rec(1, 1, "cop.dff") +          // models stay out of the cache
+            Rec(2, 1, "cop.txd") +          // a later duplicate: not the one the game loads
+            Rec(3, 0, "army.txd") +         // dead
+            Rec(4, 1, "army.txd.old") +     // set aside
+            Rec(5, 2, "army.TXD"));         // two sectors, the live army
+    Put(game / "models" / "TXD.IMG", Sector('T') + Sector('U'));
+    Put(game / "models" / "TXD.DIR", Rec(0, 1, "cop.txd") + Rec(1, 1, "medic.txd"));
+
+    RebuildTxdArchive(game);
+
+    EXPECT_FALSE(fs::exists(game / "models" / "TXD.IMG"));
+    EXPECT_EQ(FileBytes(game / "models" / "txd.dir"), Rec(0, 1, "cop.txd") + Rec(1, 2, "army.txd"));
+    EXPECT_EQ(FileBytes(game / "models" / "txd.img"), Sector('a') + Sector('f') + std::string(2048, '\0'));
+    GameView view(game);
+    EXPECT_EQ(view.TxdBytes("cop"), Sector('a'));
+    EXPECT_EQ(view.Txd("cop")->img.filename(), "txd.img");
+    EXPECT_EQ(view.TxdBytes("army"), Sector('f') + std::string(2048, '\0'));
+    EXPECT_FALSE(view.Txd("medic"));  // only what gta3 holds survives a rebuild
+    EXPECT_EQ(view.DffBytes("cop"), Sector('b'));
+}
+
 TEST_F(GameViewTest, AGameWithoutItsModelArchiveIsAnError) {
     fs::create_directories(game / "models");
     EXPECT_THROW(GameView{game}, std::runtime_error);

@@ -649,6 +649,9 @@ void WriteSampleGame(const fs::path& gameFolder, const Options& options) {
     WriteLines(data / "ped.dat", PedDatLines());
     WriteLines(data / "pedgrp.dat", PedGrpLines());
     WriteLines(data / "default.ide", DefaultIdeLines());
+    // The game's list of what it loads: the tool only looks for it (a copy of the game has one).
+    WriteLines(data / "gta3.dat", {"#", "# Sample game: what the game would load", "#", "IDE DATA\\DEFAULT.IDE",
+                                   "SPLASH loadsc0", "IPL DATA\\MAPS\\SAMPLE.IPL"});
 
     if (options.withSkins) {
         WriteBytes(gameFolder / "skins" / "street.bmp", SmallBitmap(200, 40, 40));

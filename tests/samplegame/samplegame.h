@@ -48,7 +48,7 @@ void WriteArchive(const std::filesystem::path& base, const std::vector<LayoutRec
 
 // Writes a complete sample game into `gameFolder` (created when missing):
 // gta3.exe, models/gta3.img/.dir, models/txd.img/.dir, data/pedstats.dat,
-// ped.dat, pedgrp.dat, default.ide, skins/, models/generic/player.bmp.
+// ped.dat, pedgrp.dat, default.ide, gta3.dat, skins/, models/generic/player.bmp.
 void WriteSampleGame(const std::filesystem::path& gameFolder, const Options& options = {});
 
 // Writes base.img and base.dir holding every record of the layout, densely

@@ -46,6 +46,20 @@ public:
         steps.push_back("options");
         if (onOptions) onOptions();
     }
+    std::vector<std::string> FindGameFolders() override {
+        steps.push_back("find");
+        return found;
+    }
+    bool ProposeFolder(const std::string& title, const std::string& text) override {
+        steps.push_back("propose:" + title);
+        lastText = text;
+        return proposeAnswer;
+    }
+    void ShowOptionsWith(const std::vector<std::string>& folders, bool showFirst) override {
+        steps.push_back(showFirst ? "options:first shown" : "options:as today");
+        optionsFound = folders;
+        if (onOptions) onOptions();
+    }
     void Message(const std::string& title, const std::string& text) override {
         steps.push_back("message:" + title);
         lastText = text;
@@ -62,6 +76,9 @@ public:
         problemText = text;
     }
     bool firstRunAnswer = true;
+    std::vector<std::string> found;  // what the search for the game finds
+    std::vector<std::string> optionsFound;
+    bool proposeAnswer = false;
     std::function<void()> onOptions;
     std::function<void()> onExtract;
     std::vector<std::string> steps;
@@ -94,7 +111,7 @@ TEST(Startup, FirstRunYesThenOptionsCancelledSaysNeedPath) {
     state.installFolder = (box.root / "install").string();
     ScriptedUi ui;
     EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::EndedWithoutFolder);
-    EXPECT_EQ(ui.steps, (Steps{"confirm:Please confirm", "options", "message:Need path"}));
+    EXPECT_EQ(ui.steps, (Steps{"confirm:Please confirm", "find", "options", "message:Need path"}));
     EXPECT_EQ(ui.lastText, "You must specify your GTA3 Directory!\r\n\r\nGood bye!");
     EXPECT_EQ(state.folders.sGTA3Path, "[NOT FOUND]");
 }
@@ -114,7 +131,7 @@ TEST(Startup, AStoredFolderWithoutTheGameOpensTheOptionsAndReloadsAfterAChoice) 
         state.folders.SaveGTA3Path(store);
     };
     EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::Running);
-    EXPECT_EQ(ui.steps, (Steps{"options", "fill", "show"}));
+    EXPECT_EQ(ui.steps, (Steps{"find", "options", "fill", "show"}));
     EXPECT_EQ(state.colPedStats.Count(), 35u);
     EXPECT_EQ(state.colPedGroups.Count(), 31u);
     EXPECT_EQ(state.folders.sGTA3DataPath, box.gameFolder + "Data" + Sep());
@@ -137,8 +154,10 @@ TEST(Startup, AnExtractedCatalogueAndAValidFolderAskNothing) {
     EXPECT_TRUE(state.problems.empty()) << FormatProblems(state.problems);
 }
 
-TEST(Startup, AFirstRunExtractsAfterTheWindowIsShownOrDisablesSwitchingWithoutTxdImg) {
+TEST(Startup, AFirstRunExtractsAfterTheWindowIsShownWithOrWithoutTxdImg) {
+    // The extraction reads gta3 alone: a game never started (no txd.img) is no reason to stop.
     for (bool withTxd : {true, false}) {
+        SCOPED_TRACE(withTxd ? "txd.img present" : "game never started");
         Sandbox box;
         if (!withTxd) fs::remove(GamePath(box.gameFolder, "models\\txd.img"));
         MemorySettingsStore store;
@@ -148,15 +167,7 @@ TEST(Startup, AFirstRunExtractsAfterTheWindowIsShownOrDisablesSwitchingWithoutTx
         ScriptedUi ui;
         ui.onExtract = [&] { box.MarkExtracted(); };
         EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::Running);
-        if (withTxd) {
-            EXPECT_EQ(ui.steps, (Steps{"confirm:Please confirm", "fill", "show", "extract"}));
-        } else {
-            EXPECT_EQ(ui.steps, (Steps{"confirm:Please confirm", "fill", "show", "message:File not found", "disable"}));
-            EXPECT_EQ(ui.lastText, "The file " + box.gameFolder + "models" + Sep() +
-                                       "txd.img could not be found.\r\n"
-                                       "Please run GTA3 at least once after installing.\r\n"
-                                       "If you don't, you'll not be able to do model switching.");
-        }
+        EXPECT_EQ(ui.steps, (Steps{"confirm:Please confirm", "fill", "show", "extract"}));
     }
 }
 
@@ -187,4 +198,61 @@ TEST(Startup, AFirstRunThatDidNotFinishLeavesSwitchingDisabled) {
     ScriptedUi ui;  // the extraction stops before the catalogue is complete
     EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::Running);
     EXPECT_EQ(ui.steps, (Steps{"confirm:Please confirm", "fill", "show", "extract", "disable"}));
+}
+
+TEST(Startup, CopiesOfTheGameFoundAreProposedOrOfferedWhenNoUsableFolderIsStored) {
+    struct Case {
+        const char* name;
+        int found;  // copies found
+        bool yes;   // the answer to the proposal
+        Steps steps;
+    } cases[] = {
+        {"one, Yes", 1, true, {"find", "propose:GTA3 found", "fill", "show"}},
+        {"one, No", 1, false, {"find", "propose:GTA3 found", "options:as today", "fill", "show"}},
+        {"several", 2, false, {"find", "options:first shown", "fill", "show"}},
+    };
+    for (const auto& c : cases) {
+        Sandbox box;
+        box.MarkExtracted();
+        sample::WriteSampleGame(box.root / "second");
+        const std::string second = (box.root / "second").string() + Sep();
+        MemorySettingsStore store;
+        AppState state;
+        state.installFolder = (box.root / "install").string();
+        ScriptedUi ui;
+        ui.found = {box.gameFolder, second};
+        ui.found.resize(static_cast<std::size_t>(c.found));
+        ui.proposeAnswer = c.yes;
+        ui.onOptions = [&] {  // the user accepts the second copy
+            EXPECT_EQ(state.folders.sGTA3Path, "[NOT FOUND]") << c.name;
+            state.folders.sGTA3Path = second;
+            state.folders.SaveGTA3Path(store);
+        };
+        EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::Running) << c.name;
+        EXPECT_EQ(ui.steps, c.steps) << c.name;
+        const std::string chosen = c.yes ? box.gameFolder : second;
+        EXPECT_EQ(store.Read(kAppName, kSection, kKeyGTA3Path, ""), chosen) << c.name;
+        EXPECT_EQ(state.folders.sGTA3Path, chosen) << c.name;
+        EXPECT_EQ(state.colPedStats.Count(), 35u) << c.name;  // loaded again from the chosen game
+        if (c.found == 1) {
+            EXPECT_EQ(ui.lastText, "GTA3 was found in this folder:\r\n" + box.gameFolder + "\r\n\r\nDo you want to use it?");
+        }
+        if (!c.yes) {
+            EXPECT_EQ(ui.optionsFound, ui.found) << c.name;
+        }
+    }
+}
+
+TEST(Startup, AUsableStoredFolderWinsOverAnythingFound) {
+    Sandbox box;
+    box.MarkExtracted();
+    MemorySettingsStore store;
+    store.Write(kAppName, kSection, kKeyGTA3Path, box.gameFolder);
+    AppState state;
+    state.installFolder = (box.root / "install").string();
+    ScriptedUi ui;
+    ui.found = {(box.root / "elsewhere").string() + Sep()};
+    EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::Running);
+    EXPECT_EQ(ui.steps, (Steps{"fill", "show"}));
+    EXPECT_EQ(state.folders.sGTA3Path, box.gameFolder);
 }

@@ -29,7 +29,9 @@ struct OptionsFixture : ::testing::Test {
         return dlg;
     }
     ui::FileChooser Chooser() {
-        return [this](const std::string& title, const std::string& fileName, QWidget* owner) {
+        return [this](const std::string& title, const std::string& fileName, QWidget* owner,
+                      const ui::BrowsePlaces& places) {
+            chooserPlaces.push_back(places);
             chooserCalls.push_back(title + "|" + fileName + "|" + (owner ? owner->objectName().toStdString() : ""));
             return chooserResult;
         };
@@ -48,6 +50,7 @@ struct OptionsFixture : ::testing::Test {
     RecordingPrompter prompter;
     std::string chooserResult;
     std::vector<std::string> chooserCalls;
+    std::vector<ui::BrowsePlaces> chooserPlaces;
 };
 
 TEST_F(OptionsFixture, OpensEmptyWithTheSentinelAndWithTheFolderOtherwise) {
@@ -213,6 +216,31 @@ TEST(BrowseDialog, ListsGta3ExeInAnyLetterCaseOnly) {
     }
     listed.sort();
     EXPECT_EQ(listed, (QStringList{"GTA3.EXE", "Gta3.Exe", "gta3.exe"}));
+}
+
+}  // namespace
+}  // namespace kerb::uitest
+
+namespace kerb::uitest {
+namespace {
+
+// Copies of the game found at start-up: the dialog opens in the first, and its
+// sidebar offers the others after the usual places.
+TEST(BrowseDialog, OpensInTheStartFolderWithTheOthersInTheSidebar) {
+    App();
+    TempFolder temp;
+    const fs::path a = temp.path() / "Steam copy", b = temp.path() / "Wine copy";
+    fs::create_directories(a);
+    fs::create_directories(b);
+    std::unique_ptr<QFileDialog> dlg(ui::MakeBrowseDialog("Please locate GTA3.exe", "Gta3.exe", nullptr,
+                                                          WithTrailingSep(a.string()),
+                                                          {WithTrailingSep(a.string()), WithTrailingSep(b.string())}));
+    EXPECT_EQ(QDir(dlg->directory()).canonicalPath(), QDir(QString::fromStdString(a.string())).canonicalPath());
+    const QList<QUrl> urls = dlg->sidebarUrls();
+    ASSERT_GE(urls.size(), 2);
+    EXPECT_EQ(QDir(urls[urls.size() - 2].toLocalFile()).canonicalPath(), QDir(ui::PathQ(a.string())).canonicalPath());
+    EXPECT_EQ(QDir(urls.back().toLocalFile()).canonicalPath(), QDir(ui::PathQ(b.string())).canonicalPath());
+    EXPECT_GT(urls.size(), 2);  // the usual places stay
 }
 
 }  // namespace

@@ -4,8 +4,11 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
+#include "core/detect.h"
 #include "core/error.h"
 #include "ui/frmoption.h"
 #include "ui/tabheader.h"
@@ -132,26 +135,25 @@ TEST_F(StartupFixture, FirstRunYesExtractsAfterTheWindowAppears) {
     EXPECT_TRUE(Find<QPushButton>(w.get(), "cmdKerbmix")->isEnabled());
 }
 
-TEST_F(StartupFixture, FirstRunWithoutTxdArchiveDisablesSwitchingOnly) {
+TEST_F(StartupFixture, FirstRunWithoutTxdArchiveExtractsAndKeepsSwitching) {
+    // A game never started has no txd.img; the extraction reads gta3 alone.
     sample::Options o;
     o.withTxdImg = false;
     GameSetup s(o, /*extracted=*/false);
     s.StoreGamePath(s.GameFolder());
     WatchingPrompter p;
     auto w = Make(s, p);
+    bool extracted = false;
+    WhenModal([&](QWidget* dlg) { extracted = dlg->objectName() == "frmExtract"; });
 
     ASSERT_TRUE(w->Load());
     EXPECT_TRUE(w->isVisible());
-    ASSERT_EQ(p.prompts.size(), 2u);
-    EXPECT_EQ(p.prompts[1].title, "File not found");
-    EXPECT_EQ(p.prompts[1].text, TxdMissingText(s.GameFolder()));
-    EXPECT_TRUE(p.windowShown[1]);
-    EXPECT_FALSE(Find<QPushButton>(w.get(), "cmdKerbmix")->isEnabled());
-    EXPECT_FALSE(Find<QPushButton>(w.get(), "cmdHeadKerbmix")->isEnabled());
-    EXPECT_FALSE(fs::exists(CatalogueFile(s, "models", "army", ".txd")));
-    // The other tabs work.
-    EXPECT_GT(Find<QComboBox>(w.get(), "cmbPedStat")->count(), 0);
-    EXPECT_TRUE(Find<QPushButton>(w.get(), "cmdPedStatApply")->isEnabled());
+    EXPECT_TRUE(extracted);
+    ASSERT_EQ(p.prompts.size(), 1u);
+    EXPECT_EQ(p.prompts[0].title, "Please confirm");
+    EXPECT_TRUE(fs::exists(CatalogueFile(s, "models", "army", ".txd")));
+    EXPECT_TRUE(Find<QPushButton>(w.get(), "cmdKerbmix")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>(w.get(), "cmdHeadKerbmix")->isEnabled());
 }
 
 TEST_F(StartupFixture, LoaderProblemsAreShownOnceInOneMessageAfterTheWindowAppears) {
@@ -200,6 +202,117 @@ INSTANTIATE_TEST_SUITE_P(Ends, ShutDown,
                                                    }},
                                            EndCase{"CloseButton", [](ui::frmMain& w) { w.close(); }}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A home folder of a fake user with copies of the game in Wine prefixes, and
+// the window's search for the game looking there (never in the real home).
+struct FakeHome {
+    explicit FakeHome(GameSetup& s) : home(s.temp.path() / "home") { fs::create_directories(home); }
+    std::string AddCopy(const char* programFiles) {
+        fs::path folder = home / ".wine" / "drive_c" / programFiles / "Rockstar Games" / "GTAIII";
+        sample::WriteSampleGame(folder);
+        return WithTrailingSep(folder.string());
+    }
+    void Attach(ui::frmMain& w) const {
+        w.SetGameDetector([home = home] {
+            UserEnvironment env;
+            env.home = home;
+            std::vector<std::string> out;
+            for (const auto& f : DetectGameFolders(env).Usable()) out.push_back(WithTrailingSep(f.string()));
+            return out;
+        });
+    }
+    fs::path home;
+};
+
+// Answers the options dialog if it comes; stops looking when the test ends.
+struct OptionsWatch {
+    explicit OptionsWatch(std::function<void(QWidget*)> step) {
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this, step] {
+            if (QWidget* dlg = QApplication::activeModalWidget()) {
+                timer.stop();
+                opened = dlg->objectName() == "frmOption";
+                shown = ui::S(Find<QLabel>(dlg, "lblGTA3Path")->text());
+                step(dlg);
+            }
+        });
+        timer.start();
+    }
+    QTimer timer;
+    bool opened = false;
+    std::string shown;
+};
+
+TEST_F(StartupFixture, OneCopyFoundIsProposedAndYesStoresIt) {
+    GameSetup s;
+    FakeHome h(s);
+    const std::string found = h.AddCopy("Program Files (x86)");
+    WatchingPrompter p;
+    p.answers = {true};
+    auto w = Make(s, p);
+    h.Attach(*w);
+    OptionsWatch watch([](QWidget* dlg) { Find<QPushButton>(dlg, "cmdCancel")->click(); });
+
+    ASSERT_TRUE(w->Load());
+    ASSERT_EQ(p.prompts.size(), 1u);
+    EXPECT_TRUE(p.prompts[0].question);
+    EXPECT_EQ(p.prompts[0].title, "GTA3 found");
+    EXPECT_EQ(p.prompts[0].text, FolderFoundText(found));
+    EXPECT_FALSE(watch.opened);
+    EXPECT_EQ(s.Stored(kKeyGTA3Path), found);
+    EXPECT_EQ(s.state.folders.sGTA3DataPath, found + "Data" + Sep());
+    EXPECT_EQ(Find<QComboBox>(w.get(), "cmbPedStat")->count(), static_cast<int>(s.state.colPedStats.Count()));
+}
+
+TEST_F(StartupFixture, OneCopyFoundAndNoLeavesTheOptionsDialogAsTodayBrowsingFromTheCopy) {
+    GameSetup s;
+    FakeHome h(s);
+    const std::string found = h.AddCopy("Program Files");
+    s.chooserResult = (s.game / "gta3.exe").string();
+    WatchingPrompter p;
+    p.answers = {false};
+    auto w = Make(s, p);
+    h.Attach(*w);
+    OptionsWatch watch([](QWidget* dlg) {
+        Find<QPushButton>(dlg, "cmdGTA3Browse")->click();
+        Find<QPushButton>(dlg, "cmdDone")->click();
+    });
+
+    ASSERT_TRUE(w->Load());
+    ASSERT_EQ(p.prompts.size(), 1u);
+    EXPECT_EQ(p.prompts[0].title, "GTA3 found");
+    EXPECT_TRUE(watch.opened);
+    EXPECT_EQ(watch.shown, "");  // nothing shown, as without a copy found
+    ASSERT_EQ(s.chooserPlaces.size(), 1u);
+    EXPECT_EQ(s.chooserPlaces[0].startFolder, found);
+    EXPECT_EQ(s.chooserPlaces[0].sidebar, std::vector<std::string>{found});
+    EXPECT_EQ(s.Stored(kKeyGTA3Path), s.GameFolder());
+}
+
+TEST_F(StartupFixture, SeveralCopiesFoundOpenTheOptionsWithTheFirstShownAndTheOthersInTheSidebar) {
+    GameSetup s;
+    s.StoreGamePath((s.temp.path() / "moved-away").string() + Sep());
+    FakeHome h(s);
+    const std::string first = h.AddCopy("Program Files (x86)");
+    const std::string second = h.AddCopy("Program Files");
+    s.chooserResult = "";  // the user looks and cancels the file dialog
+    WatchingPrompter p;
+    auto w = Make(s, p);
+    h.Attach(*w);
+    OptionsWatch watch([](QWidget* dlg) {
+        Find<QPushButton>(dlg, "cmdGTA3Browse")->click();
+        Find<QPushButton>(dlg, "cmdDone")->click();
+    });
+
+    ASSERT_TRUE(w->Load());
+    EXPECT_TRUE(p.prompts.empty());
+    EXPECT_TRUE(watch.opened);
+    EXPECT_EQ(watch.shown, first);
+    ASSERT_EQ(s.chooserPlaces.size(), 1u);
+    EXPECT_EQ(s.chooserPlaces[0].startFolder, first);
+    EXPECT_EQ(s.chooserPlaces[0].sidebar, std::vector<std::string>{second});
+    EXPECT_EQ(s.Stored(kKeyGTA3Path), first);  // OK accepted the folder shown
+}
 
 TEST(OptionsMenu, OpensTheDialogModallyAndReloadsNothing) {
     GameSetup s;

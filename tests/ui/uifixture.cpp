@@ -57,8 +57,9 @@ std::string GameSetup::Stored(const char* key) const {
 }
 
 ui::FileChooser GameSetup::Chooser() {
-    return [this](const std::string& title, const std::string&, QWidget*) {
+    return [this](const std::string& title, const std::string&, QWidget*, const ui::BrowsePlaces& places) {
         chooserTitles.push_back(title);
+        chooserPlaces.push_back(places);
         return chooserResult;
     };
 }

@@ -52,6 +52,7 @@ struct GameSetup {
     AppState state;
     std::vector<std::string> chooserTitles;  // one per use of the chooser
     std::string chooserResult;               // what the chooser returns
+    std::vector<ui::BrowsePlaces> chooserPlaces;  // where each use of the chooser was to open
 
     std::string GameFolder() const { return WithTrailingSep(game.string()); }
     void StoreGamePath(const std::string& value);

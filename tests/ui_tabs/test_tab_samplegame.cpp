@@ -92,7 +92,7 @@ TEST(PedTabsOnTheSampleGame, ApplyingEveryEntryWithoutAnEditKeepsEveryRecord) {
     AppState state;
     install.Load(state);
     RecordingPrompter prompter;
-    ui::frmMain w(state, install.store, prompter, [](const std::string&, const std::string&, QWidget*) {
+    ui::frmMain w(state, install.store, prompter, [](const std::string&, const std::string&, QWidget*, const ui::BrowsePlaces&) {
         return std::string();
     });
     w.FillLists();

@@ -12,7 +12,7 @@ using namespace kerb::uitest;
 namespace {
 
 struct Window {
-    Window() : w(game.state, game.store, game.prompter, [](const std::string&, const std::string&, QWidget*) {
+    Window() : w(game.state, game.store, game.prompter, [](const std::string&, const std::string&, QWidget*, const ui::BrowsePlaces&) {
                      return std::string();
                  }) {
         w.FillLists();
