@@ -25,4 +25,14 @@ void LoadAllData(AppState& state, ISettingsStore& store) {
     LoadPedDefaults(state.folders, state.colWalkStyles, state.colPedDefaults, state.problems);
 }
 
+void ReadState(AppState& state) {
+    state.gameStateError.clear();
+    try {
+        state.game = ReadGameState(state.folders, state.colModels, state.colHeads, &state.digests);
+    } catch (const std::exception& e) {
+        state.game = {};
+        state.gameStateError = e.what();
+    }
+}
+
 }  // namespace kerb

@@ -8,6 +8,8 @@
 #include "core/keyed_collection.h"
 #include "core/settings.h"
 #include "models/catalogue.h"
+#include "models/gamestate.h"
+#include "models/restore.h"
 #include "peddata/pedbehavior.h"
 #include "peddata/peddefault.h"
 #include "peddata/pedgroup.h"
@@ -30,7 +32,17 @@ struct AppState {
     TextCollection colWalkStyles;
 
     Problems problems;  // what the loaders reported, shown once after start-up
+
+    // What the game loads for each catalogue entry, read at start-up and
+    // after every switch; empty (not read) when it could not be read, with
+    // the reason in gameStateError.
+    GameState game;
+    std::string gameStateError;
+    CatalogueDigests digests;
 };
+
+// Reads state.game afresh (never throws).
+void ReadState(AppState& state);
 
 // New collections, folder values and settings, then every loader in order.
 void LoadAllData(AppState& state, ISettingsStore& store);
@@ -64,6 +76,9 @@ public:
     virtual void RunExtraction() = 0;  // modal extraction window
     virtual void DisableSwitching() = 0;
     virtual void ShowProblems(const std::string& text) = 0;  // once, after the window appears
+    virtual void ShowState() {}  // state.game was read afresh
+    // Drift between the archives was found: true to repair it.
+    virtual bool OfferRepair(const std::string& /*title*/, const std::string& /*text*/) { return false; }
 };
 
 enum class StartupOutcome { Running, EndedAtFirstRun, EndedWithoutFolder };

@@ -71,6 +71,21 @@ StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui
         // start's extraction would take switched models for originals.
         if (state.folders.ExtractionNeeded()) ui.DisableSwitching();
     }
+
+    // What the game loads is told against the catalogue's originals, so only
+    // once they are there.
+    if (!state.folders.ExtractionNeeded()) {
+        ReadState(state);
+        ui.ShowState();
+        if (!state.gameStateError.empty()) {
+            ui.Message("Error", "What the game loads could not be read:\r\n" + state.gameStateError);
+        } else if (!state.game.Drifted().empty() && ui.OfferRepair("Repair", DriftQuestion(state.game))) {
+            const BatchResult r = RepairDrift(state.folders, state.colModels, state.colHeads, state.game);
+            ReadState(state);
+            ui.ShowState();
+            ui.Message(r.Complete() ? "Success!" : "Error", r.Describe("Repaired", "Not repaired"));
+        }
+    }
     return StartupOutcome::Running;
 }
 

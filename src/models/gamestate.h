@@ -1,0 +1,110 @@
+#pragma once
+// What the game loads for each catalogue entry, by the game's own rules, and
+// whose bytes those are: the entry's own catalogue files, another entry's, or
+// something else.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "models/catalogue.h"
+
+namespace kerb {
+
+// Whose bytes the game loads under a name.
+enum class Origin {
+    Own,      // the entry's own catalogue file
+    Entry,    // another catalogue entry's file (named in Loaded)
+    Other,    // something else: changed by another tool, or damaged
+    Nothing,  // no live record of the name
+};
+
+// One name as the game loads it.
+struct Loaded {
+    Origin origin = Origin::Nothing;
+    // Origin::Entry: the catalogue entry whose file it is.
+    std::string entryId, entryName, entryFullName;
+    bool entryIsHead = false;
+    bool inTxdArchive = false;  // taken from models\txd (else models\gta3)
+    int record = -1;            // its record in that archive's directory
+    std::int32_t sectors = 0;
+    std::uint64_t digest = 0;   // of its bytes, when they were read
+    bool digestKnown = false;
+
+    // The same source: both the entry's own files, both the same entry's, or
+    // the same bytes of something else.
+    bool SameSource(const Loaded& o) const;
+};
+
+struct EntryState {
+    std::string sId, sName, sFullName;
+    bool head = false;
+    Loaded model;     // the .dff the game loads
+    Loaded textures;  // the .txd the game loads now (the txd archive first)
+    // The .txd of gta3, which the game copies when it rebuilds its txd archive.
+    // The same as `textures` when there is no txd archive.
+    Loaded rebuilt;
+
+    bool IsOwn() const { return model.origin == Origin::Own && textures.origin == Origin::Own; }
+    // The txd archive and gta3 give the entry different texture dictionaries:
+    // a rebuild of the cache would change what the game shows.
+    bool CacheDrift() const { return !textures.SameSource(rebuilt); }
+    // The model and the textures (now or after a rebuild) come from different
+    // catalogue entries: a switch the game has half undone.
+    bool Mismatch() const;
+    bool Drift() const { return CacheDrift() || Mismatch(); }
+    // The catalogue entry whose texture dictionary a repair puts into both
+    // archives: the model's source (which a rebuild never changes), else what
+    // the game shows now. Nothing when neither is a catalogue file.
+    struct Source {
+        std::string id, name;
+        bool head = false;
+    };
+    std::optional<Source> RepairSource() const;
+};
+
+struct GameState {
+    bool read = false;        // false while no game folder is set
+    bool txdArchive = false;  // the game has its texture cache (models\txd.img)
+    std::vector<EntryState> models, heads;  // in catalogue order
+
+    const EntryState* Find(bool head, const std::string& fullName) const;
+    std::vector<const EntryState*> NotOwn() const;
+    std::vector<const EntryState*> Drifted() const;
+};
+
+// Digests of catalogue files, kept between reads of the state while a file's
+// size and time stay the same: the catalogue never changes after the first run,
+// so a state read after a switch reads only the game's side.
+class CatalogueDigests {
+public:
+    // The digest of `file` padded with zeros to whole sectors; nothing when it
+    // cannot be read.
+    std::optional<std::uint64_t> Of(const std::string& file, std::int64_t size, std::int64_t time);
+
+private:
+    struct Known {
+        std::int64_t size, time;
+        std::uint64_t digest;
+    };
+    std::map<std::string, Known> known_;
+};
+
+// Reads both directories and, where sizes match a catalogue file, the bytes.
+// Throws kerb::Error when gta3's directory or data file cannot be read.
+GameState ReadGameState(const Folders& folders, const ModelCollection& models, const ModelCollection& heads,
+                        CatalogueDigests* digests = nullptr);
+
+// The digest used for every comparison of bytes (64-bit).
+std::uint64_t Digest(const char* data, std::size_t length);
+
+// In words, what the game loads for the entry (one or two sentences).
+std::string DescribeState(const EntryState& e);
+// Short, for a list: empty when the game loads the entry's own files, else the
+// source ("Army"), "Army (textures: Cop)" when the halves differ, "*" for
+// files of no catalogue entry and "nothing" when there is no live record.
+std::string StateSource(const EntryState& e);
+
+}  // namespace kerb

@@ -1,0 +1,49 @@
+#pragma once
+// Operations over many catalogue entries at once: give every entry its own
+// files back, and repair texture dictionaries the game's cache has drifted from.
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "models/catalogue.h"
+#include "models/gamestate.h"
+
+namespace kerb {
+
+struct BatchItem {
+    std::string fullName;
+    bool head = false;
+    bool done = false;
+    std::string why;  // when not done
+};
+
+struct BatchResult {
+    std::vector<BatchItem> items;
+    bool Complete() const;
+    // "Restored:" / "Not restored:" lists (CR LF between lines); `done` and
+    // `notDone` are the two headings' verbs ("Restored", "Not restored").
+    std::string Describe(const std::string& done, const std::string& notDone) const;
+};
+
+// Every entry whose model or textures the game does not load as the entry's
+// own, in catalogue order (models, then heads).
+std::vector<const EntryState*> EntriesToRestore(const GameState& state);
+
+// Restores each entry of EntriesToRestore in turn, as a restore of the tab
+// would. A missing catalogue file skips that entry; any other failure stops the
+// run there, so the game keeps every switch made so far whole, and the rest are
+// named as not restored.
+BatchResult RestoreAll(const Folders& folders, const ModelCollection& models, const ModelCollection& heads,
+                       const GameState& state);
+
+// Puts the repair source's texture dictionary (EntryState::RepairSource) into
+// both archives for every drifted entry.
+BatchResult RepairDrift(const Folders& folders, const ModelCollection& models, const ModelCollection& heads,
+                        const GameState& state);
+
+// The question asked at start-up when entries have drifted (CR LF between lines).
+std::string DriftQuestion(const GameState& state);
+// The restore-all confirmation.
+std::string RestoreAllQuestion(const std::vector<const EntryState*>& entries);
+
+}  // namespace kerb

@@ -1,0 +1,305 @@
+#include "rw/model.h"
+
+#include <algorithm>
+
+namespace kerb::rw {
+
+namespace {
+
+// More materials than a triangle's 16-bit index can name is no model.
+constexpr std::int64_t kMaxMaterials = 0x10000;
+// Names longer than this are no texture names; keeping them whole would let a
+// small file ask for a great deal of memory through material instances.
+constexpr std::size_t kMaxName = 64;
+
+Cursor StructOf(Cursor& parent, const char* what) {
+    Chunk st = parent.Find(kStruct);
+    return Cursor(st.body, std::string("the ") + what + " struct");
+}
+
+std::vector<Frame> ReadFrameList(const Chunk& chunk) {
+    Cursor c = Inside(chunk);
+    Cursor s = StructOf(c, "frame list");
+    const std::size_t n = s.CheckCount(s.I32(), 56, "frame");
+    std::vector<Frame> frames(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        Frame& f = frames[i];
+        for (float& r : f.rotation) r = s.F32();
+        f.position = {s.F32(), s.F32(), s.F32()};
+        f.parent = s.I32();
+        s.U32();  // matrix flags
+        // Parents come before their children; anything else is no hierarchy.
+        if (f.parent < -1 || f.parent >= static_cast<std::int64_t>(i))
+            s.Fail("frame " + std::to_string(i) + " names frame " + std::to_string(f.parent) + " as its parent");
+    }
+    return frames;
+}
+
+Material ReadMaterial(const Chunk& chunk) {
+    Cursor c = Inside(chunk);
+    Cursor s = StructOf(c, "material");
+    Material m;
+    s.I32();  // flags
+    m.color = {s.U8(), s.U8(), s.U8(), s.U8()};
+    s.I32();  // unused
+    const bool textured = s.I32() != 0;
+    if (textured) {
+        Chunk tex = c.Find(kTexture);
+        Cursor t = Inside(tex);
+        Cursor ts = StructOf(t, "texture");
+        ts.U32();  // filtering and addressing
+        m.texture = StringOf(t.Find(kString)).substr(0, kMaxName);
+        if (auto mask = t.FindOptional(kString)) m.mask = StringOf(*mask).substr(0, kMaxName);
+    }
+    return m;
+}
+
+std::vector<Material> ReadMaterialList(const Chunk& chunk) {
+    Cursor c = Inside(chunk);
+    Cursor s = StructOf(c, "material list");
+    const std::int32_t count = s.I32();
+    if (count > kMaxMaterials) s.Fail("it claims " + std::to_string(count) + " materials");
+    const std::size_t n = s.CheckCount(count, 4, "material");
+    std::vector<std::int32_t> refs(n);
+    for (auto& r : refs) r = s.I32();
+    std::vector<Material> out;
+    out.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (refs[i] >= 0) {
+            // Another instance of an earlier material.
+            if (static_cast<std::size_t>(refs[i]) >= i)
+                s.Fail("material " + std::to_string(i) + " refers to material " + std::to_string(refs[i]));
+            out.push_back(out[static_cast<std::size_t>(refs[i])]);
+        } else {
+            out.push_back(ReadMaterial(c.Find(kMaterial)));
+        }
+    }
+    return out;
+}
+
+void ReadBinMesh(const Chunk& chunk, Geometry& g) {
+    Cursor s = Inside(chunk);
+    const std::uint32_t flags = s.U32();
+    const std::uint32_t numMeshes = s.U32();
+    s.U32();  // total indices
+    const std::size_t n = s.CheckCount(numMeshes, 8, "mesh");
+    // Native geometry keeps its indices elsewhere, except in some converters' files.
+    const bool hasData = !g.Native() || s.Left() > n * 8;
+    const std::size_t indexSize = g.Native() ? 2 : 4;
+    g.hasBinMesh = true;
+    g.binMeshStrips = (flags & 1) != 0;
+    g.meshes.resize(n);
+    for (Mesh& m : g.meshes) {
+        const std::uint32_t numIndices = s.U32();
+        m.material = s.U32();
+        if (!hasData) continue;
+        const std::size_t k = s.CheckCount(numIndices, indexSize, "mesh index");
+        m.indices.resize(k);
+        for (auto& i : m.indices) i = indexSize == 2 ? s.U16() : s.U32();
+    }
+}
+
+Geometry ReadGeometry(const Chunk& chunk) {
+    Cursor c = Inside(chunk);
+    Chunk st = c.Find(kStruct);
+    Cursor s(st.body, "the geometry struct");
+    Geometry g;
+    g.flags = s.U32();
+    const std::int32_t numTriangles = s.I32();
+    const std::int32_t numVertices = s.I32();
+    const std::int32_t numMorphTargets = s.I32();
+    if (numVertices < 0 || numTriangles < 0 || numMorphTargets < 0)
+        s.Fail("it has negative counts (" + std::to_string(numTriangles) + " triangles, " +
+               std::to_string(numVertices) + " vertices, " + std::to_string(numMorphTargets) + " morph targets)");
+    if (st.version.version < 0x34000) s.Skip(12);  // surface properties
+    std::uint32_t texSets = (g.flags >> 16) & 0xFF;
+    if (texSets == 0) texSets = (g.flags & kTextured) ? 1 : (g.flags & kTextured2) ? 2 : 0;
+
+    if (!g.Native()) {
+        if (g.flags & kPrelit) {
+            g.prelit.resize(s.CheckCount(numVertices, 4, "prelit colour"));
+            for (Rgba& p : g.prelit) p = {s.U8(), s.U8(), s.U8(), s.U8()};
+        }
+        for (std::uint32_t t = 0; t < texSets; ++t) {
+            const std::size_t n = s.CheckCount(numVertices, 8, "texture coordinate");
+            if (t > 0) {
+                s.Skip(n * 8);
+                continue;
+            }
+            g.texCoords.resize(n);
+            for (TexCoord& uv : g.texCoords) uv = {s.F32(), s.F32()};
+        }
+        g.triangles.resize(s.CheckCount(numTriangles, 8, "triangle"));
+        for (Triangle& t : g.triangles) {
+            // Stored as v1, v0, material, v2.
+            t.v[1] = s.U16();
+            t.v[0] = s.U16();
+            t.material = s.U16();
+            t.v[2] = s.U16();
+        }
+    }
+    s.CheckCount(numMorphTargets, 24, "morph target");
+    for (std::int32_t m = 0; m < numMorphTargets; ++m) {
+        s.Skip(16);  // bounding sphere
+        const bool hasVertices = s.I32() != 0;
+        const bool hasNormals = s.I32() != 0;
+        for (auto [has, out] : {std::pair{hasVertices, &g.vertices}, std::pair{hasNormals, &g.normals}}) {
+            if (!has) continue;
+            const std::size_t n = s.CheckCount(numVertices, 12, m == 0 && out == &g.vertices ? "vertex" : "normal");
+            if (m > 0) {
+                s.Skip(n * 12);
+                continue;
+            }
+            out->resize(n);
+            for (Vec3& v : *out) v = {s.F32(), s.F32(), s.F32()};
+        }
+    }
+    if (!g.Native()) {
+        const std::size_t nv = g.vertices.size();
+        for (std::size_t i = 0; i < g.triangles.size(); ++i) {
+            const Triangle& t = g.triangles[i];
+            if (t.v[0] >= nv || t.v[1] >= nv || t.v[2] >= nv)
+                s.Fail("triangle " + std::to_string(i) + " uses a vertex beyond its " + std::to_string(nv));
+        }
+    }
+    g.materials = ReadMaterialList(c.Find(kMaterialList));
+    if (auto ext = c.FindOptional(kExtension)) {
+        Cursor e = Inside(*ext);
+        while (e.Left() >= 12) {
+            Chunk x = e.NextChunk();
+            if (x.type == kBinMesh) ReadBinMesh(x, g);
+            else if (x.type == kSkin) g.skinned = true;
+        }
+    }
+    return g;
+}
+
+Clump ReadClump(const Chunk& chunk) {
+    Clump clump;
+    clump.version = chunk.version;
+    Cursor c = Inside(chunk);
+    Chunk st = c.Find(kStruct);
+    Cursor s(st.body, "the clump struct");
+    // An atomic chunk is at least its header, a struct header and 16 bytes.
+    const std::size_t numAtomics = c.CheckCount(s.I32(), 40, "atomic");
+    clump.frames = ReadFrameList(c.Find(kFrameList));
+    const bool geometryList = st.version.version >= 0x30400;
+    if (geometryList) {
+        Cursor gl = Inside(c.Find(kGeometryList));
+        Cursor gs = StructOf(gl, "geometry list");
+        const std::size_t n = gl.CheckCount(gs.I32(), 12, "geometry");
+        clump.geometries.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) clump.geometries.push_back(ReadGeometry(gl.Find(kGeometry)));
+    }
+    for (std::size_t i = 0; i < numAtomics; ++i) {
+        Cursor a = Inside(c.Find(kAtomic));
+        Cursor as = StructOf(a, "atomic");
+        Atomic atomic;
+        atomic.frame = as.I32();
+        atomic.geometry = geometryList ? as.I32() : 0;
+        if (!geometryList) {
+            // Early streams carry the geometry inside the atomic.
+            clump.geometries.push_back(ReadGeometry(a.Find(kGeometry)));
+            atomic.geometry = static_cast<std::int32_t>(clump.geometries.size() - 1);
+        }
+        if (atomic.frame < 0 || static_cast<std::size_t>(atomic.frame) >= clump.frames.size())
+            as.Fail("atomic " + std::to_string(i) + " names frame " + std::to_string(atomic.frame) + " of " +
+                    std::to_string(clump.frames.size()));
+        if (atomic.geometry < 0 || static_cast<std::size_t>(atomic.geometry) >= clump.geometries.size())
+            as.Fail("atomic " + std::to_string(i) + " names geometry " + std::to_string(atomic.geometry) + " of " +
+                    std::to_string(clump.geometries.size()));
+        clump.atomics.push_back(atomic);
+    }
+    return clump;
+}
+
+}  // namespace
+
+Model ReadModel(std::string_view bytes) {
+    Cursor top(bytes, "the model file");
+    Model model;
+    while (top.Left() >= 12) {
+        Chunk c = top.NextChunk();
+        if (c.type == kClump) {
+            const std::uint32_t v = c.version.version;
+            if (v < 0x30000 || v > 0x3FFFF)
+                top.Fail("it was made for RenderWare " + VersionText(v) + ", not 3.x");
+            model.clumps.push_back(ReadClump(c));
+        } else if (model.clumps.empty() && c.type != 0) {
+            // What follows the clumps may be anything (padding, animations); what comes first must be a clump.
+            top.Fail("it starts with a " + ChunkName(c.type) + ", not a clump");
+        }
+    }
+    if (model.clumps.empty()) top.Fail("it holds no clump");
+    return model;
+}
+
+std::vector<Triangle> Geometry::DrawTriangles() const {
+    if (!triangles.empty() || !hasBinMesh) return triangles;
+    std::vector<Triangle> out;
+    const std::size_t nv = vertices.size();
+    for (const Mesh& m : meshes) {
+        const auto mat = static_cast<std::uint16_t>(std::min<std::uint32_t>(m.material, 0xFFFF));
+        auto add = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+            if (a >= nv || b >= nv || c >= nv || a == b || b == c || a == c) return;
+            Triangle t;
+            t.v[0] = static_cast<std::uint16_t>(a);
+            t.v[1] = static_cast<std::uint16_t>(b);
+            t.v[2] = static_cast<std::uint16_t>(c);
+            t.material = mat;
+            out.push_back(t);
+        };
+        const auto& ix = m.indices;
+        if (binMeshStrips) {
+            for (std::size_t i = 2; i < ix.size(); ++i) {
+                if (i % 2) add(ix[i - 1], ix[i - 2], ix[i]);
+                else add(ix[i - 2], ix[i - 1], ix[i]);
+            }
+        } else {
+            for (std::size_t i = 2; i < ix.size(); i += 3) add(ix[i - 2], ix[i - 1], ix[i]);
+        }
+    }
+    return out;
+}
+
+std::vector<std::array<float, 12>> FramesToClump(const Clump& clump) {
+    std::vector<std::array<float, 12>> out(clump.frames.size());
+    for (std::size_t i = 0; i < clump.frames.size(); ++i) {
+        const Frame& f = clump.frames[i];
+        std::array<float, 12> m{};
+        std::copy(f.rotation.begin(), f.rotation.end(), m.begin());
+        m[9] = f.position.x;
+        m[10] = f.position.y;
+        m[11] = f.position.z;
+        // Parents precede their children (checked on reading).
+        if (f.parent >= 0 && static_cast<std::size_t>(f.parent) < i) {
+            const std::array<float, 12>& p = out[static_cast<std::size_t>(f.parent)];
+            std::array<float, 12> w{};
+            for (int r = 0; r < 3; ++r) {
+                const Vec3 row = TransformNormal(p, {m[r * 3], m[r * 3 + 1], m[r * 3 + 2]});
+                w[r * 3] = row.x;
+                w[r * 3 + 1] = row.y;
+                w[r * 3 + 2] = row.z;
+            }
+            const Vec3 pos = Transform(p, {m[9], m[10], m[11]});
+            w[9] = pos.x;
+            w[10] = pos.y;
+            w[11] = pos.z;
+            m = w;
+        }
+        out[i] = m;
+    }
+    return out;
+}
+
+Vec3 Transform(const std::array<float, 12>& m, const Vec3& p) {
+    const Vec3 r = TransformNormal(m, p);
+    return {r.x + m[9], r.y + m[10], r.z + m[11]};
+}
+
+Vec3 TransformNormal(const std::array<float, 12>& m, const Vec3& n) {
+    return {m[0] * n.x + m[3] * n.y + m[6] * n.z, m[1] * n.x + m[4] * n.y + m[7] * n.z,
+            m[2] * n.x + m[5] * n.y + m[8] * n.z};
+}
+
+}  // namespace kerb::rw

@@ -1,0 +1,219 @@
+#include "rw/painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kerb::rw {
+
+namespace {
+
+struct ScreenVertex {
+    float x, y, depth;  // pixels of the supersampled picture; larger depth is nearer
+    float u, v;
+    float r, g, b, a;   // 0..1: light, material and prelit colour
+};
+
+struct Job {
+    ScreenVertex v[3];
+    const RgbaImage* texture;  // null: colour alone
+};
+
+struct WorldTriangle {
+    Vec3 p[3];
+    Vec3 n[3];
+    bool hasNormals;
+    TexCoord uv[3];
+    Rgba tint[3];  // material colour times prelit colour
+    bool lit;
+    const RgbaImage* texture;
+};
+
+bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+Vec3 Normalized(Vec3 v) {
+    const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    if (!(len > 0) || !std::isfinite(len)) return {0, 1, 0};
+    return {v.x / len, v.y / len, v.z / len};
+}
+
+float Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+Vec3 Cross(const Vec3& a, const Vec3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+Vec3 Sub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+
+std::vector<WorldTriangle> Collect(const Model& model, const TextureDictionary& textures) {
+    std::vector<WorldTriangle> out;
+    for (const Clump& clump : model.clumps) {
+        const auto frames = FramesToClump(clump);
+        for (const Atomic& atomic : clump.atomics) {
+            const Geometry& g = clump.geometries.at(static_cast<std::size_t>(atomic.geometry));
+            const auto& m = frames.at(static_cast<std::size_t>(atomic.frame));
+            const bool hasNormals = g.normals.size() == g.vertices.size() && !g.normals.empty();
+            const bool hasUv = g.texCoords.size() == g.vertices.size();
+            const bool hasPrelit = g.prelit.size() == g.vertices.size();
+            // Geometry without the light flag shows its prelit colours as they are.
+            const bool lit = (g.flags & kLight) || !hasPrelit;
+            const bool modulate = (g.flags & kModulateColor) != 0;
+            for (const Triangle& t : g.DrawTriangles()) {
+                WorldTriangle w{};
+                const Material* mat = t.material < g.materials.size() ? &g.materials[t.material] : nullptr;
+                w.texture = nullptr;
+                if (mat && !mat->texture.empty() && hasUv)
+                    if (const Texture* tex = textures.Find(mat->texture)) w.texture = &tex->image;
+                // Material colour counts on untextured surfaces, and on textured ones when the geometry says so.
+                const Rgba matColor = mat && (modulate || !w.texture) ? mat->color : Rgba{};
+                bool ok = true;
+                for (int k = 0; k < 3; ++k) {
+                    const std::size_t i = t.v[k];
+                    w.p[k] = Transform(m, g.vertices[i]);
+                    ok = ok && Finite(w.p[k]);
+                    if (hasNormals) w.n[k] = Normalized(TransformNormal(m, g.normals[i]));
+                    if (hasUv) w.uv[k] = g.texCoords[i];
+                    Rgba c = matColor;
+                    if (hasPrelit) {
+                        const Rgba& p = g.prelit[i];
+                        c = {static_cast<std::uint8_t>(c.r * p.r / 255), static_cast<std::uint8_t>(c.g * p.g / 255),
+                             static_cast<std::uint8_t>(c.b * p.b / 255), static_cast<std::uint8_t>(c.a * p.a / 255)};
+                    }
+                    w.tint[k] = c;
+                }
+                w.hasNormals = hasNormals;
+                w.lit = lit;
+                if (ok) out.push_back(w);
+            }
+        }
+    }
+    return out;
+}
+
+void Raster(const Job& job, int width, int height, std::vector<float>& depth, std::vector<float>& color) {
+    const ScreenVertex& a = job.v[0];
+    const ScreenVertex& b = job.v[1];
+    const ScreenVertex& c = job.v[2];
+    const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    if (!(std::fabs(area) > 1e-12f)) return;
+    auto clampTo = [](float v, int hi) { return static_cast<int>(std::clamp(v, 0.0f, static_cast<float>(hi))); };
+    const int x0 = clampTo(std::floor(std::min({a.x, b.x, c.x})), width);
+    const int x1 = clampTo(std::ceil(std::max({a.x, b.x, c.x})), width);
+    const int y0 = clampTo(std::floor(std::min({a.y, b.y, c.y})), height);
+    const int y1 = clampTo(std::ceil(std::max({a.y, b.y, c.y})), height);
+    const float inv = 1.0f / area;
+    const RgbaImage* tex = job.texture;
+    for (int y = y0; y < y1; ++y) {
+        const float py = static_cast<float>(y) + 0.5f;
+        for (int x = x0; x < x1; ++x) {
+            const float px = static_cast<float>(x) + 0.5f;
+            const float w0 = ((b.x - px) * (c.y - py) - (b.y - py) * (c.x - px)) * inv;
+            const float w1 = ((c.x - px) * (a.y - py) - (c.y - py) * (a.x - px)) * inv;
+            const float w2 = 1.0f - w0 - w1;
+            if (w0 < 0 || w1 < 0 || w2 < 0) continue;
+            const std::size_t i = static_cast<std::size_t>(y) * width + x;
+            const float z = w0 * a.depth + w1 * b.depth + w2 * c.depth;
+            if (!(z > depth[i])) continue;
+            float r = w0 * a.r + w1 * b.r + w2 * c.r;
+            float g = w0 * a.g + w1 * b.g + w2 * c.g;
+            float bl = w0 * a.b + w1 * b.b + w2 * c.b;
+            float al = w0 * a.a + w1 * b.a + w2 * c.a;
+            if (tex) {
+                const float u = w0 * a.u + w1 * b.u + w2 * c.u;
+                const float v = w0 * a.v + w1 * b.v + w2 * c.v;
+                auto wrap = [](float t, int n) {
+                    if (!std::isfinite(t)) return 0;
+                    const float f = t - std::floor(t);
+                    return std::min(static_cast<int>(f * static_cast<float>(n)), n - 1);
+                };
+                const std::uint8_t* texel =
+                    &tex->pixels[(static_cast<std::size_t>(wrap(v, tex->height)) * tex->width + wrap(u, tex->width)) * 4];
+                r *= texel[0] / 255.0f;
+                g *= texel[1] / 255.0f;
+                bl *= texel[2] / 255.0f;
+                al *= texel[3] / 255.0f;
+            }
+            // Alpha test: see-through texels leave what lies behind.
+            if (al < 0.5f) continue;
+            depth[i] = z;
+            color[i * 3] = r;
+            color[i * 3 + 1] = g;
+            color[i * 3 + 2] = bl;
+        }
+    }
+}
+
+}  // namespace
+
+RgbImage PaintPreview(const Model& model, const TextureDictionary& textures, const PaintOptions& o) {
+    const std::vector<WorldTriangle> tris = Collect(model, textures);
+    if (tris.empty()) throw CannotRead("the model file: it holds no triangles to draw");
+
+    // Front view: the camera on the +Y side looking back, Z up, so screen right is -X.
+    float qmin = std::numeric_limits<float>::max(), qmax = -qmin, zmin = qmin, zmax = -qmin;
+    for (const WorldTriangle& t : tris)
+        for (const Vec3& p : t.p) {
+            qmin = std::min(qmin, -p.x);
+            qmax = std::max(qmax, -p.x);
+            zmin = std::min(zmin, p.z);
+            zmax = std::max(zmax, p.z);
+        }
+    const int ss = std::max(1, o.supersample);
+    const int W = o.width * ss, H = o.height * ss;
+    const float availW = static_cast<float>(std::max(1, (o.width - 2 * o.margin) * ss));
+    const float availH = static_cast<float>(std::max(1, (o.height - 2 * o.margin) * ss));
+    const float ex = qmax - qmin, ez = zmax - zmin;
+    if (!std::isfinite(ex) || !std::isfinite(ez)) throw CannotRead("the model file: its vertices lie too far apart");
+    float scale = 1.0f;
+    if (ex > 0 && ez > 0) scale = std::min(availW / ex, availH / ez);
+    else if (ex > 0) scale = availW / ex;
+    else if (ez > 0) scale = availH / ez;
+    if (!std::isfinite(scale) || !(scale > 0)) throw CannotRead("the model file: its vertices cannot be fitted");
+    const float offX = (static_cast<float>(W) - ex * scale) / 2, offY = (static_cast<float>(H) - ez * scale) / 2;
+
+    const Vec3 light = Normalized({0.35f, 1.0f, 0.6f});
+    std::vector<float> depth(static_cast<std::size_t>(W) * H, -std::numeric_limits<float>::infinity());
+    std::vector<float> color(static_cast<std::size_t>(W) * H * 3, 1.0f);
+    for (const WorldTriangle& t : tris) {
+        Job job{};
+        job.texture = t.texture;
+        const Vec3 face = Normalized(Cross(Sub(t.p[1], t.p[0]), Sub(t.p[2], t.p[0])));
+        for (int k = 0; k < 3; ++k) {
+            ScreenVertex& v = job.v[k];
+            v.x = offX + (-t.p[k].x - qmin) * scale;
+            v.y = offY + (zmax - t.p[k].z) * scale;
+            v.depth = t.p[k].y;
+            v.u = t.uv[k].u;
+            v.v = t.uv[k].v;
+            // Lit from both sides: exported normals do not always face out.
+            float l = 1.0f;
+            if (t.lit) l = std::min(1.0f, o.ambient + o.diffuse * std::fabs(Dot(t.hasNormals ? t.n[k] : face, light)));
+            v.r = l * t.tint[k].r / 255.0f;
+            v.g = l * t.tint[k].g / 255.0f;
+            v.b = l * t.tint[k].b / 255.0f;
+            v.a = t.tint[k].a / 255.0f;
+        }
+        Raster(job, W, H, depth, color);
+    }
+
+    // Box filter down to the picture; untouched samples keep the white ground.
+    RgbImage img;
+    img.width = o.width;
+    img.height = o.height;
+    img.pixels.resize(static_cast<std::size_t>(o.width) * o.height * 3);
+    const float n = static_cast<float>(ss * ss);
+    for (int y = 0; y < o.height; ++y)
+        for (int x = 0; x < o.width; ++x)
+            for (int ch = 0; ch < 3; ++ch) {
+                float sum = 0;
+                for (int sy = 0; sy < ss; ++sy)
+                    for (int sx = 0; sx < ss; ++sx)
+                        sum += color[((static_cast<std::size_t>(y) * ss + sy) * W + x * ss + sx) * 3 + ch];
+                const float v = std::clamp(sum / n, 0.0f, 1.0f);
+                img.pixels[(static_cast<std::size_t>(y) * o.width + x) * 3 + ch] =
+                    static_cast<std::uint8_t>(std::lround(v * 255.0f));
+            }
+    return img;
+}
+
+}  // namespace kerb::rw

@@ -1,0 +1,303 @@
+// The state of the game, judged against what the game itself would load (the
+// game view), over the sample game with the shipped catalogue extracted.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "archive/archive.h"
+#include "archive/extraction.h"
+#include "core/faults.h"
+#include "core/paths.h"
+#include "core/textfile.h"
+#include "gameview.h"
+#include "models/gamestate.h"
+#include "models/restore.h"
+#include "models/switch.h"
+#include "samplegame.h"
+
+namespace fs = std::filesystem;
+using namespace kerb;
+using ::testing::HasSubstr;
+
+namespace {
+
+class GameStateTest : public ::testing::Test {
+public:
+    static void SetUpTestSuite() {
+        root_ = fs::temp_directory_path() / ("kerb-gamestate-" + std::to_string(std::random_device{}()));
+        fs::remove_all(root_);
+        sample::WriteSampleGame(root_ / "game");
+        sample::CopyInstallation(KERB_BIN_DIR "/data", root_ / "install");
+        RunExtraction(Folders::For((root_ / "install").string(), (root_ / "game").string()), {});
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    void SetUp() override { Fresh(); }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    // A copy of the stock game, extracted catalogue and all.
+    void Fresh(bool withTxdArchive = true) {
+        dir_ = root_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        for (const char* f : {"game", "install"})
+            fs::copy(root_ / f, dir_ / f, fs::copy_options::recursive);
+        game_ = dir_ / "game";
+        folders_ = Folders::For((dir_ / "install").string(), game_.string());
+        if (!withTxdArchive)
+            for (const char* f : {"txd.img", "txd.dir"}) fs::remove(game_ / "models" / f);
+        models_ = {};
+        heads_ = {};
+        Problems problems;
+        LoadModels(folders_, models_, problems);
+        LoadHeads(folders_, heads_, problems);
+        ASSERT_TRUE(problems.empty());
+    }
+
+    const clsModel& M(const std::string& id, bool head = false) const {
+        for (const auto& item : head ? heads_ : models_)
+            if (item.value.sId == id) return item.value;
+        throw std::runtime_error("no catalogue entry " + id);
+    }
+    std::string File(const std::string& id, const std::string& ext, bool head = false) const {
+        return ResolveCase(M(id, head).sPath + id + ext).string();
+    }
+    void Switch(const std::string& target, const std::string& with, bool head = false) {
+        RecordingPrompter p;
+        const SwitchResult r = SwitchModel(folders_, M(target, head), M(with, head), head, p);
+        ASSERT_TRUE(r.Complete()) << r.Describe();
+    }
+    GameState State() { return ReadGameState(folders_, models_, heads_, &digests_); }
+    const EntryState& Entry(const GameState& s, const std::string& id, bool head = false) {
+        for (const EntryState& e : head ? s.heads : s.models)
+            if (e.sId == id) return e;
+        throw std::runtime_error("no state for " + id);
+    }
+    // What the game view says the game loads for `id` must be `source`'s catalogue files.
+    void ExpectGameLoads(const std::string& id, const std::string& source, bool head = false) {
+        gameview::GameView view(game_);
+        EXPECT_TRUE(view.DffBytes(id) == gameview::SectorPadded(ReadFileBytes(File(source, ".dff", head)))) << id;
+        EXPECT_TRUE(view.TxdBytes(id) == gameview::SectorPadded(ReadFileBytes(File(source, ".txd", head)))) << id;
+    }
+    // What an earlier version of the tool did: the texture dictionary into the txd archive only.
+    void SwitchTheOldWay(const std::string& target, const std::string& with) {
+        for (const auto& [base, ext] : {std::pair{"models\\txd", ".txd"}, {"models\\gta3", ".dff"}}) {
+            modArchive a;
+            a.ReadDirectory(folders_.sGTA3Path + base);
+            a.AppendEntry(File(with, ext), target + ext);
+            a.RenameEntry(target + ext, target + ext + ".old");
+        }
+    }
+    // Another tool writes its own texture dictionary for `id` into one archive.
+    void ForeignTextures(const std::string& id, const char* base) {
+        const fs::path foreign = dir_ / (id + ".txd");
+        WriteBytesFile(foreign, sample::EntryBytes("foreign-" + id + ".txd", 3000));
+        modArchive a;
+        a.ReadDirectory(folders_.sGTA3Path + base);
+        a.AppendEntry(foreign.string(), id + ".txd");
+        a.RenameEntry(id + ".txd", id + ".txd.old");
+    }
+    static void WriteBytesFile(const fs::path& p, const std::string& bytes) {
+        std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    static fs::path root_;
+    fs::path dir_, game_;
+    Folders folders_;
+    ModelCollection models_, heads_;
+    CatalogueDigests digests_;
+};
+fs::path GameStateTest::root_;
+
+TEST_F(GameStateTest, AStockGameLoadsEveryEntrysOwnFiles) {
+    for (bool txd : {true, false}) {
+        SCOPED_TRACE(txd ? "with txd.img" : "game never started");
+        Fresh(txd);
+        const GameState s = State();
+        EXPECT_TRUE(s.read);
+        EXPECT_EQ(s.txdArchive, txd);
+        EXPECT_EQ(s.models.size(), models_.Count());
+        EXPECT_EQ(s.heads.size(), heads_.Count());
+        for (const EntryState* e : s.NotOwn()) ADD_FAILURE() << e->sFullName << ": " << DescribeState(*e);
+        EXPECT_TRUE(s.Drifted().empty());
+        const EntryState& cop = Entry(s, "cop");
+        EXPECT_EQ(cop.textures.inTxdArchive, txd);  // the game reads the txd archive first
+        EXPECT_FALSE(cop.model.inTxdArchive);
+        EXPECT_EQ(StateSource(cop), "");
+        EXPECT_EQ(DescribeState(cop), "The game loads the own model and textures of Cop.");
+    }
+}
+
+TEST_F(GameStateTest, SwitchesRestoresAndRebuildsAreSeenAsTheGameSeesThem) {
+    for (bool txd : {true, false}) {
+        SCOPED_TRACE(txd ? "with txd.img" : "game never started");
+        Fresh(txd);
+        Switch("cop", "army");
+        Switch("joeyh", "mickyh", /*head=*/true);
+        for (bool rebuilt : {false, true}) {
+            SCOPED_TRACE(rebuilt ? "after a rebuild" : "as switched");
+            if (rebuilt) gameview::RebuildTxdArchive(game_);
+            const GameState s = State();
+            const EntryState& cop = Entry(s, "cop");
+            for (const Loaded* l : {&cop.model, &cop.textures, &cop.rebuilt}) {
+                EXPECT_EQ(l->origin, Origin::Entry);
+                EXPECT_EQ(l->entryId, "army");
+                EXPECT_FALSE(l->entryIsHead);
+            }
+            EXPECT_EQ(Entry(s, "joeyh", true).model.entryId, "mickyh");
+            EXPECT_EQ(Entry(s, "joeyh", true).textures.entryIsHead, true);
+            EXPECT_EQ(s.NotOwn().size(), 2u);
+            EXPECT_TRUE(s.Drifted().empty());
+            EXPECT_TRUE(Entry(s, "army").IsOwn());  // the source keeps its own files
+            EXPECT_EQ(StateSource(cop), "Soldier");
+            EXPECT_THAT(DescribeState(cop), HasSubstr("Soldier's model and textures for Cop"));
+            ExpectGameLoads("cop", "army");
+        }
+        Switch("cop", "cop");
+        EXPECT_TRUE(Entry(State(), "cop").IsOwn());
+    }
+}
+
+TEST_F(GameStateTest, FilesOfAnotherToolAreOtherAndRestoreAllBringsTheOwnBack) {
+    ForeignTextures("medic", "models\\txd");   // one archive: the cache now differs from gta3
+    ForeignTextures("fireman", "models\\txd");  // both archives, the same bytes
+    ForeignTextures("fireman", "models\\gta3");
+    Switch("cop", "army");
+
+    GameState s = State();
+    const EntryState& medic = Entry(s, "medic");
+    EXPECT_EQ(medic.model.origin, Origin::Own);
+    EXPECT_EQ(medic.textures.origin, Origin::Other);
+    EXPECT_EQ(medic.rebuilt.origin, Origin::Own);
+    EXPECT_TRUE(medic.CacheDrift());
+    EXPECT_FALSE(medic.Mismatch());
+    EXPECT_EQ(StateSource(medic), "Paramedic (textures: *) (after a rebuild of txd.img: Paramedic)");
+    const EntryState& fireman = Entry(s, "fireman");
+    EXPECT_EQ(fireman.textures.origin, Origin::Other);
+    EXPECT_FALSE(fireman.CacheDrift()) << "the same foreign bytes in both archives";
+    EXPECT_EQ(s.NotOwn().size(), 3u);
+
+    const BatchResult r = RestoreAll(folders_, models_, heads_, s);
+    EXPECT_TRUE(r.Complete()) << r.Describe("Restored", "Not restored");
+    EXPECT_EQ(r.items.size(), 3u);
+    s = State();
+    EXPECT_TRUE(s.NotOwn().empty());
+    EXPECT_TRUE(s.Drifted().empty());
+    for (const char* id : {"cop", "medic", "fireman"}) ExpectGameLoads(id, id);
+    gameview::RebuildTxdArchive(game_);
+    for (const char* id : {"cop", "medic", "fireman"}) ExpectGameLoads(id, id);
+}
+
+TEST_F(GameStateTest, DriftIsFoundAndRepairedIntoBothArchives) {
+    // An earlier switch put army's textures into the txd archive only: the game
+    // shows them now and loses them with the next rebuild.
+    SwitchTheOldWay("cop", "army");
+    // Another, whose cache the game has rebuilt since: army's model, the own textures.
+    SwitchTheOldWay("medic", "army");
+    {
+        // The game's rebuild of the cache, for medic only.
+        modArchive txd;
+        txd.ReadDirectory(folders_.sGTA3Path + "models\\txd");
+        txd.AppendEntry(File("medic", ".txd"), "medic.txd");
+        txd.RenameEntry("medic.txd", "medic.txd.old");
+    }
+
+    GameState s = State();
+    const EntryState& cop = Entry(s, "cop");
+    EXPECT_TRUE(cop.CacheDrift());
+    EXPECT_EQ(cop.textures.entryId, "army");
+    EXPECT_EQ(cop.rebuilt.origin, Origin::Own);
+    const EntryState& medic = Entry(s, "medic");
+    EXPECT_FALSE(medic.CacheDrift());
+    EXPECT_TRUE(medic.Mismatch());
+    ASSERT_EQ(s.Drifted().size(), 2u);
+    const std::string question = DriftQuestion(s);
+    EXPECT_THAT(question, HasSubstr("Cop   [cop]: "));
+    EXPECT_THAT(question, HasSubstr("Paramedic   [medic]: "));
+    EXPECT_THAT(question, HasSubstr("A repair puts Soldier's textures into txd.img and gta3.img."));
+
+    const BatchResult r = RepairDrift(folders_, models_, heads_, s);
+    EXPECT_TRUE(r.Complete()) << r.Describe("Repaired", "Not repaired");
+    s = State();
+    EXPECT_TRUE(s.Drifted().empty());
+    for (const char* id : {"cop", "medic"}) {
+        EXPECT_EQ(Entry(s, id).textures.entryId, "army");
+        ExpectGameLoads(id, "army");
+    }
+    gameview::RebuildTxdArchive(game_);
+    for (const char* id : {"cop", "medic"}) ExpectGameLoads(id, "army");
+}
+
+TEST_F(GameStateTest, NoLiveRecordIsNothingAndAModelRecordInTheTxdArchiveIsWhatTheGameLoads) {
+    modArchive gta3;
+    gta3.ReadDirectory(folders_.sGTA3Path + "models\\gta3");
+    gta3.RenameEntry("cop.dff", "cop.dff.old");
+    // The game reads txd.dir first, models too.
+    modArchive txd;
+    txd.ReadDirectory(folders_.sGTA3Path + "models\\txd");
+    txd.AppendEntry(File("army", ".dff"), "medic.dff");
+
+    const GameState s = State();
+    EXPECT_EQ(Entry(s, "cop").model.origin, Origin::Nothing);
+    EXPECT_EQ(StateSource(Entry(s, "cop")), "nothing (textures: Cop)");
+    const EntryState& medic = Entry(s, "medic");
+    EXPECT_EQ(medic.model.origin, Origin::Entry);
+    EXPECT_TRUE(medic.model.inTxdArchive);
+    EXPECT_EQ(medic.model.entryId, "army");
+}
+
+TEST_F(GameStateTest, AFailureInTheMiddleOfRestoreAllLeavesAPlayableGameAndNamesWhatWasNotRestored) {
+    const std::vector<std::string> ids = {"cop", "fireman", "medic"};
+    for (const std::string& id : ids) Switch(id, "army");
+    const GameState before = State();
+    ASSERT_EQ(before.NotOwn().size(), 3u);
+
+    // The second entry's model append fails (a full disk, say).
+    int appends = 0;
+    BatchResult r;
+    {
+        faults::ScopedHook fail([&](std::string_view point, const fs::path& file) {
+            if (point == "img.append" && file.filename() == "gta3.img" && ++appends == 4)
+                throw Error("Could not write " + file.string() + ": injected");
+        });
+        r = RestoreAll(folders_, models_, heads_, before);
+    }
+    ASSERT_EQ(r.items.size(), 3u);
+    EXPECT_FALSE(r.Complete());
+    const std::string text = r.Describe("Restored", "Not restored");
+    EXPECT_THAT(text, HasSubstr("Restored:\r\nCop   [cop]"));
+    EXPECT_THAT(text, HasSubstr("Not restored:\r\nFirefighter   [fireman]: The texture dictionary was switched; the "
+                                "model was not: Could not write"));
+    EXPECT_THAT(text, HasSubstr("Paramedic   [medic]: not tried after the failure of Firefighter   [fireman]."));
+
+    // Playable: every name has a model and textures, each someone's whole file.
+    gameview::GameView view(game_);
+    EXPECT_TRUE(view.Crashers().empty());
+    ExpectGameLoads("cop", "cop");
+    ExpectGameLoads("medic", "army");
+    const GameState after = State();
+    EXPECT_EQ(Entry(after, "fireman").model.entryId, "army");
+    EXPECT_EQ(Entry(after, "fireman").textures.origin, Origin::Own);
+    for (const EntryState* e : after.NotOwn()) EXPECT_NE(e->model.origin, Origin::Nothing) << e->sFullName;
+
+    // And the next restore all finishes the job.
+    EXPECT_TRUE(RestoreAll(folders_, models_, heads_, after).Complete());
+    EXPECT_TRUE(State().NotOwn().empty());
+}
+
+TEST(GameStateDigest, DiffersForNearlyEqualInputs) {
+    std::string a(4096, 'x'), b = a;
+    b[4000] = 'y';
+    EXPECT_NE(Digest(a.data(), a.size()), Digest(b.data(), b.size()));
+    EXPECT_NE(Digest(a.data(), 31), Digest(a.data(), 32));
+    EXPECT_EQ(Digest(a.data(), a.size()), Digest(std::string(a).data(), a.size()));
+}
+
+}  // namespace

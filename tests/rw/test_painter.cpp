@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include "rw/painter.h"
+#include "rwwriter.h"
+
+using namespace kerb::rw;
+using namespace kerb::rwtest;
+
+namespace {
+
+struct Px {
+    int r, g, b;
+};
+Px At(const RgbImage& img, int x, int y) {
+    const std::uint8_t* p = img.At(x, y);
+    return {p[0], p[1], p[2]};
+}
+bool Near(Px a, Px b, int tol = 6) {
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+::testing::AssertionResult Is(const RgbImage& img, int x, int y, Px want) {
+    const Px p = At(img, x, y);
+    if (Near(p, want)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "(" << x << "," << y << ") is " << p.r << "," << p.g << "," << p.b
+                                         << ", not " << want.r << "," << want.g << "," << want.b;
+}
+const Px kWhite{255, 255, 255}, kRedPx{255, 0, 0}, kGreenPx{0, 255, 0}, kBluePx{0, 0, 255}, kYellowPx{255, 255, 0};
+
+// Flat light, so colours come out as stored.
+PaintOptions Flat() {
+    PaintOptions o;
+    o.ambient = 1;
+    o.diffuse = 0;
+    return o;
+}
+
+Model ModelOf(std::vector<GeometrySpec> geometries, std::vector<Frame> frames = {Frame{}}, std::vector<Atomic> atomics = {}) {
+    ClumpSpec c;
+    c.geometries = std::move(geometries);
+    c.frames = std::move(frames);
+    c.atomics = std::move(atomics);
+    return ReadModel(WriteModel({c}));
+}
+
+Material Plain(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return {{r, g, b, 255}, "", ""}; }
+
+// 2 x 2: red, green over blue, yellow.
+TextureDictionary Quadrants(std::uint8_t alphaOfGreen = 255) {
+    const std::vector<std::uint8_t> px = {255, 0, 0, 255, 0, 255, 0, alphaOfGreen, 0, 0, 255, 255, 255, 255, 0, 255};
+    return ReadTextureDictionary(WriteTextureDictionary({EncodeTexture("quadrants", kFormat8888, 2, 2, px)}));
+}
+
+// The rows and columns holding anything but the white ground.
+struct Box {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+Box Drawn(const RgbImage& img) {
+    Box b;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (!Near(At(img, x, y), kWhite, 0)) {
+                b.left = std::min(b.left, x);
+                b.right = std::max(b.right, x);
+                b.top = std::min(b.top, y);
+                b.bottom = std::max(b.bottom, y);
+            }
+    return b;
+}
+
+}  // namespace
+
+TEST(RwPainter, TexturedQuadShowsItsTextureTheRightWayRoundOnWhite) {
+    const Model m = ModelOf({Quad({{255, 255, 255, 255}, "QUADRANTS", ""})});
+    const RgbImage img = PaintPreview(m, Quadrants(), Flat());
+    ASSERT_EQ(img.width, 75);
+    ASSERT_EQ(img.height, 150);
+    // The square is fitted to the width with a margin of 4 and centred in height.
+    const Box b = Drawn(img);
+    EXPECT_EQ(b.left, 4);
+    EXPECT_EQ(b.right, 70);
+    EXPECT_NEAR(b.top, 41, 1);
+    EXPECT_NEAR(b.bottom, 108, 1);
+    EXPECT_TRUE(Is(img, 20, 55, kRedPx));
+    EXPECT_TRUE(Is(img, 55, 55, kGreenPx));
+    EXPECT_TRUE(Is(img, 20, 95, kBluePx));
+    EXPECT_TRUE(Is(img, 55, 95, kYellowPx));
+    for (auto [x, y] : {std::pair{0, 0}, {74, 0}, {0, 149}, {74, 149}, {37, 20}, {37, 130}, {2, 75}})
+        EXPECT_TRUE(Is(img, x, y, kWhite));
+}
+
+TEST(RwPainter, NearerSurfacesHideFartherOnesInEitherOrder) {
+    const GeometrySpec back = Quad(Plain(255, 0, 0), 0.0f);
+    const GeometrySpec front = Quad(Plain(0, 0, 255), 0.5f, 0.25f, 0.25f, 0.75f);
+    for (bool frontFirst : {false, true}) {
+        const Model m = frontFirst ? ModelOf({front, back}) : ModelOf({back, front});
+        const RgbImage img = PaintPreview(m, {}, Flat());
+        EXPECT_TRUE(Is(img, 37, 75, kBluePx)) << frontFirst;
+        EXPECT_TRUE(Is(img, 8, 75, kRedPx)) << frontFirst;
+        EXPECT_TRUE(Is(img, 37, 48, kRedPx)) << frontFirst;
+    }
+}
+
+TEST(RwPainter, AlphaTestLetsWhatLiesBehindShowThrough) {
+    // The textured quad in front, a blue one behind it: where the texture is see-through, blue.
+    const GeometrySpec front = Quad({{255, 255, 255, 255}, "quadrants", ""}, 0.5f);
+    const GeometrySpec back = Quad(Plain(0, 0, 255), 0.0f);
+    const RgbImage img = PaintPreview(ModelOf({back, front}), Quadrants(0), Flat());
+    EXPECT_TRUE(Is(img, 20, 55, kRedPx));
+    EXPECT_TRUE(Is(img, 55, 55, kBluePx));
+    // Alone, the see-through corner leaves the white ground.
+    const RgbImage alone = PaintPreview(ModelOf({front}), Quadrants(0), Flat());
+    EXPECT_TRUE(Is(alone, 55, 55, kWhite));
+    EXPECT_TRUE(Is(alone, 55, 95, kYellowPx));
+}
+
+TEST(RwPainter, CubeShowsItsFrontFaceLitByTheLight) {
+    // Faces +Y (front), -Y, +X, -X, +Z, -Z.
+    const GeometrySpec cube = Cube({Plain(0, 200, 0), Plain(255, 0, 0), Plain(255, 0, 0), Plain(255, 0, 0),
+                                    Plain(255, 0, 0), Plain(255, 0, 0)});
+    const RgbImage img = PaintPreview(ModelOf({cube}), {});
+    const Px c = At(img, 37, 75);
+    EXPECT_EQ(c.r, 0);
+    EXPECT_EQ(c.b, 0);
+    // Lit but not beyond its colour, and darker than under full light.
+    EXPECT_GT(c.g, 100);
+    EXPECT_LT(c.g, 200);
+    // Missing textures and untextured faces both draw in their colour; the flat light scale.
+    const RgbImage flat = PaintPreview(ModelOf({cube}), {}, Flat());
+    EXPECT_TRUE(Is(flat, 37, 75, {0, 200, 0}));
+}
+
+TEST(RwPainter, FramesPlaceTheAtomics) {
+    // A red quad on the root, a blue one on a child frame 1 higher, and the red
+    // one again 2 higher, turned a quarter about Z so it is edge-on from the front.
+    Frame root, up, turned;
+    up.parent = 0;
+    up.position = {0, 0, 1};
+    turned.parent = 0;
+    turned.rotation = {0, 1, 0, -1, 0, 0, 0, 0, 1};
+    turned.position = {0, 0, 2};
+    const Model m = ModelOf({Quad(Plain(255, 0, 0)), Quad(Plain(0, 0, 255))}, {root, up, turned},
+                            {{0, 0}, {1, 1}, {2, 0}});
+    const RgbImage img = PaintPreview(m, {}, Flat());
+    // 1 wide and 3 high: fitted to the height; the edge-on quad counts for the fit but draws nothing.
+    const Box b = Drawn(img);
+    EXPECT_EQ(b.bottom, 145);
+    EXPECT_NEAR(b.top, 51, 1);
+    EXPECT_TRUE(Is(img, 37, 120, kRedPx));  // the root's, at the bottom
+    EXPECT_TRUE(Is(img, 37, 75, kBluePx));  // the child's, above it
+    EXPECT_TRUE(Is(img, 37, 30, kWhite));
+}
+
+TEST(RwPainter, PrelitColoursWithoutLightAndNothingToDraw) {
+    GeometrySpec q = Quad(Plain(255, 255, 255));
+    q.flags = kPositions;  // not lit
+    q.normals.clear();
+    q.prelit = {{0, 0, 255, 255}, {0, 0, 255, 255}, {0, 0, 255, 255}, {0, 0, 255, 255}};
+    EXPECT_TRUE(Is(PaintPreview(ModelOf({q}), {}), 37, 75, kBluePx));
+
+    GeometrySpec native = Quad(Plain(255, 0, 0));
+    native.flags |= kNative;
+    EXPECT_THROW(PaintPreview(ModelOf({native}), {}), CannotRead);
+    EXPECT_THROW(PaintPreview(ModelOf({}), {}), CannotRead);
+}

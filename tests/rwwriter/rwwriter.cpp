@@ -1,0 +1,376 @@
+#include "rwwriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+
+namespace kerb::rwtest {
+
+using namespace kerb::rw;
+
+std::string U32(std::uint32_t v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+}
+std::string U16(std::uint16_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
+std::string F32(float v) {
+    std::uint32_t u;
+    std::memcpy(&u, &v, 4);
+    return U32(u);
+}
+std::string ChunkBytes(std::uint32_t type, std::string_view body, std::uint32_t stamp) {
+    return U32(type) + U32(static_cast<std::uint32_t>(body.size())) + U32(stamp) + std::string(body);
+}
+
+namespace {
+
+std::uint32_t VersionOf(std::uint32_t stamp) { return DecodeLibraryStamp(stamp).version; }
+
+// Chunks no reader knows, to be skipped.
+std::string Unknown(std::uint32_t stamp) {
+    return ChunkBytes(0x0253F2F3, "unknown plugin data", stamp) + ChunkBytes(0x7777, U32(12345), stamp);
+}
+
+std::string Extension(std::string_view inner, std::uint32_t stamp, bool unknown) {
+    return ChunkBytes(kExtension, std::string(inner) + (unknown ? Unknown(stamp) : ""), stamp);
+}
+
+std::string StringChunk(const std::string& s, std::uint32_t stamp) {
+    std::string body = s;
+    body.resize((s.size() / 4 + 1) * 4, '\0');
+    return ChunkBytes(kString, body, stamp);
+}
+
+std::string Vec(const Vec3& v) { return F32(v.x) + F32(v.y) + F32(v.z); }
+
+std::string WriteMaterial(const Material& m, std::uint32_t stamp, bool unknown) {
+    std::string st = U32(0);
+    st += std::string{static_cast<char>(m.color.r), static_cast<char>(m.color.g), static_cast<char>(m.color.b),
+                      static_cast<char>(m.color.a)};
+    st += U32(0) + U32(m.texture.empty() ? 0 : 1);
+    if (VersionOf(stamp) >= 0x30400) st += F32(1) + F32(1) + F32(1);
+    std::string body = ChunkBytes(kStruct, st, stamp);
+    if (unknown) body += Unknown(stamp);
+    if (!m.texture.empty()) {
+        std::string tex = ChunkBytes(kStruct, U32(0x1106), stamp) + StringChunk(m.texture, stamp) +
+                          StringChunk(m.mask, stamp) + Extension("", stamp, unknown);
+        body += ChunkBytes(kTexture, tex, stamp);
+    }
+    body += Extension("", stamp, unknown);
+    return ChunkBytes(kMaterial, body, stamp);
+}
+
+std::string WriteBinMesh(const GeometrySpec& g, std::uint32_t stamp) {
+    std::map<std::uint16_t, std::vector<std::uint32_t>> byMaterial;
+    for (const Triangle& t : g.triangles) {
+        auto& ix = byMaterial[t.material];
+        if (!g.binMeshStrips || ix.empty()) {
+            ix.insert(ix.end(), {t.v[0], t.v[1], t.v[2]});
+        } else {
+            // Joined by repeated indices: the triangles between are degenerate.
+            const std::uint32_t last = ix.back();
+            ix.insert(ix.end(), {last, t.v[0], t.v[0], t.v[1], t.v[2]});
+        }
+    }
+    std::uint32_t total = 0;
+    for (auto& [m, ix] : byMaterial) total += static_cast<std::uint32_t>(ix.size());
+    std::string body = U32(g.binMeshStrips ? 1 : 0) + U32(static_cast<std::uint32_t>(byMaterial.size())) + U32(total);
+    for (auto& [m, ix] : byMaterial) {
+        body += U32(static_cast<std::uint32_t>(ix.size())) + U32(m);
+        if (!(g.flags & kNative))
+            for (std::uint32_t i : ix) body += U32(i);
+    }
+    return ChunkBytes(kBinMesh, body, stamp);
+}
+
+}  // namespace
+
+std::string WriteGeometry(const GeometrySpec& g, std::uint32_t stamp, bool unknown) {
+    const std::uint32_t nv = static_cast<std::uint32_t>(g.vertices.size());
+    const std::uint32_t nt = g.storeTriangles ? static_cast<std::uint32_t>(g.triangles.size()) : 0;
+    std::uint32_t flags = g.flags;
+    if (!g.texCoords.empty()) flags |= kTextured;
+    if (!g.prelit.empty()) flags |= kPrelit;
+    if (!g.normals.empty()) flags |= kNormals;
+    std::string st = U32(flags) + U32(nt) + U32(nv) + U32(1);
+    if (VersionOf(stamp) < 0x34000) st += F32(1) + F32(1) + F32(1);
+    if (!(flags & kNative)) {
+        for (const Rgba& c : g.prelit)
+            st += std::string{static_cast<char>(c.r), static_cast<char>(c.g), static_cast<char>(c.b),
+                              static_cast<char>(c.a)};
+        for (const TexCoord& uv : g.texCoords) st += F32(uv.u) + F32(uv.v);
+        if (g.storeTriangles)
+            for (const Triangle& t : g.triangles) st += U16(t.v[1]) + U16(t.v[0]) + U16(t.material) + U16(t.v[2]);
+    }
+    st += F32(0) + F32(0) + F32(0.5f) + F32(1);  // bounding sphere
+    const bool positions = !(flags & kNative);
+    st += U32(positions ? 1 : 0) + U32(positions && !g.normals.empty() ? 1 : 0);
+    if (positions) {
+        for (const Vec3& v : g.vertices) st += Vec(v);
+        for (const Vec3& n : g.normals) st += Vec(n);
+    }
+    std::string matList = U32(static_cast<std::uint32_t>(g.materials.size()));
+    for (std::size_t i = 0; i < g.materials.size(); ++i) matList += U32(0xFFFFFFFF);
+    std::string mats = ChunkBytes(kStruct, matList, stamp);
+    for (const Material& m : g.materials) mats += WriteMaterial(m, stamp, unknown);
+    std::string ext;
+    if (g.binMesh) ext += WriteBinMesh(g, stamp);
+    if (g.skin) ext += ChunkBytes(kSkin, std::string(16, '\0'), stamp);
+    std::string body = ChunkBytes(kStruct, st, stamp);
+    if (unknown) body += Unknown(stamp);
+    body += ChunkBytes(kMaterialList, mats, stamp) + Extension(ext, stamp, unknown);
+    return ChunkBytes(kGeometry, body, stamp);
+}
+
+std::string WriteClump(const ClumpSpec& c) {
+    const std::uint32_t stamp = c.stamp;
+    const bool unknown = c.unknownChunks;
+    std::vector<Atomic> atomics = c.atomics;
+    if (atomics.empty())
+        for (std::size_t i = 0; i < c.geometries.size(); ++i) atomics.push_back({0, static_cast<std::int32_t>(i)});
+    std::string st = U32(static_cast<std::uint32_t>(atomics.size()));
+    if (VersionOf(stamp) > 0x33000) st += U32(0) + U32(0);
+    std::string frames = U32(static_cast<std::uint32_t>(c.frames.size()));
+    for (const Frame& f : c.frames) {
+        for (float r : f.rotation) frames += F32(r);
+        frames += Vec(f.position) + U32(static_cast<std::uint32_t>(f.parent)) + U32(0);
+    }
+    std::string frameList = ChunkBytes(kStruct, frames, stamp);
+    for (std::size_t i = 0; i < c.frames.size(); ++i)
+        frameList += Extension(ChunkBytes(kFrameName, "frame" + std::to_string(i), stamp), stamp, unknown);
+    std::string geoList = ChunkBytes(kStruct, U32(static_cast<std::uint32_t>(c.geometries.size())), stamp);
+    for (const GeometrySpec& g : c.geometries) geoList += WriteGeometry(g, stamp, unknown);
+    std::string body = ChunkBytes(kStruct, st, stamp);
+    if (unknown) body += Unknown(stamp);
+    body += ChunkBytes(kFrameList, frameList, stamp) + ChunkBytes(kGeometryList, geoList, stamp);
+    for (const Atomic& a : atomics) {
+        const std::string as = U32(static_cast<std::uint32_t>(a.frame)) + U32(static_cast<std::uint32_t>(a.geometry)) +
+                               U32(5) + U32(0);
+        body += ChunkBytes(kAtomic, ChunkBytes(kStruct, as, stamp) + Extension("", stamp, unknown), stamp);
+    }
+    body += Extension("", stamp, unknown);
+    return ChunkBytes(kClump, body, stamp);
+}
+
+std::string WriteModel(const std::vector<ClumpSpec>& clumps) {
+    std::string out;
+    for (const ClumpSpec& c : clumps) out += WriteClump(c);
+    return out;
+}
+
+std::string WriteTextureNative(const TextureSpec& t, std::uint32_t stamp, bool unknown) {
+    std::string st = U32(t.platform) + U32(0x1106);
+    std::string name = t.name, mask = t.mask;
+    name.resize(32, '\0');
+    mask.resize(32, '\0');
+    st += name + mask + U32(t.rasterFormat) + U32(t.hasAlpha ? 1 : 0);
+    st += U16(static_cast<std::uint16_t>(t.width)) + U16(static_cast<std::uint16_t>(t.height));
+    st += std::string{static_cast<char>(t.depth), static_cast<char>(t.levels.size()), 4, static_cast<char>(t.compression)};
+    st += t.palette;
+    for (const std::string& level : t.levels) st += U32(static_cast<std::uint32_t>(level.size())) + level;
+    std::string body = ChunkBytes(kStruct, st, stamp);
+    if (unknown) body += Unknown(stamp);
+    body += Extension("", stamp, unknown);
+    return ChunkBytes(kTextureNative, body, stamp);
+}
+
+std::string WriteTextureDictionary(const std::vector<TextureSpec>& textures, std::uint32_t stamp, bool unknown) {
+    std::string body = ChunkBytes(kStruct, U16(static_cast<std::uint16_t>(textures.size())) + U16(0), stamp);
+    if (unknown) body += Unknown(stamp);
+    for (const TextureSpec& t : textures) body += WriteTextureNative(t, stamp, unknown);
+    body += Extension("", stamp, unknown);
+    return ChunkBytes(kTextureDictionary, body, stamp);
+}
+
+TextureSpec EncodeTexture(const std::string& name, std::uint32_t format, int width, int height,
+                          const std::vector<std::uint8_t>& rgba, int padRowTo) {
+    TextureSpec t;
+    t.name = name;
+    t.rasterFormat = format;
+    t.width = width;
+    t.height = height;
+    const bool pal8 = format & kPalette8, pal4 = format & kPalette4;
+    const std::uint32_t base = format & kFormatMask;
+    std::vector<std::uint32_t> colours;  // palette entries, RGBA packed
+    std::string level;
+    for (int y = 0; y < height; ++y) {
+        std::string row;
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+            const unsigned r = p[0], g = p[1], b = p[2], a = p[3];
+            if (pal8 || pal4) {
+                const std::uint32_t key = r | g << 8 | b << 16 | a << 24;
+                auto it = std::find(colours.begin(), colours.end(), key);
+                if (it == colours.end()) {
+                    colours.push_back(key);
+                    it = colours.end() - 1;
+                }
+                row += static_cast<char>(it - colours.begin());
+                continue;
+            }
+            switch (base) {
+                case kFormat8888: row += std::string{char(b), char(g), char(r), char(a)}; break;
+                case kFormat888: row += std::string{char(b), char(g), char(r), char(0x7F)}; break;
+                case kFormatLum8: row += char(r); break;
+                case kFormat565: row += U16(static_cast<std::uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | (b >> 3))); break;
+                case kFormat1555:
+                    row += U16(static_cast<std::uint16_t>((a >= 128 ? 0x8000 : 0) | (r >> 3) << 10 | (g >> 3) << 5 | (b >> 3)));
+                    break;
+                case kFormat555: row += U16(static_cast<std::uint16_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3))); break;
+                case kFormat4444: row += U16(static_cast<std::uint16_t>((a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | (b >> 4))); break;
+                default: throw std::invalid_argument("no encoder for this raster format");
+            }
+        }
+        if (padRowTo > 0 && static_cast<int>(row.size()) < padRowTo) row.resize(static_cast<std::size_t>(padRowTo), '\0');
+        level += row;
+    }
+    if (pal8 || pal4) {
+        const std::size_t entries = pal8 ? 256 : 32;
+        if (colours.size() > (pal8 ? 256u : 16u)) throw std::invalid_argument("too many colours for a palette");
+        colours.resize(entries, 0);
+        for (std::uint32_t c : colours) t.palette += U32(c);
+        t.depth = pal8 ? 8 : 4;
+    } else {
+        t.depth = (base == kFormat8888 || base == kFormat888) ? 32 : base == kFormatLum8 ? 8 : 16;
+    }
+    t.hasAlpha = base == kFormat8888 || base == kFormat1555 || base == kFormat4444;
+    t.levels.push_back(level);
+    return t;
+}
+
+TextureSpec DxtTexture(const std::string& name, int compression, int width, int height, std::string blocks) {
+    TextureSpec t;
+    t.name = name;
+    t.rasterFormat = compression == 1 ? kFormat565 : kFormat4444;
+    t.compression = compression;
+    t.width = width;
+    t.height = height;
+    t.depth = 16;
+    t.hasAlpha = compression != 1;
+    t.levels.push_back(std::move(blocks));
+    return t;
+}
+
+GeometrySpec Quad(const Material& material, float y, float halfWidth, float z0, float z1, float centreX) {
+    GeometrySpec g;
+    // Seen from the front, screen left is +X: the texture's left edge goes there.
+    const float left = centreX + halfWidth, right = centreX - halfWidth;
+    g.vertices = {{left, y, z0}, {right, y, z0}, {right, y, z1}, {left, y, z1}};
+    g.normals = {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
+    // v runs down the texture: its top row at the quad's top.
+    g.texCoords = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    g.triangles = {{{0, 1, 2}, 0}, {{0, 2, 3}, 0}};
+    g.materials = {material};
+    return g;
+}
+
+GeometrySpec Cube(const std::vector<Material>& faces, Vec3 c) {
+    GeometrySpec g;
+    const Vec3 normals[6] = {{0, 1, 0}, {0, -1, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (int f = 0; f < 6; ++f) {
+        const Vec3 n = normals[f];
+        // Two axes across the face.
+        const Vec3 a = std::fabs(n.z) > 0 ? Vec3{1, 0, 0} : Vec3{0, 0, 1};
+        const Vec3 b = {n.y * a.z - n.z * a.y, n.z * a.x - n.x * a.z, n.x * a.y - n.y * a.x};
+        const auto base = static_cast<std::uint16_t>(g.vertices.size());
+        for (auto [s, t] : {std::pair{-1, -1}, std::pair{1, -1}, std::pair{1, 1}, std::pair{-1, 1}}) {
+            g.vertices.push_back({c.x + 0.5f * (n.x + s * a.x + t * b.x), c.y + 0.5f * (n.y + s * a.y + t * b.y),
+                                  c.z + 0.5f * (n.z + s * a.z + t * b.z)});
+            g.normals.push_back(n);
+        }
+        const auto m = static_cast<std::uint16_t>(std::min<std::size_t>(f, faces.size() - 1));
+        g.triangles.push_back({{base, static_cast<std::uint16_t>(base + 1), static_cast<std::uint16_t>(base + 2)}, m});
+        g.triangles.push_back({{base, static_cast<std::uint16_t>(base + 2), static_cast<std::uint16_t>(base + 3)}, m});
+    }
+    g.materials = faces;
+    return g;
+}
+
+GeometrySpec PedShape(int triangles, const std::string& texture) {
+    // A tube of `around` segments and `rows` rings: 2 * around * rows triangles.
+    const int around = 20;
+    const int rows = std::max(1, triangles / (2 * around));
+    GeometrySpec g;
+    for (int r = 0; r <= rows; ++r) {
+        const float z = 1.8f * static_cast<float>(r) / static_cast<float>(rows);
+        // Narrow at the feet and neck, like a figure.
+        const float radius = 0.12f + 0.15f * std::sin(3.14159f * z / 1.8f);
+        for (int k = 0; k <= around; ++k) {
+            const float a = 2 * 3.14159265f * static_cast<float>(k) / static_cast<float>(around);
+            g.vertices.push_back({radius * std::cos(a), radius * std::sin(a), z});
+            g.normals.push_back({std::cos(a), std::sin(a), 0});
+            g.texCoords.push_back({static_cast<float>(k) / around, 1.0f - z / 1.8f});
+        }
+    }
+    for (int r = 0; r < rows; ++r)
+        for (int k = 0; k < around; ++k) {
+            const auto i = static_cast<std::uint16_t>(r * (around + 1) + k);
+            const auto j = static_cast<std::uint16_t>(i + around + 1);
+            g.triangles.push_back({{i, static_cast<std::uint16_t>(i + 1), j}, 0});
+            g.triangles.push_back({{static_cast<std::uint16_t>(i + 1), static_cast<std::uint16_t>(j + 1), j}, 0});
+        }
+    g.materials = {Material{{255, 255, 255, 255}, texture, ""}};
+    g.binMesh = true;
+    return g;
+}
+
+TextureSpec PedTexture(const std::string& name, int size) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size) * size * 4);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * size + x) * 4];
+            const int cell = (x / 16 + y / 16) % 4;
+            p[0] = static_cast<std::uint8_t>(40 + 60 * cell);
+            p[1] = static_cast<std::uint8_t>(200 - 40 * cell);
+            p[2] = static_cast<std::uint8_t>(80 + (y * 2) % 64);
+            p[3] = 255;
+        }
+    return EncodeTexture(name, kFormat8888 | kPalette8, size, size, rgba);
+}
+
+namespace {
+bool IsContainer(std::uint32_t type) {
+    switch (type) {
+        case kClump: case kFrameList: case kGeometryList: case kGeometry: case kMaterialList: case kMaterial:
+        case kTexture: case kExtension: case kAtomic: case kTextureDictionary: case kTextureNative:
+            return true;
+        default:
+            return false;
+    }
+}
+void Walk(std::string_view bytes, std::size_t base, int depth, std::vector<std::size_t>& out) {
+    std::size_t pos = 0;
+    while (bytes.size() - pos >= 12) {
+        Cursor c(bytes.substr(pos));
+        const rw::Chunk ch = c.NextChunk();
+        if (depth > 0) out.push_back(base + pos);
+        const std::size_t bodyAt = pos + 12;
+        if (IsContainer(ch.type)) Walk(ch.body, base + bodyAt, depth + 1, out);
+        pos = bodyAt + ch.body.size();
+        if (depth > 0) out.push_back(base + pos);
+    }
+}
+}  // namespace
+
+std::vector<std::size_t> InnerChunkBoundaries(std::string_view bytes) {
+    std::vector<std::size_t> out;
+    Walk(bytes, 0, 0, out);
+    // Between top-level chunks a file may end whole.
+    std::vector<std::size_t> top;
+    for (std::size_t pos = 0; bytes.size() - pos >= 12;) {
+        Cursor c(bytes.substr(pos));
+        pos += 12 + c.NextChunk().body.size();
+        top.push_back(pos);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    std::erase_if(out, [&](std::size_t p) {
+        return p == 0 || p >= bytes.size() || std::find(top.begin(), top.end(), p) != top.end();
+    });
+    return out;
+}
+
+}  // namespace kerb::rwtest
