@@ -151,7 +151,15 @@ bool IsWorkFileOf(const std::string& entryName, const std::string& fileName) {
     return !pid || *pid >= 0;
 }
 
-void SafeReplaceFile(const fs::path& target, std::string_view content, Links links) {
+namespace {
+// Thrown once the file is replaced, when the replacement could not be made durable.
+class NotFlushed : public Error {
+public:
+    using Error::Error;
+};
+}  // namespace
+
+void WriteWholeOrNothing(const fs::path& target, std::string_view content, Links links) {
     const std::string name = PathText(target);
     std::error_code ec;
     // A link is followed to the file it names, which is the one replaced.
@@ -160,14 +168,14 @@ void SafeReplaceFile(const fs::path& target, std::string_view content, Links lin
         real = fs::canonical(target, ec);
         if (ec)
             throw Error("Could not write " + name + ": it is a link to " + PathText(fs::read_symlink(target, ec)) +
-                        ", which does not exist.\r\nThe file was left as it was.");
+                        ", which does not exist.");
     }
     const fs::file_status st = links == Links::Follow ? fs::status(real, ec) : fs::symlink_status(real, ec);
     const bool replacing = fs::exists(st) && !fs::is_symlink(st);
     if (replacing && !fs::is_regular_file(st))
-        throw Error("Could not write " + name + ": it is not a file.\r\nThe file was left as it was.");
+        throw Error("Could not write " + name + ": it is not a file.");
     if (replacing && !platform::CanWriteFile(real))
-        throw Error("Could not write " + name + ": it is read-only.\r\nThe file was left as it was.");
+        throw Error("Could not write " + name + ": it is read-only.");
     const fs::path folder = real.parent_path();
     RemoveStaleWorkFiles(folder, real.filename().string());
 
@@ -188,12 +196,22 @@ void SafeReplaceFile(const fs::path& target, std::string_view content, Links lin
         if (!work.empty()) fs::remove(work, ec);
         std::string msg = e.what();
         if (msg.find(name) == std::string::npos) msg = "Could not write " + name + ": " + msg;
-        throw Error(msg + "\r\nThe file was left as it was.");
+        throw Error(msg);
     }
     // The rename itself must reach the disk, or a power cut could bring the old file back.
     if (auto e = platform::SyncFolder(folder))
-        throw Error(name + " was written, but its folder could not be flushed to the disk: " + platform::Reason(e) +
-                    ". A power cut now could bring the old file back.");
+        throw NotFlushed(name + " was written, but its folder could not be flushed to the disk: " + platform::Reason(e) +
+                         ". A power cut now could bring the old file back.");
+}
+
+void SafeReplaceFile(const fs::path& target, std::string_view content, Links links) {
+    try {
+        WriteWholeOrNothing(target, content, links);
+    } catch (const NotFlushed&) {
+        throw;
+    } catch (const Error& e) {
+        throw Error(std::string(e.what()) + "\r\nThe file was left as it was.");
+    }
 }
 
 void WriteNewFile(const fs::path& file, std::string_view content, bool* taken, bool sync) {

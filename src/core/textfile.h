@@ -39,6 +39,10 @@ std::string JoinLinesCrLf(const std::vector<std::string>& lines);
 // own folders, where a planted link must not lead a write elsewhere).
 enum class Links { Follow, Replace };
 void SafeReplaceFile(const std::filesystem::path& target, std::string_view content, Links links = Links::Follow);
+// The same replace for files other than the game's text files: its message
+// names the file and what failed, without the saver's closing line.
+void WriteWholeOrNothing(const std::filesystem::path& target, std::string_view content,
+                         Links links = Links::Follow);
 
 // Writes a file that must not exist yet, created exclusively (never through a
 // link) and synced unless the caller syncs it later; removed again when
