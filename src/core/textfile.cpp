@@ -181,6 +181,7 @@ void WriteWholeOrNothing(const fs::path& target, std::string_view content, Links
 
     fs::path work;
     try {
+        RequireNotHeldOpen(real, "file");
         faults::Check("replace.open", folder / ("TEMP" + real.filename().string()));
         WorkFile w = CreateWorkFile(folder, real.filename().string(), name);
         work = w.path;
@@ -233,6 +234,12 @@ void WriteNewFile(const fs::path& file, std::string_view content, bool* taken, b
     out.reset();
     fs::remove(file, ec);
     throw Error("Could not write " + name + ": " + platform::Reason(e) + ".");
+}
+
+void RequireNotHeldOpen(const fs::path& file, const std::string& what) {
+    if (platform::HeldByAnotherProgram(file))
+        throw Error("The " + what + " " + PathText(file) +
+                    " is in use by another program (is the game running?). Close the game first, then try again.");
 }
 
 void CopyFileOrThrow(const fs::path& from, const fs::path& to) {
