@@ -9,6 +9,7 @@
 #include "error.h"
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <cerrno>
@@ -97,7 +98,15 @@ void ReplaceByRename(const fs::path& from, const fs::path& to) {
 #endif
 }
 
-fs::path ExecutableFolder() {
+bool IsTerminal(std::FILE* stream) {
+#ifdef _WIN32
+    return stream && _isatty(_fileno(stream)) != 0;
+#else
+    return stream && ::isatty(::fileno(stream)) == 1;
+#endif
+}
+
+std::filesystem::path ExecutableFolder() {
 #ifdef _WIN32
     wchar_t buf[32768];
     DWORD n = GetModuleFileNameW(nullptr, buf, 32768);

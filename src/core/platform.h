@@ -17,6 +17,8 @@ std::error_code SyncFile(const std::filesystem::path& file);
 std::error_code SyncFolder(const std::filesystem::path& folder);
 // Renames `from` over `to` in one step, replacing `to`.
 void ReplaceByRename(const std::filesystem::path& from, const std::filesystem::path& to);
+// True when the stream writes to a terminal (a console window on Windows).
+bool IsTerminal(std::FILE* stream);
 // The folder of the running executable.
 std::filesystem::path ExecutableFolder();
 // True when a file is hidden or a system file (never on POSIX, by the attribute on Windows).
