@@ -38,10 +38,10 @@ void WriterLock::SetWaitNotice(std::function<void(const std::string&)> notice) {
 void WriterLock::SetWaitLimit(std::chrono::milliseconds limit) { Limit() = limit; }
 std::chrono::milliseconds WriterLock::WaitLimit() { return Limit(); }
 
-WriterLock::WriterLock(const std::string& folder) {
-    std::string f = folder;
+WriterLock::WriterLock(const fs::path& folder) {
+    std::string f = folder.string();
     while (f.size() > 1 && (f.back() == '/' || f.back() == '\\')) f.pop_back();
-    const fs::path dir = GamePath("", f);
+    const fs::path dir = ResolveCase(fs::path(f));
     std::error_code ec;
     const fs::path canonical = fs::weakly_canonical(dir, ec);
     key_ = PathText(ec ? dir : canonical);

@@ -18,11 +18,11 @@ class FolderLock;
 
 class WriterLock {
 public:
-    // Locks `folder` (a folder value; resolved without regard to case) for the
-    // life of the object. A folder this process already holds is held again.
-    // Throws kerb::Error when another program keeps it past the wait, or when
-    // it cannot be locked at all.
-    explicit WriterLock(const std::string& folder);
+    // Locks `folder` (a folder value or path; resolved without regard to case)
+    // for the life of the object. A folder this process already holds is held
+    // again. Throws kerb::Error when another program keeps it past the wait,
+    // or when it cannot be locked at all.
+    explicit WriterLock(const std::filesystem::path& folder);
     ~WriterLock();
     WriterLock(const WriterLock&) = delete;
     WriterLock& operator=(const WriterLock&) = delete;

@@ -38,11 +38,11 @@ struct SkinPlan {
     bool renameBmp = false;
 };
 
-SkinPlan PlanPlayerSkins(const Folders& folders) {
+SkinPlan PlanPlayerSkins(const GameFolder& game) {
     SkinPlan p;
     std::error_code ec;
-    p.skinsFolder = GamePath(folders.sGTA3Path, "skins");
-    p.oldFolder = GamePath(folders.sGTA3Path, "skins.old");
+    p.skinsFolder = game.Path(GameFile::Skins);
+    p.oldFolder = game.Path(GameFile::SkinsAside);
     const fs::path gameFolder = p.skinsFolder.parent_path();
     const bool skinsIsLink = fs::is_symlink(fs::symlink_status(p.skinsFolder, ec));
     const bool oldIsLink = fs::is_symlink(fs::symlink_status(p.oldFolder, ec));
@@ -75,14 +75,14 @@ SkinPlan PlanPlayerSkins(const Folders& folders) {
             throw Error("Could not move the skins folder " + PathText(p.skinsFolder) + " aside: the game folder " +
                         PathText(gameFolder) + " cannot be changed (is it read-only?).");
     }
-    p.bmp = GamePath(folders.sGTA3Path, "models\\generic\\player.bmp");
+    p.bmp = game.Path(GameFile::PlayerPicture);
     p.renameBmp = FileExists(p.bmp);
     if (p.renameBmp && !platform::CanChangeFolder(p.bmp.parent_path()))
         throw Error("Could not rename " + PathText(p.bmp) + ": its folder cannot be changed (is it read-only?).");
     return p;
 }
 
-void SetPlayerSkinsAside(const SkinPlan& p) {
+void SetPlayerSkinsAside(const GameFolder& game, const SkinPlan& p) {
     std::error_code ec;
     if (p.skins == SkinPlan::Skins::MoveLink) {
         faults::Check("move.link", p.skinsFolder);
@@ -91,20 +91,23 @@ void SetPlayerSkinsAside(const SkinPlan& p) {
             throw Error("Could not move the link " + PathText(p.skinsFolder) + " to " + PathText(p.oldFolder) + ": " +
                         platform::Reason(ec));
         (void)platform::SyncFolder(p.skinsFolder.parent_path());
+        game.Refresh();
     } else if (p.skins == SkinPlan::Skins::MoveFiles) {
         try {
             // Also when skins.old already exists: its files are kept, newcomers take numbered names.
-            MoveFolderFiles(PathText(p.skinsFolder) + Sep(), PathText(p.oldFolder) + Sep());
+            MoveFolderFiles(p.skinsFolder, p.oldFolder);
         } catch (const FolderNotRemovedError&) {
             // Every file is out; what is left (a subfolder) is nothing the game loads.
         }
+        game.Refresh();
     }
     if (p.renameBmp) {
         const fs::path& bmp = p.bmp;
         const fs::path folder = bmp.parent_path();
-        const fs::path aside = folder / FreeName(folder.string(), "player.bmp.old");
+        const fs::path aside = folder / FreeName(folder, GameFileName(GameFile::PlayerPicture) + ".old");
         faults::Check("player.rename", bmp);
         fs::rename(bmp, aside, ec);
+        game.Refresh();
         if (ec) throw Error("Could not rename " + PathText(bmp) + " to " + PathText(aside) + ": " + ec.message());
         if (auto e = platform::SyncFolder(folder))
             throw Error("Could not flush the rename of " + PathText(bmp) + " to the disk: " + platform::Reason(e));
@@ -121,8 +124,8 @@ void SetAside(modArchive& archive, const std::string& live) {
 
 }  // namespace
 
-bool HasTxdArchive(const Folders& folders) {
-    return folders.IsGTA3PathSet() && FileExists(GamePath(folders.sGTA3Path, "models\\txd.img"));
+bool HasTxdArchive(const GameFolder& game) {
+    return FileExists(game.Path(GameFile::TexturesImg));
 }
 
 std::string SwitchResult::Describe() const {
@@ -170,7 +173,7 @@ void AppendAndSetAside(modArchive& archive, const std::string& file, const std::
 }
 }  // namespace
 
-SwitchResult SwitchModel(const Folders& folders, const clsModel& target, const clsModel& replacement, bool headMode,
+SwitchResult SwitchModel(const GameFolder& game, const clsModel& target, const clsModel& replacement, bool headMode,
                          IPrompter& prompter, SwitchParts parts) {
     SwitchResult r;
     r.txd = parts.textures ? HalfResult::Failed : HalfResult::NotAsked;
@@ -188,10 +191,10 @@ SwitchResult SwitchModel(const Folders& folders, const clsModel& target, const c
     modArchive gta3, txd;
     try {
         // One writer per game: what is read here stays true until the last write.
-        lock.emplace(folders.sGTA3Path);
+        lock.emplace(game.Root());
         // Without a txd archive (a game never started) the game builds one from
         // gta3 on its next start, so gta3 alone takes the texture dictionary.
-        txdArchive = HasTxdArchive(folders);
+        txdArchive = HasTxdArchive(game);
         // Whatever would refuse the switch is found before anything is changed:
         // the directories as they are now, and every file and folder written.
         for (Half* h : {&textures, &model}) {
@@ -200,8 +203,8 @@ SwitchResult SwitchModel(const Folders& folders, const clsModel& target, const c
             h->present = FileExists(h->catalogueFile);
         }
         if (textures.present || model.present) {
-            if (txdArchive) txd.ReadDirectory(folders.sGTA3Path + "models\\txd");
-            gta3.ReadDirectory(folders.sGTA3Path + "models\\gta3");
+            if (txdArchive) txd.ReadDirectory(game.Archive(GameArchive::Textures));
+            gta3.ReadDirectory(game.Archive(GameArchive::Models));
         }
         if (textures.present) {
             if (txdArchive) txd.CheckCanAppend(textures.catalogueFile);
@@ -214,8 +217,8 @@ SwitchResult SwitchModel(const Folders& folders, const clsModel& target, const c
         }
         // With neither catalogue file there is nothing to switch, so nothing is set aside.
         if (!headMode && parts.model && (textures.present || model.present)) {
-            const SkinPlan skins = PlanPlayerSkins(folders);
-            SetPlayerSkinsAside(skins);
+            const SkinPlan skins = PlanPlayerSkins(game);
+            SetPlayerSkinsAside(game, skins);
         }
     } catch (const Error& e) {
         r.failure = e.what();

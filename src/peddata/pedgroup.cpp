@@ -12,7 +12,7 @@
 namespace kerb {
 
 namespace {
-constexpr const char* kFile = "pedgrp.dat";
+constexpr GameFile kFile = GameFile::PedGroups;
 constexpr std::string_view kSeparators = " ,\t";
 
 // A line that holds a group. Comment lines and lines of separators alone (the
@@ -101,10 +101,10 @@ std::string PedGroupLine(const clsPedGroup& group) {
     return s;
 }
 
-void LoadPedGroups(const Folders& folders, TextCollection& colGroupPedNames, PedGroupCollection& colPedGroups,
+void LoadPedGroups(const Installation& install, const std::optional<GameFolder>& game, TextCollection& colGroupPedNames, PedGroupCollection& colPedGroups,
                    Problems& problems) {
     try {
-        for (const auto& folder : ListSubfolders(folders.sModelsPath)) {
+        for (const auto& folder : ListSubfolders(install.ModelsText())) {
             const std::string name = LastPathComponent(folder.string());
             if (IsExcludedGroupPed(name)) continue;
             if (name.empty() || name.find_first_of(kSeparators) != std::string::npos || name[0] == '#') {
@@ -119,13 +119,13 @@ void LoadPedGroups(const Folders& folders, TextCollection& colGroupPedNames, Ped
                                     "is offered for the groups."});
         }
     } catch (const Error& e) {
-        problems.push_back({PathText(folders.sModelsPath), 0,
+        problems.push_back({PathText(install.ModelsText()), 0,
                             std::string(e.what()) + " No ped models can be offered for the groups."});
     }
 
-    if (!folders.IsGTA3PathSet()) return;
-    const std::string file = PathText(DataFile(folders, kFile));
-    const auto loaded = LoadDataFileOrReport(folders, kFile, problems, "The ped groups cannot be edited.");
+    if (!game) return;
+    const std::string file = PathText(DataFile(*game, kFile));
+    const auto loaded = LoadDataFileOrReport(*game, kFile, problems, "The ped groups cannot be edited.");
     if (!loaded) return;
     const std::vector<std::string>& lines = *loaded;
     GroupLines g = ReadGroups(lines);
@@ -139,12 +139,12 @@ void LoadPedGroups(const Folders& folders, TextCollection& colGroupPedNames, Ped
     }
 }
 
-void SavePedGroups(const Folders& folders, const PedGroupCollection& colPedGroups) {
-    if (!folders.IsGTA3PathSet()) return;
+void SavePedGroups(const std::optional<GameFolder>& game, const PedGroupCollection& colPedGroups) {
+    if (!game) return;
     // One writer per game, from the fresh read of the file to its replacement.
-    const WriterLock lock(folders.sGTA3Path);
-    const std::string file = PathText(DataFile(folders, kFile));
-    std::vector<std::string> lines = ReadDataFileLinesForSave(folders, kFile);
+    const WriterLock lock(game->Root());
+    const std::string file = PathText(DataFile(*game, kFile));
+    std::vector<std::string> lines = ReadDataFileLinesForSave(*game, kFile);
     GroupLines g = ReadGroups(lines);
     if (g.hasRepeat) throw Error("Could not save " + file + ": " + RepeatText(g) + ". The file was left as it was.");
     if (colPedGroups.Empty())
@@ -170,7 +170,7 @@ void SavePedGroups(const Folders& folders, const PedGroupCollection& colPedGroup
         // An unchanged group whose line the layout cannot reproduce (fewer than
         // eight names) keeps its line as read, so saves never change it.
     }
-    SaveDataFileLines(folders, kFile, lines);
+    SaveDataFileLines(*game, kFile, lines);
 }
 
 }  // namespace kerb

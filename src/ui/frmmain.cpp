@@ -221,7 +221,8 @@ bool frmMain::Load() {
 
 void frmMain::Unload() {
     try {
-        state_.folders.SaveSettings(store_);
+        SaveSavePath(store_, state_.sSavePath);
+        SaveGTA3Path(store_, state_.gameFolder);
     } catch (const std::exception& e) {
         prompter_.Message("Error", e.what());
     }
@@ -241,7 +242,7 @@ void frmMain::ShowOptions() { ShowOptionsWith({}, false); }
 
 void frmMain::ShowOptionsWith(const std::vector<std::string>& found, bool showFirst) {
     try {
-        frmOption dlg(state_.folders, store_, prompter_, chooser_, this);
+        frmOption dlg(state_.gameFolder, store_, prompter_, chooser_, this);
         dlg.SetFound(found, showFirst);
         dlg.exec();
     } catch (const std::exception& e) {
@@ -278,7 +279,7 @@ void frmMain::ShowWindow() {
 }
 
 void frmMain::RunExtraction() {
-    frmExtract dlg(state_.folders, prompter_, this);
+    frmExtract dlg(state_.install, *state_.gameFolder, prompter_, this);
     dlg.exec();
     // The previews are drawn again from the files just written.
     previews_->Clear();
