@@ -75,7 +75,7 @@ void LoadCatalogue(const std::string& rootText, const std::optional<fs::path>& o
             continue;
         }
         try {
-            model.sName = ReadDescriptionName(ReadFileBytes(des));
+            model.sName = ReadDescriptionName(ReadFileBytes(des, kMaxTextFileBytes));
         } catch (const Error& e) {
             Report(problems, des, std::string(e.what()) + " The " + kind + " " + model.sId + " is left out.");
             continue;
