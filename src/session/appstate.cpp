@@ -1,5 +1,7 @@
 #include "session/appstate.h"
 
+#include "models/ownmodel.h"
+
 namespace kerb {
 
 void LoadAllData(AppState& state, ISettingsStore& store) {
@@ -12,6 +14,7 @@ void LoadCollections(AppState& state) {
     // A second run discards everything the first one loaded.
     state.colModels = {};
     state.colHeads = {};
+    state.colOwnModels = {};
     state.colPedStats = {};
     state.colPedBehaviors = {};
     state.colPedGroups = {};
@@ -26,6 +29,7 @@ void LoadCollections(AppState& state) {
 
     LoadModels(state.install, state.colModels, state.problems);
     LoadHeads(state.install, state.colHeads, state.problems);
+    LoadOwnModels(state.ownLibrary, state.colOwnModels, state.problems);
     LoadPedStats(game, state.colPedStats, state.problems);
     LoadPedBehaviors(state.install, game, state.colThreatAvoidNames, state.colPedBehaviors, state.problems);
     LoadPedGroups(state.install, game, state.colGroupPedNames, state.colPedGroups, state.problems);
@@ -35,7 +39,7 @@ void LoadCollections(AppState& state) {
 void ReadState(AppState& state) {
     state.gameStateError.clear();
     try {
-        state.game = ReadGameState(state.gameFolder, state.colModels, state.colHeads, &state.digests);
+        state.game = ReadGameState(state.gameFolder, state.colModels, state.colHeads, &state.digests, &state.colOwnModels);
     } catch (const std::exception& e) {
         state.game = {};
         state.gameStateError = e.what();
