@@ -2,6 +2,7 @@
 // The application's state: the installation, the game folder, the settings
 // and the nine collections, created by the front end and passed by reference to
 // the loaders, savers and tabs.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ struct AppState {
 
     ModelCollection colModels;
     ModelCollection colHeads;
+    // The user's library of own models (models/ownmodel.h): its folder (empty
+    // for none) and its entries, loaded with the catalogue.
+    std::filesystem::path ownLibrary;
+    ModelCollection colOwnModels;
     PedStatCollection colPedStats;
     PedBehaviorCollection colPedBehaviors;
     PedGroupCollection colPedGroups;
@@ -58,6 +63,13 @@ void LoadAllData(AppState& state, ISettingsStore& store);
 // New collections, then every loader in order over state.install and
 // state.gameFolder (as the caller set them); the data tabs' folder becomes state.gameFolder.
 void LoadCollections(AppState& state);
+
+// The game's rules for its text files and the catalogue, checked against the
+// files on disk and the catalogue as loaded (warnings only).
+Problems CheckGame(const AppState& state);
+// The problems of `after` that `before` did not have: those of lines that
+// broke no rule before, and new problems of whole files.
+Problems NewProblems(const Problems& before, const Problems& after);
 
 // What the start-up sequence asks of the window.
 class IStartupUi {
