@@ -13,6 +13,7 @@
 
 #include "archive/archive.h"
 #include "archive/extraction.h"
+#include "cli/detect.h"
 #include "core/error.h"
 #include "core/paths.h"
 #include "core/prompter.h"
@@ -243,8 +244,9 @@ const ChangeFields* FieldsOf(const std::string& command) {
 
 class Cli {
 public:
-    Cli(Options opts, ISettingsStore& userStore, std::string exeFolder, std::ostream& out, std::ostream& err)
-        : o_(std::move(opts)), userStore_(userStore), exeFolder_(std::move(exeFolder)), out_(out), err_(err) {}
+    Cli(Options opts, ISettingsStore& userStore, const Context& context, std::ostream& out, std::ostream& err)
+        : o_(std::move(opts)), userStore_(userStore), context_(context), exeFolder_(context.installFolder), out_(out),
+          err_(err) {}
 
     int Run() {
         using Handler = int (Cli::*)();
@@ -254,6 +256,11 @@ public:
             {"img", &Cli::Img},           {"stats", &Cli::Stats},     {"behaviors", &Cli::Behaviors},
             {"groups", &Cli::Groups},     {"peds", &Cli::Peds},
         };
+        if (o_.command == "detect") {
+            // Looks at the machine only: no catalogue, no game folder.
+            if (!o_.args.empty()) throw UsageError{"detect takes no arguments."};
+            return ListGameFolders(context_.env, out_, err_) ? kExitDone : kExitFailed;
+        }
         auto it = commands.find(o_.command);
         if (it == commands.end()) throw UsageError{"Unknown command " + o_.command + "."};
         CheckWords();
@@ -297,8 +304,17 @@ private:
         ISettingsStore* store = &stored;
         if (o_.game) {
             // Given on the command line: used for this run only, never saved,
-            // and the user's store is not consulted at all.
-            std::string folder = PathText(std::filesystem::absolute(*o_.game).lexically_normal());
+            // and the user's store is not consulted at all. "auto" is the first
+            // usable copy found in the usual places (./auto names a folder so named).
+            std::string folder;
+            if (*o_.game == kAutoGame) {
+                FoundGame found = FirstGameFolder(context_.env);
+                if (found.folder.empty()) throw Failure{kNoGameFound};
+                err_ << "kerbwright-cli: the game found in " << found.folder << " (" << found.place << ")\n";
+                folder = found.folder;
+            } else {
+                folder = PathText(std::filesystem::absolute(*o_.game).lexically_normal());
+            }
             given.Write(kAppName, kSection, kKeyGTA3Path, WithTrailingSep(folder));
             store = &given;
         }
@@ -342,6 +358,8 @@ private:
         bool txd = F().IsGTA3PathSet() && FileExists(GamePath(F().sGTA3Path, "models\\txd.img"));
         out_ << "game folder: " << F().sGTA3Path << "\n";
         out_ << "data folder: " << F().sDataPath << "\n";
+        out_ << "data folder source: " << (o_.install ? std::string("given with --install") : context_.dataFolderSource)
+             << "\n";
         out_ << "extraction needed: " << Yes(F().ExtractionNeeded()) << "\n";
         out_ << "txd.img present: " << Yes(txd) << "\n";
         return kExitDone;
@@ -625,6 +643,7 @@ private:
 
     Options o_;
     ISettingsStore& userStore_;
+    const Context& context_;
     std::string exeFolder_;
     std::ostream& out_;
     std::ostream& err_;
@@ -634,9 +653,10 @@ private:
 }  // namespace
 
 std::string UsageText() {
-    return "usage: kerbwright-cli [--game DIR] [--install DIR] COMMAND [ARGS...]\n"
+    return "usage: kerbwright-cli [--game DIR|auto] [--install DIR] COMMAND [ARGS...]\n"
            "commands:\n"
            "  info                          folders and first-run state\n"
+           "  detect                        the copies of the game in the usual places\n"
            "  extract                       the first-run extraction of the catalogue\n"
            "  models | heads                the catalogue: id, tab, list text\n"
            "  switch [--head] TARGET WITH   install WITH's files under TARGET's name\n"
@@ -651,13 +671,19 @@ std::string UsageText() {
 
 int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const std::string& exeFolder,
         std::ostream& out, std::ostream& err) {
+    Context context{exeFolder, "beside the program", UserEnvironment::OfThisProcess()};
+    return Run(args, userStore, context, out, err);
+}
+
+int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const Context& context, std::ostream& out,
+        std::ostream& err) {
     try {
         Options o = ParseOptions(args);
         if (o.command == "-h" || o.command == "--help" || o.command == "help") {
             out << UsageText();
             return kExitDone;
         }
-        return Cli(std::move(o), userStore, exeFolder, out, err).Run();
+        return Cli(std::move(o), userStore, context, out, err).Run();
     } catch (const UsageError& e) {
         err << "kerbwright-cli: " << e.message << "\n" << UsageText();
         return kExitUsage;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/detect.h"
 #include "core/settings.h"
 
 namespace kerb::cli {
@@ -17,6 +18,15 @@ inline constexpr int kExitUsage = 2;
 // is the default installation folder.
 int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const std::string& exeFolder,
         std::ostream& out, std::ostream& err);
+
+// What a run takes from outside the command line.
+struct Context {
+    std::string installFolder;     // the default installation folder (the one holding data/)
+    std::string dataFolderSource;  // how it was chosen, for info ("beside the program", ...)
+    UserEnvironment env;           // where detect and --game auto look for the game
+};
+int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const Context& context, std::ostream& out,
+        std::ostream& err);
 
 std::string UsageText();
 

@@ -13,20 +13,25 @@
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     kerb::QtSettingsStore store;
-    std::string exeFolder;
+    kerb::cli::Context context;
     try {
+        context.env = kerb::UserEnvironment::OfThisProcess();
+        // With --install the folder is the user's choice: no copy is made.
+        bool installGiven = false;
+        for (const std::string& a : args) installGiven = installGiven || a == "--install" || a.starts_with("--install=");
         // The window's data folder: beside the program, installed, or the
         // user's own copy of an installed one that cannot be written.
-        const kerb::DataFolderChoice data = kerb::ChooseDataFolder(
+        const kerb::DataFolderChoice data = installGiven ? kerb::DataFolderChoice{} : kerb::ChooseDataFolder(
             kerb::platform::ExecutableFolder(),
-            kerb::UserDataFolder(kerb::UserEnvironment::OfThisProcess(), kerb::kUserDataName));
+            kerb::UserDataFolder(context.env, kerb::kUserDataName));
         if (!data.problem.empty()) std::cerr << "warning: " << data.problem << "\n";
-        exeFolder = kerb::PathText(data.installFolder);
+        context.installFolder = kerb::PathText(data.installFolder);
+        context.dataFolderSource = data.Describe();
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return kerb::cli::kExitFailed;
     }
-    int rc = kerb::cli::Run(args, store, exeFolder, std::cout, std::cerr);
+    int rc = kerb::cli::Run(args, store, context, std::cout, std::cerr);
     std::cout.flush();
     return rc;
 }
