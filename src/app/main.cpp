@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
     // Also the name of the per-user data folder (AppDataLocation).
     QApplication::setApplicationName(QString::fromLatin1(kerb::kUserDataName));
     QApplication::setWindowIcon(kerb::ui::AppIcon());
+    // The desktop's font, or the size the user chose for this tool.
+    kerb::ui::ApplyFontSizeChoice();
 
     kerb::ui::QtPrompter prompter;
     kerb::AppState state;

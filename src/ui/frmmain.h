@@ -48,6 +48,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     // IStartupUi
@@ -64,6 +65,8 @@ private:
 
     void BuildMenus();
     void BuildTabs();
+    // Puts every control at the pixels of the current font's scale.
+    void Relayout();
 
     AppState& state_;
     ISettingsStore& store_;
