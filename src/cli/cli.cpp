@@ -54,21 +54,6 @@ std::string ForTerminal(std::string text) {
     return out;
 }
 
-// Reads the stored settings and never writes them: the command line leaves the
-// user's store as it found it.
-class ReadOnlyStore : public ISettingsStore {
-public:
-    explicit ReadOnlyStore(ISettingsStore& inner) : inner_(inner) {}
-    std::string Read(const std::string& app, const std::string& section, const std::string& key,
-                     const std::string& def) override {
-        return inner_.Read(app, section, key, def);
-    }
-    void Write(const std::string&, const std::string&, const std::string&, const std::string&) override {}
-
-private:
-    ISettingsStore& inner_;
-};
-
 // The switch's message boxes become lines on standard error.
 class StderrPrompter : public IPrompter {
 public:
@@ -242,11 +227,53 @@ const ChangeFields* FieldsOf(const std::string& command) {
     return it == fields.end() ? nullptr : &it->second;
 }
 
+// The extraction's captions on standard error. A terminal shows one line that
+// each caption overwrites; anything else (a log, a pipe) gets every caption on
+// a line of its own.
+class CaptionLine {
+public:
+    CaptionLine(std::ostream& err, bool terminal) : err_(err), terminal_(terminal) {}
+    CaptionLine(const CaptionLine&) = delete;
+    CaptionLine& operator=(const CaptionLine&) = delete;
+    // The line is ended on every way out, so a message after it starts on a line of its own.
+    ~CaptionLine() {
+        if (!terminal_) return;
+        paced_.Finish();
+        if (shown_ > 0) err_ << "\n" << std::flush;
+    }
+
+    void Show(const std::string& caption) {
+        if (terminal_)
+            paced_(caption);
+        else
+            err_ << caption << "\n";
+    }
+
+private:
+    void Overwrite(const std::string& caption) {
+        const std::string text = ForTerminal(caption);
+        // Blanks over what a longer caption before left behind.
+        err_ << '\r' << text << std::string(shown_ > text.size() ? shown_ - text.size() : 0, ' ') << std::flush;
+        shown_ = std::max(shown_, text.size());
+    }
+
+    std::ostream& err_;
+    bool terminal_;
+    std::size_t shown_ = 0;
+    PacedProgress paced_{[this](const std::string& caption) { Overwrite(caption); }};
+};
+
 class Cli {
 public:
-    Cli(Options opts, ISettingsStore& userStore, const Context& context, std::ostream& out, std::ostream& err)
-        : o_(std::move(opts)), userStore_(userStore), context_(context), exeFolder_(context.installFolder), out_(out),
-          err_(err) {}
+    Cli(Options opts, ISettingsStore& userStore, const Context& context, std::ostream& out, std::ostream& err,
+        bool errIsTerminal)
+        : o_(std::move(opts)),
+          userStore_(userStore),
+          context_(context),
+          exeFolder_(context.installFolder),
+          out_(out),
+          err_(err),
+          errIsTerminal_(errIsTerminal) {}
 
     int Run() {
         using Handler = int (Cli::*)();
@@ -297,49 +324,40 @@ private:
     }
 
     void Load() {
-        state_.installFolder =
-            o_.install ? PathText(std::filesystem::absolute(*o_.install).lexically_normal()) : exeFolder_;
-        MemorySettingsStore given;
-        ReadOnlyStore stored(userStore_);
-        ISettingsStore* store = &stored;
-        if (o_.game) {
-            // Given on the command line: used for this run only, never saved,
-            // and the user's store is not consulted at all. "auto" is the first
-            // usable copy found in the usual places (./auto names a folder so named).
-            std::string folder;
-            if (*o_.game == kAutoGame) {
-                FoundGame found = FirstGameFolder(context_.env);
-                if (found.folder.empty()) throw Failure{kNoGameFound};
-                err_ << "kerbwright-cli: the game found in " << found.folder << " (" << found.place << ")\n";
-                folder = found.folder;
-            } else {
-                folder = PathText(std::filesystem::absolute(*o_.game).lexically_normal());
-            }
-            given.Write(kAppName, kSection, kKeyGTA3Path, WithTrailingSep(folder));
-            store = &given;
+        state_.install = Installation(
+            o_.install ? PathText(std::filesystem::absolute(*o_.install).lexically_normal()) : exeFolder_);
+        // A folder given on the command line is used for this run only, and the
+        // user's store is not consulted at all; the store is never written.
+        // "auto" is the first usable copy found in the usual places (./auto
+        // names a folder so named).
+        std::string candidate;
+        if (o_.game && *o_.game == kAutoGame) {
+            FoundGame found = FirstGameFolder(context_.env);
+            if (found.folder.empty()) throw Failure{kNoGameFound};
+            err_ << "kerbwright-cli: the game found in " << found.folder << " (" << found.place << ")\n";
+            candidate = found.folder;
+        } else {
+            candidate = o_.game ? WithTrailingSep(PathText(std::filesystem::absolute(*o_.game).lexically_normal()))
+                                : userStore_.Read(kAppName, kSection, kKeyGTA3Path, kNotFound);
         }
         // A folder without gta3.exe is no game folder, as at start-up; nothing
         // in it is loaded (or backed up).
-        std::string candidate = store->Read(kAppName, kSection, kKeyGTA3Path, kNotFound);
-        if (candidate != kNotFound && !FileExists(GamePath(candidate, "gta3.exe"))) {
-            Warn("no gta3.exe in " + candidate + "; the game folder is taken as not set.");
-            std::string savePath = store->Read(kAppName, kSection, kKeySavePath, kDefaultSavePath);
-            given.values.clear();
-            given.Write(kAppName, kSection, kKeySavePath, savePath);
-            given.Write(kAppName, kSection, kKeyGTA3Path, kNotFound);
-            store = &given;
+        if (candidate != kNotFound) {
+            state_.gameFolder = GameFolder::Open(candidate);
+            if (!state_.gameFolder) Warn("no gta3.exe in " + candidate + "; the game folder is taken as not set.");
         }
-        LoadAllData(state_, *store);
+        LoadCollections(state_);
         for (const Problem& p : state_.problems) Warn(FormatProblem(p));
     }
 
     void Warn(const std::string& text) { err_ << "warning: " << ForTerminal(text) << "\n"; }
 
-    const Folders& F() const { return state_.folders; }
-
-    void NeedGameFolder() const {
-        if (!F().IsGTA3PathSet()) throw Failure{kNeedGamePath};
+    // The game folder of a command that needs one.
+    const GameFolder& Game() const {
+        if (!state_.gameFolder) throw Failure{kNeedGamePath};
+        return *state_.gameFolder;
     }
+    void NeedGameFolder() const { Game(); }
 
     // The command needs data that a loader could not use: nothing loaded from
     // the file, and a problem reported about it.
@@ -355,26 +373,30 @@ private:
     // ---- info, extract --------------------------------------------------
 
     int Info() {
-        bool txd = F().IsGTA3PathSet() && FileExists(GamePath(F().sGTA3Path, "models\\txd.img"));
-        out_ << "game folder: " << F().sGTA3Path << "\n";
-        out_ << "data folder: " << F().sDataPath << "\n";
+        bool txd = state_.gameFolder && FileExists(state_.gameFolder->Path(GameFile::TexturesImg));
+        out_ << "game folder: " << GameFolderSetting(state_.gameFolder) << "\n";
+        out_ << "data folder: " << state_.install.DataText() << "\n";
         out_ << "data folder source: " << (o_.install ? std::string("given with --install") : context_.dataFolderSource)
              << "\n";
-        out_ << "extraction needed: " << Yes(F().ExtractionNeeded()) << "\n";
+        out_ << "extraction needed: " << Yes(state_.install.ExtractionNeeded()) << "\n";
         out_ << "txd.img present: " << Yes(txd) << "\n";
         return kExitDone;
     }
 
     int Extract() {
-        NeedGameFolder();
-        if (!F().ExtractionNeeded()) {
+        const GameFolder& game = Game();
+        if (!state_.install.ExtractionNeeded()) {
             // Extracting again would take the catalogue's originals from an
             // archive that switches may have changed since.
             err_ << "The model files of the catalogue are already extracted; nothing was written.\n";
             out_ << "files written: 0\n";
             return kExitDone;
         }
-        ExtractionResult r = RunExtraction(F(), [this](const std::string& caption) { err_ << caption << "\n"; });
+        ExtractionResult r;
+        {
+            CaptionLine line(err_, errIsTerminal_);
+            r = RunExtraction(state_.install, game, [&line](const std::string& caption) { line.Show(caption); });
+        }
         for (const Problem& p : r.skipped) Warn(FormatProblem(p));
         out_ << "files written: " << r.filesWritten << "\n";
         return kExitDone;
@@ -418,17 +440,17 @@ private:
     int DoSwitch(bool restore) {
         bool head = !o_.args.empty() && o_.args[0] == "--head";
         std::size_t first = head ? 1 : 0;
-        NeedGameFolder();
+        const GameFolder& game = Game();
         const ModelCollection& c = head ? state_.colHeads : state_.colModels;
         NeedData(head ? "heads" : "models", c.Empty());
         const clsModel& target = FindEntry(c, o_.args[first], head);
         const clsModel& replacement = restore ? target : FindEntry(c, o_.args[first + 1], head);
-        if (F().ExtractionNeeded()) {
+        if (state_.install.ExtractionNeeded()) {
             // The window runs the extraction (or disables switching) first.
             throw Failure{"The model files of the catalogue have not been extracted yet: run the extract command first."};
         }
         StderrPrompter prompter(err_);
-        SwitchResult r = SwitchModel(F(), target, replacement, head, prompter);
+        SwitchResult r = SwitchModel(game, target, replacement, head, prompter);
         if (!r.Complete()) {
             err_ << ForTerminal(r.Describe()) << "\n";
             return kExitFailed;
@@ -442,10 +464,9 @@ private:
     // ---- img ---------------------------------------------------------------
 
     int Img() {
-        NeedGameFolder();
+        const GameFolder& game = Game();
         modArchive archive;
-        std::string base = PathText(GamePath(F().sGTA3Path, o_.args[0] == "gta3" ? "models\\gta3" : "models\\txd"));
-        archive.ReadDirectory(base);
+        archive.ReadDirectory(game.Archive(o_.args[0] == "gta3" ? GameArchive::Models : GameArchive::Textures));
         for (const auto& item : archive.colDirEntries()) {
             const clsImgFile& e = item.value;
             out_ << e.sId << "\t" << e.lOffset << "\t" << e.lSize << "\t" << EntryFileName(e) << "\n";
@@ -469,7 +490,7 @@ private:
 
     int Stats() {
         NeedGameFolder();
-        NeedData("pedstats.dat", state_.colPedStats.Empty());
+        NeedData(GameFileName(GameFile::PedStats), state_.colPedStats.Empty());
         if (o_.args.empty()) {
             ListNames(state_.colPedStats);
             return kExitDone;
@@ -520,7 +541,7 @@ private:
         if (auto bad = StorePedStatValues(changed, texts)) throw UsageError{*bad + ": not a number."};
         if (flags) changed.nFlags = *flags;
         rec = changed;
-        SavePedStats(F(), state_.colPedStats);
+        SavePedStats(state_.dataGameFolder, state_.colPedStats);
         return kExitDone;
     }
 
@@ -530,7 +551,7 @@ private:
         std::set<std::string> seen;
         for (const std::string& name : SplitList(field, value)) {
             const std::string* listed = state_.colThreatAvoidNames.Find(name);
-            if (!listed) throw UsageError{field + ": " + name + " is not in threatavoid.kwf."};
+            if (!listed) throw UsageError{field + ": " + name + " is not in " + Installation::FileName(ToolFile::ThreatAvoidList) + "."};
             if (!seen.insert(FoldCase(*listed)).second) throw UsageError{field + ": " + name + " is given twice."};
             chosen.push_back(*listed);
         }
@@ -541,8 +562,8 @@ private:
 
     int Behaviors() {
         NeedGameFolder();
-        NeedData("threatavoid.kwf", state_.colThreatAvoidNames.Empty());
-        NeedData("ped.dat", state_.colPedBehaviors.Empty());
+        NeedData(Installation::FileName(ToolFile::ThreatAvoidList), state_.colThreatAvoidNames.Empty());
+        NeedData(GameFileName(GameFile::PedBehaviors), state_.colPedBehaviors.Empty());
         if (o_.args.empty()) {
             ListNames(state_.colPedBehaviors);
             return kExitDone;
@@ -559,13 +580,13 @@ private:
         if (auto it = values.find("Avoids"); it != values.end()) avoids = InUseList("Avoids", it->second);
 
         StorePedBehavior(rec, threats, avoids);
-        SavePedBehaviors(F(), state_.colPedBehaviors);
+        SavePedBehaviors(state_.dataGameFolder, state_.colPedBehaviors);
         return kExitDone;
     }
 
     int Groups() {
         NeedGameFolder();
-        NeedData("pedgrp.dat", state_.colPedGroups.Empty());
+        NeedData(GameFileName(GameFile::PedGroups), state_.colPedGroups.Empty());
         if (o_.args.empty()) {
             ListNames(state_.colPedGroups);
             return kExitDone;
@@ -589,13 +610,13 @@ private:
         if (std::find(peds.begin(), peds.end(), "male01") != peds.end()) Warn(std::string("male01: ") + kMale01Warning);
 
         rec.sPeds = peds;
-        SavePedGroups(F(), state_.colPedGroups);
+        SavePedGroups(state_.dataGameFolder, state_.colPedGroups);
         return kExitDone;
     }
 
     int Peds() {
         NeedGameFolder();
-        NeedData("default.ide", state_.colPedDefaults.Empty());
+        NeedData(GameFileName(GameFile::PedDefaults), state_.colPedDefaults.Empty());
         if (o_.args.empty()) {
             ListNames(state_.colPedDefaults);
             return kExitDone;
@@ -613,17 +634,17 @@ private:
         auto values = Assignments();
         clsPedDefault changed = rec;
         if (auto it = values.find("sAnim"); it != values.end()) {
-            NeedData("WalkStyles.kwf", state_.colWalkStyles.Empty());
+            NeedData(Installation::FileName(ToolFile::WalkStyleList), state_.colWalkStyles.Empty());
             auto chosen = Choose(state_.colWalkStyles, it->second);
-            if (!chosen) throw UsageError{"sAnim: " + it->second + " is not in WalkStyles.kwf."};
+            if (!chosen) throw UsageError{"sAnim: " + it->second + " is not in " + Installation::FileName(ToolFile::WalkStyleList) + "."};
             // Stored as the tab stores it: without the list's padding, so the
             // line reads back as the record.
             changed.sAnim = TrimSpaces(*chosen);
         }
         if (auto it = values.find("sStat"); it != values.end()) {
-            NeedData("pedstats.dat", state_.colPedStats.Empty());
+            NeedData(GameFileName(GameFile::PedStats), state_.colPedStats.Empty());
             const clsPedStat* stat = state_.colPedStats.Find(it->second);
-            if (!stat) throw UsageError{"sStat: " + it->second + " is not a type of pedstats.dat."};
+            if (!stat) throw UsageError{"sStat: " + it->second + " is not a type of " + GameFileName(GameFile::PedStats) + "."};
             changed.sStat = TrimSpaces(stat->sId);
         }
         if (auto it = values.find("nCarCanDrive"); it != values.end()) {
@@ -637,7 +658,7 @@ private:
             changed.nCarCanDrive = mask;
         }
         rec = changed;
-        SavePedDefaults(F(), state_.colPedDefaults);
+        SavePedDefaults(state_.dataGameFolder, state_.colPedDefaults);
         return kExitDone;
     }
 
@@ -647,6 +668,7 @@ private:
     std::string exeFolder_;
     std::ostream& out_;
     std::ostream& err_;
+    bool errIsTerminal_;
     AppState state_;
 };
 
@@ -670,20 +692,20 @@ std::string UsageText() {
 }
 
 int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const std::string& exeFolder,
-        std::ostream& out, std::ostream& err) {
+        std::ostream& out, std::ostream& err, bool errIsTerminal) {
     Context context{exeFolder, "beside the program", UserEnvironment::OfThisProcess()};
-    return Run(args, userStore, context, out, err);
+    return Run(args, userStore, context, out, err, errIsTerminal);
 }
 
 int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const Context& context, std::ostream& out,
-        std::ostream& err) {
+        std::ostream& err, bool errIsTerminal) {
     try {
         Options o = ParseOptions(args);
         if (o.command == "-h" || o.command == "--help" || o.command == "help") {
             out << UsageText();
             return kExitDone;
         }
-        return Cli(std::move(o), userStore, context, out, err).Run();
+        return Cli(std::move(o), userStore, context, out, err, errIsTerminal).Run();
     } catch (const UsageError& e) {
         err << "kerbwright-cli: " << e.message << "\n" << UsageText();
         return kExitUsage;

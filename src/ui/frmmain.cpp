@@ -15,6 +15,7 @@
 #include "ui/controls.h"
 #include "ui/frmextract.h"
 #include "ui/frmoption.h"
+#include "ui/previews.h"
 #include "ui/qtext.h"
 #include "ui/sortedlist.h"
 #include "ui/tab_heads.h"
@@ -50,8 +51,9 @@ std::string AboutText(const std::string& dataFolder) {
 
 namespace {
 // The client area and the tab control, in twips.
-constexpr int kClientWidth = 5535, kClientHeight = 5295;
-constexpr int kTabsLeft = 60, kTabsTop = 0, kTabsWidth = 5415, kTabsHeight = 5235;
+// The pages are kPageGrowth taller than the forms give them, for the Heads tab's pictures.
+constexpr int kClientWidth = 5535, kClientHeight = 5295 + kPageGrowth;
+constexpr int kTabsLeft = 60, kTabsTop = 0, kTabsWidth = 5415, kTabsHeight = 5235 + kPageGrowth;
 constexpr int kTabsPerRow = 3;
 // Two rows of tabs 300 twips high: the pages' first controls start at 720.
 constexpr int kTabRowHeight = 300;
@@ -69,6 +71,7 @@ frmMain::frmMain(AppState& state, ISettingsStore& store, IPrompter& prompter, Fi
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("frmMainClient"));
     setCentralWidget(client);
+    previews_ = new PreviewCache(this);
     BuildTabs();
     Relayout();
     // Fixed size: the client area plus the menu bar.
@@ -111,8 +114,8 @@ void frmMain::BuildTabs() {
     tabs_ = new MultiRowTabs(kTabsPerRow, Scale().Y(kTabRowHeight), centralWidget());
     Place(tabs_, "tabMain", kTabsLeft, kTabsTop, kTabsWidth, kTabsHeight);
     const std::pair<QWidget*, const char*> pages[] = {
-        {new TabModels(state_, prompter_, tabs_), "Models"},
-        {new TabHeads(state_, prompter_, tabs_), "Heads"},
+        {new TabModels(state_, prompter_, *previews_, tabs_), "Models"},
+        {new TabHeads(state_, prompter_, *previews_, tabs_), "Heads"},
         {new TabPedStats(state_, prompter_, tabs_), "Ped Stats"},
         {new TabPedBehaviors(state_, prompter_, tabs_), "Ped Behaviors"},
         {new TabPedGroups(state_, prompter_, tabs_), "Ped Groups"},
@@ -145,6 +148,13 @@ void SelectFirstIfMoreThan(QComboBox* box, int threshold) {
     if (box && box->count() > threshold) box->setCurrentIndex(0);
 }
 }  // namespace
+
+void frmMain::DrawAllPreviews() {
+    std::vector<clsModel> entries;
+    for (const ModelCollection* col : {&state_.colModels, &state_.colHeads})
+        for (const auto& item : *col) entries.push_back(item.value);
+    previews_->DrawAll(entries);
+}
 
 void frmMain::FillLists() {
     auto combo = [this](const QString& name) { return findChild<QComboBox*>(name); };
@@ -193,6 +203,8 @@ void frmMain::FillLists() {
     QComboBox* pedDefault = combo(QStringLiteral("cmbPedDefault"));
     AddIds(pedDefault, state_.colPedDefaults);
     SelectFirstIfMoreThan(pedDefault, 0);
+
+    DrawAllPreviews();
 }
 
 bool frmMain::Load() {
@@ -209,7 +221,8 @@ bool frmMain::Load() {
 
 void frmMain::Unload() {
     try {
-        state_.folders.SaveSettings(store_);
+        SaveSavePath(store_, state_.sSavePath);
+        SaveGTA3Path(store_, state_.gameFolder);
     } catch (const std::exception& e) {
         prompter_.Message("Error", e.what());
     }
@@ -229,7 +242,7 @@ void frmMain::ShowOptions() { ShowOptionsWith({}, false); }
 
 void frmMain::ShowOptionsWith(const std::vector<std::string>& found, bool showFirst) {
     try {
-        frmOption dlg(state_.folders, store_, prompter_, chooser_, this);
+        frmOption dlg(state_.gameFolder, store_, prompter_, chooser_, this);
         dlg.SetFound(found, showFirst);
         dlg.exec();
     } catch (const std::exception& e) {
@@ -266,8 +279,11 @@ void frmMain::ShowWindow() {
 }
 
 void frmMain::RunExtraction() {
-    frmExtract dlg(state_.folders, prompter_, this);
+    frmExtract dlg(state_.install, *state_.gameFolder, prompter_, this);
     dlg.exec();
+    // The previews are drawn again from the files just written.
+    previews_->Clear();
+    DrawAllPreviews();
     // Entries refused as unsafe or cut short are told, not passed over in silence.
     if (dlg.Result() && !dlg.Result()->skipped.empty())
         prompter_.Message("Error", "Some entries of the game's archive were not extracted:\r\n\r\n" +

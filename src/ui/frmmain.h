@@ -13,6 +13,7 @@
 namespace kerb::ui {
 
 class MultiRowTabs;
+class PreviewCache;
 
 // The About box's text (CR LF between lines), closed by `dataFolder` (which
 // data folder is in use) when it is given.
@@ -23,7 +24,7 @@ class frmMain : public QMainWindow, private IStartupUi {
 public:
     // Everything the window reaches outside itself comes in here, so tests can
     // hand in a scripted prompter and chooser and a store of their own.
-    // state.installFolder must be set.
+    // state.install must be set.
     frmMain(AppState& state, ISettingsStore& store, IPrompter& prompter, FileChooser chooser,
             QWidget* parent = nullptr);
 
@@ -65,6 +66,8 @@ private:
 
     void BuildMenus();
     void BuildTabs();
+    // Every catalogue entry's preview, drawn in the background.
+    void DrawAllPreviews();
     // Puts every control at the pixels of the current font's scale.
     void Relayout();
 
@@ -75,6 +78,7 @@ private:
     GameDetector detector_;
     std::string dataFolderNote_;
     MultiRowTabs* tabs_ = nullptr;
+    PreviewCache* previews_ = nullptr;
     bool unloaded_ = false;
 };
 

@@ -138,7 +138,7 @@ public:
     // The window's state over a game folder, as its tabs see it.
     kerb::AppState LoadAsWindow(const fs::path& game) const {
         kerb::AppState s;
-        s.installFolder = kerb::PathText(install_);
+        s.install = kerb::Installation(install_);
         kerb::MemorySettingsStore store;
         store.Write(kerb::kAppName, kerb::kSection, kerb::kKeyGTA3Path, Folder(game));
         kerb::LoadAllData(s, store);
@@ -240,6 +240,12 @@ TEST_F(CliTest, ExtractFillsTheCatalogueOnceWithProgress) {
     EXPECT_EQ(Lines(r.out).back(), "files written: " + std::to_string(files));
     EXPECT_NE(r.err.find("Extracting : ("), std::string::npos);
     EXPECT_NE(r.err.find("%) army.dff"), std::string::npos) << "captions show the name in lower case";
+    // Not a terminal: every caption on a line of its own, as a log wants it.
+    EXPECT_EQ(r.err.find('\r'), std::string::npos);
+    int captions = 0;
+    for (const std::string& line : Lines(r.err))
+        if (line.rfind("Extracting : (", 0) == 0) ++captions;
+    EXPECT_GT(captions, 2);
     EXPECT_EQ(FileBytes(CatalogueFile("models", "army", ".dff")),
               GameView(game_).DffBytes("army")->substr(0, fs::file_size(CatalogueFile("models", "army", ".dff"))));
     EXPECT_TRUE(kerb::FileExists(CatalogueFile("heads", "joeyh", ".txd")));
@@ -248,6 +254,55 @@ TEST_F(CliTest, ExtractFillsTheCatalogueOnceWithProgress) {
     Result again = Run({"extract"});
     EXPECT_EQ(again.rc, 0) << again.err;
     EXPECT_EQ(Lines(again.out).back(), "files written: 0");
+}
+
+// On a terminal the progress is one line that each caption rewrites in place.
+TEST_F(CliTest, ExtractOnATerminalRewritesOneLine) {
+#ifdef _WIN32
+    GTEST_SKIP() << "runs the program on a pseudo-terminal through script(1)";
+#else
+    fs::remove_all(install_);
+    CopyTree(root_ / "install-new", install_);
+    auto quoted = [](const std::string& word) {
+        std::string q = "'";
+        for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    };
+    const std::string command = quoted(KERB_BIN_DIR "/kerbwright-cli") + " --game " + quoted(kerb::PathText(game_)) +
+                                " --install " + quoted(kerb::PathText(install_)) + " extract";
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(kerb::PathText(root_ / "config")));
+    p.setProcessEnvironment(env);
+    p.start("script", {"-q", "-e", "-c", QString::fromStdString(command), "/dev/null"});
+    ASSERT_TRUE(p.waitForStarted()) << p.errorString().toStdString();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    // The terminal ends lines with CR LF; a lone CR is a rewrite.
+    std::string seen = p.readAllStandardOutput().toStdString();
+    for (std::size_t at; (at = seen.find("\r\n")) != std::string::npos;) seen.replace(at, 2, "\n");
+
+    std::vector<std::string> captionLines;
+    bool written = false;
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < seen.size();) {
+        const std::size_t end = std::min(seen.find('\n', start), seen.size());
+        lines.push_back(seen.substr(start, end - start));
+        start = end + 1;
+    }
+    for (const std::string& line : lines) {
+        if (line.find("Extracting : (") != std::string::npos) captionLines.push_back(line);
+        if (line.rfind("files written: ", 0) == 0 && line != "files written: 0") written = true;
+    }
+    ASSERT_EQ(captionLines.size(), 1u) << seen;
+    const std::string& line = captionLines[0];
+    EXPECT_EQ(line.rfind("\rExtracting : (", 0), 0u) << line;
+    // What stays on screen is the last caption, whole.
+    std::string last = line.substr(line.rfind('\r') + 1);
+    last.erase(last.find_last_not_of(' ') + 1);
+    EXPECT_EQ(last.rfind("Extracting : (", 0), 0u) << line;
+    EXPECT_TRUE(written) << seen;
+#endif
 }
 
 TEST_F(CliTest, AGameNeverStartedIsExtractedAndSwitchedWithoutTxdImg) {
@@ -385,21 +440,21 @@ TEST_F(CliTest, ChangesWriteTheBytesTheTabWrites) {
              t.texts = {"20", "", "", "", "2.5", "", "0100", "3.5"};
              ASSERT_FALSE(kerb::StorePedStatValues(r, t));
              r.nFlags = kerb::FlagsFromBoxes({true, false, true, false, false, false, false, false});
-             kerb::SavePedStats(s.folders, s.colPedStats);
+             kerb::SavePedStats(s.dataGameFolder, s.colPedStats);
          }},
         {"behaviors: names as the list file spells them, in the In Use order",
          {"behaviors", "cop", "Threats=gang3,GUN,Explosion", "Avoids="},
          "ped.dat",
          [](kerb::AppState& s) {
              kerb::StorePedBehavior(s.colPedBehaviors.Get("COP"), {"EXPLOSION", "GANG3", "GUN"}, {});
-             kerb::SavePedBehaviors(s.folders, s.colPedBehaviors);
+             kerb::SavePedBehaviors(s.dataGameFolder, s.colPedBehaviors);
          }},
         {"behaviors: a list not named stays as it is",
          {"behaviors", "GANG1", "Avoids=FAST_CAR,cop"},
          "ped.dat",
          [](kerb::AppState& s) {
              kerb::StorePedBehavior(s.colPedBehaviors.Get("GANG1"), {"GANG2", "GANG3", "COP"}, {"COP", "FAST_CAR"});
-             kerb::SavePedBehaviors(s.folders, s.colPedBehaviors);
+             kerb::SavePedBehaviors(s.dataGameFolder, s.colPedBehaviors);
          }},
         {"groups: the eight names as the list spells them",
          {"groups", "DOCKS", "sPeds=docker1,DOCKER2,worker1,worker2,male01,Scum_Man,b_man1,docker1"},
@@ -407,7 +462,7 @@ TEST_F(CliTest, ChangesWriteTheBytesTheTabWrites) {
          [](kerb::AppState& s) {
              s.colPedGroups.Get("docks").sPeds = {"docker1", "docker2", "worker1", "worker2",
                                                    "male01",  "scum_man", "b_man1", "docker1"};
-             kerb::SavePedGroups(s.folders, s.colPedGroups);
+             kerb::SavePedGroups(s.dataGameFolder, s.colPedGroups);
          }},
         {"peds: choices as the lists spell them, the mask through the boxes",
          {"peds", "TAXI_D", "sStat=stat_suit_guy", "sAnim=OLDMAN", "nCarCanDrive=7F"},
@@ -417,14 +472,14 @@ TEST_F(CliTest, ChangesWriteTheBytesTheTabWrites) {
              r.sAnim = "oldman";
              r.sStat = "STAT_SUIT_GUY";
              r.nCarCanDrive = kerb::MaskFromCarBoxes({true, true, true, true, true, true, true});
-             kerb::SavePedDefaults(s.folders, s.colPedDefaults);
+             kerb::SavePedDefaults(s.dataGameFolder, s.colPedDefaults);
          }},
         {"peds: a walk style padded in its list is stored without the padding",
          {"peds", "taxi_d", "sAnim=oldman"},
          "default.ide",
          [](kerb::AppState& s) {
              s.colPedDefaults.Get("taxi_d").sAnim = "oldman";
-             kerb::SavePedDefaults(s.folders, s.colPedDefaults);
+             kerb::SavePedDefaults(s.dataGameFolder, s.colPedDefaults);
          },
          [](CliTest& t) {
              const fs::path list = t.install_ / "data" / "WalkStyles.kwf";
@@ -437,7 +492,7 @@ TEST_F(CliTest, ChangesWriteTheBytesTheTabWrites) {
          "default.ide",
          [](kerb::AppState& s) {
              s.colPedDefaults.Get("prostitute").sAnim = "woman";
-             kerb::SavePedDefaults(s.folders, s.colPedDefaults);
+             kerb::SavePedDefaults(s.dataGameFolder, s.colPedDefaults);
          }},
     };
     for (const Case& c : cases) {
