@@ -20,13 +20,14 @@ inline constexpr int kExitUsage = 2;
 int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const std::string& exeFolder,
         std::ostream& out, std::ostream& err, bool errIsTerminal = false);
 
-// What a run takes from outside the command line.
-struct Context {
+// What a run takes from the machine beyond the command line. The overload
+// above looks at this process's own home folder and variables.
+struct Machine {
     std::string installFolder;     // the default installation folder (the one holding data/)
     std::string dataFolderSource;  // how it was chosen, for info ("beside the program", ...)
     UserEnvironment env;           // where detect and --game auto look for the game
 };
-int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const Context& context, std::ostream& out,
+int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const Machine& machine, std::ostream& out,
         std::ostream& err, bool errIsTerminal = false);
 
 std::string UsageText();

@@ -22,9 +22,9 @@ int main(int argc, char** argv) {
 #else
     kerb::QtSettingsStore store;
 #endif
-    kerb::cli::Context context;
+    kerb::cli::Machine machine;
     try {
-        context.env = kerb::UserEnvironment::OfThisProcess();
+        machine.env = kerb::UserEnvironment::OfThisProcess();
         // With --install the folder is the user's choice: no copy is made.
         bool installGiven = false;
         for (const std::string& a : args) installGiven = installGiven || a == "--install" || a.starts_with("--install=");
@@ -32,15 +32,15 @@ int main(int argc, char** argv) {
         // user's own copy of an installed one that cannot be written.
         const kerb::DataFolderChoice data = installGiven ? kerb::DataFolderChoice{} : kerb::ChooseDataFolder(
             kerb::platform::ExecutableFolder(),
-            kerb::UserDataFolder(context.env, kerb::kUserDataName));
+            kerb::UserDataFolder(machine.env, kerb::kUserDataName));
         if (!data.problem.empty()) std::cerr << "warning: " << data.problem << "\n";
-        context.installFolder = kerb::PathText(data.installFolder);
-        context.dataFolderSource = data.Describe();
+        machine.installFolder = kerb::PathText(data.installFolder);
+        machine.dataFolderSource = data.Describe();
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return kerb::cli::kExitFailed;
     }
-    int rc = kerb::cli::Run(args, store, context, std::cout, std::cerr, kerb::platform::IsTerminal(stderr));
+    int rc = kerb::cli::Run(args, store, machine, std::cout, std::cerr, kerb::platform::IsTerminal(stderr));
     std::cout.flush();
     return rc;
 }

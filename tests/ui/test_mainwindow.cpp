@@ -158,7 +158,7 @@ TEST_F(MainWindow, MenusAndTheAboutBox) {
     s.prompter.prompts.clear();
     Find<QAction>(w.get(), "mnuAbout")->trigger();
     ASSERT_EQ(s.prompter.prompts.size(), 1u);
-    const auto& about = s.prompter.prompts[0];
+    const auto about = s.prompter.prompts[0];  // a copy: the next prompt reallocates the list
     EXPECT_EQ(about.title, "About...");
     EXPECT_FALSE(about.question);
     std::vector<std::string> lines;
