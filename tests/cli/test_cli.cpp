@@ -4,10 +4,12 @@
 // game would load afterwards.
 #include <gtest/gtest.h>
 
+#ifdef KERB_TEST_PROGRAMS  // starting the built program: Qt's process class, POSIX shells
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -60,7 +62,11 @@ public:
         static int argc = 1;
         static char name[] = "test_cli";
         static char* argv[] = {name, nullptr};
+#ifdef KERB_TEST_PROGRAMS
         if (!QCoreApplication::instance()) app_ = new QCoreApplication(argc, argv);
+#else
+        (void)argv;
+#endif
 
         root_ = kerb::testing::UniqueTempPath("kerb-cli");
         fs::create_directories(root_ / "config");
@@ -77,8 +83,10 @@ public:
     static void TearDownTestSuite() {
         std::error_code ec;
         fs::remove_all(root_, ec);
+#ifdef KERB_TEST_PROGRAMS
         delete app_;
         app_ = nullptr;
+#endif
     }
 
     void SetUp() override {
@@ -103,6 +111,7 @@ public:
         r.err = err.str();
         return r;
     }
+#ifdef KERB_TEST_PROGRAMS
     // The built executable with the given words and a settings store of the
     // test's own (empty).
     static Result RunExe(const std::vector<std::string>& args) { return RunProgram(KERB_BIN_DIR "/kerbwright-cli", args); }
@@ -130,6 +139,7 @@ public:
                                    "--game", kerb::PathText(game_), "--install", kerb::PathText(install_)});
         return RunProgram("/bin/bash", args);
     }
+#endif
     // With --game and --install pointing at this test's copies.
     std::vector<std::string> Words(std::vector<std::string> args) const {
         args.insert(args.begin(), {"--game", kerb::PathText(game_), "--install", kerb::PathText(install_)});
@@ -160,12 +170,16 @@ public:
         return s;
     }
 
+#ifdef KERB_TEST_PROGRAMS
     static QCoreApplication* app_;
+#endif
     static fs::path root_;
     fs::path dir_, game_, install_;
 };
 
+#ifdef KERB_TEST_PROGRAMS
 QCoreApplication* CliTest::app_ = nullptr;
+#endif
 fs::path CliTest::root_;
 
 // ---------------------------------------------------------------- read commands
@@ -231,6 +245,7 @@ TEST_F(CliTest, ExtractFillsTheCatalogueOnceWithProgress) {
 }
 
 // On a terminal the progress is one line that each caption rewrites in place.
+#ifdef KERB_TEST_PROGRAMS
 TEST_F(CliTest, ExtractOnATerminalRewritesOneLine) {
 #ifdef _WIN32
     GTEST_SKIP() << "runs the program on a pseudo-terminal through script(1)";
@@ -278,6 +293,7 @@ TEST_F(CliTest, ExtractOnATerminalRewritesOneLine) {
     EXPECT_TRUE(written) << seen;
 #endif
 }
+#endif
 
 TEST_F(CliTest, AGameNeverStartedIsExtractedAndSwitchedWithoutTxdImg) {
     fs::remove_all(install_);
@@ -637,6 +653,7 @@ TEST_F(CliTest, LoaderProblemsAreWarningsUnlessTheCommandNeedsThatData) {
 }
 
 // A save that cannot create its work file fails, names the file and leaves it as it was.
+#ifdef KERB_TEST_PROGRAMS
 TEST_F(CliTest, FailedSaveExitsWithOneAndKeepsTheFile) {
     struct Case {
         const char* file;
@@ -661,6 +678,7 @@ TEST_F(CliTest, FailedSaveExitsWithOneAndKeepsTheFile) {
         EXPECT_EQ(kerb::ReadFileBytes(data), before);
     }
 }
+#endif
 
 // ---------------------------------------------------------------- switching
 
@@ -726,6 +744,7 @@ TEST_F(CliTest, SwitchWithAMissingCatalogueFileIsIncomplete) {
 
 // The built program answers as cli::Run does: the same exit status and the
 // same text on both streams, for a read, a change and each kind of failure.
+#ifdef KERB_TEST_PROGRAMS
 TEST_F(CliTest, TheProgramAnswersAsTheCommandsDo) {
     struct Case {
         const char* name;
@@ -756,3 +775,4 @@ TEST_F(CliTest, TheProgramAnswersAsTheCommandsDo) {
         EXPECT_EQ(DataBytes(game_), afterExe);
     }
 }
+#endif
