@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -339,6 +340,49 @@ TEST_F(CliTest, CatalogueListsAreSortedLikeTheWindowsLists) {
     }
     // The display name is model.des's first field, quotes and all rules applied.
     EXPECT_NE(Run({"models"}).out.find("army\tSoldier   [army]\n"), std::string::npos);
+}
+
+// A catalogue the archive cannot fill is a failed first run: exit 1 with the list.
+TEST_F(CliTest, AnIncompleteExtractionExitsWithOneAndListsWhatIsMissing) {
+    fs::remove_all(install_);
+    CopyTree(root_ / "install-new", install_);
+    kerb::testing::WriteFile(install_ / "data" / "models" / "nosuch" / "model.des", "No such ped\r\n");
+    Result r = Run({"extract"});
+    EXPECT_EQ(r.rc, 1) << r.err;
+    EXPECT_NE(r.err.find("The catalogue is incomplete: 2 files"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nosuch.dff"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nosuch.txd"), std::string::npos) << r.err;
+}
+
+// Names come from the archive: a line feed cannot forge a listing line, an
+// escape sequence never reaches the terminal.
+TEST_F(CliTest, NamesFromTheArchiveArePrintedWithControlCharactersEscaped) {
+    std::string record(32, '\0');
+    record[0] = 1;  // sector 1, one sector
+    record[4] = 1;
+    const std::string name = "a\nb\x1b[2Jc\x9b.dff";
+    record.replace(8, name.size(), name);
+    {
+        std::ofstream dir(DataFile(game_, "").parent_path().parent_path() / "models" / "gta3.dir",
+                          std::ios::binary | std::ios::app);
+        dir << record;
+    }
+    Result r = Run({"img", "gta3"});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    const std::string last = Lines(r.out).back();
+    EXPECT_NE(last.find("a\\x0Ab\\x1B[2Jc\\x9B.dff"), std::string::npos) << last;
+    for (char c : r.out) EXPECT_TRUE(c == '\n' || c == '\t' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+}
+
+// One data file far beyond what the game reads makes neither info nor a switch fail.
+TEST_F(CliTest, AnOversizedDataFileDoesNotStopInfoOrASwitch) {
+    fs::resize_file(DataFile(game_, "pedstats.dat"), 64u << 20);
+    Result info = Run({"info"});
+    EXPECT_EQ(info.rc, 0) << info.err;
+    EXPECT_NE(info.err.find("pedstats.dat"), std::string::npos) << "the file is reported: " << info.err;
+    Result sw = Run({"switch", "cop", "army"});
+    EXPECT_EQ(sw.rc, 0) << sw.err;
+    EXPECT_EQ(sw.out, "Switch successfull\n");
 }
 
 TEST_F(CliTest, ImgListsTheDirectoryInItsOrder) {
