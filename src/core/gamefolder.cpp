@@ -59,9 +59,9 @@ constexpr ToolLocation kToolLocations[] = {
     {ToolFile::ThreatAvoidList, "threatavoid.kwf"},
     {ToolFile::WalkStyleList, "WalkStyles.kwf"},
 };
-constexpr std::string_view kDataFolder = "data";
-constexpr std::string_view kModelsFolder = "models";
-constexpr std::string_view kHeadsFolder = "heads";
+constexpr std::string_view kDataFolder = Installation::kDataName;
+constexpr std::string_view kModelsFolder = Installation::kModelsName;
+constexpr std::string_view kHeadsFolder = Installation::kHeadsName;
 constexpr std::string_view kMarkerFolder = "army";
 constexpr std::string_view kMarkerFile = "army.txd";
 
@@ -108,7 +108,8 @@ struct GameFolder::Listings {
         auto it = names.find(dir);
         if (it != names.end()) {
             const std::string* hit = Match(it->second, name);
-            if (hit && Exists(dir / *hit)) return *hit;
+            // Where names ignore case, existence cannot tell a renamed spelling: list again.
+            if (hit && !platform::NamesIgnoreCase() && Exists(dir / *hit)) return *hit;
         }
         // Not listed yet, or the listing is out of date: list again.
         const std::string* hit = Match(List(dir), name);
@@ -226,10 +227,6 @@ std::string Installation::FileName(ToolFile file) {
 }
 
 fs::path Installation::Path(ToolFile file) const { return ResolveCase(folder_ / kDataFolder / FileName(file)); }
-
-fs::path Installation::ModelPicture(const std::string& id) const {
-    return ResolveCase(folder_ / kDataFolder / kModelsFolder / id / FileName(ToolFile::FallbackPicture));
-}
 
 fs::path Installation::EntryPicture(const fs::path& entryFolder) {
     return ResolveCase(entryFolder / FileName(ToolFile::FallbackPicture));
