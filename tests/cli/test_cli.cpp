@@ -4,13 +4,16 @@
 // game would load afterwards.
 #include <gtest/gtest.h>
 
+#ifdef KERB_TEST_PROGRAMS  // starting the built program: Qt's process class, POSIX shells
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#endif
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -60,7 +63,11 @@ public:
         static int argc = 1;
         static char name[] = "test_cli";
         static char* argv[] = {name, nullptr};
+#ifdef KERB_TEST_PROGRAMS
         if (!QCoreApplication::instance()) app_ = new QCoreApplication(argc, argv);
+#else
+        (void)argv;
+#endif
 
         root_ = kerb::testing::UniqueTempPath("kerb-cli");
         fs::create_directories(root_ / "config");
@@ -77,8 +84,10 @@ public:
     static void TearDownTestSuite() {
         std::error_code ec;
         fs::remove_all(root_, ec);
+#ifdef KERB_TEST_PROGRAMS
         delete app_;
         app_ = nullptr;
+#endif
     }
 
     void SetUp() override {
@@ -94,15 +103,24 @@ public:
     // The commands in this process with the given words; the user's settings
     // store is empty, so only --game names a game, and the installation is the
     // executable's folder unless --install names one.
-    static Result RunRaw(const std::vector<std::string>& args) {
+    // With `home`, the machine is a fake user's: the game is looked for in that
+    // home folder and nowhere else.
+    static Result RunRaw(const std::vector<std::string>& args, const fs::path& home = {}) {
         kerb::MemorySettingsStore store;
         std::ostringstream out, err;
         Result r;
-        r.rc = kerb::cli::Run(args, store, KERB_BIN_DIR, out, err);
+        if (home.empty()) {
+            r.rc = kerb::cli::Run(args, store, KERB_BIN_DIR, out, err);
+        } else {
+            kerb::cli::Machine machine{KERB_BIN_DIR, "beside the program", {}};
+            machine.env.home = home;
+            r.rc = kerb::cli::Run(args, store, machine, out, err);
+        }
         r.out = out.str();
         r.err = err.str();
         return r;
     }
+#ifdef KERB_TEST_PROGRAMS
     // The built executable with the given words and a settings store of the
     // test's own (empty).
     static Result RunExe(const std::vector<std::string>& args) { return RunProgram(KERB_BIN_DIR "/kerbwright-cli", args); }
@@ -130,6 +148,7 @@ public:
                                    "--game", kerb::PathText(game_), "--install", kerb::PathText(install_)});
         return RunProgram("/bin/bash", args);
     }
+#endif
     // With --game and --install pointing at this test's copies.
     std::vector<std::string> Words(std::vector<std::string> args) const {
         args.insert(args.begin(), {"--game", kerb::PathText(game_), "--install", kerb::PathText(install_)});
@@ -160,12 +179,16 @@ public:
         return s;
     }
 
+#ifdef KERB_TEST_PROGRAMS
     static QCoreApplication* app_;
+#endif
     static fs::path root_;
     fs::path dir_, game_, install_;
 };
 
+#ifdef KERB_TEST_PROGRAMS
 QCoreApplication* CliTest::app_ = nullptr;
+#endif
 fs::path CliTest::root_;
 
 // ---------------------------------------------------------------- read commands
@@ -192,9 +215,50 @@ TEST_F(CliTest, InfoReportsFoldersAndFirstRunState) {
         Result r = c.withGame ? Run({"info"}) : RunRaw({"--install", kerb::PathText(install_), "info"});
         EXPECT_EQ(r.rc, 0) << r.err;
         EXPECT_EQ(r.out, "game folder: " + (c.withGame ? Folder(game_) : std::string("[NOT FOUND]")) +
-                             "\ndata folder: " + Folder(install_ / "data") + "\nextraction needed: " + c.extraction +
+                             "\ndata folder: " + Folder(install_ / "data") +
+                             "\ndata folder source: given with --install\nextraction needed: " + c.extraction +
                              "\ntxd.img present: " + c.txd + "\n");
     }
+}
+
+// Copies of the game in a fake home: one in Steam, one in a Wine prefix that
+// lacks its models directory.
+TEST_F(CliTest, DetectListsEveryCopyFoundAndGameAutoTakesTheFirstUsable) {
+    const fs::path home = dir_ / "home";
+    const fs::path steam = home / ".local/share/Steam/steamapps/common/Grand Theft Auto 3";
+    CopyTree(game_, steam);
+    const fs::path wine = home / ".wine/drive_c/Program Files/Rockstar Games/GTAIII";
+    CopyTree(game_, wine);
+    fs::remove(kerb::ResolveCase(wine / "models" / "gta3.dir"));
+
+    Result r = RunRaw({"detect"}, home);
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, "usable\t" + Folder(steam) + "\tSteam\n" + "rejected\t" + Folder(wine) + "\tWine prefix\tno models" +
+                         kerb::Sep() + "gta3.dir\n");
+    EXPECT_EQ(r.err, "");
+
+    r = RunRaw({"--game", "auto", "--install", kerb::PathText(install_), "info"}, home);
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("game folder: " + Folder(steam) + "\n")) << r.out;
+    EXPECT_NE(r.err.find(Folder(steam)), std::string::npos) << r.err;
+
+    // The first usable copy is where a switch goes.
+    r = RunRaw({"--game=auto", "--install", kerb::PathText(install_), "switch", "cop", "army"}, home);
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, "Switch successfull\n");
+    EXPECT_TRUE(GameView(steam).DffBytes("cop") == SectorPadded(FileBytes(CatalogueFile("models", "army", ".dff"))));
+    EXPECT_EQ(DataBytes(game_), DataBytes(wine));  // the copy not chosen is untouched
+
+    // Nothing usable: detect says so and --game auto fails before anything is loaded.
+    fs::remove_all(home / ".local");
+    r = RunRaw({"detect"}, home);
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.out, "rejected\t" + Folder(wine) + "\tWine prefix\tno models" + kerb::Sep() + "gta3.dir\n");
+    EXPECT_NE(r.err.find("No copy of GTA3 was found"), std::string::npos) << r.err;
+    r = RunRaw({"--game", "auto", "--install", kerb::PathText(install_), "stats"}, home);
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("No copy of GTA3 was found"), std::string::npos) << r.err;
 }
 
 TEST_F(CliTest, ExtractFillsTheCatalogueOnceWithProgress) {
@@ -231,6 +295,7 @@ TEST_F(CliTest, ExtractFillsTheCatalogueOnceWithProgress) {
 }
 
 // On a terminal the progress is one line that each caption rewrites in place.
+#ifdef KERB_TEST_PROGRAMS
 TEST_F(CliTest, ExtractOnATerminalRewritesOneLine) {
 #ifdef _WIN32
     GTEST_SKIP() << "runs the program on a pseudo-terminal through script(1)";
@@ -278,6 +343,7 @@ TEST_F(CliTest, ExtractOnATerminalRewritesOneLine) {
     EXPECT_TRUE(written) << seen;
 #endif
 }
+#endif
 
 TEST_F(CliTest, AGameNeverStartedIsExtractedAndSwitchedWithoutTxdImg) {
     fs::remove_all(install_);
@@ -323,6 +389,49 @@ TEST_F(CliTest, CatalogueListsAreSortedLikeTheWindowsLists) {
     }
     // The display name is model.des's first field, quotes and all rules applied.
     EXPECT_NE(Run({"models"}).out.find("army\tSoldier   [army]\n"), std::string::npos);
+}
+
+// A catalogue the archive cannot fill is a failed first run: exit 1 with the list.
+TEST_F(CliTest, AnIncompleteExtractionExitsWithOneAndListsWhatIsMissing) {
+    fs::remove_all(install_);
+    CopyTree(root_ / "install-new", install_);
+    kerb::testing::WriteFile(install_ / "data" / "models" / "nosuch" / "model.des", "No such ped\r\n");
+    Result r = Run({"extract"});
+    EXPECT_EQ(r.rc, 1) << r.err;
+    EXPECT_NE(r.err.find("The catalogue is incomplete: 2 files"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nosuch.dff"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nosuch.txd"), std::string::npos) << r.err;
+}
+
+// Names come from the archive: a line feed cannot forge a listing line, an
+// escape sequence never reaches the terminal.
+TEST_F(CliTest, NamesFromTheArchiveArePrintedWithControlCharactersEscaped) {
+    std::string record(32, '\0');
+    record[0] = 1;  // sector 1, one sector
+    record[4] = 1;
+    const std::string name = "a\nb\x1b[2Jc\x9b.dff";
+    record.replace(8, name.size(), name);
+    {
+        std::ofstream dir(DataFile(game_, "").parent_path().parent_path() / "models" / "gta3.dir",
+                          std::ios::binary | std::ios::app);
+        dir << record;
+    }
+    Result r = Run({"img", "gta3"});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    const std::string last = Lines(r.out).back();
+    EXPECT_NE(last.find("a\\x0Ab\\x1B[2Jc\\x9B.dff"), std::string::npos) << last;
+    for (char c : r.out) EXPECT_TRUE(c == '\n' || c == '\t' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+}
+
+// One data file far beyond what the game reads makes neither info nor a switch fail.
+TEST_F(CliTest, AnOversizedDataFileDoesNotStopInfoOrASwitch) {
+    fs::resize_file(DataFile(game_, "pedstats.dat"), 64u << 20);
+    Result info = Run({"info"});
+    EXPECT_EQ(info.rc, 0) << info.err;
+    EXPECT_NE(info.err.find("pedstats.dat"), std::string::npos) << "the file is reported: " << info.err;
+    Result sw = Run({"switch", "cop", "army"});
+    EXPECT_EQ(sw.rc, 0) << sw.err;
+    EXPECT_EQ(sw.out, "Switch successfull\n");
 }
 
 TEST_F(CliTest, ImgListsTheDirectoryInItsOrder) {
@@ -501,6 +610,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndWriteNothing) {
         {},
         {"frobnicate"},
         {"info", "now"},
+        {"detect", "--all"},
         {"switch", "cop"},
         {"switch", "--head", "joeyh"},
         {"restore"},
@@ -554,7 +664,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndWriteNothing) {
 
     Result help = RunRaw({"--help"});
     EXPECT_EQ(help.rc, 0);
-    EXPECT_TRUE(help.out.starts_with("usage: kerbwright-cli [--game DIR] [--install DIR] COMMAND [ARGS...]\n"));
+    EXPECT_TRUE(help.out.starts_with("usage: kerbwright-cli [--game DIR|auto] [--install DIR] COMMAND [ARGS...]\n"));
 }
 
 TEST_F(CliTest, FailuresExitWithOneAndSayWhy) {
@@ -640,6 +750,7 @@ TEST_F(CliTest, LoaderProblemsAreWarningsUnlessTheCommandNeedsThatData) {
 }
 
 // A save that cannot create its work file fails, names the file and leaves it as it was.
+#ifdef KERB_TEST_PROGRAMS
 TEST_F(CliTest, FailedSaveExitsWithOneAndKeepsTheFile) {
     struct Case {
         const char* file;
@@ -664,6 +775,7 @@ TEST_F(CliTest, FailedSaveExitsWithOneAndKeepsTheFile) {
         EXPECT_EQ(kerb::ReadFileBytes(data), before);
     }
 }
+#endif
 
 // ---------------------------------------------------------------- switching
 
@@ -769,6 +881,7 @@ TEST_F(CliTest, EachWarningIsPrintedOnceAndAChangeSaysWhatItBroke) {
     EXPECT_NE(g.err.find("names ghost, which is not a ped of default.ide"), std::string::npos) << g.err;
 }
 
+#ifdef KERB_TEST_PROGRAMS
 TEST_F(CliTest, TheProgramAnswersAsTheCommandsDo) {
     struct Case {
         const char* name;
@@ -799,3 +912,4 @@ TEST_F(CliTest, TheProgramAnswersAsTheCommandsDo) {
         EXPECT_EQ(DataBytes(game_), afterExe);
     }
 }
+#endif
