@@ -18,8 +18,11 @@ namespace {
 // the window's start-up loads them. A folder given on the command line is used
 // for this run only, and the user's store is not consulted at all; the store
 // is never written.
-void Load(const Options& o, ISettingsStore& userStore, const std::string& exeFolder, const Context& cx) {
+void Load(const Options& o, ISettingsStore& userStore, const std::string& exeFolder, const std::string& ownLibrary,
+          const Context& cx) {
     AppState& state = cx.state;
+    if (o.library) state.ownLibrary = std::filesystem::absolute(*o.library).lexically_normal();
+    else if (!ownLibrary.empty()) state.ownLibrary = ownLibrary;
     state.install =
         Installation(o.install ? PathText(std::filesystem::absolute(*o.install).lexically_normal()) : exeFolder);
     const std::string candidate = o.game ? WithTrailingSep(PathText(std::filesystem::absolute(*o.game).lexically_normal()))
@@ -37,14 +40,14 @@ void Load(const Options& o, ISettingsStore& userStore, const std::string& exeFol
 }  // namespace
 
 std::string UsageText() {
-    std::string text = "usage: kerbwright-cli [--game DIR] [--install DIR] COMMAND [ARGS...]\n"
+    std::string text = "usage: kerbwright-cli [--game DIR] [--install DIR] [--library DIR] COMMAND [ARGS...]\n"
                        "commands:\n";
     for (const Command* c : Commands()) text += c->usage;
     return text;
 }
 
 int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const std::string& exeFolder,
-        std::ostream& out, std::ostream& err, bool errIsTerminal) {
+        std::ostream& out, std::ostream& err, bool errIsTerminal, const std::string& ownLibrary) {
     try {
         const Options o = ParseOptions(args);
         if (o.command == "-h" || o.command == "--help" || o.command == "help") {
@@ -58,7 +61,7 @@ int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const s
         AppState state;
         Context cx(*command, o.args, state, out, err, errIsTerminal);
         if (o.args.size() > 1 && !command->fields.empty()) cx.Assignments();
-        Load(o, userStore, exeFolder, cx);
+        Load(o, userStore, exeFolder, ownLibrary, cx);
         return command->run(cx);
     } catch (const UsageError& e) {
         err << "kerbwright-cli: " << e.message << "\n" << UsageText();

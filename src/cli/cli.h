@@ -16,8 +16,10 @@ inline constexpr int kExitUsage = 2;
 // settings, read only when no --game is given and never written; `exeFolder`
 // is the default installation folder. `errIsTerminal`: `err` is a terminal, so
 // progress is one line rewritten in place rather than a line per step.
+// `ownLibrary` is the default folder of the user's own models (--library
+// overrides it; empty for none).
 int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const std::string& exeFolder,
-        std::ostream& out, std::ostream& err, bool errIsTerminal = false);
+        std::ostream& out, std::ostream& err, bool errIsTerminal = false, const std::string& ownLibrary = {});
 
 std::string UsageText();
 

@@ -8,6 +8,7 @@
 #include "core/detect.h"
 #include "core/platform.h"
 #include "core/textfile.h"
+#include "models/ownmodel.h"
 #ifdef KERB_REGISTRY_STORE
 #include "core/registrystore.h"
 #else
@@ -22,20 +23,24 @@ int main(int argc, char** argv) {
 #else
     kerb::QtSettingsStore store;
 #endif
-    std::string exeFolder;
+    std::string exeFolder, ownLibrary;
     try {
+        const std::filesystem::path userData =
+            kerb::UserDataFolder(kerb::UserEnvironment::OfThisProcess(), kerb::kUserDataName);
+        ownLibrary = kerb::PathText(kerb::OwnModelLibrary(userData));
         // The window's data folder: beside the program, installed, or the
         // user's own copy of an installed one that cannot be written.
         const kerb::DataFolderChoice data = kerb::ChooseDataFolder(
             kerb::platform::ExecutableFolder(),
-            kerb::UserDataFolder(kerb::UserEnvironment::OfThisProcess(), kerb::kUserDataName));
+            userData);
         if (!data.problem.empty()) std::cerr << "warning: " << data.problem << "\n";
         exeFolder = kerb::PathText(data.installFolder);
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return kerb::cli::kExitFailed;
     }
-    int rc = kerb::cli::Run(args, store, exeFolder, std::cout, std::cerr, kerb::platform::IsTerminal(stderr));
+    int rc = kerb::cli::Run(args, store, exeFolder, std::cout, std::cerr, kerb::platform::IsTerminal(stderr),
+                             ownLibrary);
     std::cout.flush();
     return rc;
 }
