@@ -79,6 +79,7 @@ const Command& ModelsCommand();
 const Command& HeadsCommand();
 const Command& SwitchCommand();
 const Command& RestoreCommand();
+const Command& PreviewCommand();
 const Command& ImgCommand();
 const Command& StatsCommand();
 const Command& BehaviorsCommand();

@@ -7,7 +7,7 @@ namespace kerb::cli {
 
 const std::vector<const Command*>& Commands() {
     static const std::vector<const Command*> commands = {
-        &InfoCommand(),    &ExtractCommand(), &ModelsCommand(), &HeadsCommand(),     &SwitchCommand(), &RestoreCommand(),
+        &InfoCommand(),    &ExtractCommand(), &ModelsCommand(), &HeadsCommand(),     &SwitchCommand(), &RestoreCommand(), &PreviewCommand(),
         &ImgCommand(),     &StatsCommand(),   &BehaviorsCommand(), &GroupsCommand(), &PedsCommand(),
     };
     return commands;
