@@ -132,7 +132,7 @@ void CaptionLine::Show(const std::string& caption) {
     if (terminal_)
         paced_(caption);
     else
-        err_ << caption << "\n";
+        log_(caption);  // every caption, written in batches
 }
 
 void CaptionLine::Overwrite(const std::string& caption) {

@@ -88,6 +88,7 @@ private:
     bool terminal_;
     std::size_t shown_ = 0;
     PacedProgress paced_{[this](const std::string& caption) { Overwrite(caption); }};
+    CaptionLog log_{err_};
 };
 
 }  // namespace kerb::cli
