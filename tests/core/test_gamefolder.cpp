@@ -4,7 +4,7 @@
 
 #include "core/gamefolder.h"
 #include "core/paths.h"
-#include "tempdir.h"
+#include "support/tempdir.h"
 
 using namespace kerb;
 using kerb::testing::TempDir;
