@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "ui/busy.h"
+#include "ui/checkgame.h"
 #include "ui/controls.h"
 #include "ui/frmextract.h"
 #include "ui/frmoption.h"
@@ -96,6 +97,9 @@ void frmMain::BuildMenus() {
     // Nothing is reloaded afterwards: the switches use the new folder at once,
     // the data files stay those of the start-up folder until the next start.
     connect(options, &QAction::triggered, this, [this] { ShowOptions(); });
+    QAction* check = settings->addAction(QStringLiteral("Check game files"));
+    check->setObjectName(QStringLiteral("mnuCheckGameFiles"));
+    connect(check, &QAction::triggered, this, [this] { ShowGameCheck(state_, prompter_); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&?"));
     QAction* about = help->addAction(QStringLiteral("&About"));
