@@ -124,12 +124,19 @@ protected:
 
 // Two processes switch the same model at once, 50 times: both succeed (one
 // waits for the other), the game loads one switch's files whole, and every
-// appended record points at bytes of its own.
+// appended record points at bytes of its own. Without the lock they collide
+// at the skins, or (without skins) at the archives.
 TEST_F(OneWriter, TwoSwitchesAtOnceNeverInterleave) {
     const auto dirs = {std::pair{"gta3.dir", "gta3.img"}, std::pair{"txd.dir", "txd.img"}};
     for (int trial = 0; trial < 50; ++trial) {
-        const std::string when = "trial " + std::to_string(trial);
+        // Every other trial without skins and player.bmp, so the two meet at the archives at once.
+        const bool skins = trial % 2 == 0;
+        const std::string when = "trial " + std::to_string(trial) + (skins ? "" : " (no skins)");
         game_.Reset();
+        if (!skins) {
+            fs::remove_all(game_.Game() / "skins");
+            fs::remove(game_.Game() / "models" / "generic" / "player.bmp");
+        }
         const Loaded before = WhatTheGameLoads(game_.Game());
         std::map<std::string, std::pair<std::size_t, std::int64_t>> start;
         for (const auto& [dir, img] : dirs)
@@ -139,8 +146,9 @@ TEST_F(OneWriter, TwoSwitchesAtOnceNeverInterleave) {
         const pid_t a = Spawn(gate, [&] { return Switch(game_.folders(), "cop", "army").Complete() ? 0 : 1; });
         const pid_t b = Spawn(gate, [&] { return Switch(game_.folders(), "cop", "cop").Complete() ? 0 : 1; });
         gate.Open();
-        ASSERT_EQ(Reap(a), 0) << when;
-        ASSERT_EQ(Reap(b), 0) << when;
+        const int ra = Reap(a), rb = Reap(b);
+        EXPECT_EQ(ra, 0) << when << ": the switch to army failed";
+        EXPECT_EQ(rb, 0) << when << ": the restore failed";
 
         const Loaded now = WhatTheGameLoads(game_.Game());
         const bool armyLast = now.dff.at("cop") == PadHash("army.dff");
