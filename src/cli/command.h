@@ -104,6 +104,7 @@ const Command& HeadsCommand();
 const Command& SwitchCommand();
 const Command& RestoreCommand();
 const Command& PreviewCommand();
+const Command& InstallCommand();
 const Command& ImgCommand();
 const Command& StatsCommand();
 const Command& BehaviorsCommand();

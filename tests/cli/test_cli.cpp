@@ -27,7 +27,9 @@
 #include "core/text.h"
 #include "core/textfile.h"
 #include "gameview.h"
+#include "models/ownmodel.h"
 #include "peddata/edits.h"
+#include "rwwriter.h"
 #include "peddata/pedbehavior.h"
 #include "peddata/peddefault.h"
 #include "peddata/pedgroup.h"
@@ -669,7 +671,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndWriteNothing) {
 
     Result help = RunRaw({"--help"});
     EXPECT_EQ(help.rc, 0);
-    EXPECT_TRUE(help.out.starts_with("usage: kerbwright-cli [--game DIR|auto] [--install DIR] COMMAND [ARGS...]\n"));
+    EXPECT_TRUE(help.out.starts_with("usage: kerbwright-cli [--game DIR|auto] [--install DIR] [--library DIR] COMMAND [ARGS...]\n"));
 }
 
 TEST_F(CliTest, FailuresExitWithOneAndSayWhy) {
@@ -872,6 +874,113 @@ TEST_F(CliTest, PreviewWritesTheDrawnPictureOrSaysWhyItCannot) {
     Result taken = Run({"preview", "--head", "joeyh", kerb::PathText(dir_ / "taken.png")});
     EXPECT_EQ(taken.rc, 1);
     EXPECT_NE(taken.err.find("taken.png"), std::string::npos) << taken.err;
+}
+
+// A model of one textured quad and a dictionary holding `texture`.
+std::string OwnDff(const std::string& texture = "body") {
+    kerb::rw::Material m;
+    m.texture = texture;
+    kerb::rwtest::ClumpSpec clump;
+    clump.geometries.push_back(kerb::rwtest::Quad(m));
+    return kerb::rwtest::WriteModel({clump});
+}
+std::string OwnTxd(std::uint32_t platform = 8) {
+    auto t = kerb::rwtest::EncodeTexture("body", kerb::rw::kFormat8888, 4, 4, std::vector<std::uint8_t>(64, 120));
+    t.platform = platform;
+    return kerb::rwtest::WriteTextureDictionary({t});
+}
+
+TEST_F(CliTest, InstallPutsOwnFilesUnderSeveralTargetsAndRestoreTakesThemBack) {
+    const fs::path lib = dir_ / "user" / "own models";
+    kerb::testing::WriteFile(dir_ / "dl" / "Tall Cop.dff", OwnDff());
+    kerb::testing::WriteFile(dir_ / "dl" / "Tall Cop.txd", OwnTxd());
+    const std::string dff = kerb::PathText(dir_ / "dl" / "Tall Cop.dff"), txd = kerb::PathText(dir_ / "dl" / "Tall Cop.txd");
+    auto install = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--library", kerb::PathText(lib), "install"});
+        return Run(args);
+    };
+    Result r = install({"cop", "SWAT", "cop", dff, txd});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, "Own model Tall Cop   [tall-cop] in " + kerb::PathText(lib / "tall-cop") +
+                         std::string(1, fs::path::preferred_separator) + "\nSwitch successfull\n");
+    for (const char* id : {"cop", "swat"}) {
+        GameView g(game_);
+        EXPECT_EQ(g.DffBytes(id), SectorPadded(OwnDff())) << id;
+        EXPECT_EQ(g.TxdBytes(id), SectorPadded(OwnTxd())) << id;
+    }
+    EXPECT_EQ(FileBytes(lib / "tall-cop" / "model.des"), "\"Tall Cop\"\r\n");
+
+    // The window's state names the own model (the library loads with the catalogue).
+    kerb::AppState s = LoadAsWindow(game_);
+    s.ownLibrary = lib;
+    kerb::LoadCollections(s);
+    kerb::ReadState(s);
+    ASSERT_TRUE(s.game.read) << s.gameStateError;
+    EXPECT_EQ(kerb::StateSource(*s.game.Find(false, "Cop   [cop]")), "Tall Cop (own model)");
+
+    Result restore = Run({"restore", "cop"});
+    ASSERT_EQ(restore.rc, 0) << restore.err;
+    GameView g(game_);
+    EXPECT_EQ(g.DffBytes("cop"), SectorPadded(FileBytes(CatalogueFile("models", "cop", ".dff"))));
+    EXPECT_EQ(g.DffBytes("swat"), SectorPadded(OwnDff()));
+
+    // Heads take the same files; --name gives the name.
+    Result head = install({"--head", "--name", "My Head", "joeyh", dff, txd});
+    ASSERT_EQ(head.rc, 0) << head.err;
+    EXPECT_EQ(GameView(game_).DffBytes("joeyh"), SectorPadded(OwnDff()));
+    EXPECT_EQ(FileBytes(lib / "tall-cop" / "model.des"), "\"My Head\"\r\n") << "the same files: the same entry";
+}
+
+TEST_F(CliTest, InstallRefusesBadFilesAndWantsForceForWarnings) {
+    const fs::path lib = dir_ / "lib";
+    auto game = [&] {
+        std::map<std::string, std::string> m;
+        for (const char* f : {"gta3.dir", "gta3.img", "txd.dir", "txd.img"})
+            m[f] = FileBytes(kerb::ResolveCase(game_ / "models" / f));
+        return m;
+    };
+    const auto before = game();
+    struct Case {
+        const char* name;
+        std::string dff, txd;
+        std::vector<std::string> extra;
+        int rc;
+        const char* says;
+    };
+    const std::string good = OwnDff();
+    const std::vector<Case> cases = {
+        {"damaged model", good.substr(0, good.size() - 30), OwnTxd(), {}, 1, "cannot be installed"},
+        {"texture dictionary of another platform", good, OwnTxd(6), {}, 1, "platform 6"},
+        {"empty file", "", OwnTxd(), {}, 1, "is empty"},
+        {"missing texture name, not forced", OwnDff("face"), OwnTxd(), {}, 1, "--force"},
+        {"unknown option", good, OwnTxd(), {"--gently"}, 2, "Unknown option --gently"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kerb::testing::WriteFile(dir_ / "m.dff", c.dff);
+        kerb::testing::WriteFile(dir_ / "m.txd", c.txd);
+        std::vector<std::string> args = {"--library", kerb::PathText(lib), "install"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        for (const std::string& w : {std::string("cop"), kerb::PathText(dir_ / "m.dff"), kerb::PathText(dir_ / "m.txd")})
+            args.push_back(w);
+        Result r = Run(args);
+        EXPECT_EQ(r.rc, c.rc) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(game(), before) << "the archives changed";
+        EXPECT_FALSE(fs::exists(lib));
+    }
+    EXPECT_EQ(Run({"install", "cop", "m.dff"}).rc, 2);
+
+    // The warning stands, and --force installs anyway.
+    kerb::testing::WriteFile(dir_ / "m.dff", OwnDff("face"));
+    kerb::testing::WriteFile(dir_ / "m.txd", OwnTxd());
+    Result forced = Run({"--library", kerb::PathText(lib), "install", "--force", "cop", kerb::PathText(dir_ / "m.dff"),
+                         kerb::PathText(dir_ / "m.txd")});
+    ASSERT_EQ(forced.rc, 0) << forced.err;
+    EXPECT_NE(forced.err.find("warning: The texture dictionary lacks the texture \"face\""), std::string::npos)
+        << forced.err;
+    EXPECT_EQ(GameView(game_).DffBytes("cop"), SectorPadded(OwnDff("face")));
 }
 
 TEST_F(CliTest, SwitchWithAMissingCatalogueFileIsIncomplete) {
