@@ -630,6 +630,9 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndWriteNothing) {
         {"stats", "STAT_COP", "nFlags=-1"},
         {"stats", "STAT_COP", "rAtkStr=1 0"},
         {"stats", "STAT_COP", "rFleeDist=1,5"},
+        // A real the game would misread is never written.
+        {"stats", "STAT_COP", "rFleeDist=abcd"},
+        {"stats", "STAT_COP", "rDefWeak=-"},
         {"stats", "STAT_COP", "nPanic=1"},
         {"stats", "STAT_COP", "nFear"},
         {"stats", "STAT_COP", "nFear=1", "nFear=2"},
@@ -1004,6 +1007,46 @@ TEST_F(CliTest, SwitchWithAMissingCatalogueFileIsIncomplete) {
 
 // The built program answers as cli::Run does: the same exit status and the
 // same text on both streams, for a read, a change and each kind of failure.
+TEST_F(CliTest, CheckPrintsTheGamesRulesBrokenAndExitsWithOneForThem) {
+    // The stock-shaped sample breaks none.
+    Result clean = Run({"check"});
+    EXPECT_EQ(clean.rc, 0) << clean.out << clean.err;
+    EXPECT_EQ(clean.out, "");
+
+    const fs::path ide = DataFile(game_, "default.ide");
+    std::string bytes = kerb::ReadFileBytes(ide);
+    const std::string from = "STAT_COP,";
+    ASSERT_NE(bytes.find(from), std::string::npos);
+    bytes.replace(bytes.find(from), from.size(), "STAT_Cop,");
+    std::ofstream(ide, std::ios::binary) << bytes;
+    const auto before = DataBytes(game_);
+    Result broken = Run({"check"});
+    EXPECT_EQ(broken.rc, 1);
+    EXPECT_NE(broken.out.find("default.ide, line "), std::string::npos) << broken.out;
+    EXPECT_NE(broken.out.find("STAT_Cop, which pedstats.dat does not hold"), std::string::npos) << broken.out;
+    EXPECT_EQ(DataBytes(game_), before) << "the check writes nothing";
+    EXPECT_EQ(Run({"check", "now"}).rc, 2);
+}
+
+TEST_F(CliTest, EachWarningIsPrintedOnceAndAChangeSaysWhatItBroke) {
+    // A load warning, and a change that breaks a rule of the game.
+    const fs::path ide = DataFile(game_, "default.ide");
+    std::ofstream(ide, std::ios::binary | std::ios::app) << "88, lost, lost, CIVMALE, STAT_COP, man, zz\r\n";
+    Result r = Run({"peds", "taxi_d", "sStat=STAT_COP"});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const std::string warning = "the car mask \"zz\" is not a hexadecimal number";
+    ASSERT_NE(r.err.find(warning), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(warning), r.err.rfind(warning)) << r.err;
+
+    // A model folder the game knows no ped of, put into a group.
+    fs::create_directories(install_ / "data" / "models" / "ghost");
+    Result g = Run({"groups", "default", "sPeds=ghost,male02,male03,female01,female02,female03,b_man1,b_wom1"});
+    ASSERT_EQ(g.rc, 0) << g.err;
+    EXPECT_EQ(g.err.find(warning), g.err.rfind(warning)) << g.err;
+    EXPECT_NE(g.err.find("warning: the change breaks a rule of the game: "), std::string::npos) << g.err;
+    EXPECT_NE(g.err.find("names ghost, which is not a ped of default.ide"), std::string::npos) << g.err;
+}
+
 #ifdef KERB_TEST_PROGRAMS
 TEST_F(CliTest, TheProgramAnswersAsTheCommandsDo) {
     struct Case {
