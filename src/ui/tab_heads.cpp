@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "ui/controls.h"
+#include "ui/gamestateview.h"
 #include "ui/switchclick.h"
 
 namespace kerb::ui {
@@ -20,6 +21,12 @@ TabHeads::TabHeads(AppState& state, IPrompter& prompter, QWidget* parent) : QWid
               QStringLiteral("N.B. You will only see those heads during cutscenes, not during gameplay."), 120, 2340,
               3015, 735);
     auto* kerbmix = MakeButton(this, "cmdHeadKerbmix", QStringLiteral("Kerbmix those heads!"), 3240, 4260, 1875, 495);
+    // What the game loads for the head to replace, in words.
+    auto* gameLoads = MakeLabel(this, "lblHeadGameLoads", QString(), 60, 4770, 5115, 450);
+    gameLoads->setWordWrap(true);
+    gameLoads->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    connect(toReplace, &QComboBox::currentIndexChanged, this,
+            [&state, toReplace, gameLoads] { ShowEntryState(gameLoads, state, toReplace, true); });
     connect(kerbmix, &QPushButton::clicked, this, [&state, &prompter, toReplace, replaceWith] {
         RunSwitchClick(state, prompter, state.colHeads, toReplace, replaceWith, {"head", true});
     });

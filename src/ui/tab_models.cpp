@@ -7,6 +7,7 @@
 
 #include "core/paths.h"
 #include "ui/controls.h"
+#include "ui/gamestateview.h"
 #include "ui/qtext.h"
 #include "ui/switchclick.h"
 
@@ -53,10 +54,17 @@ TabModels::TabModels(AppState& state, IPrompter& prompter, QWidget* parent)
     MakeLabel(this, "Label22", QStringLiteral(">>>"), 1380, 3480, 255, 255);
     picReplaceWith_ = MakePictureBox(this, "picReplaceWith", 1740, 2400);
     auto* kerbmix = MakeButton(this, "cmdKerbmix", QStringLiteral("Kerbmix those peds!"), 3240, 4260, 1875, 495);
+    // What the game loads for the entry to replace, in words.
+    auto* gameLoads = MakeLabel(this, "lblGameLoads", QString(), 60, 4770, 5115, 450);
+    gameLoads->setWordWrap(true);
+    gameLoads->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     // Selections made by code run the same handler as the user's.
     connect(cmbToReplace_, &QComboBox::currentIndexChanged, this,
-            [this] { ShowPreview(cmbToReplace_, picToReplace_); });
+            [this, gameLoads] {
+                ShowPreview(cmbToReplace_, picToReplace_);
+                ShowEntryState(gameLoads, state_, cmbToReplace_, false);
+            });
     connect(cmbReplaceWith_, &QComboBox::currentIndexChanged, this,
             [this] { ShowPreview(cmbReplaceWith_, picReplaceWith_); });
     connect(kerbmix, &QPushButton::clicked, this, [this] {
@@ -67,7 +75,7 @@ TabModels::TabModels(AppState& state, IPrompter& prompter, QWidget* parent)
 void TabModels::ShowPreview(QComboBox* list, QLabel* picture) {
     try {
         QPixmap pm;
-        if (const clsModel* m = state_.colModels.Find(S(list->currentText()))) {
+        if (const clsModel* m = state_.colModels.Find(EntryKey(list))) {
             pm = LoadPicture(GamePath(state_.folders.sModelsPath + Sep() + m->sId + Sep(), "preview.bmp"));
         }
         if (pm.isNull() && list->currentIndex() >= 0) pm = LoadPicture(GamePath(state_.folders.sDataPath, "preview.bmp"));
