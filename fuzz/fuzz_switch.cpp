@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "archive/dirrecord.h"
 #include "core/prompter.h"
 #include "core/text.h"
 #include "core/textfile.h"
@@ -18,14 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Le32(std::int32_t v) {
-    auto u = static_cast<std::uint32_t>(v);
-    return {char(u & 0xFF), char((u >> 8) & 0xFF), char((u >> 16) & 0xFF), char((u >> 24) & 0xFF)};
-}
-
-std::string Record(std::int32_t offset, std::int32_t size, std::string name) {
-    name.resize(24, '\0');
-    return Le32(offset) + Le32(size) + name;
+std::string Record(std::int32_t offset, std::int32_t size, const std::string& name) {
+    return dir::EncodeText(offset, size, name);
 }
 
 std::string Pattern(std::size_t n, int seed) {
@@ -37,9 +32,9 @@ std::string Pattern(std::size_t n, int seed) {
 // The names the game would look up in a directory: each record's name up to
 // its first NUL, then up to its first dot.
 void CollectStems(const std::string& dir, std::set<std::string>& stems) {
-    for (std::size_t i = 0; i + 32 <= dir.size(); i += 32) {
-        std::string name = dir.substr(i + 8, 24);
-        name = name.substr(0, name.find('\0'));
+    const dir::View records(dir);
+    for (std::size_t i = 0; i < records.Count(); ++i) {
+        const std::string_view name = records.GameNameAt(i);
         stems.insert(ToLower(name.substr(0, name.find('.'))));
     }
 }

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <system_error>
 
+#include "archive/appendplan.h"
+#include "archive/messages.h"
 #include "core/faults.h"
 #include "core/paths.h"
 #include "core/platform.h"
@@ -14,49 +17,11 @@ namespace fs = std::filesystem;
 
 namespace kerb {
 
+using archive_text::CannotOpen;
+using archive_text::CannotOpenForWriting;
+using archive_text::MissingOrLocked;
+
 namespace {
-
-using Record = std::array<unsigned char, kRecordSize>;
-
-std::int32_t GetI32(const unsigned char* p) {
-    std::uint32_t v = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-                      (std::uint32_t(p[3]) << 24);
-    return static_cast<std::int32_t>(v);
-}
-
-void PutI32(unsigned char* p, std::int32_t value) {
-    auto v = static_cast<std::uint32_t>(value);
-    p[0] = static_cast<unsigned char>(v & 0xFF);
-    p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
-    p[2] = static_cast<unsigned char>((v >> 16) & 0xFF);
-    p[3] = static_cast<unsigned char>((v >> 24) & 0xFF);
-}
-
-// `name` must already be kNameSize bytes long.
-Record MakeRecord(std::int32_t offset, std::int32_t size, const std::string& name) {
-    Record r{};
-    PutI32(r.data(), offset);
-    PutI32(r.data() + 4, size);
-    for (std::size_t i = 0; i < kNameSize && i < name.size(); ++i) r[8 + i] = static_cast<unsigned char>(name[i]);
-    return r;
-}
-
-// Names come from the archive: show control characters so the message stays readable.
-std::string Printable(const std::string& s) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (char ch : s) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7F) {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
 
 std::string PaddedName(const std::string& name) {
     std::string s = name.substr(0, std::min(name.size(), kNameSize));
@@ -72,27 +37,18 @@ std::int64_t LengthOf(const fs::path& p) {
     return ec ? -1 : static_cast<std::int64_t>(n);
 }
 
-std::string MissingOrLocked(const fs::path& p) {
-    std::error_code ec;
-    if (!fs::exists(p, ec)) return " does not exist.";
-    return " could not be opened (is it locked by another program, or read-only?).";
-}
-
 void OpenForUpdate(std::fstream& f, const fs::path& p, const std::string& what) {
     // in|out opens an existing file without shortening it and never creates one.
     f.open(p, std::ios::in | std::ios::out | std::ios::binary);
-    if (!f) throw Error("Could not open the " + what + " " + PathText(p) + " for writing: it" + MissingOrLocked(p));
+    if (!f) throw Error(CannotOpenForWriting(what, p));
 }
 
-void CheckRecordBounds(const clsImgFile& e, const fs::path& dir) {
-    if (e.lOffset < 0 || e.lSize < 0 || e.lOffset >= kMaxSectors || e.lSize >= kMaxSectors)
-        throw Error("The record " + e.sId + " (\"" + Printable(TrimSpaces(e.sName())) + "\") of " + PathText(dir) +
-                    " has an impossible offset or size (offset " + std::to_string(e.lOffset) + ", size " +
-                    std::to_string(e.lSize) + " sectors); it was left alone.");
-}
-
-std::int32_t SectorsFor(std::int64_t bytes) {
-    return static_cast<std::int32_t>((bytes + kSectorSize - 1) / kSectorSize);
+void CheckRecordBounds(std::int32_t offset, std::int32_t size, const std::string& id, const std::string& name,
+                       const fs::path& dir) {
+    if (offset < 0 || size < 0 || offset >= kMaxSectors || size >= kMaxSectors)
+        throw Error("The record " + id + " (\"" + EscapedName(name) + "\") of " + PathText(dir) +
+                    " has an impossible offset or size (offset " + std::to_string(offset) + ", size " +
+                    std::to_string(size) + " sectors); it was left alone.");
 }
 
 }  // namespace
@@ -103,6 +59,16 @@ void clsImgFile::SetName(std::string&& name) {
         sName_ = std::move(name);
     else
         sName_ = PaddedName(name);
+}
+
+modArchive::modArchive() = default;
+modArchive::~modArchive() = default;
+modArchive::modArchive(modArchive&&) noexcept = default;
+modArchive& modArchive::operator=(modArchive&&) noexcept = default;
+
+modArchive::KeepDataFileOpen::~KeepDataFileOpen() {
+    archive_.holdImg_ = false;
+    archive_.heldImg_.reset();
 }
 
 void modArchive::ReadDirectory(const std::string& base) {
@@ -116,7 +82,7 @@ void modArchive::ReadDirectory(const std::string& base) {
     imgFile_ = GamePath("", base + ".img");
 
     std::ifstream in(dirFile_, std::ios::binary);
-    if (!in) throw Error("Could not open the archive directory " + PathText(dirFile_) + ": it" + MissingOrLocked(dirFile_));
+    if (!in) throw Error(CannotOpen("archive directory", dirFile_));
     in.seekg(0, std::ios::end);
     const std::streamoff length = in.tellg();
     in.seekg(0, std::ios::beg);
@@ -131,17 +97,30 @@ void modArchive::ReadDirectory(const std::string& base) {
     entriesBuilt_ = records_.empty();
 }
 
+void modArchive::LoadDirectory(std::string_view dirBytes, const fs::path& dirFile, const fs::path& imgFile) {
+    colDirEntries_.Clear();
+    heldImg_.reset();
+    dirFile_ = dirFile;
+    imgFile_ = imgFile;
+    sArchiveBase_.clear();
+    const dir::View view(dirBytes);
+    dirIsPartial_ = view.Partial();
+    records_.assign(reinterpret_cast<const unsigned char*>(dirBytes.data()),
+                    reinterpret_cast<const unsigned char*>(dirBytes.data()) + view.Count() * kRecordSize);
+    entriesBuilt_ = records_.empty();
+}
+
 clsImgFile modArchive::RecordAt(std::size_t i) const {
     if (i >= RecordCount()) throw Error("No record " + std::to_string(i) + " in " + PathText(dirFile_) + ".");
-    const unsigned char* r = records_.data() + i * kRecordSize;
+    const dir::View records = Records();
     clsImgFile e;
-    e.lOffset = GetI32(r);
-    e.lSize = GetI32(r + 4);
+    e.lOffset = records.OffsetAt(i);
+    e.lSize = records.SizeAt(i);
     // The name without its NULs (and code 16), padded with spaces: built in one go.
     std::string name;
     name.reserve(kNameSize);
-    for (std::size_t k = 8; k < kRecordSize; ++k)
-        if (r[k] != 0 && r[k] != 0x10) name.push_back(static_cast<char>(r[k]));
+    for (char c : records.NameAt(i))
+        if (c != '\0' && c != '\x10') name.push_back(c);
     name.resize(kNameSize, ' ');
     e.SetName(std::move(name));
     e.sId = std::to_string(i);
@@ -151,6 +130,7 @@ clsImgFile modArchive::RecordAt(std::size_t i) const {
 void modArchive::BuildEntries() const {
     if (entriesBuilt_) return;
     const std::size_t n = RecordCount();
+    colDirEntries_.Reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         clsImgFile e = RecordAt(i);
         std::string key = e.sId;
@@ -192,45 +172,59 @@ bool NameMatches(std::string_view field, std::string_view wanted) {
 }
 }  // namespace
 
-int modArchive::RenameEntry(const std::string& oldName, const std::string& newName) {
-    const std::string wanted = ToUpper(oldName);
-    return RenameWhere(
-        [&](const unsigned char* raw, const clsImgFile* e) {
-            return e ? NameMatches(e->sName(), wanted)
-                     : NameMatches(std::string_view(reinterpret_cast<const char*>(raw + 8), kNameSize), wanted);
-        },
-        newName);
+template <class Match>
+std::vector<std::pair<std::size_t, dir::RecordBytes>> modArchive::PlanWhere(const Match& match,
+                                                                           const std::string& newName) const {
+    const std::string name = PaddedName(newName);
+    const dir::View records = Records();
+    std::vector<std::pair<std::size_t, dir::RecordBytes>> out;
+    for (std::size_t i = 0; i < records.Count(); ++i) {
+        if (!match(records, i)) continue;
+        // Offset and size are written back unchanged; the name stands padded with spaces.
+        out.emplace_back(i, dir::Encode(dir::Make(records.OffsetAt(i), records.SizeAt(i), name, ' ')));
+    }
+    return out;
 }
 
-int modArchive::RenameGameVisible(const std::string& fileName, const std::string& newName) {
+std::vector<std::pair<std::size_t, dir::RecordBytes>> modArchive::PlanRename(const std::string& oldName,
+                                                                           const std::string& newName) const {
+    const std::string wanted = ToUpper(oldName);
+    return PlanWhere([&](const dir::View& r, std::size_t i) { return NameMatches(r.NameAt(i), wanted); }, newName);
+}
+
+std::vector<std::pair<std::size_t, dir::RecordBytes>> modArchive::PlanRenameGameVisible(
+    const std::string& fileName, const std::string& newName) const {
     const auto dot = fileName.find('.');
     const std::string stem = fileName.substr(0, dot);
     const std::string ext = dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
-    return RenameWhere(
-        [&](const unsigned char* raw, const clsImgFile*) {
-            if (GetI32(raw + 4) == 0) return false;  // a record of no sectors is not live
-            std::string_view field(reinterpret_cast<const char*>(raw + 8), kNameSize);
+    const std::string lower = ToLower(ext), upper = ToUpper(ext);
+    return PlanWhere(
+        [&](const dir::View& r, std::size_t i) {
+            if (r.SizeAt(i) == 0) return false;  // a record of no sectors is not live
+            // The game ends a name at its first NUL and its stem at the first dot.
+            std::string_view field = r.NameAt(i);
             field = field.substr(0, field.find('\0'));
             const auto d = field.find('.');
             if (d == std::string_view::npos) return false;
             const std::string_view rest = field.substr(d + 1);
-            return EqualsNoCase(field.substr(0, d), stem) && (rest == ToLower(ext) || rest == ToUpper(ext));
+            return EqualsNoCase(field.substr(0, d), stem) && (rest == lower || rest == upper);
         },
         newName);
 }
 
-template <class Match>
-int modArchive::RenameWhere(const Match& match, const std::string& newName) {
-    const std::string name = PaddedName(newName);
+int modArchive::RenameEntry(const std::string& oldName, const std::string& newName) {
+    return WriteRenames(PlanRename(oldName, newName));
+}
+
+int modArchive::RenameGameVisible(const std::string& fileName, const std::string& newName) {
+    return WriteRenames(PlanRenameGameVisible(fileName, newName));
+}
+
+int modArchive::WriteRenames(const std::vector<std::pair<std::size_t, dir::RecordBytes>>& renames) {
     const fs::path& dir = dirFile_;
     std::fstream f;
     int renamed = 0;
-    const std::size_t n = records_.size() / kRecordSize;
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned char* raw = records_.data() + i * kRecordSize;
-        clsImgFile* e = entriesBuilt_ ? &colDirEntries_.At(i) : nullptr;
-        if (!match(raw, e)) continue;
-        const Record r = e ? MakeRecord(e->lOffset, e->lSize, name) : MakeRecord(GetI32(raw), GetI32(raw + 4), name);
+    for (const auto& [i, r] : renames) {
         faults::Check("dir.rename", dir);
         if (!f.is_open()) OpenForUpdate(f, dir, "archive directory");
         f.seekp(static_cast<std::streamoff>(i * kRecordSize));
@@ -238,8 +232,8 @@ int modArchive::RenameWhere(const Match& match, const std::string& newName) {
         f.flush();
         if (!f) throw Error("Could not rename the record " + std::to_string(i) + " of " + PathText(dir) + ": writing failed.");
         // Memory follows the file only once the record is on disk.
-        std::copy(r.begin(), r.end(), raw);
-        if (e) e->SetName(name);
+        std::copy(r.begin(), r.end(), records_.begin() + static_cast<std::ptrdiff_t>(i * kRecordSize));
+        if (entriesBuilt_) colDirEntries_.At(i).SetName(std::string(reinterpret_cast<const char*>(r.data()) + dir::kNameAt, kNameSize));
         ++renamed;
     }
     if (f.is_open()) {
@@ -254,35 +248,11 @@ std::string EntryFileName(const clsImgFile& entry) {
     return n.substr(0, n.find(' '));
 }
 
-bool IsSafeEntryFileName(const std::string& name) {
-    if (name.empty() || name == "." || name.find("..") != std::string::npos) return false;
-    for (char ch : name) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7F) return false;
-        // Separators, drive letters and the characters Windows refuses in a name.
-        switch (ch) {
-            case '/': case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-                return false;
-            default:
-                break;
-        }
-    }
-    // Device names that Windows opens whatever the extension ("nul.dff").
-    std::string stem = ToUpper(name.substr(0, name.find('.')));
-    static const char* devices[] = {"CON", "PRN", "AUX", "NUL"};
-    for (const char* d : devices)
-        if (stem == d) return false;
-    if (stem.size() == 4 && (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) && stem[3] >= '1' &&
-        stem[3] <= '9')
-        return false;
-    return true;
-}
-
 void modArchive::ExtractEntry(const clsImgFile& entry, const std::string& destFolder) {
     const std::string fileName = EntryFileName(entry);
     if (!IsSafeEntryFileName(fileName))
         throw Error("The record " + entry.sId + " of " + PathText(DirFile()) + " was not extracted: its name \"" +
-                    Printable(fileName) + "\" would not make a file inside " + destFolder + ".");
+                    EscapedName(fileName) + "\" would not make a file inside " + destFolder + ".");
     const fs::path dest = GamePath(destFolder, fileName);
     ExtractEntryInto(entry, dest.parent_path(), dest.filename().string());
 }
@@ -291,97 +261,82 @@ void modArchive::ExtractEntryInto(const clsImgFile& entry, const fs::path& folde
                                   Write how) {
     if (!IsSafeEntryFileName(fileName) || !EqualsNoCase(fileName, EntryFileName(entry)))
         throw Error("The record " + entry.sId + " of " + PathText(DirFile()) + " was not extracted: its name \"" +
-                    Printable(EntryFileName(entry)) + "\" would not make a file inside " + PathText(folder) + ".");
-    CheckRecordBounds(entry, DirFile());
+                    EscapedName(EntryFileName(entry)) + "\" would not make a file inside " + PathText(folder) + ".");
+    CheckRecordBounds(entry.lOffset, entry.lSize, entry.sId, TrimSpaces(entry.sName()), DirFile());
+    CopyOut(entry.lOffset, entry.lSize, entry.sId, EntryFileName(entry), folder, fileName, how);
+}
 
-    const fs::path img = ImgFile();
-    std::ifstream local;
-    std::ifstream* in = &local;
-    if (holdImg_) {
-        if (!heldImg_) {
-            heldImg_ = std::make_unique<std::ifstream>(img, std::ios::binary);
-            if (!*heldImg_) {
-                heldImg_.reset();
-                throw Error("Could not open the archive " + PathText(img) + ": it" + MissingOrLocked(img));
-            }
-        }
-        in = heldImg_.get();
-    } else {
-        local.open(img, std::ios::binary);
-        if (!local) throw Error("Could not open the archive " + PathText(img) + ": it" + MissingOrLocked(img));
-    }
+void modArchive::ExtractRecordInto(std::size_t index, const fs::path& folder, const std::string& fileName, Write how) {
+    const dir::View records = Records();
+    if (index >= records.Count()) throw Error("No record " + std::to_string(index) + " in " + PathText(dirFile_) + ".");
+    const dir::Record r = records[index];
+    const std::string id = std::to_string(index);
+    const std::string name(r.GameName());
+    if (!IsSafeEntryFileName(fileName) || !EqualsNoCase(fileName, name))
+        throw Error("The record " + id + " of " + PathText(DirFile()) + " was not extracted: its name \"" +
+                    EscapedName(name) + "\" would not make a file inside " + PathText(folder) + ".");
+    CheckRecordBounds(r.offset, r.size, id, name, DirFile());
+    CopyOut(r.offset, r.size, id, name, folder, fileName, how);
+}
 
-    const std::size_t length = static_cast<std::size_t>(entry.lSize) * kSectorSize;
-    if (buffer_.size() < length) buffer_.resize(length);  // grows only: no clearing per entry
-    in->clear();
-    in->seekg(static_cast<std::streamoff>(entry.lOffset) * kSectorSize);
-    std::size_t got = 0;
-    if (length > 0 && *in) {
-        in->read(buffer_.data(), static_cast<std::streamsize>(length));
-        got = static_cast<std::size_t>(in->gcount());
+const platform::RangeSource& modArchive::DataFile(std::unique_ptr<platform::RangeSource>& local) {
+    std::unique_ptr<platform::RangeSource>& slot = holdImg_ ? heldImg_ : local;
+    if (!slot) {
+        auto opened = std::make_unique<platform::RangeSource>(imgFile_);
+        if (!opened->IsOpen()) throw Error(CannotOpen("archive", imgFile_));
+        slot = std::move(opened);
     }
-    if (in->bad()) throw Error("Could not read the archive " + PathText(img) + ".");
-    in->clear();
+    return *slot;
+}
+
+void modArchive::CopyOut(std::int32_t offset, std::int32_t size, const std::string& id, const std::string& shownName,
+                         const fs::path& folder, const std::string& fileName, Write how) {
+    const fs::path& img = imgFile_;
+    std::unique_ptr<platform::RangeSource> local;
+    const platform::RangeSource& data = DataFile(local);
+
+    const std::int64_t start = static_cast<std::int64_t>(offset) * kSectorSize;
+    const std::int64_t length = static_cast<std::int64_t>(size) * kSectorSize;
     // A ragged last sector reads as zeros; a whole sector missing means the
     // archive was cut short, and zeros would make a model the game cannot load.
-    if (got + static_cast<std::size_t>(kSectorSize) <= length)
-        throw Error("The record " + entry.sId + " (" + Printable(EntryFileName(entry)) + ") of " + PathText(DirFile()) +
-                    " was not extracted: its data runs past the end of " + PathText(img) +
-                    ", which seems cut short.");
-    std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(got), buffer_.begin() + static_cast<std::ptrdiff_t>(length), 0);  // a read past the end yields zeros
+    const std::int64_t got = std::max<std::int64_t>(0, std::min(length, data.Size() - start));
+    if (got + kSectorSize <= length)
+        throw Error("The record " + id + " (" + EscapedName(shownName) + ") of " + PathText(DirFile()) +
+                    " was not extracted: its data runs past the end of " + PathText(img) + ", which seems cut short.");
 
     const fs::path dest = folder / fileName;
-    // A file that is already there is replaced through a work file renamed
-    // over it, so a failure never costs the copy it had. A new file is written
-    // in place (the first run writes hundreds) and removed when writing fails.
     std::error_code ec;
     const bool replacing = how == Write::WholeOrNothing || (how == Write::FindOut && fs::exists(dest, ec));
-    const fs::path written = replacing ? dest.parent_path() / ("TEMP" + dest.filename().string()) : dest;
     faults::Check("extract.write", dest);
-    try {
-        std::ofstream out(written, std::ios::binary | std::ios::trunc);
-        if (!out) throw Error("Could not create " + PathText(written) + ".");
-        out.write(buffer_.data(), static_cast<std::streamsize>(length));
-        out.close();
-        if (!out) throw Error("Could not write " + PathText(written) + " (is the disk full?).");
-        if (replacing) platform::ReplaceByRename(written, dest);
-    } catch (const Error& e) {
-        fs::remove(written, ec);
-        throw Error("Could not extract " + PathText(dest) + ": " + e.what());
+    if (replacing) {
+        // A file that is already there is replaced whole or not at all, so a
+        // failure never costs the copy it had.
+        if (buffer_.size() < static_cast<std::size_t>(length)) buffer_.resize(static_cast<std::size_t>(length));
+        const std::int64_t read = got > 0 ? data.ReadAt(start, buffer_.data(), got) : 0;
+        if (read != got) throw Error("Could not read the archive " + PathText(img) + ".");
+        std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(got), buffer_.begin() + static_cast<std::ptrdiff_t>(length), 0);
+        try {
+            WriteWholeOrNothing(dest, std::string_view(buffer_.data(), static_cast<std::size_t>(length)));
+        } catch (const Error& e) {
+            throw Error("Could not extract " + PathText(dest) + ": " + e.what());
+        }
+        return;
+    }
+    // A new file is written in place (the first run writes hundreds) and
+    // removed when writing fails.
+    const auto result = platform::CopyRangeToNewFile(data, start, length, dest);
+    if (result == platform::CopyResult::Done) return;
+    fs::remove(dest, ec);
+    switch (result) {
+        case platform::CopyResult::CannotCreate:
+            throw Error("Could not extract " + PathText(dest) + ": Could not create " + PathText(dest) + ".");
+        case platform::CopyResult::CannotRead:
+            throw Error("Could not read the archive " + PathText(img) + ".");
+        default:
+            throw Error("Could not extract " + PathText(dest) + ": Could not write " + PathText(dest) +
+                        " (is the disk full?).");
     }
 }
-
-namespace {
-struct AppendPlan {
-    std::int32_t offset = 0;  // first sector of the new entry
-    std::int32_t size = 0;    // sectors
-    std::int64_t pad = 0;     // zero bytes that first bring the .img to a whole sector
-};
-
-AppendPlan PlanAppend(const fs::path& src, std::int64_t srcLen, const fs::path& img, std::int64_t imgLen,
-                      const fs::path& dir, std::int64_t dirLen, bool dirWasPartial) {
-    if (srcLen < 0) throw Error("Could not open the file " + PathText(src) + ": it" + MissingOrLocked(src));
-    if (srcLen == 0)
-        throw Error("The file " + PathText(src) + " is empty; an empty file is not put into the archive " +
-                    PathText(img) + ".");
-    if (srcLen >= std::int64_t(kMaxSectors) * kSectorSize)
-        throw Error("The file " + PathText(src) + " is 2 GiB or larger; the archive " + PathText(img) +
-                    " cannot hold it.");
-    if (dirLen < 0) throw Error("Could not open the archive directory " + PathText(dir) + ": it" + MissingOrLocked(dir));
-    if (imgLen < 0) throw Error("Could not open the archive " + PathText(img) + ": it" + MissingOrLocked(img));
-    if (dirWasPartial || dirLen % std::int64_t(kRecordSize) != 0)
-        throw Error("The archive directory " + PathText(dir) + " is damaged: its length (" + std::to_string(dirLen) +
-                    " bytes) is not a whole number of 32-byte records. Nothing was added to it.");
-    AppendPlan p;
-    std::int64_t offset = (imgLen + kSectorSize - 1) / kSectorSize;
-    p.size = SectorsFor(srcLen);
-    if (offset + p.size > kMaxSectors)
-        throw Error("The archive " + PathText(img) + " would grow past 2 GiB; nothing was added to it.");
-    p.offset = static_cast<std::int32_t>(offset);
-    p.pad = offset * kSectorSize - imgLen;
-    return p;
-}
-}  // namespace
 
 void modArchive::CheckCanAppend(const std::string& sourceFile) const {
     const fs::path src = GamePath("", sourceFile), img = ImgFile(), dir = DirFile();
@@ -430,7 +385,7 @@ void modArchive::AppendEntry(const std::string& sourceFile, const std::string& e
     platform::SyncFile(img);
 
     faults::Check("dir.append", dir);
-    const Record r = MakeRecord(plan.offset, plan.size, SpacesToNulls(PaddedName(entryName)));
+    const dir::RecordBytes r = dir::Encode(dir::Make(plan.offset, plan.size, SpacesToNulls(PaddedName(entryName))));
     dirFile.seekp(static_cast<std::streamoff>(dirLen));
     dirFile.write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.size()));
     dirFile.close();

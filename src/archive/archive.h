@@ -1,23 +1,25 @@
 #pragma once
-// The game's IMG archive pairs: a ".dir" of bare 32-byte records (offset and
-// size in 2048-byte sectors, little-endian, then a 24-byte name) and an ".img"
-// holding the entries' bytes.
+// The game's IMG archive pairs: a ".dir" of bare 32-byte records (see
+// dirrecord.h) and an ".img" holding the entries' bytes. The archive reads and
+// writes the two files; the records are parsed and built in memory.
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "archive/dirrecord.h"
+#include "archive/entryname.h"
 #include "core/error.h"
 #include "core/keyed_collection.h"
 
 namespace kerb {
 
-inline constexpr std::int64_t kSectorSize = 2048;
-inline constexpr std::int32_t kMaxSectors = 1048576;  // 2 GiB in sectors: refused
-inline constexpr std::size_t kRecordSize = 32;
-inline constexpr std::size_t kNameSize = 24;
+namespace platform {
+class RangeSource;
+}
 
 // One directory record in memory.
 class clsImgFile {
@@ -34,14 +36,29 @@ private:
     std::string sName_ = std::string(kNameSize, ' ');
 };
 
-// One archive is current at a time, as the game's tools expect.
+// One archive's directory with its two files.
 class modArchive {
 public:
+    modArchive();
+    ~modArchive();
+    modArchive(modArchive&&) noexcept;
+    modArchive& operator=(modArchive&&) noexcept;
+
     // Makes `base` (path without ".dir"/".img", resolved without regard to
     // case) the current archive and loads its directory. A .dir whose length is
     // not a multiple of 32 has its whole records read and is marked so that
     // AppendEntry refuses it.
     void ReadDirectory(const std::string& base);
+    // The same from bytes in memory: `dirFile` and `imgFile` are the files
+    // later renames and appends write (they need not exist for reading).
+    void LoadDirectory(std::string_view dirBytes, const std::filesystem::path& dirFile = {},
+                       const std::filesystem::path& imgFile = {});
+    // The records a RenameEntry / RenameGameVisible would change, each with
+    // its new bytes, in directory order; nothing is written.
+    std::vector<std::pair<std::size_t, dir::RecordBytes>> PlanRename(const std::string& oldName,
+                                                                     const std::string& newName) const;
+    std::vector<std::pair<std::size_t, dir::RecordBytes>> PlanRenameGameVisible(const std::string& fileName,
+                                                                                const std::string& newName) const;
     // Renames every entry whose name equals oldName (case ignored) in memory and in the .dir.
     // Returns how many records were renamed.
     int RenameEntry(const std::string& oldName, const std::string& newName);
@@ -62,6 +79,10 @@ public:
     enum class Write { FindOut, NewFile, WholeOrNothing };
     void ExtractEntryInto(const clsImgFile& entry, const std::filesystem::path& folder, const std::string& fileName,
                           Write how = Write::FindOut);
+    // The same for record `index` as read, under the name the game reads
+    // (its field up to the first NUL) or the spelling of the file it replaces.
+    void ExtractRecordInto(std::size_t index, const std::filesystem::path& folder, const std::string& fileName,
+                           Write how = Write::FindOut);
     // Appends the whole file as new sectors of the .img, then one record at the end of the .dir.
     // An .img that does not end on a sector boundary is first padded with zeros.
     void AppendEntry(const std::string& sourceFile, const std::string& entryName);
@@ -74,10 +95,7 @@ public:
     class KeepDataFileOpen {
     public:
         explicit KeepDataFileOpen(modArchive& archive) : archive_(archive) { archive_.holdImg_ = true; }
-        ~KeepDataFileOpen() {
-            archive_.holdImg_ = false;
-            archive_.heldImg_.reset();
-        }
+        ~KeepDataFileOpen();
         KeepDataFileOpen(const KeepDataFileOpen&) = delete;
         KeepDataFileOpen& operator=(const KeepDataFileOpen&) = delete;
 
@@ -90,10 +108,11 @@ public:
     // appends, never pays for a collection of the whole directory.
     KeyedCollection<clsImgFile>& colDirEntries();
     const KeyedCollection<clsImgFile>& colDirEntries() const;
-    // The records as last read (and renamed), one at a time, without building
-    // the collection: for a pass over the whole directory.
+    // The records as last read (and renamed), without building the
+    // collection: for a pass over the whole directory.
     std::size_t RecordCount() const { return records_.size() / kRecordSize; }
     clsImgFile RecordAt(std::size_t i) const;
+    dir::View Records() const { return dir::View(std::span<const unsigned char>(records_)); }
     // The archive's two files as found on disk when the directory was read.
     std::filesystem::path DirFile() const { return dirFile_; }
     std::filesystem::path ImgFile() const { return imgFile_; }
@@ -101,7 +120,11 @@ public:
 private:
     void BuildEntries() const;
     template <class Match>
-    int RenameWhere(const Match& match, const std::string& newName);
+    std::vector<std::pair<std::size_t, dir::RecordBytes>> PlanWhere(const Match& match, const std::string& newName) const;
+    int WriteRenames(const std::vector<std::pair<std::size_t, dir::RecordBytes>>& renames);
+    const platform::RangeSource& DataFile(std::unique_ptr<platform::RangeSource>& local);
+    void CopyOut(std::int32_t offset, std::int32_t size, const std::string& id, const std::string& shownName,
+                 const std::filesystem::path& folder, const std::string& fileName, Write how);
 
     std::string sArchiveBase_;
     std::filesystem::path dirFile_, imgFile_;
@@ -110,16 +133,12 @@ private:
     mutable bool entriesBuilt_ = false;
     bool dirIsPartial_ = false;
     std::vector<char> buffer_;
-    std::unique_ptr<std::ifstream> heldImg_;
+    std::unique_ptr<platform::RangeSource> heldImg_;
     bool holdImg_ = false;
 };
 
 // The file name an entry is extracted under: its name up to the first space
 // (the padding), in the archive's own spelling.
 std::string EntryFileName(const clsImgFile& entry);
-
-// True when an entry name can safely become a file name inside a folder:
-// no separator, no "..", no drive letter, no control character, not empty.
-bool IsSafeEntryFileName(const std::string& name);
 
 }  // namespace kerb

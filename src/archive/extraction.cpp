@@ -1,12 +1,14 @@
 #include "archive/extraction.h"
 
 #include <algorithm>
-#include <map>
+#include <unordered_set>
 #include <optional>
 #include <unordered_map>
 #include <system_error>
 
 #include "archive/archive.h"
+#include "archive/dirrecord.h"
+#include "archive/entryname.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/textfile.h"
@@ -33,7 +35,7 @@ public:
     }
     const fs::path& folder() const { return folder_; }
     // The spelling on disk of `name`, or nothing.
-    std::optional<std::string> Find(const std::string& name) const {
+    std::optional<std::string> Find(std::string_view name) const {
         auto it = names_.find(FoldCase(name));
         if (it == names_.end()) return std::nullopt;
         for (const auto& s : it->second)
@@ -48,40 +50,78 @@ public:
 
 private:
     fs::path folder_;
-    std::map<std::string, std::vector<std::string>> names_;
+    std::unordered_map<std::string, std::vector<std::string>> names_;
 };
 
-// The entry's name without NULs and surrounding spaces, in lower case (one pass).
-std::string LowerName(std::string_view sName) {
-    std::size_t b = 0, e = sName.size();
+// The record's name as the window shows it: its field without NULs (and code
+// 16) and surrounding spaces, in lower case; written into `out`, which keeps
+// its room from record to record.
+void LowerName(std::string_view field, std::string& out) {
+    std::size_t b = 0, e = field.size();
     auto skip = [](char c) { return c == ' ' || c == '\0' || c == '\x10'; };
-    while (b < e && skip(sName[b])) ++b;
-    while (e > b && skip(sName[e - 1])) --e;
-    std::string out;
-    out.reserve(e - b);
+    while (b < e && skip(field[b])) ++b;
+    while (e > b && skip(field[e - 1])) --e;
+    out.clear();
     for (std::size_t i = b; i < e; ++i)
-        if (sName[i] != '\0' && sName[i] != '\x10') out.push_back(AsciiLower(sName[i]));
-    return out;
+        if (field[i] != '\0' && field[i] != '\x10') out.push_back(AsciiLower(field[i]));
 }
 
-std::string Shown(const std::string& name) {
-    std::string out;
-    for (char ch : name) {
-        auto c = static_cast<unsigned char>(ch);
-        out += (c < 0x20 || c == 0x7F) ? '?' : ch;
-    }
-    return out;
+// The record as a list of skipped entries names it.
+std::string ShownName(std::string_view field) { return MaskedName(TrimSpaces(StripNulls(field))); }
+
+bool Impossible(std::int32_t offset, std::int32_t size) {
+    return offset < 0 || size < 0 || offset >= kMaxSectors || size >= kMaxSectors;
 }
 
 }  // namespace
 
+void PacedProgress::operator()(const std::string& caption) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!shownOnce_ || now - lastShown_ >= interval_) {
+        show_(caption);
+        shownOnce_ = true;
+        lastShown_ = now;
+        pending_.clear();
+        havePending_ = false;
+        return;
+    }
+    pending_.assign(caption);
+    havePending_ = true;
+}
+
+void PacedProgress::Finish() {
+    if (!havePending_) return;
+    havePending_ = false;
+    show_(pending_);
+}
+
 ExtractionResult RunExtraction(const Folders& folders, const ExtractionProgress& progress) {
     modArchive archive;
     archive.ReadDirectory(folders.sGTA3Path + "models\\gta3");
+    const dir::View records = archive.Records();
+    const std::size_t n = records.Count();
     const FolderNames models(ResolveCase(folders.sModelsPath)), heads(ResolveCase(folders.sHeadsPath));
+    const std::string dirText = PathText(archive.DirFile());
+
+    // The record the game loads for each name: the first live one (size not
+    // 0) by its own reading of names. Later ones, and those it ignores, are
+    // never copied. One pass, one lookup per record.
+    std::vector<unsigned char> loaded(n, 0);
+    {
+        std::unordered_set<std::string> seen;
+        seen.reserve(n);
+        std::string key;
+        for (std::size_t i = 0; i < n; ++i) {
+            const dir::GameFile g = dir::GameFileOf(records.NameAt(i));
+            if (g.kind == dir::Kind::Ignored || records.SizeAt(i) == 0) continue;
+            key.assign(1, g.kind == dir::Kind::Model ? 'm' : 't');
+            for (char c : g.stem) key.push_back(AsciiLower(c));
+            if (seen.insert(key).second) loaded[i] = 1;
+        }
+    }
+
     // Stem -> its catalogue folder, listed on first use (nothing when no folder takes it).
     std::unordered_map<std::string, std::optional<FolderNames>> catalogueFolders;
-    const std::string dirText = PathText(archive.DirFile());
     // The models folder "army" and its "army.txd": see the end.
     const char* const kSentinel = "army.txd";
     FolderNames* sentinelFolder = nullptr;
@@ -90,10 +130,9 @@ ExtractionResult RunExtraction(const Folders& folders, const ExtractionProgress&
         slot.emplace(models.folder() / *army);
         sentinelFolder = &*slot;
     }
-    std::vector<std::pair<clsImgFile, std::string>> sentinel;
+    std::vector<std::pair<std::size_t, std::string>> sentinel;
 
     ExtractionResult result;
-    const std::int64_t n = static_cast<std::int64_t>(archive.RecordCount());
     result.entries = static_cast<int>(n);
 
     // The whole archive is read through one open data file, front to back.
@@ -103,38 +142,46 @@ ExtractionResult RunExtraction(const Folders& folders, const ExtractionProgress&
     auto imgSize = [&] {
         if (!imgLength) {
             std::error_code ec;
-            const auto n = fs::file_size(archive.ImgFile(), ec);
+            const auto size = fs::file_size(archive.ImgFile(), ec);
             if (ec) throw Error("Could not open the archive " + PathText(archive.ImgFile()) + ": " + ec.message());
-            imgLength = static_cast<std::int64_t>(n);
+            imgLength = static_cast<std::int64_t>(size);
         }
         return *imgLength;
     };
-    std::int64_t count = 0;
-    for (std::size_t i = 0; i < archive.RecordCount(); ++i) {
-        const clsImgFile entry = archive.RecordAt(i);
-        ++count;
-        const std::string name = LowerName(entry.sName());
-        if (!EndsWith(name, ".txd") && !EndsWith(name, ".dff")) continue;
-
-        if (progress) progress("Extracting : (" + std::to_string(count * 100 / n) + "%) " + name);
-
-        // Names come from the archive: none may lead out of its catalogue folder.
-        if (!IsSafeEntryFileName(name)) {
-            result.skipped.push_back({dirText, 0,
-                                      "record " + entry.sId + " (\"" + Shown(TrimSpaces(entry.sName())) +
-                                          "\") was not extracted: its name is not a plain file name."});
-            continue;
+    auto skip = [&](std::size_t i, const std::string& why) {
+        result.skipped.push_back({dirText, 0,
+                                  "record " + std::to_string(i) + " (\"" + ShownName(records.NameAt(i)) +
+                                      "\") was not extracted: " + why});
+    };
+    std::string name, caption, stem;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int32_t offset = records.OffsetAt(i), size = records.SizeAt(i);
+        // Every record counts for the percentage; those named .dff or .txd are shown.
+        LowerName(records.NameAt(i), name);
+        if (EndsWith(name, ".txd") || EndsWith(name, ".dff")) {
+            if (progress) {
+                caption.assign("Extracting : (");
+                caption += std::to_string(static_cast<std::int64_t>(i + 1) * 100 / static_cast<std::int64_t>(n));
+                caption += "%) ";
+                caption += name;
+                progress(caption);
+            }
+            // Names come from the archive: none may lead out of its catalogue folder.
+            if (!IsSafeEntryFileName(name)) {
+                skip(i, "its name is not a plain file name.");
+                continue;
+            }
+            if (Impossible(offset, size)) {
+                skip(i, "its offset or size is impossible (offset " + std::to_string(offset) + ", size " +
+                            std::to_string(size) + " sectors).");
+                continue;
+            }
         }
-        if (entry.lOffset < 0 || entry.lSize < 0 || entry.lOffset >= kMaxSectors || entry.lSize >= kMaxSectors) {
-            result.skipped.push_back({dirText, 0,
-                                      "record " + entry.sId + " (\"" + Shown(TrimSpaces(entry.sName())) +
-                                          "\") was not extracted: its offset or size is impossible (offset " +
-                                          std::to_string(entry.lOffset) + ", size " + std::to_string(entry.lSize) +
-                                          " sectors)."});
-            continue;
-        }
+        if (!loaded[i]) continue;
 
-        const std::string stem = name.substr(0, name.size() - 4);
+        const dir::GameFile g = dir::GameFileOf(records.NameAt(i));
+        stem.clear();
+        for (char c : g.stem) stem.push_back(AsciiLower(c));
         auto it = catalogueFolders.find(stem);
         if (it == catalogueFolders.end()) {
             std::optional<FolderNames> folder;
@@ -145,38 +192,39 @@ ExtractionResult RunExtraction(const Folders& folders, const ExtractionProgress&
             it = catalogueFolders.emplace(stem, std::move(folder)).first;
         }
         if (!it->second) continue;
-        if (entry.lSize > 0 && (static_cast<std::int64_t>(entry.lOffset) + entry.lSize) * kSectorSize >= imgSize() + kSectorSize) {
-            result.skipped.push_back({dirText, 0,
-                                      "record " + entry.sId + " (\"" + Shown(TrimSpaces(entry.sName())) +
-                                          "\") was not extracted: its data runs past the end of " +
-                                          PathText(archive.ImgFile()) + ", which seems cut short."});
+        if (Impossible(offset, size)) {
+            skip(i, "its offset or size is impossible (offset " + std::to_string(offset) + ", size " +
+                        std::to_string(size) + " sectors).");
+            continue;
+        }
+        if ((static_cast<std::int64_t>(offset) + size) * kSectorSize >= imgSize() + kSectorSize) {
+            skip(i, "its data runs past the end of " + PathText(archive.ImgFile()) + ", which seems cut short.");
             continue;
         }
         FolderNames& folder = *it->second;
-        const std::string entryFile = EntryFileName(entry);  // up to its first space
+        // The name the game reads: the field up to its first NUL.
+        const std::string entryFile(records.GameNameAt(i));
         if (!IsSafeEntryFileName(entryFile)) {
-            result.skipped.push_back({dirText, 0,
-                                      "record " + entry.sId + " (\"" + Shown(TrimSpaces(entry.sName())) +
-                                          "\") was not extracted: its name is not a plain file name."});
+            skip(i, "its name is not a plain file name.");
             continue;
         }
         // The file keeps the spelling of one already there, else the archive's.
         const std::optional<std::string> onDisk = folder.Find(entryFile);
         const std::string fileName = onDisk.value_or(entryFile);
         if (&folder == sentinelFolder && EqualsNoCase(fileName, kSentinel)) {
-            sentinel.push_back({entry, fileName});
+            sentinel.push_back({i, fileName});
             continue;
         }
-        archive.ExtractEntryInto(entry, folder.folder(), fileName,
-                                 onDisk ? modArchive::Write::WholeOrNothing : modArchive::Write::NewFile);
+        archive.ExtractRecordInto(i, folder.folder(), fileName,
+                                  onDisk ? modArchive::Write::WholeOrNothing : modArchive::Write::NewFile);
         folder.Add(fileName);
         ++result.filesWritten;
     }
     // Start-up takes army's texture dictionary as the sign of a finished first
     // run: it is written last, and whole, so a run cut short is offered again
     // (and its rerun replaces whatever a kill left half-written).
-    for (const auto& [entry, fileName] : sentinel) {
-        archive.ExtractEntryInto(entry, sentinelFolder->folder(), fileName, modArchive::Write::WholeOrNothing);
+    for (const auto& [i, fileName] : sentinel) {
+        archive.ExtractRecordInto(i, sentinelFolder->folder(), fileName, modArchive::Write::WholeOrNothing);
         sentinelFolder->Add(fileName);
         ++result.filesWritten;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The first-run extraction: every .dff and .txd entry of the game's models\gta3
 // archive whose stem names a catalogue folder is copied into that folder.
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -16,7 +17,27 @@ struct ExtractionResult {
 };
 
 // Called with each caption the window shows: "Extracting : (" percent "%) " name.
+// Thousands come in a few milliseconds: show them at the display's pace.
 using ExtractionProgress = std::function<void(const std::string& caption)>;
+
+// Passes captions on at most once per interval (the first at once); Finish
+// passes on the last one if it was held back, so the last caption is seen.
+class PacedProgress {
+public:
+    explicit PacedProgress(ExtractionProgress show,
+                           std::chrono::steady_clock::duration interval = std::chrono::milliseconds(100))
+        : show_(std::move(show)), interval_(interval) {}
+    void operator()(const std::string& caption);
+    void Finish();
+
+private:
+    ExtractionProgress show_;
+    std::chrono::steady_clock::duration interval_;
+    std::chrono::steady_clock::time_point lastShown_{};
+    bool shownOnce_ = false;
+    std::string pending_;
+    bool havePending_ = false;
+};
 
 // Throws kerb::Error when the archive cannot be read or a file cannot be written;
 // files extracted so far stay.

@@ -51,6 +51,11 @@ public:
     std::size_t Count() const { return items_.size(); }
     bool Empty() const { return items_.empty(); }
     void Clear() { items_.clear(); index_.clear(); }
+    // Room for `n` elements, so filling a large collection moves nothing.
+    void Reserve(std::size_t n) {
+        items_.reserve(n);
+        index_.reserve(n);
+    }
 
     // Position-based access, in insertion order.
     T& At(std::size_t i) { return items_.at(i).value; }

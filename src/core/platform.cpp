@@ -1,8 +1,10 @@
 // The only file with platform-specific calls.
 #include "platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
+#include <vector>
 
 #include "error.h"
 
@@ -10,7 +12,12 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/sendfile.h>
+#endif
+#include <cerrno>
 #endif
 
 namespace kerb::platform {
@@ -66,6 +73,216 @@ bool IsHiddenOrSystem(const std::filesystem::path& file) {
     return !name.empty() && name[0] == '.';
 #endif
 }
+
+#ifdef _WIN32
+
+RangeSource::RangeSource(const std::filesystem::path& file) {
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    LARGE_INTEGER n;
+    if (!GetFileSizeEx(h, &n)) {
+        CloseHandle(h);
+        return;
+    }
+    handle_ = h;
+    size_ = n.QuadPart;
+}
+
+RangeSource::~RangeSource() {
+    if (handle_) CloseHandle(static_cast<HANDLE>(handle_));
+}
+
+bool RangeSource::IsOpen() const { return handle_ != nullptr; }
+
+std::int64_t RangeSource::ReadAt(std::int64_t offset, char* out, std::int64_t length) const {
+    std::int64_t got = 0;
+    while (got < length) {
+        OVERLAPPED at{};
+        const std::int64_t pos = offset + got;
+        at.Offset = static_cast<DWORD>(pos & 0xFFFFFFFF);
+        at.OffsetHigh = static_cast<DWORD>(pos >> 32);
+        const DWORD want = static_cast<DWORD>(std::min<std::int64_t>(length - got, 1 << 30));
+        DWORD n = 0;
+        if (!ReadFile(static_cast<HANDLE>(handle_), out + got, want, &n, &at)) {
+            if (GetLastError() == ERROR_HANDLE_EOF) break;
+            return -1;
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    return got;
+}
+
+CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
+                              const std::filesystem::path& to, CopyWay) {
+    HANDLE out = CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return CopyResult::CannotCreate;
+    std::vector<char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(length, 1 << 20)));
+    CopyResult result = CopyResult::Done;
+    std::int64_t done = 0;
+    while (done < length) {
+        const std::int64_t n = from.ReadAt(offset + done, buffer.data(),
+                                           std::min<std::int64_t>(length - done, std::int64_t(buffer.size())));
+        if (n < 0) {
+            result = CopyResult::CannotRead;
+            break;
+        }
+        if (n == 0) break;
+        DWORD written = 0;
+        if (!WriteFile(out, buffer.data(), static_cast<DWORD>(n), &written, nullptr) || written != n) {
+            result = CopyResult::CannotWrite;
+            break;
+        }
+        done += n;
+    }
+    if (result == CopyResult::Done && done < length) {
+        LARGE_INTEGER end;
+        end.QuadPart = length;
+        if (!SetFilePointerEx(out, end, nullptr, FILE_BEGIN) || !SetEndOfFile(out)) result = CopyResult::CannotWrite;
+    }
+    if (!CloseHandle(out) && result == CopyResult::Done) result = CopyResult::CannotWrite;
+    return result;
+}
+
+#else
+
+RangeSource::RangeSource(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+    size_ = static_cast<std::int64_t>(st.st_size);
+}
+
+RangeSource::~RangeSource() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool RangeSource::IsOpen() const { return fd_ >= 0; }
+
+std::int64_t RangeSource::ReadAt(std::int64_t offset, char* out, std::int64_t length) const {
+    std::int64_t got = 0;
+    while (got < length) {
+        const ssize_t n = ::pread(fd_, out + got, static_cast<std::size_t>(length - got), static_cast<off_t>(offset + got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    return got;
+}
+
+namespace {
+
+// Each returns the bytes moved (stopping early at the end of the source), or
+// -1 with errno set.
+std::int64_t ByReadWrite(int in, std::int64_t offset, std::int64_t length, int out) {
+    thread_local std::vector<char> buffer(1 << 20);
+    std::int64_t done = 0;
+    while (done < length) {
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(length - done, std::int64_t(buffer.size())));
+        const ssize_t n = ::pread(in, buffer.data(), want, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (n == 0) break;
+        for (ssize_t w = 0; w < n;) {
+            const ssize_t k = ::write(out, buffer.data() + w, static_cast<std::size_t>(n - w));
+            if (k < 0) {
+                if (errno == EINTR) continue;
+                return -2;
+            }
+            w += k;
+        }
+        done += n;
+    }
+    return done;
+}
+
+#ifdef __linux__
+std::int64_t ByCopyFileRange(int in, std::int64_t offset, std::int64_t length, int out) {
+    std::int64_t done = 0;
+    loff_t from = offset;
+    while (done < length) {
+        const ssize_t n = ::copy_file_range(in, &from, out, nullptr, static_cast<std::size_t>(length - done), 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return done == 0 ? -1 : -2;
+        }
+        if (n == 0) break;
+        done += n;
+    }
+    return done;
+}
+
+std::int64_t BySendFile(int in, std::int64_t offset, std::int64_t length, int out) {
+    std::int64_t done = 0;
+    off_t from = static_cast<off_t>(offset);
+    while (done < length) {
+        const ssize_t n = ::sendfile(out, in, &from, static_cast<std::size_t>(length - done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return done == 0 ? -1 : -2;
+        }
+        if (n == 0) break;
+        done += n;
+    }
+    return done;
+}
+
+// Errors that mean "not this way here" (another file system, an old kernel),
+// after which the next way is tried; anything else is a real failure.
+bool Unsupported(int e) { return e == EXDEV || e == EINVAL || e == ENOSYS || e == EOPNOTSUPP || e == EBADF; }
+#endif
+
+}  // namespace
+
+CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
+                              const std::filesystem::path& to, CopyWay way) {
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out < 0) return CopyResult::CannotCreate;
+    const int in = from.fd_;
+    // Never more than the source holds: the rest is zeros, written below.
+    const std::int64_t available = std::max<std::int64_t>(0, std::min(length, from.size_ - offset));
+    // Bytes moved, or kReadFailed / kWriteFailed.
+    constexpr std::int64_t kReadFailed = -1, kWriteFailed = -2;
+    std::int64_t moved = kReadFailed;
+#ifdef __linux__
+    // The kernel's ways report one error for both sides: a first call that is
+    // refused for the kind of file tries the next way, anything else counts as
+    // a failed write (a full disk, mostly).
+    bool next = way == CopyWay::Fastest;
+    auto kernelWay = [&](auto copy) {
+        const std::int64_t n = copy(in, offset, available, out);
+        if (n >= 0) return n;
+        if (n == -1 && next && Unsupported(errno)) return std::int64_t(-3);
+        return kWriteFailed;
+    };
+    if (way == CopyWay::Fastest || way == CopyWay::CopyFileRange) moved = kernelWay(ByCopyFileRange);
+    if ((way == CopyWay::Fastest && moved == -3) || way == CopyWay::SendFile) moved = kernelWay(BySendFile);
+    if ((way == CopyWay::Fastest && moved == -3) || way == CopyWay::ReadWrite) moved = ByReadWrite(in, offset, available, out);
+#else
+    (void)way;
+    moved = ByReadWrite(in, offset, available, out);
+#endif
+    CopyResult result = moved >= 0 ? CopyResult::Done
+                        : moved == kReadFailed ? CopyResult::CannotRead
+                                               : CopyResult::CannotWrite;
+    if (result == CopyResult::Done && moved < length && ::ftruncate(out, static_cast<off_t>(length)) != 0)
+        result = CopyResult::CannotWrite;
+    if (::close(out) != 0 && result == CopyResult::Done) result = CopyResult::CannotWrite;
+    return result;
+}
+
+#endif
 
 std::filesystem::path HomeFolder() {
 #ifdef _WIN32

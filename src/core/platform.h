@@ -1,5 +1,6 @@
 #pragma once
 // The few calls that differ between platforms. Everything else is standard C++.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +16,44 @@ std::filesystem::path ExecutableFolder();
 // True when a file is hidden or a system file (never on POSIX, by the attribute on Windows).
 bool IsHiddenOrSystem(const std::filesystem::path& file);
 
+// How the bytes of a range copy are moved. Fastest lets the system copy them
+// without passing them through the program where it can (copy_file_range,
+// then sendfile) and reads and writes them otherwise; the others are there to
+// be measured against each other.
+enum class CopyWay { Fastest, CopyFileRange, SendFile, ReadWrite };
+enum class CopyResult { Done, CannotCreate, CannotRead, CannotWrite };
+
+// A file opened for reading ranges of it (an archive's data file).
+class RangeSource {
+public:
+    explicit RangeSource(const std::filesystem::path& file);
+    ~RangeSource();
+    RangeSource(const RangeSource&) = delete;
+    RangeSource& operator=(const RangeSource&) = delete;
+    bool IsOpen() const;
+    // The file's length when it was opened; -1 when it is not open.
+    std::int64_t Size() const { return size_; }
+    // Up to `length` bytes from `offset` into `out`: the count read (fewer at
+    // the end of the file), -1 when reading failed.
+    std::int64_t ReadAt(std::int64_t offset, char* out, std::int64_t length) const;
+
+private:
+    friend CopyResult CopyRangeToNewFile(const RangeSource&, std::int64_t, std::int64_t, const std::filesystem::path&,
+                                         CopyWay);
+#ifdef _WIN32
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+    std::int64_t size_ = -1;
+};
+
+// Creates `to` (or empties the file there; a link in its place is not
+// followed) and fills it with `length` bytes from `offset` of `from`; what
+// lies past the end of `from` reads as zeros. On failure the caller removes
+// what was written.
+CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
+                              const std::filesystem::path& to, CopyWay way = CopyWay::Fastest);
 #ifdef _WIN32
 inline constexpr bool kWindows = true;
 #else

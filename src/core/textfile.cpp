@@ -65,7 +65,7 @@ std::string JoinLinesCrLf(const std::vector<std::string>& lines) {
     return out;
 }
 
-void SafeReplaceFile(const fs::path& target, std::string_view content, const std::string& workName) {
+void WriteWholeOrNothing(const fs::path& target, std::string_view content, const std::string& workName) {
     const fs::path work =
         target.parent_path() / (workName.empty() ? "TEMP" + target.filename().string() : workName);
     const std::string name = PathText(target);
@@ -97,7 +97,15 @@ void SafeReplaceFile(const fs::path& target, std::string_view content, const std
         removeWork();
         std::string msg = e.what();
         if (msg.find(name) == std::string::npos) msg = "Could not write " + name + ": " + msg;
-        throw Error(msg + "\r\nThe file was left as it was.");
+        throw Error(msg);
+    }
+}
+
+void SafeReplaceFile(const fs::path& target, std::string_view content, const std::string& workName) {
+    try {
+        WriteWholeOrNothing(target, content, workName);
+    } catch (const Error& e) {
+        throw Error(std::string(e.what()) + "\r\nThe file was left as it was.");
     }
 }
 

@@ -25,6 +25,10 @@ std::string JoinLinesCrLf(const std::vector<std::string>& lines);
 // target is untouched, the work file is removed, and kerb::Error names the file.
 void SafeReplaceFile(const std::filesystem::path& target, std::string_view content,
                      const std::string& workName = {});
+// The same replace for files other than the game's text files: its message
+// names the file and what failed, without the saver's closing line.
+void WriteWholeOrNothing(const std::filesystem::path& target, std::string_view content,
+                         const std::string& workName = {});
 
 // Copies a file (used for the first-run ".old" backups). Throws kerb::Error.
 void CopyFileOrThrow(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/dirrecord.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "gameview.h"
@@ -21,15 +22,16 @@ using namespace std::string_literals;
 
 namespace fs = std::filesystem;
 
+// A little-endian 32-bit field as bytes.
 inline std::string I32(std::int32_t v) {
-    auto u = static_cast<std::uint32_t>(v);
-    return {char(u & 0xFF), char((u >> 8) & 0xFF), char((u >> 16) & 0xFF), char((u >> 24) & 0xFF)};
+    unsigned char b[4];
+    dir::EncodeI32(b, v);
+    return std::string(reinterpret_cast<const char*>(b), 4);
 }
 
 // One raw 32-byte record; `name` is the raw field, NUL-padded (or cut) to 24 bytes.
-inline std::string Record(std::int32_t offset, std::int32_t size, std::string name) {
-    name.resize(24, '\0');
-    return I32(offset) + I32(size) + name;
+inline std::string Record(std::int32_t offset, std::int32_t size, const std::string& name) {
+    return dir::EncodeText(offset, size, name);
 }
 
 inline void WriteBytes(const fs::path& p, const std::string& bytes) {

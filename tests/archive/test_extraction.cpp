@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/archive.h"
+#include "archive/dirrecord.h"
 #include "core/faults.h"
 #include "fixture.h"
 
@@ -70,12 +71,61 @@ TEST_F(ExtractionTest, ARerunReplacesFilesUnderTheirSpellingOnDisk) {
     WriteBytes(Models() / "cop" / "cop.txd", "from an earlier run");
     WriteBytes(Models() / "army" / "army.dff", "older");
     Game({{"COP.TXD", "cop txd"}, {"army.dff", "army dff"}, {"ARMY.DFF", "army again"}});
-    EXPECT_EQ(Run().filesWritten, 3);
-    // One file per name: the one already there, with the archive's bytes (the last record of a name wins).
+    EXPECT_EQ(Run().filesWritten, 2);
+    // One file per name: the one already there, with the bytes of the record the game loads (the first).
     EXPECT_THAT(Snapshot(Models() / "cop"), ElementsAre(Pair("cop.txd", gameview::SectorPadded("cop txd")),
                                                         Pair("model.des", "x\r\n")));
-    EXPECT_THAT(Snapshot(Models() / "army"), ElementsAre(Pair("army.dff", gameview::SectorPadded("army again")),
+    EXPECT_THAT(Snapshot(Models() / "army"), ElementsAre(Pair("army.dff", gameview::SectorPadded("army dff")),
                                                          Pair("model.des", "x\r\n")));
+}
+
+TEST_F(ExtractionTest, CopiesTheRecordTheGameLoadsForEachName) {
+    // Before the record the game takes: records it would skip. After it: later records of the same name.
+    std::string dir, img;
+    auto add = [&](const std::string& field, const std::string& bytes) {
+        dir += dir::EncodeText(static_cast<std::int32_t>(img.size() / 2048),
+                               static_cast<std::int32_t>((bytes.size() + 2047) / 2048), field);
+        img += gameview::SectorPadded(bytes);
+    };
+    add("cop.dff", "");                          // no sectors: not live
+    add("cop.Dff", "odd ending");                // the game takes only dff/DFF
+    add("cop.dff.old", "set aside");             // a renamed original
+    add(std::string("cop.dff   "), "padded");   // a space-padded name is "dff   " to the game
+    add("COP.DFF", "the one the game loads");
+    add("cop.dff", "a later duplicate");
+    add(std::string("medic.txd\0old", 13), "cut at the NUL");  // the game reads "medic.txd"
+    add("medic.TXD", "later");
+    add("army.dff", "");                         // the only army.dff has no sectors
+    WriteBytes(GameFile("gta3.dir"), dir);
+    WriteBytes(GameFile("gta3.img"), img);
+
+    const ExtractionResult r = Run();
+    EXPECT_EQ(r.filesWritten, 2);
+    EXPECT_TRUE(r.skipped.empty());
+    EXPECT_THAT(Snapshot(Models() / "cop"), ElementsAre(Pair("COP.DFF", gameview::SectorPadded("the one the game loads")),
+                                                        Pair("model.des", "x\r\n")));
+    EXPECT_THAT(Snapshot(Models() / "medic"), ElementsAre(Pair("medic.txd", gameview::SectorPadded("cut at the NUL")),
+                                                          Pair("model.des", "x\r\n")));
+    EXPECT_THAT(Snapshot(Models() / "army"), ElementsAre(Pair("model.des", "x\r\n")));
+    // What was copied is what the game itself reads.
+    const gameview::GameView game(tmp.path() / "game");
+    EXPECT_EQ(Bytes(Models() / "cop" / "COP.DFF"), *game.DffBytes("cop"));
+    EXPECT_EQ(Bytes(Models() / "medic" / "medic.txd"), *game.TxdBytes("medic"));
+    EXPECT_FALSE(game.DffBytes("army"));
+    // The captions still follow every record named .dff or .txd once NULs and padding are dropped.
+    EXPECT_EQ(captions.size(), 7u);
+}
+
+TEST_F(ExtractionTest, ManyRecordsOfOneNameAreCopiedOnce) {
+    std::string dir;
+    for (int i = 0; i < 5000; ++i) dir += dir::EncodeText(i % 3, 1, i % 2 ? "COP.DFF" : "cop.dff");
+    WriteBytes(GameFile("gta3.dir"), dir);
+    WriteBytes(GameFile("gta3.img"), Content("img", 3 * 2048));
+    int writes = 0;
+    faults::ScopedHook hook([&](std::string_view point, const fs::path&) { writes += point == "extract.write"; });
+    EXPECT_EQ(Run().filesWritten, 1);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(Bytes(Models() / "cop" / "cop.dff"), Content("img", 3 * 2048).substr(0, 2048));
 }
 
 TEST_F(ExtractionTest, FindsFoldersAndArchiveWhateverTheirCase) {
@@ -161,7 +211,9 @@ TEST_F(ExtractionTest, ArmysTextureDictionaryIsWrittenLastSoACutRunIsOfferedAgai
     Game({{"ARMY.TXD", "army txd"}, {"army.dff", "army dff"}, {"cop.DFF", "cop"}, {"medic.txd", "medic"}});
     std::vector<std::string> order;
     {
-        faults::ScopedHook hook([&](std::string_view, const fs::path& file) { order.push_back(file.filename().string()); });
+        faults::ScopedHook hook([&](std::string_view point, const fs::path& file) {
+            if (point == "extract.write") order.push_back(file.filename().string());
+        });
         EXPECT_EQ(Run().filesWritten, 4);
     }
     EXPECT_THAT(order, ElementsAre("army.dff", "cop.DFF", "medic.txd", "ARMY.TXD"));
@@ -175,8 +227,8 @@ TEST_F(ExtractionTest, ArmysTextureDictionaryIsWrittenLastSoACutRunIsOfferedAgai
             for (auto& f : fs::directory_iterator(Models() / id))
                 if (f.path().filename() != "model.des") fs::remove(f.path());
         std::size_t seen = 0;
-        faults::ScopedHook hook([&](std::string_view, const fs::path& file) {
-            if (seen++ == k) throw Error("Could not write " + file.string());
+        faults::ScopedHook hook([&](std::string_view point, const fs::path& file) {
+            if (point == "extract.write" && seen++ == k) throw Error("Could not write " + file.string());
         });
         EXPECT_THROW(Run(), Error);
         EXPECT_TRUE(folders.ExtractionNeeded());

@@ -477,7 +477,9 @@ protected:
 TEST_F(ExtractionFaults, KilledAtEveryStepLeavesOnlyWholeFilesAndARerunCompletes) {
     const auto steps = Steps();
     const auto gameBefore = Hashes(game_.Game());
-    ASSERT_EQ(steps.size(), reference_.size());
+    // One write step per catalogue file (the marker's replace adds its own steps).
+    ASSERT_EQ(std::count_if(steps.begin(), steps.end(), [](const std::string& s) { return s.starts_with("extract.write"); }),
+              static_cast<std::ptrdiff_t>(reference_.size()));
     for (int n = 1; n <= static_cast<int>(steps.size()); ++n) {
         const std::string when = "killed at step " + std::to_string(n) + " (" + steps[n - 1] + ")";
         ASSERT_NO_FATAL_FAILURE(KillFreshExtractionAt(n, when));

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "archive/dirrecord.h"
 #include "core/error.h"
 #include "core/text.h"
 #include "core/textfile.h"
@@ -589,11 +590,7 @@ void WriteArchive(const fs::path& base, const std::vector<LayoutRecord>& records
     dirBytes.reserve(records.size() * 32);
     for (const LayoutRecord& r : records) {
         if (r.name.size() > 23) throw Error("The archive name " + r.name + " is longer than 23 characters.");
-        std::string rec(32, '\0');
-        PutU32(rec, 0, static_cast<std::uint32_t>(r.offset));
-        PutU32(rec, 4, static_cast<std::uint32_t>(r.size));
-        std::memcpy(rec.data() + 8, r.name.data(), r.name.size());
-        dirBytes += rec;
+        dirBytes += dir::EncodeText(r.offset, r.size, r.name);
     }
     WriteBytes(dir, dirBytes);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/dirrecord.h"
 #include "core/error.h"
 #include "core/paths.h"
 #include "core/text.h"
@@ -57,14 +58,16 @@ struct DirRecord {
 
 std::vector<DirRecord> ReadDir(const fs::path& dir) {
     const std::string bytes = ReadFileBytes(dir);
-    EXPECT_EQ(bytes.size() % 32, 0u);
+    const kerb::dir::View records(bytes);
+    EXPECT_FALSE(records.Partial());
     std::vector<DirRecord> out;
-    for (std::size_t at = 0; at + 32 <= bytes.size(); at += 32) {
-        const std::string field = bytes.substr(at + 8, 24);
+    for (std::size_t i = 0; i < records.Count(); ++i) {
+        const kerb::dir::Record r = records[i];
+        const std::string field(r.Name());
         const auto nul = field.find('\0');
         EXPECT_NE(nul, std::string::npos) << "a name needs a NUL within its 24 bytes";
         EXPECT_EQ(field.find_first_not_of('\0', nul), std::string::npos) << "NUL-padded";
-        out.push_back({U32(bytes, at), U32(bytes, at + 4), field.substr(0, nul)});
+        out.push_back({static_cast<std::uint32_t>(r.offset), static_cast<std::uint32_t>(r.size), std::string(r.GameName())});
     }
     return out;
 }

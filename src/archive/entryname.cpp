@@ -1,0 +1,56 @@
+#include "archive/entryname.h"
+
+#include "core/text.h"
+
+namespace kerb {
+
+namespace {
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+}  // namespace
+
+bool IsSafeEntryFileName(std::string_view name) {
+    if (name.empty() || name == "." || name.find("..") != std::string_view::npos) return false;
+    for (char ch : name) {
+        if (IsControl(static_cast<unsigned char>(ch))) return false;
+        // Separators, drive letters and the characters Windows refuses in a name.
+        switch (ch) {
+            case '/': case '\\': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+                return false;
+            default:
+                break;
+        }
+    }
+    // Device names that Windows opens whatever the extension ("nul.dff").
+    const std::string stem = ToUpper(name.substr(0, name.find('.')));
+    static const char* devices[] = {"CON", "PRN", "AUX", "NUL"};
+    for (const char* d : devices)
+        if (stem == d) return false;
+    if (stem.size() == 4 && (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) && stem[3] >= '1' &&
+        stem[3] <= '9')
+        return false;
+    return true;
+}
+
+std::string EscapedName(std::string_view name) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (IsControl(c)) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+std::string MaskedName(std::string_view name) {
+    std::string out;
+    for (char ch : name) out += IsControl(static_cast<unsigned char>(ch)) ? '?' : ch;
+    return out;
+}
+
+}  // namespace kerb

@@ -1,0 +1,81 @@
+// The range copy every extracted file goes through: each way of moving the
+// bytes gives the same file, zeros past the end of the source, and a link in
+// the target's place is not written through.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/platform.h"
+#include "core/textfile.h"
+#include "tempdir.h"
+
+namespace kerb {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::CopyRangeToNewFile;
+using platform::CopyResult;
+using platform::CopyWay;
+using platform::RangeSource;
+
+std::string Pattern(std::size_t n) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 131 + 7);
+    return s;
+}
+
+void Write(const fs::path& p, const std::string& bytes) { SafeReplaceFile(p, bytes); }
+
+TEST(RangeCopy, EveryWayWritesTheSameBytesAndZerosPastTheEnd) {
+    testing::TempDir dir;
+    const std::string src = Pattern(3 * 2048 + 100);
+    Write(dir / "src.img", src);
+    RangeSource from(dir / "src.img");
+    ASSERT_TRUE(from.IsOpen());
+    EXPECT_EQ(from.Size(), static_cast<std::int64_t>(src.size()));
+
+    struct Case {
+        std::int64_t offset, length;
+    };
+    const Case cases[] = {{0, 2048}, {2048, 2 * 2048}, {2048, 3 * 2048}, {3 * 2048, 2048}, {5 * 2048, 2048}, {0, 0}};
+    for (CopyWay way : {CopyWay::Fastest, CopyWay::CopyFileRange, CopyWay::SendFile, CopyWay::ReadWrite}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(way)) + " at " + std::to_string(c.offset) + " for " +
+                         std::to_string(c.length));
+            const fs::path to = dir / "out.dff";
+            Write(to, "an older, longer file that is emptied first" + std::string(20000, 'x'));
+            ASSERT_EQ(CopyRangeToNewFile(from, c.offset, c.length, to, way), CopyResult::Done);
+            std::string expected = c.offset < static_cast<std::int64_t>(src.size())
+                                       ? src.substr(static_cast<std::size_t>(c.offset), static_cast<std::size_t>(c.length))
+                                       : std::string();
+            expected.resize(static_cast<std::size_t>(c.length), '\0');
+            EXPECT_EQ(ReadFileBytes(to), expected);
+        }
+    }
+    char buf[16];
+    EXPECT_EQ(from.ReadAt(static_cast<std::int64_t>(src.size()) - 4, buf, 16), 4);
+    EXPECT_EQ(std::string(buf, 4), src.substr(src.size() - 4));
+}
+
+TEST(RangeCopy, ALinkInTheTargetsPlaceIsNotWrittenThrough) {
+    testing::TempDir dir;
+    Write(dir / "src.img", Pattern(2048));
+    Write(dir / "elsewhere.txt", "keep me");
+    std::error_code ec;
+    fs::create_symlink(dir / "elsewhere.txt", dir / "cop.dff", ec);
+    if (ec) GTEST_SKIP() << "no symbolic links here";
+    RangeSource from(dir / "src.img");
+    EXPECT_EQ(CopyRangeToNewFile(from, 0, 2048, dir / "cop.dff"), CopyResult::CannotCreate);
+    EXPECT_EQ(ReadFileBytes(dir / "elsewhere.txt"), "keep me");
+}
+
+TEST(RangeCopy, AMissingSourceDoesNotOpen) {
+    testing::TempDir dir;
+    RangeSource from(dir / "missing.img");
+    EXPECT_FALSE(from.IsOpen());
+    EXPECT_EQ(from.Size(), -1);
+}
+
+}  // namespace
+}  // namespace kerb
