@@ -1,6 +1,8 @@
 // Kerbwright: builds the real seams and shows the main window. No arguments.
 #include <QApplication>
+#include <QStandardPaths>
 
+#include "core/datafolder.h"
 #include "core/detect.h"
 #include "core/paths.h"
 #include "core/platform.h"
@@ -10,19 +12,28 @@
 #include "ui/browsedir.h"
 #include "ui/controls.h"
 #include "ui/frmmain.h"
+#include "ui/qtext.h"
 #include "ui/qtprompter.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kerbwright"));
+    // Also the name of the per-user data folder (AppDataLocation).
+    QApplication::setApplicationName(QString::fromLatin1(kerb::kUserDataName));
     QApplication::setWindowIcon(kerb::ui::AppIcon());
+    // The desktop's font, or the size the user chose for this tool.
+    kerb::ui::ApplyFontSizeChoice();
 
-    kerb::AppState state;
-    state.installFolder = kerb::platform::ExecutableFolder().string();
-    kerb::QtSettingsStore store;
     kerb::ui::QtPrompter prompter;
+    kerb::AppState state;
+    const std::filesystem::path exeFolder = kerb::platform::ExecutableFolder();
+    const kerb::DataFolderChoice data = kerb::ChooseDataFolder(
+        exeFolder, kerb::ui::PathS(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+    if (!data.problem.empty()) prompter.Message("Error", data.problem);
+    state.installFolder = data.installFolder.string();
+    kerb::QtSettingsStore store;
     kerb::ui::frmMain window(state, store, prompter, kerb::ui::QtFileChooser(state.installFolder));
     prompter.SetOwner(&window);
+    window.SetDataFolderNote(data.Note());
     window.SetGameDetector([] {
         std::vector<std::string> folders;
         for (const auto& f : kerb::DetectGameFolders(kerb::UserEnvironment::OfThisProcess()).Usable())

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "core/datafolder.h"
+#include "core/detect.h"
 #include "core/platform.h"
 #include "core/textfile.h"
 #include "qtsettings/qtsettingsstore.h"
@@ -13,7 +15,13 @@ int main(int argc, char** argv) {
     kerb::QtSettingsStore store;
     std::string exeFolder;
     try {
-        exeFolder = kerb::PathText(kerb::platform::ExecutableFolder());
+        // The window's data folder: beside the program, installed, or the
+        // user's own copy of an installed one that cannot be written.
+        const kerb::DataFolderChoice data = kerb::ChooseDataFolder(
+            kerb::platform::ExecutableFolder(),
+            kerb::UserDataFolder(kerb::UserEnvironment::OfThisProcess(), kerb::kUserDataName));
+        if (!data.problem.empty()) std::cerr << "warning: " << data.problem << "\n";
+        exeFolder = kerb::PathText(data.installFolder);
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return kerb::cli::kExitFailed;

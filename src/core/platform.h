@@ -59,6 +59,10 @@ inline constexpr bool kWindows = true;
 #else
 inline constexpr bool kWindows = false;
 #endif
+// Creates an empty file at `file` only when nothing is there yet (never
+// through a link); false when something was there or it could not be made.
+bool CreateNewFile(const std::filesystem::path& file);
+
 // The user's home folder ($HOME, or %USERPROFILE% on Windows); empty when unknown.
 std::filesystem::path HomeFolder();
 // A text value of the registry ("HKCU" or "HKLM", a key path with backslashes,

@@ -3,44 +3,271 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPointF>
+#include <QStyle>
+#include <QVariant>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace kerb::ui {
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
-                  int height) {
+namespace {
+constexpr const char* kTwipsProperty = "kerbTwips";
+constexpr const char* kKeepPixelsProperty = "kerbKeepPixels";
+constexpr const char* kAreaProperty = "kerbTwipsArea";
+constexpr const char* kScaleProperty = "kerbScale";
+constexpr double kTwipsPerPixel = 15.0;
+}  // namespace
+
+Scale Scale::ForFont(const QFont& font) {
+    const QFontMetricsF fm(font);
+    const double average =
+        fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0;
+    const double line = QFontMetrics(font).height();
+    return Scale(std::max(1.0, average / kBaseCharWidth), std::max(1.0, line / kBaseLineHeight));
+}
+
+int Scale::X(int twips) const { return static_cast<int>(std::lround(twips * x_ / kTwipsPerPixel)); }
+int Scale::Y(int twips) const { return static_cast<int>(std::lround(twips * y_ / kTwipsPerPixel)); }
+
+QRect Scale::Rect(const QRect& t) const {
+    const int left = X(t.x()), top = Y(t.y());
+    return QRect(left, top, X(t.x() + t.width()) - left, Y(t.y() + t.height()) - top);
+}
+
+namespace detail {
+void SetTwips(QWidget* w, const QString& name, const QRect& twips) {
+    w->setObjectName(name);
+    w->setProperty(kTwipsProperty, twips);
+    w->setGeometry(Scale().Rect(twips));
+}
+}  // namespace detail
+
+std::optional<QRect> TwipsOf(const QWidget* w) {
+    const QVariant v = w->property(kTwipsProperty);
+    if (!v.isValid()) return std::nullopt;
+    return v.toRect();
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& name, const QString& text, int left, int top, int width,
+                  int height, Qt::Alignment align) {
     auto* l = Place(new QLabel(text, parent), name, left, top, width, height);
-    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Boxes taller than one line hold a paragraph.
-    if (Px(height) > 2 * l->fontMetrics().height()) l->setWordWrap(true);
+    l->setAlignment(align);
+    // A box drawn two lines high or more holds a paragraph.
+    if (height >= 2 * Scale::kBaseLineHeight * kTwipsPerPixel) l->setWordWrap(true);
     return l;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
+QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& text, int left, int top, int width,
                         int height) {
     return Place(new QPushButton(text, parent), name, left, top, width, height);
 }
 
-QComboBox* MakeCombo(QWidget* parent, const char* name, int left, int top, int width, int height) {
+QComboBox* MakeCombo(QWidget* parent, const QString& name, int left, int top, int width, int height) {
     auto* c = Place(new QComboBox(parent), name, left, top, width, height);
     c->setEditable(false);
     c->setCurrentIndex(-1);
     return c;
 }
 
-QFont WindowFont() {
-    // The layouts were drawn for a narrow 8-point sans serif: prefer one of the
-    // Arial-like faces, then shrink until the widest one-line caption fits.
+QCheckBox* MakeTagBox(QWidget* parent, const QString& name, const QString& caption, int tag, int left, int top,
+                      int width, int height) {
+    auto* b = Place(new QCheckBox(caption, parent), name, left, top, width, height);
+    // The caption stands left of the box.
+    b->setLayoutDirection(Qt::RightToLeft);
+    b->setProperty("Tag", QString::number(tag));
+    return b;
+}
+
+QLabel* MakePictureBox(QWidget* parent, const QString& name, int left, int top, int width, int height) {
+    auto* box = Place(new QLabel(parent), name, left, top, width, height);
+    box->setProperty(kKeepPixelsProperty, true);
+    return box;
+}
+
+QString ArrayName(const char* name, int index) {
+    return QString::fromLatin1(name) + QLatin1Char('(') + QString::number(index) + QLatin1Char(')');
+}
+
+void SetTwipsArea(QWidget* area, int width, int height) { area->setProperty(kAreaProperty, QSize(width, height)); }
+
+namespace {
+
+struct Placed {
+    QWidget* w;
+    QRect twips;
+};
+
+std::vector<Placed> PlacedUnder(QWidget* root) {
+    std::vector<Placed> out;
+    for (QWidget* w : root->findChildren<QWidget*>())
+        if (auto t = TwipsOf(w)) out.push_back({w, *t});
+    return out;
+}
+
+bool KeepsPixels(const QWidget* w) { return w->property(kKeepPixelsProperty).toBool(); }
+
+QLabel* TextLabel(QWidget* w) {
+    auto* l = qobject_cast<QLabel*>(w);
+    return l && !l->text().isEmpty() && l->pixmap().isNull() ? l : nullptr;
+}
+
+bool Meet(int a0, int a1, int b0, int b1) { return a0 < b1 && b0 < a1; }
+
+// The twips a caption may take across: its own box, widened on the side its
+// text grows towards up to the nearest control of the same rows or the edge of
+// its area. [left, right) in the parent's twips.
+std::pair<int, int> RoomAcross(const Placed& p, const std::vector<Placed>& all, Qt::Alignment align) {
+    const QRect& t = p.twips;
+    int left = t.left(), right = t.left() + t.width();
+    QWidget* parent = p.w->parentWidget();
+    const QVariant area = parent ? parent->property(kAreaProperty) : QVariant();
+    const bool growsRight = !(align & (Qt::AlignRight | Qt::AlignHCenter));
+    const bool growsLeft = (align & Qt::AlignRight) != 0;
+    if (area.isValid()) {
+        if (growsRight) right = std::max(right, area.toSize().width());
+        if (growsLeft) left = std::min(left, 0);
+    }
+    for (const Placed& q : all) {
+        if (q.w == p.w || q.w->parentWidget() != parent) continue;
+        const QRect& r = q.twips;
+        if (!Meet(r.top(), r.top() + r.height(), t.top(), t.top() + t.height())) continue;
+        if (r.left() > t.left()) right = std::min(right, r.left());
+        if (r.left() < t.left()) left = std::max(left, r.left() + r.width());
+    }
+    return {left, right};
+}
+
+// The twips a paragraph may take downwards: to the nearest control below it in
+// the same columns or the bottom of its area.
+int RoomBelow(const Placed& p, const std::vector<Placed>& all) {
+    const QRect& t = p.twips;
+    int bottom = t.top() + t.height();
+    QWidget* parent = p.w->parentWidget();
+    const QVariant area = parent ? parent->property(kAreaProperty) : QVariant();
+    if (area.isValid()) bottom = std::max(bottom, area.toSize().height());
+    for (const Placed& q : all) {
+        if (q.w == p.w || q.w->parentWidget() != parent) continue;
+        const QRect& r = q.twips;
+        if (!Meet(r.left(), r.left() + r.width(), t.left(), t.left() + t.width())) continue;
+        if (r.top() > t.top()) bottom = std::min(bottom, r.top());
+    }
+    return bottom;
+}
+
+// Pixels a button's caption needs: the text and the frame the style draws around it.
+QSize ButtonText(const QPushButton* b) {
+    const QFontMetrics fm = b->fontMetrics();
+    return {fm.horizontalAdvance(b->text()) + 10, fm.height() + 4};
+}
+
+}  // namespace
+
+Scale FitLayout(QWidget* root, const std::vector<TextRoom>& extra) {
+    const std::vector<Placed> all = PlacedUnder(root);
+    const Scale base = Scale::ForFont(root->font());
+    double sx = base.x(), sy = base.y();
+    // One pixel to spare against the rounding of the edges.
+    auto raise = [](double& s, int pixels, int twips) {
+        if (pixels > 0 && twips > 0) s = std::max(s, (pixels + 1) * kTwipsPerPixel / twips);
+    };
+    for (const Placed& p : all) {
+        if (KeepsPixels(p.w)) continue;
+        if (QLabel* l = TextLabel(p.w)) {
+            if (l->wordWrap()) continue;  // below, once the width is known
+            const QSize hint = l->sizeHint();
+            const auto [left, right] = RoomAcross(p, all, l->alignment());
+            raise(sx, hint.width(), right - left);
+            raise(sy, hint.height(), p.twips.height());
+        } else if (auto* c = qobject_cast<QCheckBox*>(p.w)) {
+            // Across: the box, the gap and the caption; down: the taller of box and text.
+            raise(sx, c->sizeHint().width(), p.twips.width());
+            const int box = c->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, c);
+            raise(sy, std::max(box, c->fontMetrics().height()), p.twips.height());
+        } else if (auto* b = qobject_cast<QPushButton*>(p.w)) {
+            const QSize need = ButtonText(b);
+            raise(sx, need.width(), p.twips.width());
+            raise(sy, need.height(), p.twips.height());
+        } else if (qobject_cast<QComboBox*>(p.w) || qobject_cast<QLineEdit*>(p.w)) {
+            raise(sy, p.w->fontMetrics().height() + 4, p.twips.height());
+        }
+    }
+    for (const TextRoom& r : extra) {
+        raise(sx, r.pixels.width(), r.twips.width());
+        raise(sy, r.pixels.height(), r.twips.height());
+    }
+    // A paragraph wraps at the width the scale gives it and needs its lines' height.
+    for (const Placed& p : all) {
+        QLabel* l = TextLabel(p.w);
+        if (!l || !l->wordWrap() || KeepsPixels(p.w)) continue;
+        const int width = Scale(sx, sy).Rect(p.twips).width();
+        raise(sy, l->heightForWidth(width), RoomBelow(p, all) - p.twips.top());
+    }
+
+    const Scale s(sx, sy);
+    for (const Placed& p : all) {
+        QRect r = s.Rect(p.twips);
+        if (KeepsPixels(p.w)) {
+            p.w->move(r.topLeft());
+            continue;
+        }
+        if (QLabel* l = TextLabel(p.w)) {
+            if (!l->wordWrap()) {
+                const int need = l->sizeHint().width();
+                if (need > r.width()) {
+                    const auto [left, right] = RoomAcross(p, all, l->alignment());
+                    if (l->alignment() & Qt::AlignRight)
+                        r.setLeft(std::max(s.X(left), r.right() + 1 - need));
+                    else
+                        r.setWidth(std::min(need, s.X(right) - r.left()));
+                }
+            } else {
+                const int need = l->heightForWidth(r.width());
+                if (need > r.height()) r.setHeight(std::min(need, s.Y(RoomBelow(p, all)) - r.top()));
+            }
+        }
+        p.w->setGeometry(r);
+    }
+    root->setProperty(kScaleProperty, QPointF(sx, sy));
+    return s;
+}
+
+Scale LayoutScale(const QWidget* root) {
+    const QVariant v = root->property(kScaleProperty);
+    if (!v.isValid()) return Scale();
+    const QPointF p = v.toPointF();
+    return Scale(p.x(), p.y());
+}
+
+std::optional<double> FontSizeChoice(const char* text) {
+    if (!text || !*text) return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text, &end);
+    if (errno != 0 || end == text || *end != '\0' || !(v >= 6.0 && v <= 48.0)) return std::nullopt;
+    return v;
+}
+
+void ApplyFontSizeChoice() {
+    const char* text = std::getenv("KERBWRIGHT_FONT_SIZE");
+    if (!text || !*text) return;
+    const std::optional<double> size = FontSizeChoice(text);
+    if (!size) {
+        std::fprintf(stderr,
+                     "kerbwright: KERBWRIGHT_FONT_SIZE=\"%s\" is not a font size from 6 to 48 points; "
+                     "the desktop's font size is used.\n",
+                     text);
+        return;
+    }
     QFont f = QApplication::font();
-    QStringList families{QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
-                         QStringLiteral("Helvetica")};
-    families.append(f.families());
-    f.setFamilies(families);
-    f.setPointSizeF(8);
-    const QString widest = QStringLiteral("(Those are based on the originals. Not the one already modified)");
-    const int room = Px(4635);
-    while (f.pointSizeF() > 6 && QFontMetrics(f).horizontalAdvance(widest) > room) f.setPointSizeF(f.pointSizeF() - 0.5);
-    return f;
+    f.setPointSizeF(*size);
+    QApplication::setFont(f);
 }
 
 QIcon AppIcon() {
@@ -70,7 +297,9 @@ QPixmap NoPreviewPicture() {
     QImage img(75, 150, QImage::Format_RGB888);
     img.fill(Qt::white);
     QPainter p(&img);
-    QFont f = WindowFont();
+    // A picture keeps its pixels whatever the window's font: so does its text.
+    QFont f = QApplication::font();
+    f.setPixelSize(12);
     f.setBold(true);
     p.setFont(f);
     p.setPen(Qt::black);

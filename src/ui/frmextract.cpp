@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QProgressBar>
 #include <QTimer>
 
 #include "ui/busy.h"
@@ -10,6 +11,22 @@
 
 namespace kerb::ui {
 
+namespace {
+// The client area in twips: the form's, with a row below its labels for the progress bar.
+constexpr int kWidth = 4680, kHeight = 915;
+}  // namespace
+
+std::optional<int> CaptionPercent(const QString& caption) {
+    static const QLatin1String kStart("Extracting : (");
+    if (!caption.startsWith(kStart)) return std::nullopt;
+    const qsizetype end = caption.indexOf(QLatin1String("%) "), kStart.size());
+    if (end < 0) return std::nullopt;
+    bool ok = false;
+    const int percent = caption.mid(kStart.size(), end - kStart.size()).toInt(&ok);
+    if (!ok || percent < 0 || percent > 100) return std::nullopt;
+    return percent;
+}
+
 frmExtract::frmExtract(const Folders& folders, IPrompter& prompter, QWidget* parent)
     : QDialog(parent), folders_(folders), prompter_(prompter) {
     setObjectName(QStringLiteral("frmExtract"));
@@ -17,12 +34,17 @@ frmExtract::frmExtract(const Folders& folders, IPrompter& prompter, QWidget* par
     // A title bar without close, minimise or maximise buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowIcon(AppIcon());
-    setFont(WindowFont());
-    setFixedSize(Px(4680), Px(570));
     setModal(true);
 
     MakeLabel(this, "Label1", QStringLiteral("Extracting model files."), 60, 60, 4575, 255);
     MakeLabel(this, "Label2", QStringLiteral("This is only done once."), 60, 300, 4575, 255);
+    // The caption's percentage, drawn: the title bar alone is easy to miss.
+    prgExtract_ = Place(new QProgressBar(this), "prgExtract", 60, 600, 4575, 255);
+    prgExtract_->setRange(0, 100);
+    prgExtract_->setValue(0);
+    SetTwipsArea(this, kWidth, kHeight);
+    const Scale scale = FitLayout(this);
+    setFixedSize(scale.X(kWidth), scale.Y(kHeight));
 
     // The first lets the window be painted before the long work starts, the
     // second closes it once the last caption has been seen.
@@ -60,6 +82,7 @@ void frmExtract::closeEvent(QCloseEvent* e) {
 
 void frmExtract::ShowCaption(const QString& caption) {
     setWindowTitle(caption);
+    if (const std::optional<int> percent = CaptionPercent(caption)) prgExtract_->setValue(*percent);
     ++captionsShown_;
     repaint();
     // Paint and let the window system see the title; the main window is blocked anyway.
@@ -87,7 +110,10 @@ void frmExtract::StartTick() {
         // The last caption set is the one left on screen.
         if (havePending) ShowCaption(pending);
     } catch (const std::exception& e) {
-        if (havePending) setWindowTitle(pending);
+        if (havePending) {
+            setWindowTitle(pending);
+            if (const std::optional<int> percent = CaptionPercent(pending)) prgExtract_->setValue(*percent);
+        }
         result_.reset();
         prompter_.Message("Error", e.what());
         done_ = true;

@@ -1,6 +1,7 @@
 #pragma once
 // The first-run extraction window: copies the catalogue's model files out of
-// the game archive, shows its progress in the caption and closes itself.
+// the game archive, shows its progress in the caption and in a progress bar,
+// and closes itself.
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QString>
@@ -10,9 +11,13 @@
 #include "core/prompter.h"
 #include "core/settings.h"
 
+class QProgressBar;
 class QTimer;
 
 namespace kerb::ui {
+
+// The percentage of an extraction caption ("Extracting : (50%) army.dff").
+std::optional<int> CaptionPercent(const QString& caption);
 
 class frmExtract : public QDialog {
     Q_OBJECT
@@ -42,6 +47,7 @@ private:
 
     const Folders& folders_;
     IPrompter& prompter_;
+    QProgressBar* prgExtract_;
     QTimer* timStart_;
     QTimer* timTimer_;
     bool started_ = false;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -20,24 +21,11 @@
 #include "ui/sortedlist.h"
 #include "ui/tab_heads.h"
 #include "ui/tab_models.h"
-#include "ui/tabheader.h"
-
-#if __has_include("ui/tab_pedstats.h")
-#include "ui/tab_pedstats.h"
-#define KERB_HAVE_PEDSTATS 1
-#endif
-#if __has_include("ui/tab_pedbehaviors.h")
 #include "ui/tab_pedbehaviors.h"
-#define KERB_HAVE_PEDBEHAVIORS 1
-#endif
-#if __has_include("ui/tab_pedgroups.h")
-#include "ui/tab_pedgroups.h"
-#define KERB_HAVE_PEDGROUPS 1
-#endif
-#if __has_include("ui/tab_pedgeneral.h")
 #include "ui/tab_pedgeneral.h"
-#define KERB_HAVE_PEDGENERAL 1
-#endif
+#include "ui/tab_pedgroups.h"
+#include "ui/tab_pedstats.h"
+#include "ui/tabheader.h"
 
 #ifndef KERB_VERSION_MAJOR
 #define KERB_VERSION_MAJOR 1
@@ -48,7 +36,7 @@
 
 namespace kerb::ui {
 
-std::string AboutText() {
+std::string AboutText(const std::string& dataFolder) {
     return "Kerbwright v" + std::to_string(KERB_VERSION_MAJOR) + "." + std::to_string(KERB_VERSION_MINOR) +
            "\r\n"
            "\r\n"
@@ -58,25 +46,17 @@ std::string AboutText() {
            "The game and its files belong to their owners; this tool (c) 2002 the Kerbwright developers.\r\n"
            "Contact: the Kerbwright project\r\n"
            "\r\n"
-           "Keep the GTA3 modding community alive!";
+           "Keep the GTA3 modding community alive!" +
+           (dataFolder.empty() ? std::string() : "\r\n\r\n" + dataFolder);
 }
 
 namespace {
-// Two rows of tabs of 20 pixels: the pages' first controls start at 48.
-constexpr int kTabRowHeight = 20;
-
-// Stands in for a tab whose page is not part of this build.
-[[maybe_unused]] QWidget* Placeholder(QWidget* parent, const char* name) {
-    auto* page = new QWidget(parent);
-    page->setObjectName(QString::fromLatin1(name));
-    MakeLabel(page, "lblUnavailable", QStringLiteral("This tab is not available in this build."), 60, 720, 5115, 255);
-    return page;
-}
-
-template <class Tab>
-QWidget* MakeTab(AppState& state, IPrompter& prompter, QWidget* parent) {
-    return new Tab(state, prompter, parent);
-}
+// The client area and the tab control, in twips.
+constexpr int kClientWidth = 5535, kClientHeight = 5295;
+constexpr int kTabsLeft = 60, kTabsTop = 0, kTabsWidth = 5415, kTabsHeight = 5235;
+constexpr int kTabsPerRow = 3;
+// Two rows of tabs 300 twips high: the pages' first controls start at 720.
+constexpr int kTabRowHeight = 300;
 }  // namespace
 
 frmMain::frmMain(AppState& state, ISettingsStore& store, IPrompter& prompter, FileChooser chooser, QWidget* parent)
@@ -86,16 +66,28 @@ frmMain::frmMain(AppState& state, ISettingsStore& store, IPrompter& prompter, Fi
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(AppIcon());
-    setFont(WindowFont());
 
     BuildMenus();
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("frmMainClient"));
-    client->setFixedSize(Px(5535), Px(5295));
     setCentralWidget(client);
     BuildTabs();
+    Relayout();
     // Fixed size: the client area plus the menu bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void frmMain::Relayout() {
+    QWidget* client = centralWidget();
+    const Scale s = FitLayout(client, {{tabs_->TitleRoom(), QSize(kTabsWidth / kTabsPerRow, kTabRowHeight)}});
+    tabs_->SetRowHeight(s.Y(kTabRowHeight));
+    client->setFixedSize(s.X(kClientWidth), s.Y(kClientHeight));
+}
+
+void frmMain::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    // Another font, another scale: every caption stays whole.
+    if (e->type() == QEvent::FontChange && tabs_) Relayout();
 }
 
 void frmMain::BuildMenus() {
@@ -117,35 +109,25 @@ void frmMain::BuildMenus() {
     QMenu* help = menuBar()->addMenu(QStringLiteral("&?"));
     QAction* about = help->addAction(QStringLiteral("&About"));
     about->setObjectName(QStringLiteral("mnuAbout"));
-    connect(about, &QAction::triggered, this, [this] { prompter_.Message("About...", AboutText()); });
+    connect(about, &QAction::triggered, this, [this] { prompter_.Message("About...", AboutText(dataFolderNote_)); });
 }
 
 void frmMain::BuildTabs() {
-    tabs_ = new MultiRowTabs(3, kTabRowHeight, centralWidget());
-    tabs_->setObjectName(QStringLiteral("tabMain"));
-    Place(tabs_, "tabMain", 60, 0, 5415, 5235);
-    tabs_->AddPage(new TabModels(state_, prompter_, tabs_), QStringLiteral("Models"));
-    tabs_->AddPage(new TabHeads(state_, prompter_, tabs_), QStringLiteral("Heads"));
-#ifdef KERB_HAVE_PEDSTATS
-    tabs_->AddPage(MakeTab<TabPedStats>(state_, prompter_, tabs_), QStringLiteral("Ped Stats"));
-#else
-    tabs_->AddPage(Placeholder(tabs_, "tabPedStats"), QStringLiteral("Ped Stats"));
-#endif
-#ifdef KERB_HAVE_PEDBEHAVIORS
-    tabs_->AddPage(MakeTab<TabPedBehaviors>(state_, prompter_, tabs_), QStringLiteral("Ped Behaviors"));
-#else
-    tabs_->AddPage(Placeholder(tabs_, "tabPedBehaviors"), QStringLiteral("Ped Behaviors"));
-#endif
-#ifdef KERB_HAVE_PEDGROUPS
-    tabs_->AddPage(MakeTab<TabPedGroups>(state_, prompter_, tabs_), QStringLiteral("Ped Groups"));
-#else
-    tabs_->AddPage(Placeholder(tabs_, "tabPedGroups"), QStringLiteral("Ped Groups"));
-#endif
-#ifdef KERB_HAVE_PEDGENERAL
-    tabs_->AddPage(MakeTab<TabPedGeneral>(state_, prompter_, tabs_), QStringLiteral("Ped General Info"));
-#else
-    tabs_->AddPage(Placeholder(tabs_, "tabPedGeneral"), QStringLiteral("Ped General Info"));
-#endif
+    tabs_ = new MultiRowTabs(kTabsPerRow, Scale().Y(kTabRowHeight), centralWidget());
+    Place(tabs_, "tabMain", kTabsLeft, kTabsTop, kTabsWidth, kTabsHeight);
+    const std::pair<QWidget*, const char*> pages[] = {
+        {new TabModels(state_, prompter_, tabs_), "Models"},
+        {new TabHeads(state_, prompter_, tabs_), "Heads"},
+        {new TabPedStats(state_, prompter_, tabs_), "Ped Stats"},
+        {new TabPedBehaviors(state_, prompter_, tabs_), "Ped Behaviors"},
+        {new TabPedGroups(state_, prompter_, tabs_), "Ped Groups"},
+        {new TabPedGeneral(state_, prompter_, tabs_), "Ped General Info"},
+    };
+    for (const auto& [page, title] : pages) {
+        // Each page covers the whole tab control.
+        SetTwipsArea(page, kTabsWidth, kTabsHeight);
+        tabs_->AddPage(page, QString::fromLatin1(title));
+    }
     tabs_->SetCurrentIndex(0);
 }
 

@@ -14,8 +14,9 @@ namespace kerb::ui {
 
 class MultiRowTabs;
 
-// The About box's text (CR LF between lines).
-std::string AboutText();
+// The About box's text (CR LF between lines), closed by `dataFolder` (which
+// data folder is in use) when it is given.
+std::string AboutText(const std::string& dataFolder = {});
 
 class frmMain : public QMainWindow, private IStartupUi {
     Q_OBJECT
@@ -42,9 +43,12 @@ public:
     // Unset, nothing is looked for.
     using GameDetector = std::function<std::vector<std::string>()>;
     void SetGameDetector(GameDetector detector) { detector_ = std::move(detector); }
+    // Which data folder is in use, for the About box.
+    void SetDataFolderNote(std::string note) { dataFolderNote_ = std::move(note); }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     // IStartupUi
@@ -66,12 +70,15 @@ private:
 
     void BuildMenus();
     void BuildTabs();
+    // Puts every control at the pixels of the current font's scale.
+    void Relayout();
 
     AppState& state_;
     ISettingsStore& store_;
     IPrompter& prompter_;
     FileChooser chooser_;
     GameDetector detector_;
+    std::string dataFolderNote_;
     MultiRowTabs* tabs_ = nullptr;
     bool unloaded_ = false;
 };

@@ -17,6 +17,10 @@ std::string FolderPart(const std::string& path) {
     return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
 }
 
+namespace {
+constexpr int kWidth = 7395, kHeight = 1320;  // the client area, in twips
+}  // namespace
+
 frmOption::frmOption(Folders& folders, ISettingsStore& store, IPrompter& prompter, FileChooser chooser,
                      QWidget* parent)
     : QDialog(parent), folders_(folders), store_(store), prompter_(prompter), chooser_(std::move(chooser)) {
@@ -24,8 +28,6 @@ frmOption::frmOption(Folders& folders, ISettingsStore& store, IPrompter& prompte
     setWindowTitle(QStringLiteral("Options"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowIcon(AppIcon());
-    setFont(WindowFont());
-    setFixedSize(Px(7395), Px(1320));
     setModal(true);
 
     MakeLabel(this, "Label1", QStringLiteral("GTA3 Path :"), 60, 120, 1815, 255);
@@ -41,6 +43,9 @@ frmOption::frmOption(Folders& folders, ISettingsStore& store, IPrompter& prompte
     auto* done = MakeButton(this, "cmdDone", QStringLiteral("OK"), 3780, 840, 1155, 435);
     done->setDefault(true);
     done->setFocus();
+    SetTwipsArea(this, kWidth, kHeight);
+    const Scale scale = FitLayout(this);
+    setFixedSize(scale.X(kWidth), scale.Y(kHeight));
 
     connect(browse, &QPushButton::clicked, this, [this] { Browse(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });

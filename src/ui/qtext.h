@@ -33,7 +33,5 @@ inline QString ForDisplay(const std::string& s) {
     q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return q;
 }
-// Twips to pixels at 96 DPI.
-constexpr int Px(int twips) { return twips / 15; }
 
 }  // namespace kerb::ui

@@ -14,8 +14,8 @@
 namespace kerb::ui {
 
 namespace {
-QLabel* MakePictureBox(QWidget* parent, const char* name, int left, int top) {
-    auto* box = Place(new QLabel(parent), name, left, top, 1185, 2310);
+QLabel* PreviewBox(QWidget* parent, const char* name, int left, int top) {
+    auto* box = MakePictureBox(parent, name, left, top, 1185, 2310);
     box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     box->setLineWidth(2);
     box->setAutoFillBackground(true);
@@ -50,9 +50,9 @@ TabModels::TabModels(AppState& state, IPrompter& prompter, QWidget* parent)
     MakeLabel(this, "Label3", QStringLiteral("(Those are based on the originals. Not the one already modified)"), 60,
               1620, 4635, 315);
     cmbReplaceWith_ = MakeCombo(this, "cmbReplaceWith", 60, 1860, 5115, 315);
-    picToReplace_ = MakePictureBox(this, "picToReplace", 60, 2400);
+    picToReplace_ = PreviewBox(this, "picToReplace", 60, 2400);
     MakeLabel(this, "Label22", QStringLiteral(">>>"), 1380, 3480, 255, 255);
-    picReplaceWith_ = MakePictureBox(this, "picReplaceWith", 1740, 2400);
+    picReplaceWith_ = PreviewBox(this, "picReplaceWith", 1740, 2400);
     auto* kerbmix = MakeButton(this, "cmdKerbmix", QStringLiteral("Kerbmix those peds!"), 3240, 4260, 1875, 495);
     // What the game loads for the entry to replace, in words.
     auto* gameLoads = MakeLabel(this, "lblGameLoads", QString(), 60, 4770, 5115, 450);

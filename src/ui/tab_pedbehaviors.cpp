@@ -1,7 +1,6 @@
 #include "ui/tab_pedbehaviors.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
@@ -25,9 +24,11 @@ namespace {
 constexpr int kPageLeft = 45;   // twips
 constexpr int kPageTop = 420;   // twips
 
+constexpr int kInnerWidth = 5115, kInnerHeight = 3075;  // twips, the inner tab control
+
 template <class W>
-W* OnPage(W* w, const char* name, int left, int top, int width, int height) {
-    return Named(w, QString::fromLatin1(name), left - kPageLeft, top - kPageTop, width, height);
+W* OnPage(W* w, const std::string& name, int left, int top, int width, int height) {
+    return Place(w, QString::fromStdString(name), left - kPageLeft, top - kPageTop, width, height);
 }
 
 std::vector<std::string> Texts(const QListWidget* list) {
@@ -41,20 +42,20 @@ std::vector<std::string> Texts(const QListWidget* list) {
 
 TabPedBehaviors::TabPedBehaviors(AppState& state, IPrompter& prompter, QWidget* parent)
     : QWidget(parent), state_(state), prompter_(prompter) {
-    Label(this, "Label13", "Pedestrian behaviors :", 60, 720, 1695, 255);
-    cmbPedBehavior_ = PickList(this, "cmbPedBehavior", 60, 960, 5115, 315);
+    setObjectName(QStringLiteral("tabPedBehaviors"));
+    MakeLabel(this, "Label13", "Pedestrian behaviors :", 60, 720, 1695, 255);
+    cmbPedBehavior_ = MakeCombo(this, "cmbPedBehavior", 60, 960, 5115, 315);
 
-    tabPedBehavior_ = Named(new QTabWidget(this), "tabPedBehavior", 60, 1440, 5115, 3075);
+    tabPedBehavior_ = Place(new QTabWidget(this), "tabPedBehavior", 60, 1440, kInnerWidth, kInnerHeight);
     tabPedBehavior_->addTab(BuildPage("Threat", "Label14", "Label15", lstThreatsUsed_, lstThreatsNotUsed_),
                             "Threats");
     tabPedBehavior_->addTab(BuildPage("Avoid", "Label16", "Label17", lstAvoidsUsed_, lstAvoidsNotUsed_), "Avoids");
     tabPedBehavior_->setCurrentIndex(0);
 
-    auto* apply = Button(this, "cmdPedBehaviorApply", "Apply", 3180, 4620, 1875, 495);
+    auto* apply = MakeButton(this, "cmdPedBehaviorApply", "Apply", 3180, 4620, 1875, 495);
 
     connect(cmbPedBehavior_, &QComboBox::currentIndexChanged, this, &TabPedBehaviors::OnPedBehaviorChanged);
     connect(apply, &QPushButton::clicked, this, &TabPedBehaviors::OnApply);
-    FitTexts(this);
 }
 
 QWidget* TabPedBehaviors::BuildPage(const char* kind, const char* usedLabel, const char* notUsedLabel,
@@ -64,12 +65,11 @@ QWidget* TabPedBehaviors::BuildPage(const char* kind, const char* usedLabel, con
     const std::string k = kind;
     const std::string lists = k + "s";  // lstThreatsUsed, lstAvoidsUsed
 
-    auto* l1 = OnPage(new QLabel("In Use", page), usedLabel, 180, 480, 1815, 255);
-    l1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    used = OnPage(new QListWidget(page), ("lst" + lists + "Used").c_str(), 180, 720, 1875, 2205);
-    auto* l2 = OnPage(new QLabel("Not Used", page), notUsedLabel, 3000, 480, 1815, 255);
-    l2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    notUsed = OnPage(new QListWidget(page), ("lst" + lists + "NotUsed").c_str(), 3000, 720, 1875, 2205);
+    SetTwipsArea(page, kInnerWidth - 2 * kPageLeft, kInnerHeight - kPageTop - kPageLeft);
+    MakeLabel(page, usedLabel, "In Use", 180 - kPageLeft, 480 - kPageTop, 1815, 255);
+    used = OnPage(new QListWidget(page), "lst" + lists + "Used", 180, 720, 1875, 2205);
+    MakeLabel(page, notUsedLabel, "Not Used", 3000 - kPageLeft, 480 - kPageTop, 1815, 255);
+    notUsed = OnPage(new QListWidget(page), "lst" + lists + "NotUsed", 3000, 720, 1875, 2205);
     for (QListWidget* l : {used, notUsed}) l->setSelectionMode(QAbstractItemView::SingleSelection);
 
     struct Move {
@@ -82,8 +82,7 @@ QWidget* TabPedBehaviors::BuildPage(const char* kind, const char* usedLabel, con
     for (const Move& m : {Move{"MoveToUsed", "<", 720, false, true}, Move{"MoveToNotUsed", ">", 1080, false, false},
                           Move{"MoveAllToUsed", "<<", 1440, true, true},
                           Move{"MoveAllToNotUsed", ">>", 1800, true, false}}) {
-        auto* b = OnPage(new QPushButton(m.caption, page), ("cmd" + k + m.suffix).c_str(), 2160, m.top, 735, 315);
-        b->setAutoDefault(false);
+        auto* b = OnPage(new QPushButton(m.caption, page), "cmd" + k + m.suffix, 2160, m.top, 735, 315);
         QListWidget* from = m.toUsed ? notUsed : used;
         QListWidget* to = m.toUsed ? used : notUsed;
         if (m.all)
@@ -92,11 +91,6 @@ QWidget* TabPedBehaviors::BuildPage(const char* kind, const char* usedLabel, con
             connect(b, &QPushButton::clicked, this, [this, from, to] { MoveSelected(from, to); });
     }
     return page;
-}
-
-void TabPedBehaviors::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange) FitTexts(this);
 }
 
 void TabPedBehaviors::ShowPedBehavior(const clsPedBehavior& record) {

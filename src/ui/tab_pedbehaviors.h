@@ -19,9 +19,6 @@ public:
 
     void ShowPedBehavior(const kerb::clsPedBehavior& record);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void OnPedBehaviorChanged(int index);
     void OnApply();

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 
 #include "core/text.h"
 #include "peddata/edits.h"
@@ -37,29 +36,24 @@ bool LocksCarBoxes(const QString& ped) {
 
 TabPedGeneral::TabPedGeneral(AppState& state, IPrompter& prompter, QWidget* parent)
     : QWidget(parent), state_(state), prompter_(prompter) {
-    Label(this, "Label23", "Ped ID :", 60, 720, 1695, 255);
-    cmbPedDefault_ = PickList(this, "cmbPedDefault", 60, 960, 5115, 315);
-    Label(this, "Label24", "Based on :", 60, 1500, 1695, 255);
-    cmbPedDefaultStat_ = PickList(this, "cmbPedDefaultStat", 60, 1740, 2595, 315);
-    Label(this, "Label25", "Animation group :", 60, 2160, 2475, 255);
-    Label(this, "Label26", "(affects the walking style)", 60, 2400, 2415, 255);
-    cmbPedDefaultAnim_ = PickList(this, "cmbPedDefaultAnim", 60, 2640, 2595, 315);
-    Label(this, "Label27", "Can Drive :", 3120, 1500, 855, 255);
+    setObjectName(QStringLiteral("tabPedGeneral"));
+    MakeLabel(this, "Label23", "Ped ID :", 60, 720, 1695, 255);
+    cmbPedDefault_ = MakeCombo(this, "cmbPedDefault", 60, 960, 5115, 315);
+    MakeLabel(this, "Label24", "Based on :", 60, 1500, 1695, 255);
+    cmbPedDefaultStat_ = MakeCombo(this, "cmbPedDefaultStat", 60, 1740, 2595, 315);
+    MakeLabel(this, "Label25", "Animation group :", 60, 2160, 2475, 255);
+    MakeLabel(this, "Label26", "(affects the walking style)", 60, 2400, 2415, 255);
+    cmbPedDefaultAnim_ = MakeCombo(this, "cmbPedDefaultAnim", 60, 2640, 2595, 315);
+    MakeLabel(this, "Label27", "Can Drive :", 3120, 1500, 855, 255);
     for (int k = 0; k < 7; ++k) {
         const CarBox& c = kCarBoxes[static_cast<std::size_t>(k)];
         canDrive_[static_cast<std::size_t>(k)] =
-            TagBox(this, ArrayName("chkCanDrive", k), c.caption, 1 << k, 3090, c.top, 2055, 255);
+            MakeTagBox(this, ArrayName("chkCanDrive", k), c.caption, 1 << k, 3090, c.top, 2055, 255);
     }
-    auto* apply = Button(this, "cmdPedDefaultApply", "Apply", 3180, 4620, 1875, 495);
+    auto* apply = MakeButton(this, "cmdPedDefaultApply", "Apply", 3180, 4620, 1875, 495);
 
     connect(cmbPedDefault_, &QComboBox::currentIndexChanged, this, &TabPedGeneral::OnPedDefaultChanged);
     connect(apply, &QPushButton::clicked, this, &TabPedGeneral::OnApply);
-    FitTexts(this);
-}
-
-void TabPedGeneral::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange) FitTexts(this);
 }
 
 void TabPedGeneral::ShowPedDefault(const clsPedDefault& record) {

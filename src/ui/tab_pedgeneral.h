@@ -19,9 +19,6 @@ public:
 
     void ShowPedDefault(const kerb::clsPedDefault& record);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void OnPedDefaultChanged(int index);
     void OnApply();

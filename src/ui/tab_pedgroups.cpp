@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QEvent>
 #include <QPalette>
 
 #include "ui/busy.h"
@@ -36,34 +35,29 @@ void SetMemberColour(QComboBox* box, bool warn) {
 
 TabPedGroups::TabPedGroups(AppState& state, IPrompter& prompter, QWidget* parent)
     : QWidget(parent), state_(state), prompter_(prompter) {
-    Label(this, "Label18", "Zone :", 60, 720, 1695, 255);
-    cmbPedGroup_ = PickList(this, "cmbPedGroup", 60, 960, 5115, 315);
-    Label(this, "Label19", "Peds In The Zone :", 60, 1500, 1695, 255);
+    setObjectName(QStringLiteral("tabPedGroups"));
+    MakeLabel(this, "Label18", "Zone :", 60, 720, 1695, 255);
+    cmbPedGroup_ = MakeCombo(this, "cmbPedGroup", 60, 960, 5115, 315);
+    MakeLabel(this, "Label19", "Peds In The Zone :", 60, 1500, 1695, 255);
     constexpr std::array<int, 4> kTops{1740, 2160, 2580, 3000};
     for (int k = 0; k < 8; ++k) {
         // The first four down the left column, the last four down the right.
-        members_[static_cast<std::size_t>(k)] = PickList(this, ArrayName("cmbPedInGroup", k), k < 4 ? 60 : 2700,
+        members_[static_cast<std::size_t>(k)] = MakeCombo(this, ArrayName("cmbPedInGroup", k), k < 4 ? 60 : 2700,
                                                          kTops[static_cast<std::size_t>(k % 4)], 2475, 315);
     }
-    SetTextColour(Label(this, "Label20", "Text in red =", 60, 3420, 975, 255), kWarn);
-    Label(this, "Label21",
+    SetTextColour(MakeLabel(this, "Label20", "Text in red =", 60, 3420, 975, 255), kWarn);
+    MakeLabel(this, "Label21",
           "R* Suggest that you do not use male01 in any groups even if they seem to use it. Experience at your own "
           "risk.",
           1020, 3420, 4155, 675)
         ->setWordWrap(true);
-    auto* apply = Button(this, "cmdPedGroupApply", "Apply", 3180, 4620, 1875, 495);
+    auto* apply = MakeButton(this, "cmdPedGroupApply", "Apply", 3180, 4620, 1875, 495);
 
     connect(cmbPedGroup_, &QComboBox::currentIndexChanged, this, &TabPedGroups::OnPedGroupChanged);
     for (int k = 0; k < 8; ++k)
         connect(members_[static_cast<std::size_t>(k)], &QComboBox::currentIndexChanged, this,
                 [this, k] { OnPedInGroupChanged(k); });
     connect(apply, &QPushButton::clicked, this, &TabPedGroups::OnApply);
-    FitTexts(this);
-}
-
-void TabPedGroups::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange) FitTexts(this);
 }
 
 void TabPedGroups::ShowPedGroup(const clsPedGroup& group) {

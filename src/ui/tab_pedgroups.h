@@ -18,9 +18,6 @@ public:
 
     void ShowPedGroup(const kerb::clsPedGroup& group);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void OnPedGroupChanged(int index);
     void OnPedInGroupChanged(int k);

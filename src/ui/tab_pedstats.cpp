@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QLineEdit>
 #include <algorithm>
 
@@ -44,30 +43,25 @@ constexpr int kMaxLength = 4;
 
 TabPedStats::TabPedStats(AppState& state, IPrompter& prompter, QWidget* parent)
     : QWidget(parent), state_(state), prompter_(prompter) {
-    Label(this, "Label4", "Pedestrian statistics :", 60, 720, 1695, 255);
-    cmbPedStat_ = PickList(this, "cmbPedStat", 60, 960, 5115, 315);
+    setObjectName(QStringLiteral("tabPedStats"));
+    MakeLabel(this, "Label4", "Pedestrian statistics :", 60, 720, 1695, 255);
+    cmbPedStat_ = MakeCombo(this, "cmbPedStat", 60, 960, 5115, 315);
 
     for (int i = 0; i < 8; ++i) {
         const Row& r = kRows[static_cast<std::size_t>(i)];
         captions_[static_cast<std::size_t>(i)] = QString::fromLatin1(r.caption);
         // Every label ends at 2115.
-        Label(this, r.label, r.caption, r.labelLeft, r.top, 2115 - r.labelLeft, 255, Qt::AlignRight | Qt::AlignVCenter);
-        auto* t = Named(new QLineEdit(this), r.textBox, 2220, r.top - 60, 615, 315);
+        MakeLabel(this, r.label, r.caption, r.labelLeft, r.top, 2115 - r.labelLeft, 255, Qt::AlignRight | Qt::AlignVCenter);
+        auto* t = Place(new QLineEdit(this), r.textBox, 2220, r.top - 60, 615, 315);
         t->setMaxLength(kMaxLength);
         values_[static_cast<std::size_t>(i)] = t;
         flags_[static_cast<std::size_t>(i)] =
-            TagBox(this, ArrayName("chkPedStatFlag", i), r.flag, 1 << i, 3120, r.top, 1995, 255);
+            MakeTagBox(this, ArrayName("chkPedStatFlag", i), r.flag, 1 << i, 3120, r.top, 1995, 255);
     }
-    auto* apply = Button(this, "cmdPedStatApply", "Apply", 3180, 4620, 1875, 495);
+    auto* apply = MakeButton(this, "cmdPedStatApply", "Apply", 3180, 4620, 1875, 495);
 
     connect(cmbPedStat_, &QComboBox::currentIndexChanged, this, &TabPedStats::OnPedStatChanged);
     connect(apply, &QPushButton::clicked, this, &TabPedStats::OnApply);
-    FitTexts(this);
-}
-
-void TabPedStats::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange) FitTexts(this);
 }
 
 void TabPedStats::ClearPedStatValues() {

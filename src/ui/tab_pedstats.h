@@ -20,9 +20,6 @@ public:
 
     void ShowPedStat(const kerb::clsPedStat& record);
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     void OnPedStatChanged(int index);
     void OnApply();

@@ -1,6 +1,7 @@
 #include "ui/tabheader.h"
 
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -50,6 +51,24 @@ void MultiRowTabs::SetCurrentIndex(int index) {
 
 QWidget* MultiRowTabs::Page(int index) const { return stack_->widget(index); }
 int MultiRowTabs::Count() const { return stack_->count(); }
+
+void MultiRowTabs::SetRowHeight(int pixels) {
+    if (pixels == rowHeight_) return;
+    rowHeight_ = pixels;
+    Relayout();
+}
+
+QSize MultiRowTabs::TitleRoom() const {
+    QSize room;
+    for (QAbstractButton* b : group_->buttons()) {
+        QFont bold = b->font();
+        bold.setBold(true);
+        const QFontMetrics fm(bold);
+        // Room for the border and a little air on each side.
+        room = room.expandedTo(QSize(fm.horizontalAdvance(b->text()) + 10, fm.height() + 4));
+    }
+    return room;
+}
 
 void MultiRowTabs::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);

@@ -22,6 +22,10 @@ public:
     void SetCurrentIndex(int index);
     QWidget* Page(int index) const;
     int Count() const;
+    // Rows follow the window's scale.
+    void SetRowHeight(int pixels);
+    // The pixels the widest title needs in its tab (a checked tab shows it in bold).
+    QSize TitleRoom() const;
 
 signals:
     void currentChanged(int index);

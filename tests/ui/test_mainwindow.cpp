@@ -11,7 +11,16 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QTabWidget>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 
+#include "core/datafolder.h"
+#include "core/detect.h"
 #include "ui/controls.h"
 #include "ui/frmextract.h"
 #include "ui/frmoption.h"
@@ -54,14 +63,24 @@ const Placed kOptionControls[] = {
     {"cmdDone", 3780, 840, 1155, 435},
 };
 
-const Placed kExtractControls[] = {{"Label1", 60, 60, 4575, 255}, {"Label2", 60, 300, 4575, 255}};
+const Placed kExtractControls[] = {
+    {"Label1", 60, 60, 4575, 255}, {"Label2", 60, 300, 4575, 255}, {"prgExtract", 60, 600, 4575, 255}};
 
-void ExpectPlaced(QWidget* root, const Placed* begin, const Placed* end) {
+// Every control at its twips through the window's scale; a label whose text
+// needs more room than its box may be wider, never elsewhere.
+void ExpectPlaced(QWidget* root, const ui::Scale& scale, const Placed* begin, const Placed* end) {
     for (const Placed* p = begin; p != end; ++p) {
         SCOPED_TRACE(p->name);
         auto* w = Find<QWidget>(root, p->name);
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->geometry(), QRect(ui::Px(p->left), ui::Px(p->top), ui::Px(p->width), ui::Px(p->height)));
+        const QRect want = scale.Rect(QRect(p->left, p->top, p->width, p->height));
+        if (qobject_cast<QLabel*>(w)) {
+            EXPECT_EQ(w->pos(), want.topLeft());
+            EXPECT_EQ(w->height(), want.height());
+            EXPECT_GE(w->width(), want.width());
+        } else {
+            EXPECT_EQ(w->geometry(), want);
+        }
     }
 }
 
@@ -77,18 +96,19 @@ struct MainWindow : ::testing::Test {
 
 TEST_F(MainWindow, IsAFixedWindowWithItsControlsWhereTheFormsPutThem) {
     EXPECT_EQ(w->windowTitle(), "Kerbwright!");
-    EXPECT_EQ(w->centralWidget()->size(), QSize(ui::Px(5535), ui::Px(5295)));
+    const ui::Scale scale = ui::LayoutScale(w->centralWidget());
+    EXPECT_EQ(w->centralWidget()->size(), QSize(scale.X(5535), scale.Y(5295)));
     EXPECT_EQ(w->minimumSize(), w->maximumSize());
     EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_FALSE(w->windowIcon().isNull());
     // The pictures size themselves; their place is what counts here.
     for (const char* name : {"picToReplace", "picReplaceWith"})
-        EXPECT_EQ(Find<QWidget>(w.get(), name)->pos(), QPoint(ui::Px(name[3] == 'T' ? 60 : 1740), ui::Px(2400)));
+        EXPECT_EQ(Find<QWidget>(w.get(), name)->pos(), QPoint(scale.X(name[3] == 'T' ? 60 : 1740), scale.Y(2400)));
     std::vector<Placed> fixed;
     for (const Placed& p : kMainControls)
         if (std::string(p.name).rfind("pic", 0) != 0) fixed.push_back(p);
-    ExpectPlaced(w.get(), fixed.data(), fixed.data() + fixed.size());
+    ExpectPlaced(w.get(), scale, fixed.data(), fixed.data() + fixed.size());
 }
 
 TEST_F(MainWindow, SixTabsInTwoRowsOfThreeStartingOnModels) {
@@ -106,7 +126,7 @@ TEST_F(MainWindow, SixTabsInTwoRowsOfThreeStartingOnModels) {
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(buttons[i]->y(), buttons[i / 3 * 3]->y()) << i;        // rows of three
         EXPECT_EQ(buttons[i]->x(), buttons[i % 3]->x()) << i;            // columns line up
-        EXPECT_LT(buttons[i]->geometry().bottom(), ui::Px(720)) << i;    // above the pages' first controls
+        EXPECT_LT(buttons[i]->geometry().bottom(), ui::LayoutScale(w->centralWidget()).Y(720)) << i;  // above the pages' first controls
     }
     EXPECT_GT(buttons[3]->y(), buttons[0]->y());
 
@@ -151,6 +171,31 @@ TEST_F(MainWindow, MenusAndTheAboutBox) {
     EXPECT_NE(lines[6].find("Kerbwright"), std::string::npos);
     EXPECT_EQ(lines[8], "Keep the GTA3 modding community alive!");
     EXPECT_EQ(about.text.find('@'), std::string::npos);
+
+    // With the data folder in use told, it closes the box after an empty line.
+    w->SetDataFolderNote("Data folder: /home/me/.local/share/Kerbwright/data (per-user copy of /usr/share/kerbwright/data)");
+    Find<QAction>(w.get(), "mnuAbout")->trigger();
+    ASSERT_EQ(s.prompter.prompts.size(), 2u);
+    EXPECT_EQ(s.prompter.prompts[1].text,
+              about.text + "\r\n\r\nData folder: /home/me/.local/share/Kerbwright/data (per-user copy of "
+                           "/usr/share/kerbwright/data)");
+}
+
+// The command line computes the window's per-user data folder without Qt.
+TEST(UserDataFolder, IsQtsAppDataLocation) {
+    App();
+    const QString name = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(QString::fromLatin1(kUserDataName));
+    TempFolder temp;
+    const QByteArray before = qgetenv("XDG_DATA_HOME");
+    for (const std::string& xdg : {temp.path().string(), std::string()}) {
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(xdg));
+        EXPECT_EQ(fs::path(ui::PathS(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))),
+                  UserDataFolder(UserEnvironment::OfThisProcess(), kUserDataName))
+            << xdg;
+    }
+    qputenv("XDG_DATA_HOME", before);
+    QCoreApplication::setApplicationName(name);
 }
 
 // Text that needs more room than its control has is cut off on screen.
@@ -180,25 +225,147 @@ void ExpectNoClippedText(QWidget* root) {
     }
 }
 
-TEST_F(MainWindow, NoTextIsClippedOnAnyTabOrDialog) {
+// Where a control shows something: a label its text, anything else its box.
+QRect Occupied(QWidget* w) {
+    auto* l = qobject_cast<QLabel*>(w);
+    if (!l || !l->pixmap().isNull()) return w->geometry();
+    if (l->text().isEmpty()) return {};
+    const QRect room = l->contentsRect();
+    const QFontMetrics fm = l->fontMetrics();
+    const QSize text = l->wordWrap()
+                           ? fm.boundingRect(QRect(0, 0, room.width(), 10000), Qt::TextWordWrap, l->text()).size()
+                           : fm.size(0, l->text());
+    return QStyle::alignedRect(Qt::LeftToRight, l->alignment(), text, room).translated(l->pos());
+}
+
+// No two controls placed on `area` show anything in the same pixels, and every
+// one lies inside the area.
+void ExpectNoOverlap(QWidget* area) {
+    std::vector<QWidget*> placed;
+    for (QWidget* c : area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (ui::TwipsOf(c)) placed.push_back(c);
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const QRect a = Occupied(placed[i]);
+        EXPECT_TRUE(area->rect().contains(placed[i]->geometry()))
+            << placed[i]->objectName().toStdString() << " leaves its area";
+        for (std::size_t k = i + 1; k < placed.size(); ++k)
+            EXPECT_FALSE(a.intersects(Occupied(placed[k])))
+                << placed[i]->objectName().toStdString() << " overlaps " << placed[k]->objectName().toStdString();
+    }
+}
+
+// Every caption under `root` in the window's own font: none was made smaller to fit.
+void ExpectFontKept(QWidget* root, const QFont& font) {
+    for (QWidget* c : root->findChildren<QWidget*>()) {
+        if (!qobject_cast<QLabel*>(c) && !qobject_cast<QAbstractButton*>(c)) continue;
+        EXPECT_EQ(QFontInfo(c->font()).pointSizeF(), QFontInfo(font).pointSizeF()) << c->objectName().toStdString();
+    }
+}
+
+// A font the layout is checked in; no family means the desktop's (the application font).
+struct FontCase {
+    const char* family;
+    double points;
+    const char* package;  // the Debian package that has it
+};
+
+std::string CaseName(const ::testing::TestParamInfo<FontCase>& info) {
+    if (!info.param.family) return "DesktopFont";
+    std::string name;
+    for (const char* c = info.param.family; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    return name + std::to_string(static_cast<int>(info.param.points)) + "pt";
+}
+
+struct WindowInFont : ::testing::TestWithParam<FontCase> {
+    void SetUp() override {
+        App();
+        saved = QApplication::font();
+        const FontCase& c = GetParam();
+        if (c.family) {
+            QFont f(QString::fromLatin1(c.family));
+            f.setPointSizeF(c.points);
+            if (QFontInfo(f).family() != f.family())
+                GTEST_FAIL() << "The font \"" << c.family << "\" is not installed (Debian package " << c.package
+                             << ", which scripts/setup installs); the layout cannot be checked in it. "
+                             << "Found \"" << QFontInfo(f).family().toStdString() << "\" instead.";
+            QApplication::setFont(f);
+        }
+        s = std::make_unique<GameSetup>();
+        s->StoreGamePath(s->GameFolder());
+        w = s->MakeMain();
+        if (!w->Load()) GTEST_FAIL() << "start-up ended";
+    }
+    void TearDown() override {
+        w.reset();
+        s.reset();
+        QApplication::setFont(saved);
+    }
+    QFont saved;
+    std::unique_ptr<GameSetup> s;
+    std::unique_ptr<ui::frmMain> w;
+};
+
+TEST_P(WindowInFont, NoTextIsClippedShrunkOrOverlappedOnAnyTabOrDialog) {
+    const QFont font = QApplication::font();
     for (int i = 0; i < w->Tabs()->Count(); ++i) {
-        SCOPED_TRACE(i);
+        SCOPED_TRACE("tab " + std::to_string(i));
         w->Tabs()->SetCurrentIndex(i);
-        ExpectNoClippedText(w->Tabs()->Page(i));
+        QWidget* page = w->Tabs()->Page(i);
+        ExpectNoClippedText(page);
+        ExpectNoOverlap(page);
+        // The inner pages of the behaviours tab, each in turn.
+        if (auto* inner = page->findChild<QTabWidget*>("tabPedBehavior"))
+            for (int k = 0; k < inner->count(); ++k) {
+                inner->setCurrentIndex(k);
+                QApplication::processEvents();
+                ExpectNoOverlap(inner->widget(k));
+            }
     }
     ExpectNoClippedText(Find<QWidget>(w.get(), "tabHeader"));
-    ui::frmOption options(s.state.folders, s.store, s.prompter, s.Chooser(), w.get());
+    ExpectFontKept(w.get(), font);
+    ui::frmOption options(s->state.folders, s->store, s->prompter, s->Chooser(), w.get());
     ExpectNoClippedText(&options);
-    ui::frmExtract extract(s.state.folders, s.prompter, w.get());
+    ExpectNoOverlap(&options);
+    ExpectFontKept(&options, font);
+    ui::frmExtract extract(s->state.folders, s->prompter, w.get());
     ExpectNoClippedText(&extract);
+    ExpectNoOverlap(&extract);
+    ExpectFontKept(&extract, font);
 }
+
+// The window grows with its font's metrics, on both axes, and never below the drawn layout.
+TEST_P(WindowInFont, TheWindowFollowsTheFontsMetrics) {
+    const ui::Scale base = ui::Scale::ForFont(QApplication::font());
+    const ui::Scale scale = ui::LayoutScale(w->centralWidget());
+    EXPECT_GE(scale.x(), base.x());
+    EXPECT_GE(scale.y(), base.y());
+    EXPECT_GE(scale.x(), 1.0);
+    EXPECT_GE(scale.y(), 1.0);
+    EXPECT_EQ(w->centralWidget()->size(), QSize(scale.X(5535), scale.Y(5295)));
+    // The previews keep their pixels; the box around them grows.
+    EXPECT_EQ(Find<QLabel>(w.get(), "picToReplace")->size(), QSize(79, 154));
+    std::printf("[ window ] %s: client %dx%d, scale %.3f x %.3f\n",
+                QFontInfo(QApplication::font()).family().toStdString().c_str(), w->centralWidget()->width(),
+                w->centralWidget()->height(), scale.x(), scale.y());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, WindowInFont,
+                         ::testing::Values(FontCase{nullptr, 0, nullptr},
+                                           FontCase{"DejaVu Sans", 8, "fonts-dejavu-core"},
+                                           FontCase{"DejaVu Sans", 10, "fonts-dejavu-core"},
+                                           FontCase{"DejaVu Sans", 11, "fonts-dejavu-core"},
+                                           FontCase{"Liberation Sans", 8, "fonts-liberation2"},
+                                           FontCase{"DejaVu Sans Mono", 10, "fonts-dejavu-core"}),
+                         CaseName);
 
 TEST_F(MainWindow, DialogsHaveTheirCaptionsSizesAndControls) {
     ui::frmOption options(s.state.folders, s.store, s.prompter, s.Chooser(), w.get());
     EXPECT_EQ(options.windowTitle(), "Options");
-    EXPECT_EQ(options.size(), QSize(ui::Px(7395), ui::Px(1320)));
+    const ui::Scale optionScale = ui::LayoutScale(&options);
+    EXPECT_EQ(options.size(), QSize(optionScale.X(7395), optionScale.Y(1320)));
     EXPECT_FALSE(options.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-    ExpectPlaced(&options, std::begin(kOptionControls), std::end(kOptionControls));
+    ExpectPlaced(&options, optionScale, std::begin(kOptionControls), std::end(kOptionControls));
     const char* captions[][2] = {{"Label1", "GTA3 Path :"}, {"cmdGTA3Browse", "Browse"}, {"cmdCancel", "Cancel"}, {"cmdDone", "OK"}};
     for (auto& c : captions) {
         QWidget* control = Find<QWidget>(&options, c[0]);
@@ -209,10 +376,37 @@ TEST_F(MainWindow, DialogsHaveTheirCaptionsSizesAndControls) {
     EXPECT_TRUE(Find<QPushButton>(&options, "cmdDone")->isDefault());
 
     ui::frmExtract extract(s.state.folders, s.prompter, w.get());
-    EXPECT_EQ(extract.size(), QSize(ui::Px(4680), ui::Px(570)));
-    ExpectPlaced(&extract, std::begin(kExtractControls), std::end(kExtractControls));
+    // The form's area and a row below its labels for the progress bar.
+    const ui::Scale extractScale = ui::LayoutScale(&extract);
+    EXPECT_EQ(extract.size(), QSize(extractScale.X(4680), extractScale.Y(915)));
+    ExpectPlaced(&extract, extractScale, std::begin(kExtractControls), std::end(kExtractControls));
     EXPECT_EQ(Find<QLabel>(&extract, "Label1")->text(), "Extracting model files.");
     EXPECT_EQ(Find<QLabel>(&extract, "Label2")->text(), "This is only done once.");
+}
+
+TEST(FontSizeChoice, TakesPointsFromSixToFortyEightAndNothingElse) {
+    const struct {
+        const char* text;
+        std::optional<double> size;
+    } cases[] = {{"11", 11.0}, {"6", 6.0}, {"48", 48.0}, {"10.5", 10.5}, {"", std::nullopt}, {"5.9", std::nullopt},
+                 {"49", std::nullopt}, {"11pt", std::nullopt}, {"eleven", std::nullopt}, {" 11", 11.0},
+                 {"nan", std::nullopt}, {"1e400", std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(ui::FontSizeChoice(c.text), c.size) << '"' << c.text << '"';
+    EXPECT_EQ(ui::FontSizeChoice(nullptr), std::nullopt);
+}
+
+TEST(FontSizeChoice, SetsTheApplicationFontOrLeavesItAsItWas) {
+    App();
+    const QFont saved = QApplication::font();
+    qputenv("KERBWRIGHT_FONT_SIZE", "13");
+    ui::ApplyFontSizeChoice();
+    EXPECT_EQ(QApplication::font().pointSizeF(), 13.0);
+    EXPECT_EQ(QApplication::font().family(), saved.family());
+    qputenv("KERBWRIGHT_FONT_SIZE", "huge");
+    ui::ApplyFontSizeChoice();
+    EXPECT_EQ(QApplication::font().pointSizeF(), 13.0);
+    qunsetenv("KERBWRIGHT_FONT_SIZE");
+    QApplication::setFont(saved);
 }
 
 // The real prompter: no icon, the exact title, CR LF as line breaks, Yes the default.
