@@ -340,6 +340,8 @@ void modArchive::CopyOut(std::int32_t offset, std::int32_t size, const std::stri
 
 void modArchive::CheckCanAppend(const std::string& sourceFile) const {
     const fs::path src = GamePath("", sourceFile), img = ImgFile(), dir = DirFile();
+    RequireNotHeldOpen(img, "archive");
+    RequireNotHeldOpen(dir, "archive directory");
     PlanAppend(src, LengthOf(src), img, LengthOf(img), dir, LengthOf(dir), dirIsPartial_);
 }
 

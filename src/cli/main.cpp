@@ -8,11 +8,20 @@
 #include "core/detect.h"
 #include "core/platform.h"
 #include "core/textfile.h"
+#ifdef KERB_REGISTRY_STORE
+#include "core/registrystore.h"
+#else
 #include "qtsettings/qtsettingsstore.h"
+#endif
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
+#ifdef KERB_REGISTRY_STORE
+    // The registry key the window's Qt store uses: one set of settings for both.
+    kerb::RegistrySettingsStore store;
+#else
     kerb::QtSettingsStore store;
+#endif
     std::string exeFolder;
     try {
         // The window's data folder: beside the program, installed, or the

@@ -23,6 +23,8 @@ fs::path FindNoCase(const fs::path& dir, const fs::path& name) {
         if (EqualsNoCase(fn.string(), wanted)) hits.push_back(fn);
     }
     if (hits.empty()) return {};
+    for (const auto& h : hits)
+        if (h.string() == wanted) return h;
     std::sort(hits.begin(), hits.end());  // several spellings: a stable, predictable choice
     return hits.front();
 }
@@ -32,7 +34,7 @@ fs::path ResolveCase(const fs::path& p) {
     fs::path out;
     bool missing = false;  // once a component is missing, keep the rest as spelled
     for (const auto& part : p) {
-        if (out.empty() && (part == p.root_name() || part == p.root_directory() || part.string() == "/")) {
+        if (!out.has_relative_path() && (part == p.root_name() || part == p.root_directory() || part.string() == "/")) {
             out /= part;
             continue;
         }
@@ -42,7 +44,9 @@ fs::path ResolveCase(const fs::path& p) {
         }
         std::error_code ec;
         fs::path candidate = out / part;
-        if (fs::exists(fs::symlink_status(candidate, ec))) {
+        // Where the file system ignores case, an existing path may be spelled otherwise
+        // on disk: the listing gives the real name, which is the one to write back to.
+        if (!platform::NamesIgnoreCase() && fs::exists(fs::symlink_status(candidate, ec))) {
             out = candidate;
             continue;
         }

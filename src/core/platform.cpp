@@ -41,8 +41,17 @@ void SyncFile(const std::filesystem::path& file) {
 
 void ReplaceByRename(const std::filesystem::path& from, const std::filesystem::path& to) {
 #ifdef _WIN32
-    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw Error("Could not replace " + to.string());
+    // Windows refuses to replace a read-only file; say so before trying.
+    const DWORD attrs = GetFileAttributesW(to.c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
+        throw Error("Could not replace " + to.string() + ": the file is read-only.");
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD err = GetLastError();
+        if (err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION)
+            throw Error("Could not replace " + to.string() +
+                        ": it is in use by another program (is the game running?). Close the game first, then try again.");
+        throw Error("Could not replace " + to.string() + ": " + std::system_category().message(static_cast<int>(err)));
+    }
 #else
     std::error_code ec;
     std::filesystem::rename(from, to, ec);
@@ -71,6 +80,101 @@ bool IsHiddenOrSystem(const std::filesystem::path& file) {
     // Dot files are the hidden files of POSIX systems.
     auto name = file.filename().string();
     return !name.empty() && name[0] == '.';
+#endif
+}
+
+bool NamesIgnoreCase() {
+#ifdef _WIN32
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool HeldByAnotherProgram(const std::filesystem::path& file) {
+#ifdef _WIN32
+    // Ask for write access while sharing everything ourselves: only someone else's
+    // share mode can make this fail with a sharing or lock violation.
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        return false;
+    }
+    const DWORD err = GetLastError();
+    return err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION;
+#else
+    (void)file;
+    return false;
+#endif
+}
+
+#ifdef _WIN32
+namespace {
+std::wstring Wide(const std::string& s) {
+    if (s.empty()) return {};
+    int n = MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+    return w;
+}
+std::string Narrow(const std::wstring& w) {
+    if (w.empty()) return {};
+    int n = WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_ACP, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
+    return s;
+}
+std::wstring SettingsKey(const std::string& app, const std::string& section) {
+    return L"Software\\" + Wide(app) + L"\\" + Wide(app) + L"\\" + Wide(section);
+}
+}  // namespace
+#endif
+
+bool ReadUserSetting(const std::string& app, const std::string& section, const std::string& key,
+                     std::string& value) {
+#ifdef _WIN32
+    HKEY k;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, SettingsKey(app, section).c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
+        return false;
+    const std::wstring name = Wide(key);
+    DWORD type = 0, bytes = 0;
+    LONG rc = RegQueryValueExW(k, name.c_str(), nullptr, &type, nullptr, &bytes);
+    std::wstring data;
+    if (rc == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
+        data.resize(bytes / sizeof(wchar_t) + 1);
+        rc = RegQueryValueExW(k, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &bytes);
+        data.resize(bytes / sizeof(wchar_t));
+        while (!data.empty() && data.back() == L'\0') data.pop_back();
+    } else {
+        rc = ERROR_FILE_NOT_FOUND;
+    }
+    RegCloseKey(k);
+    if (rc != ERROR_SUCCESS) return false;
+    value = Narrow(data);
+    return true;
+#else
+    (void)app, (void)section, (void)key, (void)value;
+    return false;
+#endif
+}
+
+void WriteUserSetting(const std::string& app, const std::string& section, const std::string& key,
+                      const std::string& value) {
+#ifdef _WIN32
+    HKEY k;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, SettingsKey(app, section).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+                        &k, nullptr) != ERROR_SUCCESS)
+        throw Error("Could not open the settings of " + app + " in the registry.");
+    const std::wstring data = Wide(value);
+    const LONG rc = RegSetValueExW(k, Wide(key).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                                   static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(k);
+    if (rc != ERROR_SUCCESS) throw Error("Could not save the setting " + key + " of " + app + " in the registry.");
+#else
+    (void)section, (void)value;
+    throw Error("There is no registry here to save the setting " + key + " of " + app + " in.");
 #endif
 }
 

@@ -15,6 +15,20 @@ void ReplaceByRename(const std::filesystem::path& from, const std::filesystem::p
 std::filesystem::path ExecutableFolder();
 // True when a file is hidden or a system file (never on POSIX, by the attribute on Windows).
 bool IsHiddenOrSystem(const std::filesystem::path& file);
+// True where file names are matched without regard to case (Windows).
+bool NamesIgnoreCase();
+// True when another program holds the file open and lets no one write it, as the
+// running game does with its archives on Windows. POSIX has no such locks: false.
+bool HeldByAnotherProgram(const std::filesystem::path& file);
+
+// The per-user registry settings of Windows, under HKEY_CURRENT_USER\Software\app\app\section,
+// where the window's Qt store keeps them too. Texts are in the system's 8-bit code page, as
+// the rest of the core spells file names. Elsewhere there is no registry: Read yields no value
+// and Write throws.
+bool ReadUserSetting(const std::string& app, const std::string& section, const std::string& key,
+                     std::string& value);
+void WriteUserSetting(const std::string& app, const std::string& section, const std::string& key,
+                      const std::string& value);
 
 // How the bytes of a range copy are moved. Fastest lets the system copy them
 // without passing them through the program where it can (copy_file_range,

@@ -74,6 +74,7 @@ void WriteWholeOrNothing(const fs::path& target, std::string_view content, const
         fs::remove(work, ec);
     };
     try {
+        RequireNotHeldOpen(target, "file");
         faults::Check("replace.open", work);
         {
             std::ofstream out(work, std::ios::binary | std::ios::trunc);
@@ -107,6 +108,12 @@ void SafeReplaceFile(const fs::path& target, std::string_view content, const std
     } catch (const Error& e) {
         throw Error(std::string(e.what()) + "\r\nThe file was left as it was.");
     }
+}
+
+void RequireNotHeldOpen(const fs::path& file, const std::string& what) {
+    if (platform::HeldByAnotherProgram(file))
+        throw Error("The " + what + " " + PathText(file) +
+                    " is in use by another program (is the game running?). Close the game first, then try again.");
 }
 
 void CopyFileOrThrow(const fs::path& from, const fs::path& to) {

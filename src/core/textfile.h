@@ -31,6 +31,10 @@ void WriteWholeOrNothing(const std::filesystem::path& target, std::string_view c
                          const std::string& workName = {});
 
 // Copies a file (used for the first-run ".old" backups). Throws kerb::Error.
+// Stops an operation before it changes anything when another program (the running
+// game) holds `file` open against writers. `what` names the file in the message.
+void RequireNotHeldOpen(const std::filesystem::path& file, const std::string& what);
+
 void CopyFileOrThrow(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Text for messages: the path as the platform spells it.

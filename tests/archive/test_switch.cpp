@@ -412,12 +412,17 @@ TEST_F(SwitchTest, AnInterruptionAtAnyStepLeavesTheGameALiveEntry) {
 }
 
 TEST_F(SwitchTest, WorksOnAGameFolderSpelledInCapitals) {
-    fs::rename(game / "models" / "gta3.dir", game / "models" / "GTA3.DIR");
-    fs::rename(game / "models" / "gta3.img", game / "models" / "GTA3.IMG");
-    fs::rename(game / "models" / "generic", game / "models" / "Generic");
-    fs::rename(game / "models", game / "MODELS");
-    fs::rename(game / "skins", game / "Skins");
-    fs::rename(CatalogueFile("army", ".dff"), Models() / "army" / "ARMY.DFF");
+    // Through a third name: a rename that changes only the case is not one everywhere.
+    auto respell = [](const fs::path& from, const fs::path& to) {
+        fs::rename(from, to.string() + ".respell");
+        fs::rename(to.string() + ".respell", to);
+    };
+    respell(game / "models" / "gta3.dir", game / "models" / "GTA3.DIR");
+    respell(game / "models" / "gta3.img", game / "models" / "GTA3.IMG");
+    respell(game / "models" / "generic", game / "models" / "Generic");
+    respell(game / "models", game / "MODELS");
+    respell(game / "skins", game / "Skins");
+    respell(CatalogueFile("army", ".dff"), Models() / "army" / "ARMY.DFF");
 
     EXPECT_TRUE(Switch("cop", "army").Complete());
     ExpectGameLoads("cop", "army");

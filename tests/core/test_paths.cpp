@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "core/paths.h"
+#include "core/platform.h"
 #include "tempdir.h"
 
 using namespace kerb;
@@ -40,6 +41,7 @@ TEST(Resolver, ANewFileGoesIntoTheFolderThatExistsSpelledAsAsked) {
 }
 
 TEST(Resolver, ExactSpellingWinsOverAnotherCase) {
+    if (kerb::platform::NamesIgnoreCase()) GTEST_SKIP() << "two spellings of one name are one file here";
     TempDir dir;
     WriteFile(dir / "a" / "X.txt", "1");
     WriteFile(dir / "a" / "x.txt", "2");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <random>
 
@@ -91,7 +93,11 @@ TEST_F(GameViewTest, ARebuildTakesTheLiveTextureDictionariesOfGta3AndDropsTheOld
 
     RebuildTxdArchive(game);
 
-    EXPECT_FALSE(fs::exists(game / "models" / "TXD.IMG"));
+    // By the names listed: where the file system ignores case, TXD.IMG "exists" as txd.img.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(game / "models")) names.push_back(e.path().filename().string());
+    EXPECT_EQ(std::count(names.begin(), names.end(), "TXD.IMG"), 0);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "txd.img"), 1);
     EXPECT_EQ(FileBytes(game / "models" / "txd.dir"), Rec(0, 1, "cop.txd") + Rec(1, 2, "army.txd"));
     EXPECT_EQ(FileBytes(game / "models" / "txd.img"), Sector('a') + Sector('f') + std::string(2048, '\0'));
     GameView view(game);

@@ -82,7 +82,7 @@ protected:
 };
 
 TEST_F(PedGrpFile, TheModelListLeavesOutTheEighteenAndNamesTheFileCannotHold) {
-    for (const char* m : {"male01", "Cop", "cop", "swat", "SWAT", "playerp", "b_wom1", "two words", "a,b", "#x"})
+    for (const char* m : {"male01", "Cop", "cop", "SWAT", "swat", "playerp", "b_wom1", "two words", "a,b", "#x"})
         game.AddModelFolder(m);
     game.WriteGame("pedgrp.dat", "a b c d e f g h # default\r\n");
     LoadPedGroups(game.folders, pedNames, groups, problems);
