@@ -17,6 +17,7 @@
 #include "ui/frmextract.h"
 #include "ui/gamestateview.h"
 #include "ui/frmoption.h"
+#include "ui/previews.h"
 #include "ui/qtext.h"
 #include "ui/sortedlist.h"
 #include "ui/tab_heads.h"
@@ -52,8 +53,9 @@ std::string AboutText(const std::string& dataFolder) {
 
 namespace {
 // The client area and the tab control, in twips.
-constexpr int kClientWidth = 5535, kClientHeight = 5295;
-constexpr int kTabsLeft = 60, kTabsTop = 0, kTabsWidth = 5415, kTabsHeight = 5235;
+// The pages are kPageGrowth taller than the forms give them, for the Heads tab's pictures.
+constexpr int kClientWidth = 5535, kClientHeight = 5295 + kPageGrowth;
+constexpr int kTabsLeft = 60, kTabsTop = 0, kTabsWidth = 5415, kTabsHeight = 5235 + kPageGrowth;
 constexpr int kTabsPerRow = 3;
 // Two rows of tabs 300 twips high: the pages' first controls start at 720.
 constexpr int kTabRowHeight = 300;
@@ -71,6 +73,7 @@ frmMain::frmMain(AppState& state, ISettingsStore& store, IPrompter& prompter, Fi
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("frmMainClient"));
     setCentralWidget(client);
+    previews_ = new PreviewCache(this);
     BuildTabs();
     Relayout();
     // Fixed size: the client area plus the menu bar.
@@ -116,8 +119,8 @@ void frmMain::BuildTabs() {
     tabs_ = new MultiRowTabs(kTabsPerRow, Scale().Y(kTabRowHeight), centralWidget());
     Place(tabs_, "tabMain", kTabsLeft, kTabsTop, kTabsWidth, kTabsHeight);
     const std::pair<QWidget*, const char*> pages[] = {
-        {new TabModels(state_, prompter_, tabs_), "Models"},
-        {new TabHeads(state_, prompter_, tabs_), "Heads"},
+        {new TabModels(state_, prompter_, *previews_, tabs_), "Models"},
+        {new TabHeads(state_, prompter_, *previews_, tabs_), "Heads"},
         {new TabPedStats(state_, prompter_, tabs_), "Ped Stats"},
         {new TabPedBehaviors(state_, prompter_, tabs_), "Ped Behaviors"},
         {new TabPedGroups(state_, prompter_, tabs_), "Ped Groups"},
@@ -150,6 +153,13 @@ void SelectFirstIfMoreThan(QComboBox* box, int threshold) {
     if (box && box->count() > threshold) box->setCurrentIndex(0);
 }
 }  // namespace
+
+void frmMain::DrawAllPreviews() {
+    std::vector<clsModel> entries;
+    for (const ModelCollection* col : {&state_.colModels, &state_.colHeads})
+        for (const auto& item : *col) entries.push_back(item.value);
+    previews_->DrawAll(entries);
+}
 
 void frmMain::FillLists() {
     auto combo = [this](const QString& name) { return findChild<QComboBox*>(name); };
@@ -198,6 +208,8 @@ void frmMain::FillLists() {
     QComboBox* pedDefault = combo(QStringLiteral("cmbPedDefault"));
     AddIds(pedDefault, state_.colPedDefaults);
     SelectFirstIfMoreThan(pedDefault, 0);
+
+    DrawAllPreviews();
 }
 
 bool frmMain::Load() {
@@ -273,6 +285,9 @@ void frmMain::ShowWindow() {
 void frmMain::RunExtraction() {
     frmExtract dlg(state_.folders, prompter_, this);
     dlg.exec();
+    // The previews are drawn again from the files just written.
+    previews_->Clear();
+    DrawAllPreviews();
     // Entries refused as unsafe or cut short are told, not passed over in silence.
     if (dlg.Result() && !dlg.Result()->skipped.empty())
         prompter_.Message("Error", "Some entries of the game's archive were not extracted:\r\n\r\n" +

@@ -13,6 +13,7 @@
 namespace kerb::ui {
 
 class MultiRowTabs;
+class PreviewCache;
 
 // The About box's text (CR LF between lines), closed by `dataFolder` (which
 // data folder is in use) when it is given.
@@ -70,6 +71,8 @@ private:
 
     void BuildMenus();
     void BuildTabs();
+    // Every catalogue entry's preview, drawn in the background.
+    void DrawAllPreviews();
     // Puts every control at the pixels of the current font's scale.
     void Relayout();
 
@@ -80,6 +83,7 @@ private:
     GameDetector detector_;
     std::string dataFolderNote_;
     MultiRowTabs* tabs_ = nullptr;
+    PreviewCache* previews_ = nullptr;
     bool unloaded_ = false;
 };
 

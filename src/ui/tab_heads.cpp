@@ -1,15 +1,18 @@
 #include "ui/tab_heads.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include "ui/controls.h"
 #include "ui/gamestateview.h"
 #include "ui/switchclick.h"
+#include "ui/tab_models.h"
 
 namespace kerb::ui {
 
-TabHeads::TabHeads(AppState& state, IPrompter& prompter, QWidget* parent) : QWidget(parent) {
+TabHeads::TabHeads(AppState& state, IPrompter& prompter, PreviewCache& previews, QWidget* parent)
+    : QWidget(parent), state_(state), prompter_(prompter), previews_(previews) {
     setObjectName(QStringLiteral("tabHeads"));
     MakeLabel(this, "Label28", QStringLiteral("Replace :"), 60, 720, 1695, 255);
     auto* toReplace = MakeCombo(this, "cmbHeadToReplace", 60, 960, 5115, 315);
@@ -20,16 +23,35 @@ TabHeads::TabHeads(AppState& state, IPrompter& prompter, QWidget* parent) : QWid
     MakeLabel(this, "Label31",
               QStringLiteral("N.B. You will only see those heads during cutscenes, not during gameplay."), 120, 2340,
               3015, 735);
+    // The pictures as on the Models tab, below the note.
+    auto* picToReplace = PreviewBox(this, "picHeadToReplace", 60, kHeadPicturesTop);
+    MakeLabel(this, "Label32", QStringLiteral(">>>"), 1380, kHeadPicturesTop + 1080, 255, 255);
+    auto* picReplaceWith = PreviewBox(this, "picHeadReplaceWith", 1740, kHeadPicturesTop);
     auto* kerbmix = MakeButton(this, "cmdHeadKerbmix", QStringLiteral("Kerbmix those heads!"), 3240, 4260, 1875, 495);
-    // What the game loads for the head to replace, in words.
-    auto* gameLoads = MakeLabel(this, "lblHeadGameLoads", QString(), 60, 4770, 5115, 450);
+    // What the game loads for the head to replace, in words, beside its pictures.
+    auto* gameLoads = MakeLabel(this, "lblHeadGameLoads", QString(), 3060, kHeadPicturesTop, 2115, 1080);
     gameLoads->setWordWrap(true);
     gameLoads->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     connect(toReplace, &QComboBox::currentIndexChanged, this,
             [&state, toReplace, gameLoads] { ShowEntryState(gameLoads, state, toReplace, true); });
+
+    connect(toReplace, &QComboBox::currentIndexChanged, this, [=, this] { ShowPreview(toReplace, picToReplace); });
+    connect(replaceWith, &QComboBox::currentIndexChanged, this,
+            [=, this] { ShowPreview(replaceWith, picReplaceWith); });
     connect(kerbmix, &QPushButton::clicked, this, [&state, &prompter, toReplace, replaceWith] {
         RunSwitchClick(state, prompter, state.colHeads, toReplace, replaceWith, {"head", true});
     });
+    FollowPreviews(this, previews_, state_.colHeads,
+                   {{toReplace, [=, this] { ShowPreview(toReplace, picToReplace); }},
+                    {replaceWith, [=, this] { ShowPreview(replaceWith, picReplaceWith); }}});
+}
+
+void TabHeads::ShowPreview(QComboBox* list, QLabel* picture) {
+    try {
+        ShowEntryPreview(state_.folders, state_.colHeads, previews_, list, picture);
+    } catch (const std::exception& e) {
+        prompter_.Message("Error", e.what());
+    }
 }
 
 }  // namespace kerb::ui

@@ -1,16 +1,27 @@
 #pragma once
-// The "Heads" tab: the cut-scene heads, switched like the models, without pictures.
+// The "Heads" tab: the cut-scene heads, switched like the models, with previews.
 #include <QWidget>
 
 #include "core/prompter.h"
 #include "session/appstate.h"
+#include "ui/previews.h"
+
+class QComboBox;
+class QLabel;
 
 namespace kerb::ui {
 
 class TabHeads : public QWidget {
     Q_OBJECT
 public:
-    TabHeads(AppState& state, IPrompter& prompter, QWidget* parent = nullptr);
+    TabHeads(AppState& state, IPrompter& prompter, PreviewCache& previews, QWidget* parent = nullptr);
+
+private:
+    void ShowPreview(QComboBox* list, QLabel* picture);
+
+    AppState& state_;
+    IPrompter& prompter_;
+    PreviewCache& previews_;
 };
 
 }  // namespace kerb::ui

@@ -2,10 +2,8 @@
 
 #include <QComboBox>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 
-#include "core/paths.h"
 #include "ui/controls.h"
 #include "ui/gamestateview.h"
 #include "ui/qtext.h"
@@ -13,36 +11,22 @@
 
 namespace kerb::ui {
 
-namespace {
-QLabel* PreviewBox(QWidget* parent, const char* name, int left, int top) {
-    auto* box = MakePictureBox(parent, name, left, top, 1185, 2310);
-    box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    box->setLineWidth(2);
-    box->setAutoFillBackground(true);
-    QPalette pal = box->palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    box->setPalette(pal);
-    box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    SetPicture(box, NoPreviewPicture());
-    return box;
+void FollowPreviews(QWidget* tab, PreviewCache& previews, const ModelCollection& col,
+                    std::vector<std::pair<QComboBox*, std::function<void()>>> lists) {
+    QObject::connect(&previews, &PreviewCache::EntryDrawn, tab, [&col, lists](const QString& folder) {
+        for (const auto& [list, show] : lists) {
+            const clsModel* m = col.Find(EntryKey(list));
+            if (m && Q(m->sPath) == folder) show();
+        }
+    });
+    QObject::connect(&previews, &PreviewCache::Cleared, tab, [lists] {
+        for (const auto& [list, show] : lists)
+            if (list->currentIndex() >= 0) show();
+    });
 }
 
-// The file as it is on disk, or empty when there is none or it is no picture.
-QPixmap LoadPicture(const std::filesystem::path& file) {
-    QPixmap pm;
-    if (FileExists(file)) pm.load(QString::fromStdString(ResolveCase(file).string()));
-    return pm;
-}
-}  // namespace
-
-void SetPicture(QLabel* box, const QPixmap& picture) {
-    box->setPixmap(picture);
-    const int border = 2 * box->frameWidth();
-    box->resize(picture.width() + border, picture.height() + border);
-}
-
-TabModels::TabModels(AppState& state, IPrompter& prompter, QWidget* parent)
-    : QWidget(parent), state_(state), prompter_(prompter) {
+TabModels::TabModels(AppState& state, IPrompter& prompter, PreviewCache& previews, QWidget* parent)
+    : QWidget(parent), state_(state), prompter_(prompter), previews_(previews) {
     setObjectName(QStringLiteral("tabModels"));
     MakeLabel(this, "Label1", QStringLiteral("Replace :"), 60, 720, 1695, 255);
     cmbToReplace_ = MakeCombo(this, "cmbToReplace", 60, 960, 5115, 315);
@@ -55,7 +39,7 @@ TabModels::TabModels(AppState& state, IPrompter& prompter, QWidget* parent)
     picReplaceWith_ = PreviewBox(this, "picReplaceWith", 1740, 2400);
     auto* kerbmix = MakeButton(this, "cmdKerbmix", QStringLiteral("Kerbmix those peds!"), 3240, 4260, 1875, 495);
     // What the game loads for the entry to replace, in words.
-    auto* gameLoads = MakeLabel(this, "lblGameLoads", QString(), 60, 4770, 5115, 450);
+    auto* gameLoads = MakeLabel(this, "lblGameLoads", QString(), 60, 4770, 5115, 600);
     gameLoads->setWordWrap(true);
     gameLoads->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -70,18 +54,14 @@ TabModels::TabModels(AppState& state, IPrompter& prompter, QWidget* parent)
     connect(kerbmix, &QPushButton::clicked, this, [this] {
         RunSwitchClick(state_, prompter_, state_.colModels, cmbToReplace_, cmbReplaceWith_, {"model", false});
     });
+    FollowPreviews(this, previews_, state_.colModels,
+                   {{cmbToReplace_, [this] { ShowPreview(cmbToReplace_, picToReplace_); }},
+                    {cmbReplaceWith_, [this] { ShowPreview(cmbReplaceWith_, picReplaceWith_); }}});
 }
 
 void TabModels::ShowPreview(QComboBox* list, QLabel* picture) {
     try {
-        QPixmap pm;
-        if (const clsModel* m = state_.colModels.Find(EntryKey(list))) {
-            pm = LoadPicture(GamePath(state_.folders.sModelsPath + Sep() + m->sId + Sep(), "preview.bmp"));
-        }
-        if (pm.isNull() && list->currentIndex() >= 0) pm = LoadPicture(GamePath(state_.folders.sDataPath, "preview.bmp"));
-        // Without the data folder's picture the built-in one stands in.
-        if (pm.isNull()) pm = NoPreviewPicture();
-        SetPicture(picture, pm);
+        ShowEntryPreview(state_.folders, state_.colModels, previews_, list, picture);
     } catch (const std::exception& e) {
         prompter_.Message("Error", e.what());
     }

@@ -1,9 +1,13 @@
 #pragma once
 // The "Models" tab: pick a ped model to replace and one to install, with previews.
 #include <QWidget>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "core/prompter.h"
 #include "session/appstate.h"
+#include "ui/previews.h"
 
 class QComboBox;
 class QLabel;
@@ -13,20 +17,22 @@ namespace kerb::ui {
 class TabModels : public QWidget {
     Q_OBJECT
 public:
-    TabModels(AppState& state, IPrompter& prompter, QWidget* parent = nullptr);
+    TabModels(AppState& state, IPrompter& prompter, PreviewCache& previews, QWidget* parent = nullptr);
 
 private:
     void ShowPreview(QComboBox* list, QLabel* picture);
 
     AppState& state_;
     IPrompter& prompter_;
+    PreviewCache& previews_;
     QComboBox* cmbToReplace_;
     QComboBox* cmbReplaceWith_;
     QLabel* picToReplace_;
     QLabel* picReplaceWith_;
 };
 
-// Loads a picture into a self-sizing picture box (its 2-pixel border included).
-void SetPicture(QLabel* box, const QPixmap& picture);
+// Shows each list's preview again when its entry's picture is drawn or the pictures were forgotten.
+void FollowPreviews(QWidget* tab, PreviewCache& previews, const ModelCollection& col,
+                    std::vector<std::pair<QComboBox*, std::function<void()>>> lists);
 
 }  // namespace kerb::ui

@@ -36,9 +36,10 @@ struct Placed {
     int left, top, width, height;  // twips
 };
 
-// The controls of the window and of the two switch tabs, as the forms give them.
+// The controls of the window and of the two switch tabs, as the forms give them;
+// the pages are 255 twips taller for the Heads tab's pictures below its note.
 const Placed kMainControls[] = {
-    {"tabMain", 60, 0, 5415, 5235},
+    {"tabMain", 60, 0, 5415, 5490},
     {"Label1", 60, 720, 1695, 255},
     {"cmbToReplace", 60, 960, 5115, 315},
     {"Label2", 60, 1380, 1695, 255},
@@ -54,6 +55,9 @@ const Placed kMainControls[] = {
     {"Label30", 60, 1620, 4635, 315},
     {"cmbHeadReplaceWith", 60, 1860, 5115, 315},
     {"Label31", 120, 2340, 3015, 735},
+    {"picHeadToReplace", 60, 3120, 1185, 2310},
+    {"Label32", 1380, 4200, 255, 255},
+    {"picHeadReplaceWith", 1740, 3120, 1185, 2310},
     {"cmdHeadKerbmix", 3240, 4260, 1875, 495},
 };
 
@@ -97,7 +101,7 @@ struct MainWindow : ::testing::Test {
 TEST_F(MainWindow, IsAFixedWindowWithItsControlsWhereTheFormsPutThem) {
     EXPECT_EQ(w->windowTitle(), "Kerbwright!");
     const ui::Scale scale = ui::LayoutScale(w->centralWidget());
-    EXPECT_EQ(w->centralWidget()->size(), QSize(scale.X(5535), scale.Y(5295)));
+    EXPECT_EQ(w->centralWidget()->size(), QSize(scale.X(5535), scale.Y(5550)));
     EXPECT_EQ(w->minimumSize(), w->maximumSize());
     EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -105,6 +109,8 @@ TEST_F(MainWindow, IsAFixedWindowWithItsControlsWhereTheFormsPutThem) {
     // The pictures size themselves; their place is what counts here.
     for (const char* name : {"picToReplace", "picReplaceWith"})
         EXPECT_EQ(Find<QWidget>(w.get(), name)->pos(), QPoint(scale.X(name[3] == 'T' ? 60 : 1740), scale.Y(2400)));
+    for (const char* name : {"picHeadToReplace", "picHeadReplaceWith"})
+        EXPECT_EQ(Find<QWidget>(w.get(), name)->pos(), QPoint(scale.X(name[7] == 'T' ? 60 : 1740), scale.Y(3120)));
     std::vector<Placed> fixed;
     for (const Placed& p : kMainControls)
         if (std::string(p.name).rfind("pic", 0) != 0) fixed.push_back(p);
@@ -342,7 +348,7 @@ TEST_P(WindowInFont, TheWindowFollowsTheFontsMetrics) {
     EXPECT_GE(scale.y(), base.y());
     EXPECT_GE(scale.x(), 1.0);
     EXPECT_GE(scale.y(), 1.0);
-    EXPECT_EQ(w->centralWidget()->size(), QSize(scale.X(5535), scale.Y(5295)));
+    EXPECT_EQ(w->centralWidget()->size(), QSize(scale.X(5535), scale.Y(5550)));
     // The previews keep their pixels; the box around them grows.
     EXPECT_EQ(Find<QLabel>(w.get(), "picToReplace")->size(), QSize(79, 154));
     std::printf("[ window ] %s: client %dx%d, scale %.3f x %.3f\n",

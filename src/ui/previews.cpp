@@ -1,0 +1,144 @@
+#include "ui/previews.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPalette>
+
+#include "core/paths.h"
+#include "ui/gamestateview.h"
+#include "rw/preview.h"
+#include "ui/controls.h"
+#include "ui/qtext.h"
+
+namespace kerb::ui {
+
+QImage ToQImage(const rw::RgbImage& picture) {
+    QImage img(picture.width, picture.height, QImage::Format_RGB888);
+    for (int y = 0; y < picture.height; ++y)
+        std::copy_n(picture.At(0, y), static_cast<std::size_t>(picture.width) * 3, img.scanLine(y));
+    return img;
+}
+
+PreviewCache::PreviewCache(QObject* parent) : QObject(parent) {}
+
+PreviewCache::~PreviewCache() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+}
+
+void PreviewCache::Enqueue(const clsModel& entry, bool first) {
+    // Under the lock.
+    Job job{entry.sPath, entry.sId};
+    if (first) asked_.push_front(std::move(job));
+    else rest_.push_back(std::move(job));
+    if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
+}
+
+PreviewCache::Drawn PreviewCache::Get(const clsModel& entry) {
+    {
+        std::lock_guard lock(mutex_);
+        auto it = drawn_.find(entry.sPath);
+        if (it != drawn_.end()) return it->second;
+        Enqueue(entry, true);
+    }
+    wake_.notify_one();
+    return {};
+}
+
+void PreviewCache::DrawAll(const std::vector<clsModel>& entries) {
+    {
+        std::lock_guard lock(mutex_);
+        for (const clsModel& e : entries)
+            if (!drawn_.count(e.sPath)) Enqueue(e, false);
+    }
+    wake_.notify_one();
+}
+
+void PreviewCache::Clear() {
+    {
+        std::lock_guard lock(mutex_);
+        drawn_.clear();
+        asked_.clear();
+        rest_.clear();
+        ++generation_;
+    }
+    emit Cleared();
+}
+
+void PreviewCache::Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stop_ || !asked_.empty() || !rest_.empty(); });
+        if (stop_) return;
+        std::deque<Job>& queue = asked_.empty() ? rest_ : asked_;
+        const Job job = queue.front();
+        queue.pop_front();
+        if (drawn_.count(job.folder)) continue;
+        const unsigned generation = generation_;
+        lock.unlock();
+        Drawn d;
+        d.done = true;
+        try {
+            d.picture = ToQImage(rw::DrawEntryPreview(job.folder, job.id));
+        } catch (const std::exception& e) {
+            d.reason = e.what();
+        }
+        lock.lock();
+        // Files that changed meanwhile are drawn again when asked.
+        if (generation != generation_) continue;
+        drawn_[job.folder] = std::move(d);
+        const QString folder = Q(job.folder);
+        QMetaObject::invokeMethod(this, [this, folder] { emit EntryDrawn(folder); }, Qt::QueuedConnection);
+    }
+}
+
+QLabel* PreviewBox(QWidget* parent, const char* name, int left, int top) {
+    auto* box = MakePictureBox(parent, QString::fromLatin1(name), left, top, 1185, 2310);
+    box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    box->setLineWidth(2);
+    box->setAutoFillBackground(true);
+    QPalette pal = box->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    box->setPalette(pal);
+    box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SetPicture(box, NoPreviewPicture());
+    return box;
+}
+
+void SetPicture(QLabel* box, const QPixmap& picture) {
+    box->setPixmap(picture);
+    const int border = 2 * box->frameWidth();
+    box->resize(picture.width() + border, picture.height() + border);
+}
+
+namespace {
+// The file as it is on disk, or empty when there is none or it is no picture.
+QPixmap LoadPicture(const std::filesystem::path& file) {
+    QPixmap pm;
+    if (FileExists(file)) pm.load(QString::fromStdString(ResolveCase(file).string()));
+    return pm;
+}
+}  // namespace
+
+void ShowEntryPreview(const Folders& folders, const ModelCollection& col, PreviewCache& previews, QComboBox* list,
+                      QLabel* picture) {
+    QPixmap pm;
+    if (const clsModel* m = col.Find(EntryKey(list))) {
+        pm = LoadPicture(GamePath(m->sPath, "preview.bmp"));
+        if (pm.isNull()) {
+            const PreviewCache::Drawn d = previews.Get(*m);
+            if (!d.picture.isNull()) pm = QPixmap::fromImage(d.picture);
+        }
+    }
+    if (pm.isNull() && list->currentIndex() >= 0) pm = LoadPicture(GamePath(folders.sDataPath, "preview.bmp"));
+    // Without the data folder's picture the built-in one stands in.
+    if (pm.isNull()) pm = NoPreviewPicture();
+    SetPicture(picture, pm);
+}
+
+}  // namespace kerb::ui
