@@ -241,10 +241,52 @@ const ChangeFields* FieldsOf(const std::string& command) {
     return it == fields.end() ? nullptr : &it->second;
 }
 
+// The extraction's captions on standard error. A terminal shows one line that
+// each caption overwrites; anything else (a log, a pipe) gets every caption on
+// a line of its own.
+class CaptionLine {
+public:
+    CaptionLine(std::ostream& err, bool terminal) : err_(err), terminal_(terminal) {}
+    CaptionLine(const CaptionLine&) = delete;
+    CaptionLine& operator=(const CaptionLine&) = delete;
+    // The line is ended on every way out, so a message after it starts on a line of its own.
+    ~CaptionLine() {
+        if (!terminal_) return;
+        paced_.Finish();
+        if (shown_ > 0) err_ << "\n" << std::flush;
+    }
+
+    void Show(const std::string& caption) {
+        if (terminal_)
+            paced_(caption);
+        else
+            err_ << caption << "\n";
+    }
+
+private:
+    void Overwrite(const std::string& caption) {
+        const std::string text = ForTerminal(caption);
+        // Blanks over what a longer caption before left behind.
+        err_ << '\r' << text << std::string(shown_ > text.size() ? shown_ - text.size() : 0, ' ') << std::flush;
+        shown_ = std::max(shown_, text.size());
+    }
+
+    std::ostream& err_;
+    bool terminal_;
+    std::size_t shown_ = 0;
+    PacedProgress paced_{[this](const std::string& caption) { Overwrite(caption); }};
+};
+
 class Cli {
 public:
-    Cli(Options opts, ISettingsStore& userStore, std::string exeFolder, std::ostream& out, std::ostream& err)
-        : o_(std::move(opts)), userStore_(userStore), exeFolder_(std::move(exeFolder)), out_(out), err_(err) {}
+    Cli(Options opts, ISettingsStore& userStore, std::string exeFolder, std::ostream& out, std::ostream& err,
+        bool errIsTerminal)
+        : o_(std::move(opts)),
+          userStore_(userStore),
+          exeFolder_(std::move(exeFolder)),
+          out_(out),
+          err_(err),
+          errIsTerminal_(errIsTerminal) {}
 
     int Run() {
         using Handler = int (Cli::*)();
@@ -356,7 +398,11 @@ private:
             out_ << "files written: 0\n";
             return kExitDone;
         }
-        ExtractionResult r = RunExtraction(F(), [this](const std::string& caption) { err_ << caption << "\n"; });
+        ExtractionResult r;
+        {
+            CaptionLine line(err_, errIsTerminal_);
+            r = RunExtraction(F(), [&line](const std::string& caption) { line.Show(caption); });
+        }
         for (const Problem& p : r.skipped) Warn(FormatProblem(p));
         out_ << "files written: " << r.filesWritten << "\n";
         return kExitDone;
@@ -628,6 +674,7 @@ private:
     std::string exeFolder_;
     std::ostream& out_;
     std::ostream& err_;
+    bool errIsTerminal_;
     AppState state_;
 };
 
@@ -650,14 +697,14 @@ std::string UsageText() {
 }
 
 int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const std::string& exeFolder,
-        std::ostream& out, std::ostream& err) {
+        std::ostream& out, std::ostream& err, bool errIsTerminal) {
     try {
         Options o = ParseOptions(args);
         if (o.command == "-h" || o.command == "--help" || o.command == "help") {
             out << UsageText();
             return kExitDone;
         }
-        return Cli(std::move(o), userStore, exeFolder, out, err).Run();
+        return Cli(std::move(o), userStore, exeFolder, out, err, errIsTerminal).Run();
     } catch (const UsageError& e) {
         err << "kerbwright-cli: " << e.message << "\n" << UsageText();
         return kExitUsage;

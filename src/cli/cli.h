@@ -14,9 +14,10 @@ inline constexpr int kExitUsage = 2;
 
 // Runs one command line (without the program name). `userStore` is the stored
 // settings, read only when no --game is given and never written; `exeFolder`
-// is the default installation folder.
+// is the default installation folder. `errIsTerminal`: `err` is a terminal, so
+// progress is one line rewritten in place rather than a line per step.
 int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const std::string& exeFolder,
-        std::ostream& out, std::ostream& err);
+        std::ostream& out, std::ostream& err, bool errIsTerminal = false);
 
 std::string UsageText();
 

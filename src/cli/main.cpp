@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         std::cerr << e.what() << "\n";
         return kerb::cli::kExitFailed;
     }
-    int rc = kerb::cli::Run(args, store, exeFolder, std::cout, std::cerr);
+    int rc = kerb::cli::Run(args, store, exeFolder, std::cout, std::cerr, kerb::platform::IsTerminal(stderr));
     std::cout.flush();
     return rc;
 }

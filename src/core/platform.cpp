@@ -9,6 +9,7 @@
 #include "error.h"
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -56,6 +57,14 @@ void ReplaceByRename(const std::filesystem::path& from, const std::filesystem::p
     std::error_code ec;
     std::filesystem::rename(from, to, ec);
     if (ec) throw Error("Could not replace " + to.string() + ": " + ec.message());
+#endif
+}
+
+bool IsTerminal(std::FILE* stream) {
+#ifdef _WIN32
+    return stream && _isatty(_fileno(stream)) != 0;
+#else
+    return stream && ::isatty(::fileno(stream)) == 1;
 #endif
 }
 

@@ -11,6 +11,8 @@ namespace kerb::platform {
 void SyncFile(const std::filesystem::path& file);
 // Renames `from` over `to` in one step, replacing `to`.
 void ReplaceByRename(const std::filesystem::path& from, const std::filesystem::path& to);
+// True when the stream writes to a terminal (a console window on Windows).
+bool IsTerminal(std::FILE* stream);
 // The folder of the running executable.
 std::filesystem::path ExecutableFolder();
 // True when a file is hidden or a system file (never on POSIX, by the attribute on Windows).

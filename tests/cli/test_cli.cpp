@@ -193,6 +193,12 @@ TEST_F(CliTest, ExtractFillsTheCatalogueOnceWithProgress) {
     EXPECT_EQ(Lines(r.out).back(), "files written: " + std::to_string(files));
     EXPECT_NE(r.err.find("Extracting : ("), std::string::npos);
     EXPECT_NE(r.err.find("%) army.dff"), std::string::npos) << "captions show the name in lower case";
+    // Not a terminal: every caption on a line of its own, as a log wants it.
+    EXPECT_EQ(r.err.find('\r'), std::string::npos);
+    int captions = 0;
+    for (const std::string& line : Lines(r.err))
+        if (line.rfind("Extracting : (", 0) == 0) ++captions;
+    EXPECT_GT(captions, 2);
     EXPECT_EQ(FileBytes(CatalogueFile("models", "army", ".dff")),
               GameView(game_).DffBytes("army")->substr(0, fs::file_size(CatalogueFile("models", "army", ".dff"))));
     EXPECT_TRUE(kerb::FileExists(CatalogueFile("heads", "joeyh", ".txd")));
@@ -201,6 +207,55 @@ TEST_F(CliTest, ExtractFillsTheCatalogueOnceWithProgress) {
     Result again = Run({"extract"});
     EXPECT_EQ(again.rc, 0) << again.err;
     EXPECT_EQ(Lines(again.out).back(), "files written: 0");
+}
+
+// On a terminal the progress is one line that each caption rewrites in place.
+TEST_F(CliTest, ExtractOnATerminalRewritesOneLine) {
+#ifdef _WIN32
+    GTEST_SKIP() << "runs the program on a pseudo-terminal through script(1)";
+#else
+    fs::remove_all(install_);
+    CopyTree(root_ / "install-new", install_);
+    auto quoted = [](const std::string& word) {
+        std::string q = "'";
+        for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return q + "'";
+    };
+    const std::string command = quoted(KERB_BIN_DIR "/kerbwright-cli") + " --game " + quoted(kerb::PathText(game_)) +
+                                " --install " + quoted(kerb::PathText(install_)) + " extract";
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(kerb::PathText(root_ / "config")));
+    p.setProcessEnvironment(env);
+    p.start("script", {"-q", "-e", "-c", QString::fromStdString(command), "/dev/null"});
+    ASSERT_TRUE(p.waitForStarted()) << p.errorString().toStdString();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    // The terminal ends lines with CR LF; a lone CR is a rewrite.
+    std::string seen = p.readAllStandardOutput().toStdString();
+    for (std::size_t at; (at = seen.find("\r\n")) != std::string::npos;) seen.replace(at, 2, "\n");
+
+    std::vector<std::string> captionLines;
+    bool written = false;
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < seen.size();) {
+        const std::size_t end = std::min(seen.find('\n', start), seen.size());
+        lines.push_back(seen.substr(start, end - start));
+        start = end + 1;
+    }
+    for (const std::string& line : lines) {
+        if (line.find("Extracting : (") != std::string::npos) captionLines.push_back(line);
+        if (line.rfind("files written: ", 0) == 0 && line != "files written: 0") written = true;
+    }
+    ASSERT_EQ(captionLines.size(), 1u) << seen;
+    const std::string& line = captionLines[0];
+    EXPECT_EQ(line.rfind("\rExtracting : (", 0), 0u) << line;
+    // What stays on screen is the last caption, whole.
+    std::string last = line.substr(line.rfind('\r') + 1);
+    last.erase(last.find_last_not_of(' ') + 1);
+    EXPECT_EQ(last.rfind("Extracting : (", 0), 0u) << line;
+    EXPECT_TRUE(written) << seen;
+#endif
 }
 
 TEST_F(CliTest, AGameNeverStartedIsExtractedAndSwitchedWithoutTxdImg) {

@@ -1,11 +1,13 @@
 // Grabs every tab of the main window, the options dialog and the extraction
 // window into PNG files, for looking at the layout with the platform's fonts.
-//   kerb-ui-shots <output folder>
+//   [KERBWRIGHT_FONT_SIZE=points] kerb-ui-shots <output folder>
 #include <QApplication>
 #include <QDir>
+#include <QFontInfo>
 #include <cstdio>
 
 #include "models/switch.h"
+#include "ui/controls.h"
 #include "ui/frmextract.h"
 #include "ui/gamestateview.h"
 #include "ui/frmoption.h"
@@ -18,6 +20,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication app(argc, argv);
+    // As the program does: KERBWRIGHT_FONT_SIZE picks the size of the window's font.
+    kerb::ui::ApplyFontSizeChoice();
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
 
@@ -27,6 +31,11 @@ int main(int argc, char** argv) {
     const bool up = w->Load();
     for (const auto& p : s.prompter.prompts) std::printf("prompt [%s] %s\n", p.title.c_str(), p.text.c_str());
     if (!up) return 1;
+    const kerb::ui::Scale scale = kerb::ui::LayoutScale(w->centralWidget());
+    std::printf("font %s %.1f pt: window %dx%d, client %dx%d, scale %.3f x %.3f\n",
+                QFontInfo(QApplication::font()).family().toUtf8().constData(), QApplication::font().pointSizeF(),
+                w->width(), w->height(), w->centralWidget()->width(), w->centralWidget()->height(), scale.x(),
+                scale.y());
     const char* names[] = {"models", "heads", "pedstats", "pedbehaviors", "pedgroups", "pedgeneral"};
     for (int i = 0; i < w->Tabs()->Count(); ++i) {
         w->Tabs()->SetCurrentIndex(i);

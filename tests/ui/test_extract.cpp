@@ -2,7 +2,9 @@
 // last caption on screen, reports an error and lets the program go on.
 #include <gtest/gtest.h>
 
+#include <QProgressBar>
 #include <QTest>
+#include <optional>
 
 #include "ui/frmextract.h"
 #include "uifixture.h"
@@ -30,6 +32,9 @@ TEST(ExtractWindow, ExtractsTheCatalogueAndEndsOnTheLastCaption) {
     const Folders f = FoldersOf(s);
     ui::frmExtract dlg(f, s.prompter);
     EXPECT_EQ(dlg.windowTitle(), "Extracting :");
+    auto* bar = Find<QProgressBar>(&dlg, "prgExtract");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->value(), 0);
     dlg.exec();
 
     ASSERT_TRUE(dlg.Result().has_value());
@@ -38,6 +43,9 @@ TEST(ExtractWindow, ExtractsTheCatalogueAndEndsOnTheLastCaption) {
     EXPECT_LE(dlg.CaptionsShown(), dlg.CaptionsSet());
     EXPECT_GE(dlg.CaptionsShown(), 1);
     EXPECT_EQ(ui::S(dlg.windowTitle()), captions.back());
+    // The bar ends where the caption left on screen ends.
+    EXPECT_EQ(bar->value(), ui::CaptionPercent(dlg.windowTitle()).value_or(-1));
+    EXPECT_GT(bar->value(), 0);
     EXPECT_TRUE(fs::exists(CatalogueFile(s, "models", "army", ".txd")));
     EXPECT_FALSE(f.ExtractionNeeded());
     EXPECT_TRUE(s.prompter.prompts.empty());
@@ -87,7 +95,21 @@ TEST(ExtractWindow, AnEmptyArchiveClosesWithoutCaptions) {
     EXPECT_EQ(dlg.Result()->entries, 0);
     EXPECT_EQ(dlg.CaptionsSet(), 0);
     EXPECT_EQ(dlg.windowTitle(), "Extracting :");
+    EXPECT_EQ(Find<QProgressBar>(&dlg, "prgExtract")->value(), 0);
     EXPECT_TRUE(s.prompter.prompts.empty());
+}
+
+TEST(ExtractWindow, TheBarTakesThePercentageOfTheCaption) {
+    const struct {
+        const char* caption;
+        std::optional<int> percent;
+    } cases[] = {
+        {"Extracting : (50%) army.dff", 50},  {"Extracting : (0%) a.txd", 0},
+        {"Extracting : (100%) b.txd", 100},   {"Extracting : (7%) odd%) name.dff", 7},
+        {"Extracting :", std::nullopt},       {"Extracting : (x%) a.dff", std::nullopt},
+        {"Extracting : (101%) a.dff", std::nullopt}, {"(50%) army.dff", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ui::CaptionPercent(QString::fromLatin1(c.caption)), c.percent) << c.caption;
 }
 
 }  // namespace
