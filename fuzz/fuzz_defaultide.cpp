@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TextCollection walkStyles;
     PedDefaultCollection loaded;
     Problems problems;
-    LoadPedDefaults(folders, walkStyles, loaded, problems);
+    LoadPedDefaults(folders.install, folders.game, walkStyles, loaded, problems);
     KERB_FUZZ_CHECK(walkStyles.Count() == 25, "WalkStyles.kwf lists " + std::to_string(walkStyles.Count()));
 
     PedDefaultCollection edited = loaded;
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         d.sStat = "STAT_COP";
     }
 
-    const auto result = CheckedSave("default.ide", file, input, [&] { SavePedDefaults(folders, edited); });
+    const auto result = CheckedSave("default.ide", file, input, [&] { SavePedDefaults(folders.game, edited); });
     if (!result) return 0;
     const std::vector<std::string>& before = result->before;
     const std::vector<std::string>& after = result->after;
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TextCollection walkStyles2;
     PedDefaultCollection reloaded;
     Problems again;
-    LoadPedDefaults(folders, walkStyles2, reloaded, again);
+    LoadPedDefaults(folders.install, folders.game, walkStyles2, reloaded, again);
     KERB_FUZZ_CHECK(reloaded.Count() == edited.Count(),
                     std::to_string(edited.Count()) + " records became " + std::to_string(reloaded.Count()));
     for (std::size_t i = 0; i < edited.Count(); ++i)

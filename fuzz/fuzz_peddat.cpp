@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TextCollection typeNames;
     PedBehaviorCollection loaded;
     Problems problems;
-    LoadPedBehaviors(folders, typeNames, loaded, problems);
+    LoadPedBehaviors(folders.install, folders.game, typeNames, loaded, problems);
     KERB_FUZZ_CHECK(typeNames.Count() == 26, "threatavoid.kwf lists " + std::to_string(typeNames.Count()));
 
     PedBehaviorCollection edited = loaded;
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (k % 3 == 0 ? r.Threats : r.Avoids).Add(typeNames.KeyAt(k), typeNames.At(k));
     }
 
-    const auto result = CheckedSave("ped.dat", file, input, [&] { SavePedBehaviors(folders, edited); });
+    const auto result = CheckedSave("ped.dat", file, input, [&] { SavePedBehaviors(folders.game, edited); });
     if (!result) return 0;
     const std::vector<std::string>& before = result->before;
     const std::vector<std::string>& after = result->after;
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TextCollection typeNames2;
     PedBehaviorCollection reloaded;
     Problems again;
-    LoadPedBehaviors(folders, typeNames2, reloaded, again);
+    LoadPedBehaviors(folders.install, folders.game, typeNames2, reloaded, again);
     KERB_FUZZ_CHECK(reloaded.Count() == edited.Count(),
                     std::to_string(edited.Count()) + " records became " + std::to_string(reloaded.Count()));
     for (std::size_t i = 0; i < edited.Count(); ++i) {

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TextCollection pedNames;
     PedGroupCollection loaded;
     Problems problems;
-    LoadPedGroups(folders, pedNames, loaded, problems);
+    LoadPedGroups(folders.install, folders.game, pedNames, loaded, problems);
 
     PedGroupCollection edited = loaded;
     std::string editedKey;
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         editedKey = edited.KeyAt(at);
     }
 
-    const auto result = CheckedSave("pedgrp.dat", file, input, [&] { SavePedGroups(folders, edited); });
+    const auto result = CheckedSave("pedgrp.dat", file, input, [&] { SavePedGroups(folders.game, edited); });
     if (!result) return 0;
     const std::vector<std::string>& before = result->before;
     const std::vector<std::string>& after = result->after;
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TextCollection pedNames2;
     PedGroupCollection reloaded;
     Problems again;
-    LoadPedGroups(folders, pedNames2, reloaded, again);
+    LoadPedGroups(folders.install, folders.game, pedNames2, reloaded, again);
     bool allRepresentable = true;
     for (const auto& item : edited) {
         if (item.key == editedKey && !Representable(item.value)) {

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     PedStatCollection loaded;
     Problems problems;
-    LoadPedStats(folders, loaded, problems);
+    LoadPedStats(folders.game, loaded, problems);
 
     PedStatCollection edited = loaded;
     if (!edited.Empty()) {
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         r.nFlags = static_cast<std::int16_t>(-r.nFlags);
     }
 
-    const auto result = CheckedSave("pedstats.dat", file, input, [&] { SavePedStats(folders, edited); });
+    const auto result = CheckedSave("pedstats.dat", file, input, [&] { SavePedStats(folders.game, edited); });
     if (!result) return 0;
     const std::string& saved = result->bytes;
     const std::vector<std::string>& before = result->before;
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What was saved loads as the records that were saved.
     PedStatCollection reloaded;
     Problems again;
-    LoadPedStats(folders, reloaded, again);
+    LoadPedStats(folders.game, reloaded, again);
     KERB_FUZZ_CHECK(reloaded.Count() == edited.Count(),
                     std::to_string(edited.Count()) + " records became " + std::to_string(reloaded.Count()));
     for (std::size_t i = 0; i < edited.Count(); ++i)

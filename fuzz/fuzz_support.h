@@ -15,6 +15,9 @@
 #include "core/error.h"
 #include "core/settings.h"
 #include "core/textfile.h"
+#include "support/folders.h"
+
+using kerb::testing::Folders;
 
 namespace kerb::fuzz {
 

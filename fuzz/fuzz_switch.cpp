@@ -12,6 +12,9 @@
 #include "fuzz_support.h"
 #include "gameview.h"
 #include "models/switch.h"
+#include "support/folders.h"
+
+using kerb::testing::Folders;
 
 using namespace kerb;
 using namespace kerb::fuzz;
@@ -79,10 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const gameview::GameView before(game);
 
     const Folders folders = Folders::For((Scratch() / "switch" / "install").string(), game.string());
-    clsModel cop{folders.sModelsPath + "/cop/", "cop   [cop]", "cop", "cop"};
-    clsModel army{folders.sModelsPath + "/army/", "army   [army]", "army", "army"};
+    clsModel cop{folders.install.ModelsText() + "/cop/", "cop   [cop]", "cop", "cop"};
+    clsModel army{folders.install.ModelsText() + "/army/", "army   [army]", "army", "army"};
     RecordingPrompter prompter;
-    const SwitchResult r = SwitchModel(folders, cop, army, false, prompter);
+    const SwitchResult r = SwitchModel(*folders.game, cop, army, false, prompter);
 
     const gameview::GameView after(game);
     KERB_FUZZ_CHECK(after.Crashers().size() <= before.Crashers().size(), "the switch made a record that crashes the game");

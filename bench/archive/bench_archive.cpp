@@ -21,6 +21,9 @@
 #include "core/text.h"
 #include "models/switch.h"
 #include "samplegame.h"
+#include "support/folders.h"
+
+using kerb::testing::Folders;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -40,10 +43,10 @@ struct Range {
 };
 
 // The ranges the extraction copies, worked out independently of it.
-std::vector<Range> CatalogueRanges(const fs::path& dir, const kerb::Folders& folders) {
+std::vector<Range> CatalogueRanges(const fs::path& dir, const Folders& folders) {
     std::map<std::string, fs::path> ids;  // heads first, so a model folder of the same name wins
     for (const char* root : {"heads", "models"})
-        for (auto& e : fs::directory_iterator(fs::path(folders.sDataPath) / root))
+        for (auto& e : fs::directory_iterator(fs::path(folders.install.DataText()) / root))
             ids[kerb::ToLower(e.path().filename().string())] = fs::path(root) / e.path().filename();
     std::ifstream in(dir, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -76,17 +79,17 @@ void PlainCopy(const fs::path& img, const std::vector<Range>& ranges, const fs::
     }
 }
 
-kerb::clsModel Model(const kerb::Folders& f, const std::string& id) {
+kerb::clsModel Model(const Folders& f, const std::string& id) {
     kerb::clsModel m;
     m.sId = m.sName = id;
     m.sFullName = id + "   [" + id + "]";
-    m.sPath = f.sModelsPath + kerb::Sep() + id + kerb::Sep();
+    m.sPath = f.install.ModelsText() + kerb::Sep() + id + kerb::Sep();
     return m;
 }
 
-kerb::Folders Install(const fs::path& root, const fs::path& game) {
+Folders Install(const fs::path& root, const fs::path& game) {
     kerb::sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", root / "install");
-    return kerb::Folders::For((root / "install").string(), game.string());
+    return Folders::For((root / "install").string(), game.string());
 }
 
 }  // namespace
@@ -106,15 +109,15 @@ int main(int argc, char** argv) {
     full.fullSizeLayout = layout;
     kerb::sample::WriteSampleGame(root / "full", full);
     kerb::sample::WriteSampleGame(root / "small");
-    kerb::Folders fullFolders = Install(root / "a", root / "full");
-    kerb::Folders smallFolders = Install(root / "b", root / "small");
+    Folders fullFolders = Install(root / "a", root / "full");
+    Folders smallFolders = Install(root / "b", root / "small");
     std::printf("full gta3.img: %.1f MiB, small: %.1f MiB\n",
-                double(fs::file_size(kerb::GamePath(fullFolders.sGTA3Path, "models\\gta3.img"))) / 1048576.0,
-                double(fs::file_size(kerb::GamePath(smallFolders.sGTA3Path, "models\\gta3.img"))) / 1048576.0);
+                double(fs::file_size(fullFolders.game->Path(kerb::GameFile::ModelsImg))) / 1048576.0,
+                double(fs::file_size(smallFolders.game->Path(kerb::GameFile::ModelsImg))) / 1048576.0);
 
     // 1. Extraction against a plain copy of the same ranges, warm cache, best of several.
-    const fs::path img = kerb::GamePath(fullFolders.sGTA3Path, "models\\gta3.img");
-    const auto ranges = CatalogueRanges(kerb::GamePath(fullFolders.sGTA3Path, "models\\gta3.dir"), fullFolders);
+    const fs::path img = fullFolders.game->Path(kerb::GameFile::ModelsImg);
+    const auto ranges = CatalogueRanges(fullFolders.game->Path(kerb::GameFile::ModelsDir), fullFolders);
     std::int64_t bytes = 0;
     for (const auto& r : ranges) bytes += r.length;
     const int runs = 15;
@@ -126,7 +129,7 @@ int main(int argc, char** argv) {
         for (const auto& r : ranges) fs::create_directories(root / "copy" / r.folder);
         std::vector<fs::path> extracted;
         for (const char* r : {"models", "heads"})
-            for (auto& folder : fs::directory_iterator(fs::path(fullFolders.sDataPath) / r))
+            for (auto& folder : fs::directory_iterator(fs::path(fullFolders.install.DataText()) / r))
                 for (auto& f : fs::directory_iterator(folder.path())) {
                     const std::string ext = f.path().extension().string();
                     if (kerb::EqualsNoCase(ext, ".dff") || kerb::EqualsNoCase(ext, ".txd")) extracted.push_back(f.path());
@@ -135,13 +138,13 @@ int main(int argc, char** argv) {
     };
     // What the extraction spends on finding files without regard to case: one listing per folder.
     std::set<fs::path> targets;
-    for (const auto& r : ranges) targets.insert(fs::path(fullFolders.sDataPath) / r.folder);
+    for (const auto& r : ranges) targets.insert(fs::path(fullFolders.install.DataText()) / r.folder);
     double listing = 1e9;
     for (int i = 0; i < runs; ++i) {
         clear();
         auto copyOnce = [&] { copy = std::min(copy, Seconds([&] { PlainCopy(img, ranges, root / "copy"); })); };
         auto extractOnce = [&] {
-            extract = std::min(extract, Seconds([&] { written = kerb::RunExtraction(fullFolders, {}).filesWritten; }));
+            extract = std::min(extract, Seconds([&] { written = kerb::RunExtraction(fullFolders.install, *fullFolders.game, {}).filesWritten; }));
         };
         listing = std::min(listing, Seconds([&] {
             for (const auto& t : targets)
@@ -164,15 +167,15 @@ int main(int argc, char** argv) {
                 targets.size(), listing * 1e3, (extract - listing) / copy);
 
     // Both catalogues need their files for the switch.
-    kerb::RunExtraction(smallFolders, {});
+    kerb::RunExtraction(smallFolders.install, *smallFolders.game, {});
 
     // 2. One switch on each game, best of several (each switch appends two files).
     kerb::RecordingPrompter prompter;
-    auto best = [&](const kerb::Folders& f) {
+    auto best = [&](const Folders& f) {
         double t = 1e9;
         for (int i = 0; i < 31; ++i)
             t = std::min(t, Seconds([&] {
-                auto r = kerb::SwitchModel(f, Model(f, "cop"), Model(f, "army"), true, prompter);
+                auto r = kerb::SwitchModel(*f.game, Model(f, "cop"), Model(f, "army"), true, prompter);
                 if (!r.Complete()) std::fprintf(stderr, "switch: %s\n", r.Describe().c_str());
             }));
         return t;

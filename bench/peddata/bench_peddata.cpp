@@ -23,6 +23,9 @@
 #include "peddata/pedgroup.h"
 #include "peddata/pedstats.h"
 #include "samplegame.h"
+#include "support/folders.h"
+
+using kerb::testing::Folders;
 
 namespace fs = std::filesystem;
 using namespace kerb;
@@ -30,6 +33,8 @@ using namespace kerb;
 namespace {
 
 const std::vector<std::string> kFiles = {"pedstats.dat", "ped.dat", "pedgrp.dat", "default.ide"};
+
+fs::path DataFile(const Folders& f, const std::string& name) { return f.game->Resolve("Data\\" + name); }
 
 struct Game {
     fs::path root;
@@ -107,7 +112,7 @@ void Prepare() {
 
     // 100x: every record 100 times (names made unique), the other lines once.
     const Game& big = games["100x"];
-    const fs::path lists = fs::path(big.folders.sDataPath);
+    const fs::path lists = fs::path(big.folders.install.DataText());
     std::set<std::string> editable;
     std::string names = ReadFileBytes(lists / "threatavoid.kwf");
     for (const auto& n : SplitLines(names))
@@ -147,32 +152,32 @@ struct Kept {
 
 FileOps OpsFor(const std::string& file, Kept& k) {
     if (file == "pedstats.dat")
-        return {[](const Folders& f) { PedStatCollection c; Problems p; LoadPedStats(f, c, p); return c.Count(); },
-                [&k](const Folders& f) { LoadPedStats(f, k.stats, k.problems); },
-                [&k](const Folders& f) { SavePedStats(f, k.stats); }};
+        return {[](const Folders& f) { PedStatCollection c; Problems p; LoadPedStats(f.game, c, p); return c.Count(); },
+                [&k](const Folders& f) { LoadPedStats(f.game, k.stats, k.problems); },
+                [&k](const Folders& f) { SavePedStats(f.game, k.stats); }};
     if (file == "ped.dat")
         return {[](const Folders& f) {
                     TextCollection n; PedBehaviorCollection c; Problems p;
-                    LoadPedBehaviors(f, n, c, p);
+                    LoadPedBehaviors(f.install, f.game, n, c, p);
                     return c.Count();
                 },
-                [&k](const Folders& f) { LoadPedBehaviors(f, k.typeNames, k.behaviors, k.problems); },
-                [&k](const Folders& f) { SavePedBehaviors(f, k.behaviors); }};
+                [&k](const Folders& f) { LoadPedBehaviors(f.install, f.game, k.typeNames, k.behaviors, k.problems); },
+                [&k](const Folders& f) { SavePedBehaviors(f.game, k.behaviors); }};
     if (file == "pedgrp.dat")
         return {[](const Folders& f) {
                     TextCollection n; PedGroupCollection c; Problems p;
-                    LoadPedGroups(f, n, c, p);
+                    LoadPedGroups(f.install, f.game, n, c, p);
                     return c.Count();
                 },
-                [&k](const Folders& f) { LoadPedGroups(f, k.pedNames, k.groups, k.problems); },
-                [&k](const Folders& f) { SavePedGroups(f, k.groups); }};
+                [&k](const Folders& f) { LoadPedGroups(f.install, f.game, k.pedNames, k.groups, k.problems); },
+                [&k](const Folders& f) { SavePedGroups(f.game, k.groups); }};
     return {[](const Folders& f) {
                 TextCollection n; PedDefaultCollection c; Problems p;
-                LoadPedDefaults(f, n, c, p);
+                LoadPedDefaults(f.install, f.game, n, c, p);
                 return c.Count();
             },
-            [&k](const Folders& f) { LoadPedDefaults(f, k.walkStyles, k.defaults, k.problems); },
-            [&k](const Folders& f) { SavePedDefaults(f, k.defaults); }};
+            [&k](const Folders& f) { LoadPedDefaults(f.install, f.game, k.walkStyles, k.defaults, k.problems); },
+            [&k](const Folders& f) { SavePedDefaults(f.game, k.defaults); }};
 }
 
 void Load(benchmark::State& state, std::string file, std::string size) {

@@ -91,7 +91,7 @@ void LoadAll(benchmark::State& state) {
     kerb::MemorySettingsStore store;
     store.Write(kerb::kAppName, kerb::kSection, kerb::kKeyGTA3Path, work.game.string() + "/");
     kerb::AppState app;
-    app.installFolder = work.install.string();
+    app.install = kerb::Installation(work.install);
     kerb::LoadAllData(app, store);  // the first start-up makes the backups; later ones are measured
     for (auto _ : state) {
         kerb::LoadAllData(app, store);

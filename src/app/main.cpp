@@ -29,9 +29,9 @@ int main(int argc, char** argv) {
     const kerb::DataFolderChoice data = kerb::ChooseDataFolder(
         exeFolder, kerb::ui::PathS(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
     if (!data.problem.empty()) prompter.Message("Error", data.problem);
-    state.installFolder = data.installFolder.string();
+    state.install = kerb::Installation(data.installFolder);
     kerb::QtSettingsStore store;
-    kerb::ui::frmMain window(state, store, prompter, kerb::ui::QtFileChooser(state.installFolder));
+    kerb::ui::frmMain window(state, store, prompter, kerb::ui::QtFileChooser(state.install.Folder().string()));
     prompter.SetOwner(&window);
     window.SetDataFolderNote(data.Note());
     window.SetGameDetector([] {

@@ -72,14 +72,19 @@ modArchive::KeepDataFileOpen::~KeepDataFileOpen() {
 }
 
 void modArchive::ReadDirectory(const std::string& base) {
+    ReadDirectory(ArchiveFiles{ResolveCase(fs::path(base + ".dir")), ResolveCase(fs::path(base + ".img"))});
+    sArchiveBase_ = base;
+}
+
+void modArchive::ReadDirectory(const ArchiveFiles& files) {
     colDirEntries_.Clear();
     entriesBuilt_ = true;  // empty until the records are in
     records_.clear();
-    sArchiveBase_ = base;
     dirIsPartial_ = false;
     heldImg_.reset();
-    dirFile_ = GamePath("", base + ".dir");
-    imgFile_ = GamePath("", base + ".img");
+    dirFile_ = files.dir;
+    imgFile_ = files.img;
+    sArchiveBase_ = PathText(fs::path(dirFile_).replace_extension());
 
     std::ifstream in(dirFile_, std::ios::binary);
     if (!in) throw Error(CannotOpen("archive directory", dirFile_));
@@ -253,7 +258,7 @@ void modArchive::ExtractEntry(const clsImgFile& entry, const std::string& destFo
     if (!IsSafeEntryFileName(fileName))
         throw Error("The record " + entry.sId + " of " + PathText(DirFile()) + " was not extracted: its name \"" +
                     EscapedName(fileName) + "\" would not make a file inside " + destFolder + ".");
-    const fs::path dest = GamePath(destFolder, fileName);
+    const fs::path dest = ResolveCase(fs::path(destFolder) / fileName);
     ExtractEntryInto(entry, dest.parent_path(), dest.filename().string());
 }
 
@@ -339,14 +344,14 @@ void modArchive::CopyOut(std::int32_t offset, std::int32_t size, const std::stri
 }
 
 void modArchive::CheckCanAppend(const std::string& sourceFile) const {
-    const fs::path src = GamePath("", sourceFile), img = ImgFile(), dir = DirFile();
+    const fs::path src = ResolveCase(fs::path(sourceFile)), img = ImgFile(), dir = DirFile();
     RequireNotHeldOpen(img, "archive");
     RequireNotHeldOpen(dir, "archive directory");
     PlanAppend(src, LengthOf(src), img, LengthOf(img), dir, LengthOf(dir), dirIsPartial_);
 }
 
 void modArchive::AppendEntry(const std::string& sourceFile, const std::string& entryName) {
-    const fs::path src = GamePath("", sourceFile), img = ImgFile(), dir = DirFile();
+    const fs::path src = ResolveCase(fs::path(sourceFile)), img = ImgFile(), dir = DirFile();
 
     std::int64_t srcLen = LengthOf(src);
     std::ifstream in;

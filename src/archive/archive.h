@@ -13,6 +13,7 @@
 #include "archive/dirrecord.h"
 #include "archive/entryname.h"
 #include "core/error.h"
+#include "core/gamefolder.h"
 #include "core/keyed_collection.h"
 
 namespace kerb {
@@ -44,10 +45,12 @@ public:
     modArchive(modArchive&&) noexcept;
     modArchive& operator=(modArchive&&) noexcept;
 
-    // Makes `base` (path without ".dir"/".img", resolved without regard to
-    // case) the current archive and loads its directory. A .dir whose length is
-    // not a multiple of 32 has its whole records read and is marked so that
-    // AppendEntry refuses it.
+    // Makes the pair (as GameFolder::Archive names it) this object's archive
+    // and loads its directory. A .dir whose length is not a multiple of 32 has
+    // its whole records read and is marked so that AppendEntry refuses it.
+    void ReadDirectory(const ArchiveFiles& files);
+    // The same for `base` + ".dir" and ".img", a path of this platform resolved
+    // without regard to case (tools and tests that hold no game folder).
     void ReadDirectory(const std::string& base);
     // The same from bytes in memory: `dirFile` and `imgFile` are the files
     // later renames and appends write (they need not exist for reading).

@@ -95,12 +95,13 @@ void PacedProgress::Finish() {
     show_(pending_);
 }
 
-ExtractionResult RunExtraction(const Folders& folders, const ExtractionProgress& progress) {
+ExtractionResult RunExtraction(const Installation& install, const GameFolder& game,
+                               const ExtractionProgress& progress) {
     modArchive archive;
-    archive.ReadDirectory(folders.sGTA3Path + "models\\gta3");
+    archive.ReadDirectory(game.Archive(GameArchive::Models));
     const dir::View records = archive.Records();
     const std::size_t n = records.Count();
-    const FolderNames models(ResolveCase(folders.sModelsPath)), heads(ResolveCase(folders.sHeadsPath));
+    const FolderNames models(install.ModelsFolder()), heads(install.HeadsFolder());
     const std::string dirText = PathText(archive.DirFile());
 
     // The record the game loads for each name: the first live one (size not
@@ -123,10 +124,12 @@ ExtractionResult RunExtraction(const Folders& folders, const ExtractionProgress&
     // Stem -> its catalogue folder, listed on first use (nothing when no folder takes it).
     std::unordered_map<std::string, std::optional<FolderNames>> catalogueFolders;
     // The models folder "army" and its "army.txd": see the end.
-    const char* const kSentinel = "army.txd";
+    const fs::path marker = install.FirstRunMarker();
+    const std::string kSentinel = marker.filename().string();
+    const std::string markerFolder = marker.parent_path().filename().string();
     FolderNames* sentinelFolder = nullptr;
-    if (auto army = models.Find("army")) {
-        auto& slot = catalogueFolders["army"];
+    if (auto army = models.Find(markerFolder)) {
+        auto& slot = catalogueFolders[FoldCase(markerFolder)];
         slot.emplace(models.folder() / *army);
         sentinelFolder = &*slot;
     }

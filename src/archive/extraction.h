@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/error.h"
-#include "core/settings.h"
+#include "core/gamefolder.h"
 
 namespace kerb {
 
@@ -41,6 +41,7 @@ private:
 
 // Throws kerb::Error when the archive cannot be read or a file cannot be written;
 // files extracted so far stay.
-ExtractionResult RunExtraction(const Folders& folders, const ExtractionProgress& progress);
+ExtractionResult RunExtraction(const Installation& install, const GameFolder& game,
+                               const ExtractionProgress& progress);
 
 }  // namespace kerb

@@ -12,14 +12,13 @@ namespace fs = std::filesystem;
 namespace kerb {
 
 namespace {
-// A folder value (trailing separator, any separator style) as a resolved path.
-fs::path FolderPath(std::string folder) {
-    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
-    return GamePath("", folder);
+fs::path FolderPath(const fs::path& folder) {
+    // "skins/" names the folder "skins", not an empty entry inside it.
+    return ResolveCase(folder.has_filename() ? folder : folder.parent_path());
 }
 }  // namespace
 
-std::string FreeName(const std::string& folder, const std::string& name) {
+std::string FreeName(const fs::path& folder, const std::string& name) {
     const fs::path dir = FolderPath(folder);
     if (!AnythingExists(dir / name)) return name;
     for (int i = 1;; ++i) {
@@ -28,7 +27,7 @@ std::string FreeName(const std::string& folder, const std::string& name) {
     }
 }
 
-void MoveFolderFiles(const std::string& sourceFolder, const std::string& targetFolder) {
+void MoveFolderFiles(const fs::path& sourceFolder, const fs::path& targetFolder) {
     const fs::path source = FolderPath(sourceFolder);
     const fs::path target = FolderPath(targetFolder);
     std::error_code ec;
@@ -41,7 +40,7 @@ void MoveFolderFiles(const std::string& sourceFolder, const std::string& targetF
 
     for (const fs::path& from : ListFiles(source)) {
         // A file already in the target is kept; the newcomer takes a numbered name.
-        const fs::path to = target / FreeName(target.string(), from.filename().string());
+        const fs::path to = target / FreeName(target, from.filename().string());
         faults::Check("move.copy", to);
         // A rename moves the file whole; across file systems fall back to copy and delete.
         fs::rename(from, to, ec);

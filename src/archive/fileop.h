@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <string>
 
 #include "core/error.h"
@@ -13,12 +14,12 @@ public:
 };
 
 // Moves the files of one folder into another (created when missing; its parent
-// must exist), then removes the first folder. Both paths end with a separator.
+// must exist), then removes the first folder. Both are resolved without regard to case.
 // A file already in the target is never overwritten: the newcomer is kept
 // under a numbered name. Throws kerb::Error naming the file on failure.
-void MoveFolderFiles(const std::string& sourceFolder, const std::string& targetFolder);
+void MoveFolderFiles(const std::filesystem::path& sourceFolder, const std::filesystem::path& targetFolder);
 
 // "name" if free in `folder`, else "name.1", "name.2", ... (first free one).
-std::string FreeName(const std::string& folder, const std::string& name);
+std::string FreeName(const std::filesystem::path& folder, const std::string& name);
 
 }  // namespace kerb

@@ -53,21 +53,6 @@ std::string ForTerminal(std::string text) {
     return out;
 }
 
-// Reads the stored settings and never writes them: the command line leaves the
-// user's store as it found it.
-class ReadOnlyStore : public ISettingsStore {
-public:
-    explicit ReadOnlyStore(ISettingsStore& inner) : inner_(inner) {}
-    std::string Read(const std::string& app, const std::string& section, const std::string& key,
-                     const std::string& def) override {
-        return inner_.Read(app, section, key, def);
-    }
-    void Write(const std::string&, const std::string&, const std::string&, const std::string&) override {}
-
-private:
-    ISettingsStore& inner_;
-};
-
 // The switch's message boxes become lines on standard error.
 class StderrPrompter : public IPrompter {
 public:
@@ -332,40 +317,31 @@ private:
     }
 
     void Load() {
-        state_.installFolder =
-            o_.install ? PathText(std::filesystem::absolute(*o_.install).lexically_normal()) : exeFolder_;
-        MemorySettingsStore given;
-        ReadOnlyStore stored(userStore_);
-        ISettingsStore* store = &stored;
-        if (o_.game) {
-            // Given on the command line: used for this run only, never saved,
-            // and the user's store is not consulted at all.
-            std::string folder = PathText(std::filesystem::absolute(*o_.game).lexically_normal());
-            given.Write(kAppName, kSection, kKeyGTA3Path, WithTrailingSep(folder));
-            store = &given;
-        }
+        state_.install = Installation(
+            o_.install ? PathText(std::filesystem::absolute(*o_.install).lexically_normal()) : exeFolder_);
+        // A folder given on the command line is used for this run only, and the
+        // user's store is not consulted at all; the store is never written.
+        const std::string candidate =
+            o_.game ? WithTrailingSep(PathText(std::filesystem::absolute(*o_.game).lexically_normal()))
+                    : userStore_.Read(kAppName, kSection, kKeyGTA3Path, kNotFound);
         // A folder without gta3.exe is no game folder, as at start-up; nothing
         // in it is loaded (or backed up).
-        std::string candidate = store->Read(kAppName, kSection, kKeyGTA3Path, kNotFound);
-        if (candidate != kNotFound && !FileExists(GamePath(candidate, "gta3.exe"))) {
-            Warn("no gta3.exe in " + candidate + "; the game folder is taken as not set.");
-            std::string savePath = store->Read(kAppName, kSection, kKeySavePath, kDefaultSavePath);
-            given.values.clear();
-            given.Write(kAppName, kSection, kKeySavePath, savePath);
-            given.Write(kAppName, kSection, kKeyGTA3Path, kNotFound);
-            store = &given;
+        if (candidate != kNotFound) {
+            state_.gameFolder = GameFolder::Open(candidate);
+            if (!state_.gameFolder) Warn("no gta3.exe in " + candidate + "; the game folder is taken as not set.");
         }
-        LoadAllData(state_, *store);
+        LoadCollections(state_);
         for (const Problem& p : state_.problems) Warn(FormatProblem(p));
     }
 
     void Warn(const std::string& text) { err_ << "warning: " << ForTerminal(text) << "\n"; }
 
-    const Folders& F() const { return state_.folders; }
-
-    void NeedGameFolder() const {
-        if (!F().IsGTA3PathSet()) throw Failure{kNeedGamePath};
+    // The game folder of a command that needs one.
+    const GameFolder& Game() const {
+        if (!state_.gameFolder) throw Failure{kNeedGamePath};
+        return *state_.gameFolder;
     }
+    void NeedGameFolder() const { Game(); }
 
     // The command needs data that a loader could not use: nothing loaded from
     // the file, and a problem reported about it.
@@ -381,17 +357,17 @@ private:
     // ---- info, extract --------------------------------------------------
 
     int Info() {
-        bool txd = F().IsGTA3PathSet() && FileExists(GamePath(F().sGTA3Path, "models\\txd.img"));
-        out_ << "game folder: " << F().sGTA3Path << "\n";
-        out_ << "data folder: " << F().sDataPath << "\n";
-        out_ << "extraction needed: " << Yes(F().ExtractionNeeded()) << "\n";
+        bool txd = state_.gameFolder && FileExists(state_.gameFolder->Path(GameFile::TexturesImg));
+        out_ << "game folder: " << GameFolderSetting(state_.gameFolder) << "\n";
+        out_ << "data folder: " << state_.install.DataText() << "\n";
+        out_ << "extraction needed: " << Yes(state_.install.ExtractionNeeded()) << "\n";
         out_ << "txd.img present: " << Yes(txd) << "\n";
         return kExitDone;
     }
 
     int Extract() {
-        NeedGameFolder();
-        if (!F().ExtractionNeeded()) {
+        const GameFolder& game = Game();
+        if (!state_.install.ExtractionNeeded()) {
             // Extracting again would take the catalogue's originals from an
             // archive that switches may have changed since.
             err_ << "The model files of the catalogue are already extracted; nothing was written.\n";
@@ -401,7 +377,7 @@ private:
         ExtractionResult r;
         {
             CaptionLine line(err_, errIsTerminal_);
-            r = RunExtraction(F(), [&line](const std::string& caption) { line.Show(caption); });
+            r = RunExtraction(state_.install, game, [&line](const std::string& caption) { line.Show(caption); });
         }
         for (const Problem& p : r.skipped) Warn(FormatProblem(p));
         out_ << "files written: " << r.filesWritten << "\n";
@@ -446,17 +422,17 @@ private:
     int DoSwitch(bool restore) {
         bool head = !o_.args.empty() && o_.args[0] == "--head";
         std::size_t first = head ? 1 : 0;
-        NeedGameFolder();
+        const GameFolder& game = Game();
         const ModelCollection& c = head ? state_.colHeads : state_.colModels;
         NeedData(head ? "heads" : "models", c.Empty());
         const clsModel& target = FindEntry(c, o_.args[first], head);
         const clsModel& replacement = restore ? target : FindEntry(c, o_.args[first + 1], head);
-        if (F().ExtractionNeeded()) {
+        if (state_.install.ExtractionNeeded()) {
             // The window runs the extraction (or disables switching) first.
             throw Failure{"The model files of the catalogue have not been extracted yet: run the extract command first."};
         }
         StderrPrompter prompter(err_);
-        SwitchResult r = SwitchModel(F(), target, replacement, head, prompter);
+        SwitchResult r = SwitchModel(game, target, replacement, head, prompter);
         if (!r.Complete()) {
             err_ << ForTerminal(r.Describe()) << "\n";
             return kExitFailed;
@@ -470,10 +446,9 @@ private:
     // ---- img ---------------------------------------------------------------
 
     int Img() {
-        NeedGameFolder();
+        const GameFolder& game = Game();
         modArchive archive;
-        std::string base = PathText(GamePath(F().sGTA3Path, o_.args[0] == "gta3" ? "models\\gta3" : "models\\txd"));
-        archive.ReadDirectory(base);
+        archive.ReadDirectory(game.Archive(o_.args[0] == "gta3" ? GameArchive::Models : GameArchive::Textures));
         for (const auto& item : archive.colDirEntries()) {
             const clsImgFile& e = item.value;
             out_ << e.sId << "\t" << e.lOffset << "\t" << e.lSize << "\t" << EntryFileName(e) << "\n";
@@ -497,7 +472,7 @@ private:
 
     int Stats() {
         NeedGameFolder();
-        NeedData("pedstats.dat", state_.colPedStats.Empty());
+        NeedData(GameFileName(GameFile::PedStats), state_.colPedStats.Empty());
         if (o_.args.empty()) {
             ListNames(state_.colPedStats);
             return kExitDone;
@@ -548,7 +523,7 @@ private:
         if (auto bad = StorePedStatValues(changed, texts)) throw UsageError{*bad + ": not a number."};
         if (flags) changed.nFlags = *flags;
         rec = changed;
-        SavePedStats(F(), state_.colPedStats);
+        SavePedStats(state_.dataGameFolder, state_.colPedStats);
         return kExitDone;
     }
 
@@ -558,7 +533,7 @@ private:
         std::set<std::string> seen;
         for (const std::string& name : SplitList(field, value)) {
             const std::string* listed = state_.colThreatAvoidNames.Find(name);
-            if (!listed) throw UsageError{field + ": " + name + " is not in threatavoid.kwf."};
+            if (!listed) throw UsageError{field + ": " + name + " is not in " + Installation::FileName(ToolFile::ThreatAvoidList) + "."};
             if (!seen.insert(FoldCase(*listed)).second) throw UsageError{field + ": " + name + " is given twice."};
             chosen.push_back(*listed);
         }
@@ -569,8 +544,8 @@ private:
 
     int Behaviors() {
         NeedGameFolder();
-        NeedData("threatavoid.kwf", state_.colThreatAvoidNames.Empty());
-        NeedData("ped.dat", state_.colPedBehaviors.Empty());
+        NeedData(Installation::FileName(ToolFile::ThreatAvoidList), state_.colThreatAvoidNames.Empty());
+        NeedData(GameFileName(GameFile::PedBehaviors), state_.colPedBehaviors.Empty());
         if (o_.args.empty()) {
             ListNames(state_.colPedBehaviors);
             return kExitDone;
@@ -587,13 +562,13 @@ private:
         if (auto it = values.find("Avoids"); it != values.end()) avoids = InUseList("Avoids", it->second);
 
         StorePedBehavior(rec, threats, avoids);
-        SavePedBehaviors(F(), state_.colPedBehaviors);
+        SavePedBehaviors(state_.dataGameFolder, state_.colPedBehaviors);
         return kExitDone;
     }
 
     int Groups() {
         NeedGameFolder();
-        NeedData("pedgrp.dat", state_.colPedGroups.Empty());
+        NeedData(GameFileName(GameFile::PedGroups), state_.colPedGroups.Empty());
         if (o_.args.empty()) {
             ListNames(state_.colPedGroups);
             return kExitDone;
@@ -617,13 +592,13 @@ private:
         if (std::find(peds.begin(), peds.end(), "male01") != peds.end()) Warn(std::string("male01: ") + kMale01Warning);
 
         rec.sPeds = peds;
-        SavePedGroups(F(), state_.colPedGroups);
+        SavePedGroups(state_.dataGameFolder, state_.colPedGroups);
         return kExitDone;
     }
 
     int Peds() {
         NeedGameFolder();
-        NeedData("default.ide", state_.colPedDefaults.Empty());
+        NeedData(GameFileName(GameFile::PedDefaults), state_.colPedDefaults.Empty());
         if (o_.args.empty()) {
             ListNames(state_.colPedDefaults);
             return kExitDone;
@@ -641,17 +616,17 @@ private:
         auto values = Assignments();
         clsPedDefault changed = rec;
         if (auto it = values.find("sAnim"); it != values.end()) {
-            NeedData("WalkStyles.kwf", state_.colWalkStyles.Empty());
+            NeedData(Installation::FileName(ToolFile::WalkStyleList), state_.colWalkStyles.Empty());
             auto chosen = Choose(state_.colWalkStyles, it->second);
-            if (!chosen) throw UsageError{"sAnim: " + it->second + " is not in WalkStyles.kwf."};
+            if (!chosen) throw UsageError{"sAnim: " + it->second + " is not in " + Installation::FileName(ToolFile::WalkStyleList) + "."};
             // Stored as the tab stores it: without the list's padding, so the
             // line reads back as the record.
             changed.sAnim = TrimSpaces(*chosen);
         }
         if (auto it = values.find("sStat"); it != values.end()) {
-            NeedData("pedstats.dat", state_.colPedStats.Empty());
+            NeedData(GameFileName(GameFile::PedStats), state_.colPedStats.Empty());
             const clsPedStat* stat = state_.colPedStats.Find(it->second);
-            if (!stat) throw UsageError{"sStat: " + it->second + " is not a type of pedstats.dat."};
+            if (!stat) throw UsageError{"sStat: " + it->second + " is not a type of " + GameFileName(GameFile::PedStats) + "."};
             changed.sStat = TrimSpaces(stat->sId);
         }
         if (auto it = values.find("nCarCanDrive"); it != values.end()) {
@@ -665,7 +640,7 @@ private:
             changed.nCarCanDrive = mask;
         }
         rec = changed;
-        SavePedDefaults(F(), state_.colPedDefaults);
+        SavePedDefaults(state_.dataGameFolder, state_.colPedDefaults);
         return kExitDone;
     }
 

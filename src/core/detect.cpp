@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "error.h"
+#include "gamefolder.h"
 #include "paths.h"
 #include "platform.h"
 #include "text.h"
@@ -245,13 +246,13 @@ std::vector<fs::path> Detection::Usable() const {
 }
 
 std::string GameFolderProblem(const fs::path& folder) {
-    const std::string base = WithTrailingSep(PathText(folder));
-    if (AnythingExists(GamePath(base, "Gameface")))
-        return "it holds Gameface: this is the 2021 remaster, which has no IMG archives to switch models in";
+    if (AnythingExists(GameFolder::PathIn(folder, GameFile::Remaster)))
+        return "it holds " + GameFileText(GameFile::Remaster) +
+               ": this is the 2021 remaster, which has no IMG archives to switch models in";
     std::vector<std::string> missing;
-    for (const char* rel : {"gta3.exe", "models\\gta3.img", "models\\gta3.dir", "data\\gta3.dat"}) {
-        if (FileExists(GamePath(base, rel))) continue;
-        std::string shown = rel;
+    for (GameFile file : {GameFile::Executable, GameFile::ModelsImg, GameFile::ModelsDir, GameFile::GameDataList}) {
+        if (FileExists(GameFolder::PathIn(folder, file))) continue;
+        std::string shown = GameFileText(file);
         for (char& c : shown)
             if (c == '\\') c = static_cast<char>(fs::path::preferred_separator);
         missing.push_back(shown);

@@ -61,13 +61,6 @@ fs::path ResolveCase(const fs::path& p) {
     return out;
 }
 
-fs::path GamePath(const std::string& folder, std::string_view relative) {
-    std::string rel(relative);
-    for (char& c : rel)
-        if (c == '\\' || c == '/') c = fs::path::preferred_separator;
-    return ResolveCase(fs::path(folder + rel));
-}
-
 bool FileExists(const fs::path& p) {
     std::error_code ec;
     fs::path r = ResolveCase(p);

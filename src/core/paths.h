@@ -1,7 +1,8 @@
 #pragma once
-// Case-insensitive resolution of game and catalogue paths. Windows matches file
-// names without regard to case and the game relies on it; on a case-sensitive
-// file system every component is mapped onto what exists on disk.
+// Case-insensitive resolution of paths. Windows matches file names without
+// regard to case and the game relies on it; on a case-sensitive file system
+// every component is mapped onto what exists on disk. Game locations go
+// through GameFolder (gamefolder.h), which keeps listings of the folders.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -14,10 +15,6 @@ namespace kerb {
 // nothing keeps its own spelling, and so do the ones after it, so a file the
 // tool creates lands in the folder that really exists.
 std::filesystem::path ResolveCase(const std::filesystem::path& p);
-
-// `folder` (a folder value ending with a separator) joined with a relative
-// game path that may use backslashes ("models\\gta3.dir"), then resolved.
-std::filesystem::path GamePath(const std::string& folder, std::string_view relative);
 
 // Existence tests through the resolver.
 bool FileExists(const std::filesystem::path& p);     // an ordinary file

@@ -21,39 +21,21 @@ bool MemorySettingsStore::Has(const std::string& app, const std::string& section
     return values.count(StoreKey(app, section, key)) != 0;
 }
 
-void Folders::SetInstallFolder(const std::string& installFolder) {
-    sDataPath = WithTrailingSep(installFolder) + "data" + Sep();
-    sModelsPath = sDataPath + "models";
-    sHeadsPath = sDataPath + "heads";
+std::optional<GameFolder> LoadGameFolder(ISettingsStore& store) {
+    const std::string stored = store.Read(kAppName, kSection, kKeyGTA3Path, kNotFound);
+    if (stored == kNotFound) return std::nullopt;
+    return GameFolder::Open(stored);
 }
 
-Folders Folders::For(const std::string& installFolder, const std::string& gameFolder) {
-    Folders f;
-    f.SetInstallFolder(installFolder);
-    f.sSavePath = kDefaultSavePath;
-    f.sGTA3Path = WithTrailingSep(gameFolder);
-    f.SetGTA3DataPath();
-    return f;
+std::string LoadSavePath(ISettingsStore& store) { return store.Read(kAppName, kSection, kKeySavePath, kDefaultSavePath); }
+
+std::string GameFolderSetting(const std::optional<GameFolder>& game) { return game ? game->Text() : kNotFound; }
+
+void SaveGTA3Path(ISettingsStore& store, const std::optional<GameFolder>& game) {
+    store.Write(kAppName, kSection, kKeyGTA3Path, GameFolderSetting(game));
 }
-
-void Folders::Load(const std::string& installFolder, ISettingsStore& store) {
-    SetInstallFolder(installFolder);
-    sSavePath = store.Read(kAppName, kSection, kKeySavePath, kDefaultSavePath);
-    sGTA3Path = store.Read(kAppName, kSection, kKeyGTA3Path, kNotFound);
-    SetGTA3DataPath();
+void SaveSavePath(ISettingsStore& store, const std::string& savePath) {
+    store.Write(kAppName, kSection, kKeySavePath, savePath);
 }
-
-void Folders::SetGTA3DataPath() { sGTA3DataPath = sGTA3Path + "Data" + Sep(); }
-
-bool Folders::IsGTA3PathSet() const { return sGTA3Path != kNotFound; }
-
-bool Folders::ExtractionNeeded() const { return !FileExists(sModelsPath + Sep() + "army" + Sep() + "army.txd"); }
-
-void Folders::SaveSettings(ISettingsStore& store) const {
-    SaveSavePath(store);
-    SaveGTA3Path(store);
-}
-void Folders::SaveSavePath(ISettingsStore& store) const { store.Write(kAppName, kSection, kKeySavePath, sSavePath); }
-void Folders::SaveGTA3Path(ISettingsStore& store) const { store.Write(kAppName, kSection, kKeyGTA3Path, sGTA3Path); }
 
 }  // namespace kerb

@@ -1,7 +1,10 @@
 #pragma once
-// The settings store seam and the folder values every other part joins names onto.
+// The settings store seam and the two settings it keeps.
 #include <map>
+#include <optional>
 #include <string>
+
+#include "core/gamefolder.h"
 
 namespace kerb {
 
@@ -32,30 +35,13 @@ public:
     std::map<std::string, std::string> values;  // "app/section/key" -> value
 };
 
-struct Folders {
-    std::string sDataPath;     // installation folder + "data" + separator
-    std::string sModelsPath;   // sDataPath + "models" (no trailing separator)
-    std::string sHeadsPath;    // sDataPath + "heads"
-    std::string sSavePath;     // carried from run to run
-    std::string sGTA3Path;     // game folder with trailing separator, or "[NOT FOUND]"
-    std::string sGTA3DataPath; // sGTA3Path + "Data" + separator
-
-    // The settings and folder steps of a load, in their order.
-    void Load(const std::string& installFolder, ISettingsStore& store);
-    // sDataPath, sModelsPath and sHeadsPath of the installation folder (the one holding data/).
-    void SetInstallFolder(const std::string& installFolder);
-    // The folder values of an installation and a game folder chosen by the
-    // caller instead of the store (front ends, tests, benchmarks).
-    static Folders For(const std::string& installFolder, const std::string& gameFolder);
-    // sGTA3DataPath follows sGTA3Path.
-    void SetGTA3DataPath();
-
-    bool IsGTA3PathSet() const;
-    bool ExtractionNeeded() const;
-
-    void SaveSettings(ISettingsStore& store) const;
-    void SaveSavePath(ISettingsStore& store) const;
-    void SaveGTA3Path(ISettingsStore& store) const;
-};
+// The game folder the store names: none for the sentinel, an empty text, or a
+// folder without gta3.exe.
+std::optional<GameFolder> LoadGameFolder(ISettingsStore& store);
+std::string LoadSavePath(ISettingsStore& store);
+// The text the store keeps for a game folder: its folder, or the sentinel.
+std::string GameFolderSetting(const std::optional<GameFolder>& game);
+void SaveGTA3Path(ISettingsStore& store, const std::optional<GameFolder>& game);
+void SaveSavePath(ISettingsStore& store, const std::string& savePath);
 
 }  // namespace kerb

@@ -98,12 +98,12 @@ std::string ReadDescriptionName(const std::string& content) {
     return std::string(text.substr(i, end - i));
 }
 
-void LoadModels(const Folders& folders, ModelCollection& colModels, Problems& problems) {
-    LoadCatalogue(folders.sModelsPath, "model", colModels, problems);
+void LoadModels(const Installation& install, ModelCollection& colModels, Problems& problems) {
+    LoadCatalogue(install.ModelsText(), "model", colModels, problems);
 }
 
-void LoadHeads(const Folders& folders, ModelCollection& colHeads, Problems& problems) {
-    LoadCatalogue(folders.sHeadsPath, "head", colHeads, problems);
+void LoadHeads(const Installation& install, ModelCollection& colHeads, Problems& problems) {
+    LoadCatalogue(install.HeadsText(), "head", colHeads, problems);
 }
 
 }  // namespace kerb

@@ -5,7 +5,7 @@
 
 #include "core/error.h"
 #include "core/keyed_collection.h"
-#include "core/settings.h"
+#include "core/gamefolder.h"
 
 namespace kerb {
 
@@ -23,7 +23,7 @@ std::string ReadDescriptionName(const std::string& content);
 
 // Fill from the catalogue roots; installation faults are added to `problems`
 // and the entries that loaded are kept.
-void LoadModels(const Folders& folders, ModelCollection& colModels, Problems& problems);
-void LoadHeads(const Folders& folders, ModelCollection& colHeads, Problems& problems);
+void LoadModels(const Installation& install, ModelCollection& colModels, Problems& problems);
+void LoadHeads(const Installation& install, ModelCollection& colHeads, Problems& problems);
 
 }  // namespace kerb

@@ -222,9 +222,9 @@ std::int32_t I32(const unsigned char* p) {
 }
 
 // One archive as the game reads it: the first live record of each name.
-class GameArchive {
+class LoadedArchive {
 public:
-    GameArchive(const fs::path& dir, const fs::path& img) : img_(img) {
+    LoadedArchive(const fs::path& dir, const fs::path& img) : img_(img) {
         const std::string bytes = ReadFileBytes(dir);
         const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
         for (std::size_t i = 0; i + kRecordSize <= bytes.size(); i += kRecordSize) {
@@ -319,18 +319,21 @@ std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, bool head, con
 
 }  // namespace
 
-GameState ReadGameState(const Folders& folders, const ModelCollection& models, const ModelCollection& heads,
-                        CatalogueDigests* digests) {
+GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollection& models,
+                        const ModelCollection& heads, CatalogueDigests* digests) {
     GameState state;
-    if (!folders.IsGTA3PathSet()) return state;
+    if (!game) return state;
     CatalogueDigests local;
     CatalogueDigests& memo = digests ? *digests : local;
 
-    state.txdArchive = HasTxdArchive(folders);
-    std::optional<GameArchive> txd;
-    if (state.txdArchive)
-        txd.emplace(GamePath(folders.sGTA3Path, "models\\txd.dir"), GamePath(folders.sGTA3Path, "models\\txd.img"));
-    GameArchive gta3(GamePath(folders.sGTA3Path, "models\\gta3.dir"), GamePath(folders.sGTA3Path, "models\\gta3.img"));
+    state.txdArchive = HasTxdArchive(*game);
+    std::optional<LoadedArchive> txd;
+    if (state.txdArchive) {
+        const ArchiveFiles files = game->Archive(GameArchive::Textures);
+        txd.emplace(files.dir, files.img);
+    }
+    const ArchiveFiles gta3Files = game->Archive(GameArchive::Models);
+    LoadedArchive gta3(gta3Files.dir, gta3Files.img);
 
     // Every catalogue file by extension and length in sectors: only a record
     // of the same length can hold its bytes.
@@ -359,7 +362,7 @@ GameState ReadGameState(const Folders& folders, const ModelCollection& models, c
     }
     auto fileDigest = [&](const CatalogueFile& f) { return memo.Of(f.path, f.size, f.time); };
 
-    auto identify = [&](GameArchive& archive, bool inTxd, bool model, const clsModel& m,
+    auto identify = [&](LoadedArchive& archive, bool inTxd, bool model, const clsModel& m,
                         const std::optional<CatalogueFile>& own) {
         Loaded l;
         const LiveRecord* r = archive.Find(model, FoldCase(m.sId));

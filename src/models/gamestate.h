@@ -94,7 +94,8 @@ private:
 
 // Reads both directories and, where sizes match a catalogue file, the bytes.
 // Throws kerb::Error when gta3's directory or data file cannot be read.
-GameState ReadGameState(const Folders& folders, const ModelCollection& models, const ModelCollection& heads,
+GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollection& models,
+                        const ModelCollection& heads,
                         CatalogueDigests* digests = nullptr);
 
 // The digest used for every comparison of bytes (64-bit).

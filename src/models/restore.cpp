@@ -86,7 +86,7 @@ std::string BatchResult::Describe(const std::string& done, const std::string& no
 
 std::vector<const EntryState*> EntriesToRestore(const GameState& state) { return state.NotOwn(); }
 
-BatchResult RestoreAll(const Folders& folders, const ModelCollection& models, const ModelCollection& heads,
+BatchResult RestoreAll(const GameFolder& game, const ModelCollection& models, const ModelCollection& heads,
                        const GameState& state) {
     return RunBatch(EntriesToRestore(state), [&](const EntryState& e, BatchItem& item) {
         SwitchResult r;
@@ -96,11 +96,11 @@ BatchResult RestoreAll(const Folders& folders, const ModelCollection& models, co
             return r;
         }
         Collecting quiet;
-        return SwitchModel(folders, *m, *m, e.head, quiet);
+        return SwitchModel(game, *m, *m, e.head, quiet);
     });
 }
 
-BatchResult RepairDrift(const Folders& folders, const ModelCollection& models, const ModelCollection& heads,
+BatchResult RepairDrift(const GameFolder& game, const ModelCollection& models, const ModelCollection& heads,
                         const GameState& state) {
     return RunBatch(state.Drifted(), [&](const EntryState& e, BatchItem& item) {
         SwitchResult r;
@@ -116,7 +116,7 @@ BatchResult RepairDrift(const Folders& folders, const ModelCollection& models, c
             return r;
         }
         Collecting quiet;
-        return SwitchModel(folders, *target, *replacement, e.head, quiet, SwitchParts{true, false});
+        return SwitchModel(game, *target, *replacement, e.head, quiet, SwitchParts{true, false});
     });
 }
 

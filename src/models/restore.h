@@ -33,12 +33,12 @@ std::vector<const EntryState*> EntriesToRestore(const GameState& state);
 // would. A missing catalogue file skips that entry; any other failure stops the
 // run there, so the game keeps every switch made so far whole, and the rest are
 // named as not restored.
-BatchResult RestoreAll(const Folders& folders, const ModelCollection& models, const ModelCollection& heads,
+BatchResult RestoreAll(const GameFolder& game, const ModelCollection& models, const ModelCollection& heads,
                        const GameState& state);
 
 // Puts the repair source's texture dictionary (EntryState::RepairSource) into
 // both archives for every drifted entry.
-BatchResult RepairDrift(const Folders& folders, const ModelCollection& models, const ModelCollection& heads,
+BatchResult RepairDrift(const GameFolder& game, const ModelCollection& models, const ModelCollection& heads,
                         const GameState& state);
 
 // The question asked at start-up when entries have drifted (CR LF between lines).

@@ -21,23 +21,25 @@ std::string WithoutFinalStop(std::string s) {
 }
 
 // Skins would override whatever model the player gets, so they go aside.
-void SetPlayerSkinsAside(const Folders& folders) {
-    const std::string skins = folders.sGTA3Path + "skins" + Sep();
-    if (FolderExists(GamePath(folders.sGTA3Path, "skins"))) {
+void SetPlayerSkinsAside(const GameFolder& game) {
+    const fs::path skins = game.Path(GameFile::Skins);
+    if (FolderExists(skins)) {
         try {
             // Also when skins.old already exists: its files are kept, newcomers take numbered names.
-            MoveFolderFiles(skins, folders.sGTA3Path + "skins.old" + Sep());
+            MoveFolderFiles(skins, game.Path(GameFile::SkinsAside));
         } catch (const FolderNotRemovedError&) {
             // Every file is out; what is left (a subfolder) is nothing the game loads.
         }
+        game.Refresh();
     }
-    const fs::path bmp = GamePath(folders.sGTA3Path, "models\\generic\\player.bmp");
+    const fs::path bmp = game.Path(GameFile::PlayerPicture);
     if (FileExists(bmp)) {
         const fs::path folder = bmp.parent_path();
-        const fs::path aside = folder / FreeName(folder.string(), "player.bmp.old");
+        const fs::path aside = folder / FreeName(folder, GameFileName(GameFile::PlayerPicture) + ".old");
         faults::Check("player.rename", bmp);
         std::error_code ec;
         fs::rename(bmp, aside, ec);
+        game.Refresh();
         if (ec) throw Error("Could not rename " + PathText(bmp) + " to " + PathText(aside) + ": " + ec.message());
     }
 }
@@ -52,8 +54,8 @@ void SetAside(modArchive& archive, const std::string& live) {
 
 }  // namespace
 
-bool HasTxdArchive(const Folders& folders) {
-    return folders.IsGTA3PathSet() && FileExists(GamePath(folders.sGTA3Path, "models\\txd.img"));
+bool HasTxdArchive(const GameFolder& game) {
+    return FileExists(game.Path(GameFile::TexturesImg));
 }
 
 std::string SwitchResult::Describe() const {
@@ -101,7 +103,7 @@ void AppendAndSetAside(modArchive& archive, const std::string& file, const std::
 }
 }  // namespace
 
-SwitchResult SwitchModel(const Folders& folders, const clsModel& target, const clsModel& replacement, bool headMode,
+SwitchResult SwitchModel(const GameFolder& game, const clsModel& target, const clsModel& replacement, bool headMode,
                          IPrompter& prompter, SwitchParts parts) {
     SwitchResult r;
     r.txd = parts.textures ? HalfResult::Failed : HalfResult::NotAsked;
@@ -116,7 +118,7 @@ SwitchResult SwitchModel(const Folders& folders, const clsModel& target, const c
     Half textures{".txd", parts.textures, &r.txd, {}}, model{".dff", parts.model, &r.dff, {}};
     // Without a txd archive (a game never started) the game builds one from
     // gta3 on its next start, so gta3 alone takes the texture dictionary.
-    const bool txdArchive = HasTxdArchive(folders);
+    const bool txdArchive = HasTxdArchive(game);
     modArchive gta3, txd;
     try {
         // Whatever would refuse the switch is found before anything is changed.
@@ -126,8 +128,8 @@ SwitchResult SwitchModel(const Folders& folders, const clsModel& target, const c
             h->present = FileExists(h->catalogueFile);
         }
         if (textures.present || model.present) {
-            if (txdArchive) txd.ReadDirectory(folders.sGTA3Path + "models\\txd");
-            gta3.ReadDirectory(folders.sGTA3Path + "models\\gta3");
+            if (txdArchive) txd.ReadDirectory(game.Archive(GameArchive::Textures));
+            gta3.ReadDirectory(game.Archive(GameArchive::Models));
         }
         if (textures.present) {
             if (txdArchive) txd.CheckCanAppend(textures.catalogueFile);
@@ -135,7 +137,7 @@ SwitchResult SwitchModel(const Folders& folders, const clsModel& target, const c
         }
         if (model.present) gta3.CheckCanAppend(model.catalogueFile);
         // With neither catalogue file there is nothing to switch, so nothing is set aside.
-        if (!headMode && parts.model && (textures.present || model.present)) SetPlayerSkinsAside(folders);
+        if (!headMode && parts.model && (textures.present || model.present)) SetPlayerSkinsAside(game);
     } catch (const Error& e) {
         r.failure = e.what();
         return r;

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "core/prompter.h"
-#include "core/settings.h"
+#include "core/gamefolder.h"
 #include "models/catalogue.h"
 
 namespace kerb {
@@ -33,7 +33,7 @@ struct SwitchParts {
 
 // True when the game folder holds models\txd.img, the cache of texture
 // dictionaries the game builds on its first start.
-bool HasTxdArchive(const Folders& folders);
+bool HasTxdArchive(const GameFolder& game);
 
 // Makes the game use replacement's catalogue files under target's name. The
 // texture dictionary goes into the txd archive (read first by the game) and
@@ -42,7 +42,7 @@ bool HasTxdArchive(const Folders& folders);
 // target's names is set aside in both archives.
 // Missing catalogue files are reported through the prompter (title "Error");
 // other failures end the switch and are returned in `failure`.
-SwitchResult SwitchModel(const Folders& folders, const clsModel& target, const clsModel& replacement,
+SwitchResult SwitchModel(const GameFolder& game, const clsModel& target, const clsModel& replacement,
                          bool headMode, IPrompter& prompter, SwitchParts parts = {});
 
 }  // namespace kerb

@@ -10,18 +10,18 @@ namespace fs = std::filesystem;
 
 namespace kerb {
 
-fs::path DataFile(const Folders& folders, const std::string& name) { return GamePath(folders.sGTA3DataPath, name); }
+fs::path DataFile(const GameFolder& game, GameFile file) { return game.Path(file); }
 
 namespace {
-fs::path ExistingDataFile(const Folders& folders, const std::string& name) {
-    fs::path file = DataFile(folders, name);
+fs::path ExistingDataFile(const GameFolder& game, GameFile name) {
+    fs::path file = DataFile(game, name);
     if (!FileExists(file)) throw Error("The game file " + PathText(file) + " was not found.");
     return file;
 }
 }  // namespace
 
-std::vector<std::string> LoadDataFileLines(const Folders& folders, const std::string& name, Problems& problems) {
-    const fs::path file = ExistingDataFile(folders, name);
+std::vector<std::string> LoadDataFileLines(const GameFolder& game, GameFile name, Problems& problems) {
+    const fs::path file = ExistingDataFile(game, name);
     std::string bytes = ReadFileBytes(file);
     // The backup takes the real file's spelling; an existing one in any case is kept.
     const fs::path backup = file.parent_path() / (file.filename().string() + ".old");
@@ -37,19 +37,19 @@ std::vector<std::string> LoadDataFileLines(const Folders& folders, const std::st
     return SplitLines(bytes);
 }
 
-std::optional<std::vector<std::string>> LoadDataFileOrReport(const Folders& folders, const std::string& name,
+std::optional<std::vector<std::string>> LoadDataFileOrReport(const GameFolder& game, GameFile name,
                                                              Problems& problems, const std::string& consequence) {
     try {
-        return LoadDataFileLines(folders, name, problems);
+        return LoadDataFileLines(game, name, problems);
     } catch (const Error& e) {
-        problems.push_back({PathText(DataFile(folders, name)), 0, std::string(e.what()) + " " + consequence});
+        problems.push_back({PathText(DataFile(game, name)), 0, std::string(e.what()) + " " + consequence});
         return std::nullopt;
     }
 }
 
-void LoadListFile(const Folders& folders, const std::string& name, TextCollection& into, Problems& problems,
+void LoadListFile(const Installation& install, ToolFile name, TextCollection& into, Problems& problems,
                   const std::string& consequence) {
-    const fs::path listPath = ResolveCase(fs::path(folders.sDataPath + name));
+    const fs::path listPath = install.Path(name);
     const std::string listFile = PathText(listPath);
     try {
         if (!FileExists(listPath)) throw Error("The list file " + listFile + " was not found.");
@@ -65,12 +65,12 @@ void LoadListFile(const Folders& folders, const std::string& name, TextCollectio
     }
 }
 
-std::vector<std::string> ReadDataFileLinesForSave(const Folders& folders, const std::string& name) {
-    return ReadTextLines(ExistingDataFile(folders, name));
+std::vector<std::string> ReadDataFileLinesForSave(const GameFolder& game, GameFile name) {
+    return ReadTextLines(ExistingDataFile(game, name));
 }
 
-void SaveDataFileLines(const Folders& folders, const std::string& name, const std::vector<std::string>& lines) {
-    SafeReplaceFile(ExistingDataFile(folders, name), JoinLinesCrLf(lines));
+void SaveDataFileLines(const GameFolder& game, GameFile name, const std::vector<std::string>& lines) {
+    SafeReplaceFile(ExistingDataFile(game, name), JoinLinesCrLf(lines));
 }
 
 std::optional<std::int32_t> DecimalToInteger(std::string_view text, Rounding rounding) {

@@ -11,8 +11,8 @@
 namespace kerb {
 
 namespace {
-constexpr const char* kFile = "ped.dat";
-constexpr const char* kListFile = "threatavoid.kwf";
+constexpr GameFile kFile = GameFile::PedBehaviors;
+constexpr ToolFile kListFile = ToolFile::ThreatAvoidList;
 // The game reads tabs and commas between words as spaces.
 constexpr std::string_view kSeparators = " \t,";
 
@@ -98,13 +98,13 @@ std::string AvoidLine(const clsPedBehavior& record) {
     return s;
 }
 
-void LoadPedBehaviors(const Folders& folders, TextCollection& colThreatAvoidNames,
+void LoadPedBehaviors(const Installation& install, const std::optional<GameFolder>& game, TextCollection& colThreatAvoidNames,
                       PedBehaviorCollection& colPedBehaviors, Problems& problems) {
-    LoadListFile(folders, kListFile, colThreatAvoidNames, problems, "No ped behaviour can be edited.");
+    LoadListFile(install, kListFile, colThreatAvoidNames, problems, "No ped behaviour can be edited.");
 
-    if (!folders.IsGTA3PathSet()) return;
-    const std::string file = PathText(DataFile(folders, kFile));
-    const auto loaded = LoadDataFileOrReport(folders, kFile, problems, "The ped behaviours cannot be edited.");
+    if (!game) return;
+    const std::string file = PathText(DataFile(*game, kFile));
+    const auto loaded = LoadDataFileOrReport(*game, kFile, problems, "The ped behaviours cannot be edited.");
     if (!loaded) return;
     const std::vector<std::string>& lines = *loaded;
     WalkBlocks(
@@ -128,12 +128,12 @@ void LoadPedBehaviors(const Folders& folders, TextCollection& colThreatAvoidName
         [&](std::size_t i, const std::string& why) { problems.push_back({file, static_cast<int>(i + 1), why}); });
 }
 
-void SavePedBehaviors(const Folders& folders, const PedBehaviorCollection& colPedBehaviors) {
-    if (!folders.IsGTA3PathSet()) return;
+void SavePedBehaviors(const std::optional<GameFolder>& game, const PedBehaviorCollection& colPedBehaviors) {
+    if (!game) return;
     if (colPedBehaviors.Empty())
-        throw Error("No ped behaviours were loaded from " + PathText(DataFile(folders, kFile)) +
+        throw Error("No ped behaviours were loaded from " + PathText(DataFile(*game, kFile)) +
                     ", so it is not rewritten.");
-    const std::vector<std::string> lines = ReadDataFileLinesForSave(folders, kFile);
+    const std::vector<std::string> lines = ReadDataFileLinesForSave(*game, kFile);
     std::vector<std::string> out = lines;
     WalkBlocks(
         lines, [&](const std::string& name) { return CollectionHasKey(name, colPedBehaviors); },
@@ -144,11 +144,11 @@ void SavePedBehaviors(const Folders& folders, const PedBehaviorCollection& colPe
             clsPedBehavior back;
             ParseThreatsAvoids(out[i + 1], out[i + 2], back);
             if (!SameNames(back.Threats, record.Threats) || !SameNames(back.Avoids, record.Avoids))
-                throw Error("Could not save " + PathText(DataFile(folders, kFile)) + ": a threat or avoid name of " +
+                throw Error("Could not save " + PathText(DataFile(*game, kFile)) + ": a threat or avoid name of " +
                             record.sId + " is empty or holds a blank or a comma.\r\nThe file was left as it was.");
         },
         [](std::size_t, const std::string&) {});
-    SaveDataFileLines(folders, kFile, out);
+    SaveDataFileLines(*game, kFile, out);
 }
 
 }  // namespace kerb

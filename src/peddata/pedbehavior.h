@@ -1,9 +1,10 @@
 #pragma once
+#include <optional>
 #include <string>
 
 #include "core/error.h"
 #include "core/keyed_collection.h"
-#include "core/settings.h"
+#include "core/gamefolder.h"
 
 namespace kerb {
 
@@ -19,12 +20,12 @@ std::string ThreatLine(const clsPedBehavior& record);  // "    Threat A B"
 std::string AvoidLine(const clsPedBehavior& record);   // "\tAvoid C"
 
 // Fills colThreatAvoidNames from threatavoid.kwf (always) and colPedBehaviors from ped.dat.
-void LoadPedBehaviors(const Folders& folders, TextCollection& colThreatAvoidNames,
+void LoadPedBehaviors(const Installation& install, const std::optional<GameFolder>& game, TextCollection& colThreatAvoidNames,
                       PedBehaviorCollection& colPedBehaviors, Problems& problems);
 // Rewrites the Threat and Avoid lines of each editable block; every other line
 // stays as it is. Throws kerb::Error naming the file when it cannot be read or
 // written, when nothing was loaded from it, or when a name cannot stand in it;
 // the file then stays as it was.
-void SavePedBehaviors(const Folders& folders, const PedBehaviorCollection& colPedBehaviors);
+void SavePedBehaviors(const std::optional<GameFolder>& game, const PedBehaviorCollection& colPedBehaviors);
 
 }  // namespace kerb

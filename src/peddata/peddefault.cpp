@@ -11,8 +11,8 @@
 namespace kerb {
 
 namespace {
-constexpr const char* kFile = "default.ide";
-constexpr const char* kListFile = "WalkStyles.kwf";
+constexpr GameFile kFile = GameFile::PedDefaults;
+constexpr ToolFile kListFile = ToolFile::WalkStyleList;
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -114,14 +114,14 @@ std::string PedDefaultLine(const clsPedDefault& r) {
            r.sAnim + ", " + IntegerToLowerHex(r.nCarCanDrive);
 }
 
-void LoadPedDefaults(const Folders& folders, TextCollection& colWalkStyles, PedDefaultCollection& colPedDefaults,
+void LoadPedDefaults(const Installation& install, const std::optional<GameFolder>& game, TextCollection& colWalkStyles, PedDefaultCollection& colPedDefaults,
                      Problems& problems) {
-    if (!folders.IsGTA3PathSet()) return;
+    if (!game) return;
 
-    LoadListFile(folders, kListFile, colWalkStyles, problems, "No animation group can be chosen.");
+    LoadListFile(install, kListFile, colWalkStyles, problems, "No animation group can be chosen.");
 
-    const std::string file = PathText(DataFile(folders, kFile));
-    const auto loaded = LoadDataFileOrReport(folders, kFile, problems, "The ped definitions cannot be edited.");
+    const std::string file = PathText(DataFile(*game, kFile));
+    const auto loaded = LoadDataFileOrReport(*game, kFile, problems, "The ped definitions cannot be edited.");
     if (!loaded) return;
     const std::vector<std::string>& lines = *loaded;
     std::unordered_map<std::string, int> nameLine;
@@ -151,12 +151,12 @@ void LoadPedDefaults(const Folders& folders, TextCollection& colWalkStyles, PedD
     }
 }
 
-void SavePedDefaults(const Folders& folders, const PedDefaultCollection& colPedDefaults) {
-    if (!folders.IsGTA3PathSet()) return;
+void SavePedDefaults(const std::optional<GameFolder>& game, const PedDefaultCollection& colPedDefaults) {
+    if (!game) return;
     if (colPedDefaults.Empty())
-        throw Error("No ped definitions were loaded from " + PathText(DataFile(folders, kFile)) +
+        throw Error("No ped definitions were loaded from " + PathText(DataFile(*game, kFile)) +
                     ", so it is not rewritten.");
-    std::vector<std::string> lines = ReadDataFileLinesForSave(folders, kFile);
+    std::vector<std::string> lines = ReadDataFileLinesForSave(*game, kFile);
     std::unordered_set<std::string> met;  // names whose first ped line has been met
     for (std::string& line : lines) {
         PedLine p = ReadPedLine(line);
@@ -168,11 +168,11 @@ void SavePedDefaults(const Folders& folders, const PedDefaultCollection& colPedD
         line = PedDefaultLine(*record);
         PedLine back = ReadPedLine(line);
         if (back.kind != PedLine::Ped || PedDefaultLine(back.record) != line)
-            throw Error("Could not save " + PathText(DataFile(folders, kFile)) + ": a value of the ped " +
+            throw Error("Could not save " + PathText(DataFile(*game, kFile)) + ": a value of the ped " +
                         record->sId + " is empty or holds a comma, so the line would not read back as written.\r\n"
                         "The file was left as it was.");
     }
-    SaveDataFileLines(folders, kFile, lines);
+    SaveDataFileLines(*game, kFile, lines);
 }
 
 }  // namespace kerb

@@ -1,10 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/error.h"
 #include "core/keyed_collection.h"
-#include "core/settings.h"
+#include "core/gamefolder.h"
 
 namespace kerb {
 
@@ -26,11 +27,11 @@ std::string IntegerToLowerHex(std::int16_t value);
 std::string PedDefaultLine(const clsPedDefault& record);
 
 // Fills colWalkStyles from WalkStyles.kwf and colPedDefaults from default.ide (only with a game folder).
-void LoadPedDefaults(const Folders& folders, TextCollection& colWalkStyles, PedDefaultCollection& colPedDefaults,
+void LoadPedDefaults(const Installation& install, const std::optional<GameFolder>& game, TextCollection& colWalkStyles, PedDefaultCollection& colPedDefaults,
                      Problems& problems);
 // Rewrites the ped lines loaded as records (same name, same number); every
 // other line stays as it is. Throws kerb::Error naming the file (which then
 // stays as it was) as the other savers do.
-void SavePedDefaults(const Folders& folders, const PedDefaultCollection& colPedDefaults);
+void SavePedDefaults(const std::optional<GameFolder>& game, const PedDefaultCollection& colPedDefaults);
 
 }  // namespace kerb

@@ -11,7 +11,7 @@
 namespace kerb {
 
 namespace {
-constexpr const char* kFile = "pedgrp.dat";
+constexpr GameFile kFile = GameFile::PedGroups;
 constexpr std::string_view kSeparators = " ,\t";
 
 // A line that holds a group. Comment lines and lines of separators alone (the
@@ -100,10 +100,10 @@ std::string PedGroupLine(const clsPedGroup& group) {
     return s;
 }
 
-void LoadPedGroups(const Folders& folders, TextCollection& colGroupPedNames, PedGroupCollection& colPedGroups,
+void LoadPedGroups(const Installation& install, const std::optional<GameFolder>& game, TextCollection& colGroupPedNames, PedGroupCollection& colPedGroups,
                    Problems& problems) {
     try {
-        for (const auto& folder : ListSubfolders(folders.sModelsPath)) {
+        for (const auto& folder : ListSubfolders(install.ModelsText())) {
             const std::string name = LastPathComponent(folder.string());
             if (IsExcludedGroupPed(name)) continue;
             if (name.empty() || name.find_first_of(kSeparators) != std::string::npos || name[0] == '#') {
@@ -118,13 +118,13 @@ void LoadPedGroups(const Folders& folders, TextCollection& colGroupPedNames, Ped
                                     "is offered for the groups."});
         }
     } catch (const Error& e) {
-        problems.push_back({PathText(folders.sModelsPath), 0,
+        problems.push_back({PathText(install.ModelsText()), 0,
                             std::string(e.what()) + " No ped models can be offered for the groups."});
     }
 
-    if (!folders.IsGTA3PathSet()) return;
-    const std::string file = PathText(DataFile(folders, kFile));
-    const auto loaded = LoadDataFileOrReport(folders, kFile, problems, "The ped groups cannot be edited.");
+    if (!game) return;
+    const std::string file = PathText(DataFile(*game, kFile));
+    const auto loaded = LoadDataFileOrReport(*game, kFile, problems, "The ped groups cannot be edited.");
     if (!loaded) return;
     const std::vector<std::string>& lines = *loaded;
     GroupLines g = ReadGroups(lines);
@@ -138,10 +138,10 @@ void LoadPedGroups(const Folders& folders, TextCollection& colGroupPedNames, Ped
     }
 }
 
-void SavePedGroups(const Folders& folders, const PedGroupCollection& colPedGroups) {
-    if (!folders.IsGTA3PathSet()) return;
-    const std::string file = PathText(DataFile(folders, kFile));
-    std::vector<std::string> lines = ReadDataFileLinesForSave(folders, kFile);
+void SavePedGroups(const std::optional<GameFolder>& game, const PedGroupCollection& colPedGroups) {
+    if (!game) return;
+    const std::string file = PathText(DataFile(*game, kFile));
+    std::vector<std::string> lines = ReadDataFileLinesForSave(*game, kFile);
     GroupLines g = ReadGroups(lines);
     if (g.hasRepeat) throw Error("Could not save " + file + ": " + RepeatText(g) + ". The file was left as it was.");
     if (colPedGroups.Empty())
@@ -167,7 +167,7 @@ void SavePedGroups(const Folders& folders, const PedGroupCollection& colPedGroup
         // An unchanged group whose line the layout cannot reproduce (fewer than
         // eight names) keeps its line as read, so saves never change it.
     }
-    SaveDataFileLines(folders, kFile, lines);
+    SaveDataFileLines(*game, kFile, lines);
 }
 
 }  // namespace kerb

@@ -10,7 +10,7 @@
 namespace kerb {
 
 namespace {
-constexpr const char* kFile = "pedstats.dat";
+constexpr GameFile kFile = GameFile::PedStats;
 
 // The line as the reader sees it: without NULs and code 16, trimmed of spaces.
 std::string Cleaned(const std::string& line) { return TrimSpaces(StripNulls(line)); }
@@ -59,10 +59,10 @@ std::string PedStatLine(const clsPedStat& r) {
            n(r.nLawfull) + ' ' + n(r.nSexiness) + ' ' + r.rAtkStr + ' ' + r.rDefWeak + ' ' + n(r.nFlags);
 }
 
-void LoadPedStats(const Folders& folders, PedStatCollection& colPedStats, Problems& problems) {
-    if (!folders.IsGTA3PathSet()) return;
-    const std::string file = PathText(DataFile(folders, kFile));
-    const auto loaded = LoadDataFileOrReport(folders, kFile, problems, "The ped statistics cannot be edited.");
+void LoadPedStats(const std::optional<GameFolder>& game, PedStatCollection& colPedStats, Problems& problems) {
+    if (!game) return;
+    const std::string file = PathText(DataFile(*game, kFile));
+    const auto loaded = LoadDataFileOrReport(*game, kFile, problems, "The ped statistics cannot be edited.");
     if (!loaded) return;
     const std::vector<std::string>& lines = *loaded;
     std::unordered_map<std::string, int> firstLine;  // folded name -> line of its record
@@ -89,12 +89,12 @@ void LoadPedStats(const Folders& folders, PedStatCollection& colPedStats, Proble
     }
 }
 
-void SavePedStats(const Folders& folders, const PedStatCollection& colPedStats) {
-    if (!folders.IsGTA3PathSet()) return;
+void SavePedStats(const std::optional<GameFolder>& game, const PedStatCollection& colPedStats) {
+    if (!game) return;
     if (colPedStats.Empty())
-        throw Error("No ped statistics were loaded from " + PathText(DataFile(folders, kFile)) +
+        throw Error("No ped statistics were loaded from " + PathText(DataFile(*game, kFile)) +
                     ", so it is not rewritten.");
-    std::vector<std::string> lines = ReadDataFileLinesForSave(folders, kFile);
+    std::vector<std::string> lines = ReadDataFileLinesForSave(*game, kFile);
     std::unordered_set<std::string> written;  // folded names whose record line has been met
     for (std::string& line : lines) {
         const std::string cleaned = Cleaned(line);
@@ -112,12 +112,12 @@ void SavePedStats(const Folders& folders, const PedStatCollection& colPedStats) 
             // An empty value or one holding a blank would shift every later column.
             clsPedStat back;
             if (!ParsePedStatLine(line, back) || PedStatLine(back) != line)
-                throw Error("Could not save " + PathText(DataFile(folders, kFile)) + ": a value of " + record->sId +
+                throw Error("Could not save " + PathText(DataFile(*game, kFile)) + ": a value of " + record->sId +
                             " is empty or holds a blank, so the line would not read back as written.\r\n"
                             "The file was left as it was.");
         }
     }
-    SaveDataFileLines(folders, kFile, lines);
+    SaveDataFileLines(*game, kFile, lines);
 }
 
 }  // namespace kerb

@@ -1,10 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/error.h"
 #include "core/keyed_collection.h"
-#include "core/settings.h"
+#include "core/gamefolder.h"
 
 namespace kerb {
 
@@ -29,11 +30,11 @@ bool ParsePedStatLine(const std::string& line, clsPedStat& record, std::string* 
 // The line the saver writes for a record.
 std::string PedStatLine(const clsPedStat& record);
 
-void LoadPedStats(const Folders& folders, PedStatCollection& colPedStats, Problems& problems);
+void LoadPedStats(const std::optional<GameFolder>& game, PedStatCollection& colPedStats, Problems& problems);
 // Throws kerb::Error naming the file when it cannot be read or written, when
 // nothing was loaded from it, or when a record's line would not read back as
 // written (an empty value, a blank inside one); the file then stays as it was.
 // Without a game folder it does nothing.
-void SavePedStats(const Folders& folders, const PedStatCollection& colPedStats);
+void SavePedStats(const std::optional<GameFolder>& game, const PedStatCollection& colPedStats);
 
 }  // namespace kerb

@@ -1,10 +1,13 @@
 #pragma once
-// The application's state: folder values and the nine collections, created by
-// the front end and passed by reference to the loaders, savers and tabs.
+// The application's state: the installation, the game folder, the settings
+// and the nine collections, created by the front end and passed by reference to
+// the loaders, savers and tabs.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/error.h"
+#include "core/gamefolder.h"
 #include "core/keyed_collection.h"
 #include "core/settings.h"
 #include "models/catalogue.h"
@@ -18,8 +21,14 @@
 namespace kerb {
 
 struct AppState {
-    std::string installFolder;  // holds data/
-    Folders folders;
+    Installation install;  // holds data/
+    std::string sSavePath = kDefaultSavePath;
+    // The game folder: none until one holding gta3.exe is chosen. Switches use
+    // it at once when the options change it.
+    std::optional<GameFolder> gameFolder;
+    // The game folder the ped data was loaded from: the data tabs read and
+    // write this one until the next load, whatever the options chose since.
+    std::optional<GameFolder> dataGameFolder;
 
     ModelCollection colModels;
     ModelCollection colHeads;
@@ -44,15 +53,18 @@ struct AppState {
 // Reads state.game afresh (never throws).
 void ReadState(AppState& state);
 
-// New collections, folder values and settings, then every loader in order.
+// New collections, the two settings from the store, then every loader in order.
 void LoadAllData(AppState& state, ISettingsStore& store);
+// New collections, then every loader in order over state.install and
+// state.gameFolder (as the caller set them); the data tabs' folder becomes state.gameFolder.
+void LoadCollections(AppState& state);
 
 // What the start-up sequence asks of the window.
 class IStartupUi {
 public:
     virtual ~IStartupUi() = default;
     virtual bool ConfirmFirstRun(const std::string& title, const std::string& text) = 0;
-    virtual void ShowOptions() = 0;  // modal; may change state.folders.sGTA3Path and save it
+    virtual void ShowOptions() = 0;  // modal; may change state.gameFolder and save it
     // Usable copies of the game found in the usual places, as folders with a
     // trailing separator, in the order of the places. None by default.
     virtual std::vector<std::string> FindGameFolders() { return {}; }

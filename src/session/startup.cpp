@@ -23,26 +23,20 @@ std::string FolderFoundText(const std::string& folder) {
     return "GTA3 was found in this folder:\r\n" + folder + "\r\n\r\nDo you want to use it?";
 }
 
-namespace {
-bool GameFolderUsable(const Folders& f) {
-    return f.IsGTA3PathSet() && FileExists(GamePath(f.sGTA3Path, "gta3.exe"));
-}
-}  // namespace
-
 StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui) {
     LoadAllData(state, store);
 
-    if (state.folders.ExtractionNeeded()) {
+    if (state.install.ExtractionNeeded()) {
         if (!ui.ConfirmFirstRun("Please confirm", FirstRunText())) return StartupOutcome::EndedAtFirstRun;
     }
 
-    if (!GameFolderUsable(state.folders)) {
-        state.folders.sGTA3Path = kNotFound;
+    // A stored folder without gta3.exe was already taken as none by the load.
+    if (!state.gameFolder) {
         const std::vector<std::string> found = ui.FindGameFolders();
         if (found.size() == 1) {
             if (ui.ProposeFolder(kFolderFoundTitle, FolderFoundText(found.front()))) {
-                state.folders.sGTA3Path = WithTrailingSep(found.front());
-                state.folders.SaveGTA3Path(store);
+                state.gameFolder = GameFolder::Open(WithTrailingSep(found.front()));
+                SaveGTA3Path(store, state.gameFolder);
             } else {
                 ui.ShowOptionsWith(found, false);
             }
@@ -51,7 +45,7 @@ StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui
         } else {
             ui.ShowOptions();
         }
-        if (!state.folders.IsGTA3PathSet()) {
+        if (!state.gameFolder) {
             ui.Message("Need path", NeedPathText());
             return StartupOutcome::EndedWithoutFolder;
         }
@@ -64,23 +58,23 @@ StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui
 
     // The extraction reads gta3 alone, and a switch without a txd archive
     // goes into gta3, so a game never started needs nothing more.
-    if (state.folders.ExtractionNeeded()) {
+    if (state.install.ExtractionNeeded()) {
         ui.RunExtraction();
         // A first run that did not finish leaves the catalogue without some
         // originals: switching now would install them missing, and the next
         // start's extraction would take switched models for originals.
-        if (state.folders.ExtractionNeeded()) ui.DisableSwitching();
+        if (state.install.ExtractionNeeded()) ui.DisableSwitching();
     }
 
     // What the game loads is told against the catalogue's originals, so only
     // once they are there.
-    if (!state.folders.ExtractionNeeded()) {
+    if (!state.install.ExtractionNeeded()) {
         ReadState(state);
         ui.ShowState();
         if (!state.gameStateError.empty()) {
             ui.Message("Error", "What the game loads could not be read:\r\n" + state.gameStateError);
-        } else if (!state.game.Drifted().empty() && ui.OfferRepair("Repair", DriftQuestion(state.game))) {
-            const BatchResult r = RepairDrift(state.folders, state.colModels, state.colHeads, state.game);
+        } else if (state.gameFolder && !state.game.Drifted().empty() && ui.OfferRepair("Repair", DriftQuestion(state.game))) {
+            const BatchResult r = RepairDrift(*state.gameFolder, state.colModels, state.colHeads, state.game);
             ReadState(state);
             ui.ShowState();
             ui.Message(r.Complete() ? "Success!" : "Error", r.Describe("Repaired", "Not repaired"));

@@ -27,8 +27,8 @@ std::optional<int> CaptionPercent(const QString& caption) {
     return percent;
 }
 
-frmExtract::frmExtract(const Folders& folders, IPrompter& prompter, QWidget* parent)
-    : QDialog(parent), folders_(folders), prompter_(prompter) {
+frmExtract::frmExtract(const Installation& install, const GameFolder& game, IPrompter& prompter, QWidget* parent)
+    : QDialog(parent), install_(install), game_(game), prompter_(prompter) {
     setObjectName(QStringLiteral("frmExtract"));
     setWindowTitle(QStringLiteral("Extracting :"));
     // A title bar without close, minimise or maximise buttons.
@@ -97,7 +97,7 @@ void frmExtract::StartTick() {
     try {
         BusyCursor busy;
         sinceRepaint_.start();
-        result_ = RunExtraction(folders_, [&](const std::string& caption) {
+        result_ = RunExtraction(install_, game_, [&](const std::string& caption) {
             ++captionsSet_;
             pending = Q(caption);
             havePending = true;

@@ -22,7 +22,8 @@ std::optional<int> CaptionPercent(const QString& caption);
 class frmExtract : public QDialog {
     Q_OBJECT
 public:
-    frmExtract(const Folders& folders, IPrompter& prompter, QWidget* parent = nullptr);
+    frmExtract(const Installation& install, const GameFolder& game, IPrompter& prompter,
+               QWidget* parent = nullptr);
 
     // After the window closed: the extraction's outcome (empty after an error),
     // how many captions the work produced and how many reached the screen.
@@ -45,7 +46,8 @@ private:
     void TimerTick();
     void ShowCaption(const QString& caption);
 
-    const Folders& folders_;
+    const Installation& install_;
+    const GameFolder& game_;
     IPrompter& prompter_;
     QProgressBar* prgExtract_;
     QTimer* timStart_;

@@ -226,7 +226,8 @@ bool frmMain::Load() {
 
 void frmMain::Unload() {
     try {
-        state_.folders.SaveSettings(store_);
+        SaveSavePath(store_, state_.sSavePath);
+        SaveGTA3Path(store_, state_.gameFolder);
     } catch (const std::exception& e) {
         prompter_.Message("Error", e.what());
     }
@@ -246,7 +247,7 @@ void frmMain::ShowOptions() { ShowOptionsWith({}, false); }
 
 void frmMain::ShowOptionsWith(const std::vector<std::string>& found, bool showFirst) {
     try {
-        frmOption dlg(state_.folders, store_, prompter_, chooser_, this);
+        frmOption dlg(state_.gameFolder, store_, prompter_, chooser_, this);
         dlg.SetFound(found, showFirst);
         dlg.exec();
     } catch (const std::exception& e) {
@@ -283,7 +284,7 @@ void frmMain::ShowWindow() {
 }
 
 void frmMain::RunExtraction() {
-    frmExtract dlg(state_.folders, prompter_, this);
+    frmExtract dlg(state_.install, *state_.gameFolder, prompter_, this);
     dlg.exec();
     // The previews are drawn again from the files just written.
     previews_->Clear();
@@ -306,8 +307,13 @@ bool frmMain::OfferRepair(const std::string& title, const std::string& text) { r
 
 void frmMain::RestoreAll() {
     try {
-        if (!state_.folders.IsGTA3PathSet()) {
+        if (!state_.gameFolder) {
             prompter_.Message("Error", "Please go in the options and specify your GTA3 path.");
+            return;
+        }
+        if (state_.install.ExtractionNeeded()) {
+            prompter_.Message("Error", "The model files of the catalogue have not been extracted yet, so the "
+                                       "originals to restore are not there.");
             return;
         }
         {
@@ -329,7 +335,7 @@ void frmMain::RestoreAll() {
         BatchResult r;
         {
             BusyCursor busy;
-            r = kerb::RestoreAll(state_.folders, state_.colModels, state_.colHeads, state_.game);
+            r = kerb::RestoreAll(*state_.gameFolder, state_.colModels, state_.colHeads, state_.game);
             ReadState(state_);
             ShowGameState(this, state_);
         }

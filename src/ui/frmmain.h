@@ -24,7 +24,7 @@ class frmMain : public QMainWindow, private IStartupUi {
 public:
     // Everything the window reaches outside itself comes in here, so tests can
     // hand in a scripted prompter and chooser and a store of their own.
-    // state.installFolder must be set.
+    // state.install must be set.
     frmMain(AppState& state, ISettingsStore& store, IPrompter& prompter, FileChooser chooser,
             QWidget* parent = nullptr);
 

@@ -21,9 +21,9 @@ namespace {
 constexpr int kWidth = 7395, kHeight = 1320;  // the client area, in twips
 }  // namespace
 
-frmOption::frmOption(Folders& folders, ISettingsStore& store, IPrompter& prompter, FileChooser chooser,
-                     QWidget* parent)
-    : QDialog(parent), folders_(folders), store_(store), prompter_(prompter), chooser_(std::move(chooser)) {
+frmOption::frmOption(std::optional<GameFolder>& game, ISettingsStore& store, IPrompter& prompter,
+                     FileChooser chooser, QWidget* parent)
+    : QDialog(parent), game_(game), store_(store), prompter_(prompter), chooser_(std::move(chooser)) {
     setObjectName(QStringLiteral("frmOption"));
     setWindowTitle(QStringLiteral("Options"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -51,7 +51,7 @@ frmOption::frmOption(Folders& folders, ISettingsStore& store, IPrompter& prompte
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(done, &QPushButton::clicked, this, [this] { Done(); });
 
-    if (folders_.sGTA3Path != kNotFound) lblGTA3Path_->setText(PathQ(folders_.sGTA3Path));
+    if (game_) lblGTA3Path_->setText(PathQ(game_->Text()));
 }
 
 void frmOption::SetFound(const std::vector<std::string>& found, bool showFirst) {
@@ -86,17 +86,18 @@ void frmOption::Browse() {
 void frmOption::Done() {
     try {
         const std::string shown = PathS(lblGTA3Path_->text());
-        if (shown == folders_.sGTA3Path) {
+        if (game_ && shown == game_->Text()) {
             accept();
             return;
         }
         // With no folder shown there is nothing to look in (not the working folder).
-        if (shown.empty() || !FileExists(GamePath(shown, "gta3.exe"))) {
+        std::optional<GameFolder> chosen = GameFolder::Open(shown);
+        if (!chosen) {
             prompter_.Message("Error", "Please select your GTA3 directory");
             return;
         }
-        folders_.sGTA3Path = shown;
-        folders_.SaveGTA3Path(store_);
+        game_ = std::move(chosen);
+        SaveGTA3Path(store_, game_);
         accept();
     } catch (const std::exception& e) {
         prompter_.Message("Error", e.what());

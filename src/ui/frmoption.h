@@ -1,6 +1,7 @@
 #pragma once
 // The options dialog: where the user tells the tool where GTA3 is installed.
 #include <QDialog>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,8 @@ std::string FolderPart(const std::string& path);
 class frmOption : public QDialog {
     Q_OBJECT
 public:
-    // Changes folders.sGTA3Path (and saves it) only when OK accepts a different folder.
-    frmOption(Folders& folders, ISettingsStore& store, IPrompter& prompter, FileChooser chooser,
+    // Changes `game` (and saves it) only when OK accepts a different folder.
+    frmOption(std::optional<GameFolder>& game, ISettingsStore& store, IPrompter& prompter, FileChooser chooser,
               QWidget* parent = nullptr);
 
     // Copies of the game found at start-up: `showFirst` shows the first as the
@@ -35,7 +36,7 @@ private:
     void Browse();
     void Done();
 
-    Folders& folders_;
+    std::optional<GameFolder>& game_;
     ISettingsStore& store_;
     IPrompter& prompter_;
     FileChooser chooser_;

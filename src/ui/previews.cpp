@@ -125,17 +125,17 @@ QPixmap LoadPicture(const std::filesystem::path& file) {
 }
 }  // namespace
 
-void ShowEntryPreview(const Folders& folders, const ModelCollection& col, PreviewCache& previews, QComboBox* list,
+void ShowEntryPreview(const Installation& install, const ModelCollection& col, PreviewCache& previews, QComboBox* list,
                       QLabel* picture) {
     QPixmap pm;
     if (const clsModel* m = col.Find(EntryKey(list))) {
-        pm = LoadPicture(GamePath(m->sPath, "preview.bmp"));
+        pm = LoadPicture(Installation::EntryPicture(m->sPath));
         if (pm.isNull()) {
             const PreviewCache::Drawn d = previews.Get(*m);
             if (!d.picture.isNull()) pm = QPixmap::fromImage(d.picture);
         }
     }
-    if (pm.isNull() && list->currentIndex() >= 0) pm = LoadPicture(GamePath(folders.sDataPath, "preview.bmp"));
+    if (pm.isNull() && list->currentIndex() >= 0) pm = LoadPicture(install.Path(ToolFile::FallbackPicture));
     // Without the data folder's picture the built-in one stands in.
     if (pm.isNull()) pm = NoPreviewPicture();
     SetPicture(picture, pm);

@@ -77,7 +77,7 @@ QLabel* PreviewBox(QWidget* parent, const char* name, int left, int top);
 void SetPicture(QLabel* box, const QPixmap& picture);
 // The preview of the list's entry: its own preview.bmp, else its drawn picture,
 // else the data folder's preview.bmp, else the built-in one.
-void ShowEntryPreview(const Folders& folders, const ModelCollection& col, PreviewCache& previews, QComboBox* list,
+void ShowEntryPreview(const Installation& install, const ModelCollection& col, PreviewCache& previews, QComboBox* list,
                       QLabel* picture);
 
 }  // namespace kerb::ui

@@ -30,7 +30,7 @@ const clsModel& Entry(const ModelCollection& catalogue, const QComboBox* box) {
 void RunSwitchClick(AppState& state, IPrompter& prompter, const ModelCollection& catalogue, QComboBox* toReplace,
                     QComboBox* replaceWith, const SwitchTabKind& tab) {
     try {
-        if (!state.folders.IsGTA3PathSet()) {
+        if (!state.gameFolder) {
             prompter.Message("Error", "Please go in the options and specify your GTA3 path.");
             return;
         }
@@ -56,7 +56,7 @@ void RunSwitchClick(AppState& state, IPrompter& prompter, const ModelCollection&
             BusyCursor busy;
             const clsModel target = Entry(catalogue, toReplace);
             const clsModel replacement = Entry(catalogue, replaceWith);
-            result = SwitchModel(state.folders, target, replacement, tab.headMode, prompter);
+            result = SwitchModel(*state.gameFolder, target, replacement, tab.headMode, prompter);
             // What the game loads now, whatever the switch managed.
             ReadState(state);
             ShowGameState(toReplace->window(), state);

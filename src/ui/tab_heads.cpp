@@ -48,7 +48,7 @@ TabHeads::TabHeads(AppState& state, IPrompter& prompter, PreviewCache& previews,
 
 void TabHeads::ShowPreview(QComboBox* list, QLabel* picture) {
     try {
-        ShowEntryPreview(state_.folders, state_.colHeads, previews_, list, picture);
+        ShowEntryPreview(state_.install, state_.colHeads, previews_, list, picture);
     } catch (const std::exception& e) {
         prompter_.Message("Error", e.what());
     }

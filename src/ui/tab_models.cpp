@@ -61,7 +61,7 @@ TabModels::TabModels(AppState& state, IPrompter& prompter, PreviewCache& preview
 
 void TabModels::ShowPreview(QComboBox* list, QLabel* picture) {
     try {
-        ShowEntryPreview(state_.folders, state_.colModels, previews_, list, picture);
+        ShowEntryPreview(state_.install, state_.colModels, previews_, list, picture);
     } catch (const std::exception& e) {
         prompter_.Message("Error", e.what());
     }

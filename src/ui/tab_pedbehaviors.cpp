@@ -136,7 +136,7 @@ void TabPedBehaviors::OnApply() {
         const clsPedBehavior before = record;
         StorePedBehavior(record, Texts(lstThreatsUsed_), Texts(lstAvoidsUsed_));
         try {
-            SavePedBehaviors(state_.folders, state_.colPedBehaviors);
+            SavePedBehaviors(state_.dataGameFolder, state_.colPedBehaviors);
         } catch (...) {
             record = before;
             throw;

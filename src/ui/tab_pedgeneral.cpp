@@ -88,7 +88,7 @@ void TabPedGeneral::OnApply() {
         for (std::size_t k = 0; k < 7; ++k) ticked[k] = canDrive_[k]->isChecked();
         record.nCarCanDrive = MaskFromCarBoxes(ticked);
         try {
-            SavePedDefaults(state_.folders, state_.colPedDefaults);
+            SavePedDefaults(state_.dataGameFolder, state_.colPedDefaults);
         } catch (...) {
             record = before;
             throw;

@@ -88,7 +88,7 @@ void TabPedGroups::OnApply() {
         const clsPedGroup before = group;
         for (std::size_t k = 0; k < 8; ++k) group.sPeds[k] = Chosen(members_[k], group.sPeds[k]);
         try {
-            SavePedGroups(state_.folders, state_.colPedGroups);
+            SavePedGroups(state_.dataGameFolder, state_.colPedGroups);
         } catch (...) {
             group = before;
             throw;

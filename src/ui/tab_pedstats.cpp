@@ -129,7 +129,7 @@ void TabPedStats::OnApply() {
         for (std::size_t i = 0; i < 8; ++i) ticked[i] = flags_[i]->isChecked();
         record.nFlags = FlagsFromBoxes(ticked);
         try {
-            SavePedStats(state_.folders, state_.colPedStats);
+            SavePedStats(state_.dataGameFolder, state_.colPedStats);
         } catch (...) {
             // The record keeps what the file holds.
             record = before;

@@ -89,7 +89,8 @@ TEST_F(ArchiveTest, ReadsFieldsLittleEndianAndNamesWithoutTheirNuls) {
 TEST_F(ArchiveTest, FindsTheDirectoryWhateverItsLetterCase) {
     WriteBytes(tmp.path() / "MODELS" / "GTA3.DIR", Record(0, 1, "cop.dff"));
     WriteBytes(tmp.path() / "MODELS" / "GTA3.IMG", std::string(2048, 'c'));
-    archive.ReadDirectory(tmp.path().string() + Sep() + "models\\gta3");
+    WriteBytes(tmp.path() / "gta3.exe", "");
+    archive.ReadDirectory(GameFolder::Open(tmp.path().string())->Archive(GameArchive::Models));
     ASSERT_EQ(archive.colDirEntries().Count(), 1u);
     EXPECT_EQ(archive.DirFile(), tmp.path() / "MODELS" / "GTA3.DIR");
     EXPECT_EQ(archive.ImgFile(), tmp.path() / "MODELS" / "GTA3.IMG");

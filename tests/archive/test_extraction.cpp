@@ -8,6 +8,9 @@
 #include "archive/dirrecord.h"
 #include "core/faults.h"
 #include "fixture.h"
+#include "support/folders.h"
+
+using kerb::testing::Folders;
 
 namespace kerb {
 namespace {
@@ -24,14 +27,14 @@ protected:
         for (const char* id : {"cop", "army", "medic"}) WriteBytes(Models() / id / "model.des", "x\r\n");
         for (const char* id : {"army", "mickyh"}) WriteBytes(Heads() / id / "model.des", "x\r\n");
     }
-    fs::path Models() const { return fs::path(folders.sModelsPath); }
-    fs::path Heads() const { return fs::path(folders.sHeadsPath); }
+    fs::path Models() const { return fs::path(folders.install.ModelsText()); }
+    fs::path Heads() const { return fs::path(folders.install.HeadsText()); }
     fs::path GameFile(const char* name) const { return tmp.path() / "game" / "models" / name; }
     void Game(const std::vector<ArchiveEntry>& entries) {
         WriteArchive(GameFile("gta3.dir"), GameFile("gta3.img"), entries);
     }
     ExtractionResult Run() {
-        return RunExtraction(folders, [this](const std::string& c) { captions.push_back(c); });
+        return RunExtraction(folders.install, *folders.game, [this](const std::string& c) { captions.push_back(c); });
     }
     TempFolder tmp;
     Folders folders;
@@ -61,8 +64,8 @@ TEST_F(ExtractionTest, CopiesMatchingEntriesIntoTheirFoldersUnderTheArchivesSpel
     EXPECT_EQ(Bytes(Heads() / "mickyh" / "MICKYh.TXD"), gameview::SectorPadded(mickyTxd));
     EXPECT_FALSE(fs::exists(Heads() / "army" / "army.dff"));
     // What the switch later asks for in lower case is found through the resolver.
-    EXPECT_TRUE(FileExists(folders.sModelsPath + Sep() + "cop" + Sep() + "cop.txd"));
-    EXPECT_TRUE(FileExists(folders.sModelsPath + Sep() + "cop" + Sep() + "cop.dff"));
+    EXPECT_TRUE(FileExists(folders.install.ModelsText() + Sep() + "cop" + Sep() + "cop.txd"));
+    EXPECT_TRUE(FileExists(folders.install.ModelsText() + Sep() + "cop" + Sep() + "cop.dff"));
     // Each folder holds its description and the extracted files, nothing half-written.
     EXPECT_EQ(std::distance(fs::directory_iterator(Models() / "cop"), fs::directory_iterator()), 3);
 }
@@ -188,7 +191,8 @@ TEST_F(ExtractionTest, UnsafeOrImpossibleEntriesAreSkippedAndReported) {
     // Nothing landed outside the catalogue folders, nor anywhere but army/.
     std::vector<std::string> files;
     for (auto& e : fs::recursive_directory_iterator(tmp.path()))
-        if (e.is_regular_file() && e.path().filename() != "model.des") files.push_back(e.path().filename().string());
+        if (e.is_regular_file() && e.path().filename() != "model.des" && e.path() != tmp.path() / "game" / "gta3.exe")
+            files.push_back(e.path().filename().string());
     EXPECT_THAT(files, ::testing::UnorderedElementsAre("gta3.dir", "gta3.img", "army.dff"));
 }
 
@@ -217,7 +221,7 @@ TEST_F(ExtractionTest, ArmysTextureDictionaryIsWrittenLastSoACutRunIsOfferedAgai
         EXPECT_EQ(Run().filesWritten, 4);
     }
     EXPECT_THAT(order, ElementsAre("army.dff", "cop.DFF", "medic.txd", "ARMY.TXD"));
-    EXPECT_FALSE(folders.ExtractionNeeded());
+    EXPECT_FALSE(folders.install.ExtractionNeeded());
     EXPECT_EQ(std::distance(fs::directory_iterator(Models() / "army"), fs::directory_iterator()), 3);
 
     // Cut short at any write: either the run looks unfinished, or every file is there.
@@ -231,7 +235,7 @@ TEST_F(ExtractionTest, ArmysTextureDictionaryIsWrittenLastSoACutRunIsOfferedAgai
             if (point == "extract.write" && seen++ == k) throw Error("Could not write " + file.string());
         });
         EXPECT_THROW(Run(), Error);
-        EXPECT_TRUE(folders.ExtractionNeeded());
+        EXPECT_TRUE(folders.install.ExtractionNeeded());
     }
 }
 

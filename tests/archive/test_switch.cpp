@@ -7,6 +7,9 @@
 #include "core/faults.h"
 #include "core/text.h"
 #include "fixture.h"
+#include "support/folders.h"
+
+using kerb::testing::Folders;
 
 namespace kerb {
 namespace {
@@ -68,7 +71,7 @@ public:
     static std::string Catalogue(const std::string& id, const std::string& ext, std::size_t length) {
         return Content("catalogue " + id + ext, length);
     }
-    fs::path Models() const { return fs::path(folders.sModelsPath); }
+    fs::path Models() const { return fs::path(folders.install.ModelsText()); }
     fs::path CatalogueFile(const std::string& id, const std::string& ext) const {
         return ResolveCase(Models() / id / (id + ext));
     }
@@ -81,7 +84,7 @@ public:
         return m;
     }
     SwitchResult Switch(const std::string& target, const std::string& replacement, bool headMode = false) {
-        return SwitchModel(folders, Model(target), Model(replacement), headMode, prompter);
+        return SwitchModel(*folders.game, Model(target), Model(replacement), headMode, prompter);
     }
     // What the game loads for `id` must be the catalogue files of `source`.
     void ExpectGameLoads(const std::string& id, const std::string& source) {
@@ -428,7 +431,8 @@ TEST_F(SwitchTest, WorksOnAGameFolderSpelledInCapitals) {
     ExpectGameLoads("cop", "army");
 
     std::vector<std::string> top;
-    for (auto& e : fs::directory_iterator(game)) top.push_back(e.path().filename().string());
+    for (auto& e : fs::directory_iterator(game))
+        if (e.path() != game / "gta3.exe") top.push_back(e.path().filename().string());  // the fixture's
     EXPECT_THAT(top, ::testing::UnorderedElementsAre("MODELS", "skins.old"));
     std::vector<std::string> models;
     for (auto& e : fs::directory_iterator(game / "MODELS")) models.push_back(e.path().filename().string());

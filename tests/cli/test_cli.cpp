@@ -132,7 +132,7 @@ public:
     // The window's state over a game folder, as its tabs see it.
     kerb::AppState LoadAsWindow(const fs::path& game) const {
         kerb::AppState s;
-        s.installFolder = kerb::PathText(install_);
+        s.install = kerb::Installation(install_);
         kerb::MemorySettingsStore store;
         store.Write(kerb::kAppName, kerb::kSection, kerb::kKeyGTA3Path, Folder(game));
         kerb::LoadAllData(s, store);
@@ -393,21 +393,21 @@ TEST_F(CliTest, ChangesWriteTheBytesTheTabWrites) {
              t.texts = {"20", "", "", "", "2.5", "", "0100", "3.5"};
              ASSERT_FALSE(kerb::StorePedStatValues(r, t));
              r.nFlags = kerb::FlagsFromBoxes({true, false, true, false, false, false, false, false});
-             kerb::SavePedStats(s.folders, s.colPedStats);
+             kerb::SavePedStats(s.dataGameFolder, s.colPedStats);
          }},
         {"behaviors: names as the list file spells them, in the In Use order",
          {"behaviors", "cop", "Threats=gang3,GUN,Explosion", "Avoids="},
          "ped.dat",
          [](kerb::AppState& s) {
              kerb::StorePedBehavior(s.colPedBehaviors.Get("COP"), {"EXPLOSION", "GANG3", "GUN"}, {});
-             kerb::SavePedBehaviors(s.folders, s.colPedBehaviors);
+             kerb::SavePedBehaviors(s.dataGameFolder, s.colPedBehaviors);
          }},
         {"behaviors: a list not named stays as it is",
          {"behaviors", "GANG1", "Avoids=FAST_CAR,cop"},
          "ped.dat",
          [](kerb::AppState& s) {
              kerb::StorePedBehavior(s.colPedBehaviors.Get("GANG1"), {"GANG2", "GANG3", "COP"}, {"COP", "FAST_CAR"});
-             kerb::SavePedBehaviors(s.folders, s.colPedBehaviors);
+             kerb::SavePedBehaviors(s.dataGameFolder, s.colPedBehaviors);
          }},
         {"groups: the eight names as the list spells them",
          {"groups", "DOCKS", "sPeds=docker1,DOCKER2,worker1,worker2,male01,Scum_Man,b_man1,docker1"},
@@ -415,7 +415,7 @@ TEST_F(CliTest, ChangesWriteTheBytesTheTabWrites) {
          [](kerb::AppState& s) {
              s.colPedGroups.Get("docks").sPeds = {"docker1", "docker2", "worker1", "worker2",
                                                    "male01",  "scum_man", "b_man1", "docker1"};
-             kerb::SavePedGroups(s.folders, s.colPedGroups);
+             kerb::SavePedGroups(s.dataGameFolder, s.colPedGroups);
          }},
         {"peds: choices as the lists spell them, the mask through the boxes",
          {"peds", "TAXI_D", "sStat=stat_suit_guy", "sAnim=OLDMAN", "nCarCanDrive=7F"},
@@ -425,14 +425,14 @@ TEST_F(CliTest, ChangesWriteTheBytesTheTabWrites) {
              r.sAnim = "oldman";
              r.sStat = "STAT_SUIT_GUY";
              r.nCarCanDrive = kerb::MaskFromCarBoxes({true, true, true, true, true, true, true});
-             kerb::SavePedDefaults(s.folders, s.colPedDefaults);
+             kerb::SavePedDefaults(s.dataGameFolder, s.colPedDefaults);
          }},
         {"peds: a walk style padded in its list is stored without the padding",
          {"peds", "taxi_d", "sAnim=oldman"},
          "default.ide",
          [](kerb::AppState& s) {
              s.colPedDefaults.Get("taxi_d").sAnim = "oldman";
-             kerb::SavePedDefaults(s.folders, s.colPedDefaults);
+             kerb::SavePedDefaults(s.dataGameFolder, s.colPedDefaults);
          },
          [](CliTest& t) {
              const fs::path list = t.install_ / "data" / "WalkStyles.kwf";
@@ -445,7 +445,7 @@ TEST_F(CliTest, ChangesWriteTheBytesTheTabWrites) {
          "default.ide",
          [](kerb::AppState& s) {
              s.colPedDefaults.Get("prostitute").sAnim = "woman";
-             kerb::SavePedDefaults(s.folders, s.colPedDefaults);
+             kerb::SavePedDefaults(s.dataGameFolder, s.colPedDefaults);
          }},
     };
     for (const Case& c : cases) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/error.h"
+#include "core/gamefolder.h"
 #include "core/paths.h"
+#include "core/text.h"
 #include "core/platform.h"
 #include "tempdir.h"
 
@@ -9,6 +11,19 @@ using namespace kerb;
 using kerb::testing::TempDir;
 using kerb::testing::WriteFile;
 namespace fs = std::filesystem;
+
+namespace {
+// `dir` made a game folder (a gta3.exe in some letter case) and opened.
+GameFolder GameIn(const TempDir& dir) {
+    bool hasExe = false;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        if (EqualsNoCase(e.path().filename().string(), "gta3.exe")) hasExe = true;
+    if (!hasExe) WriteFile(dir / "gta3.exe", "");
+    auto game = GameFolder::Open(dir.Folder());
+    if (!game) throw std::runtime_error("not a game folder");
+    return *game;
+}
+}  // namespace
 
 TEST(Resolver, FindsGameAndCatalogueFilesWhateverTheirCase) {
     TempDir dir;
@@ -24,8 +39,9 @@ TEST(Resolver, FindsGameAndCatalogueFilesWhateverTheirCase) {
         {"models\\GTA3.DIR", "MODELS/gta3.dir"},
         {"cat/army/army.txd", "cat/army/ARMY.TXD"},
     };
+    const GameFolder game = GameIn(dir);
     for (const auto& c : cases) {
-        fs::path p = GamePath(dir.Folder(), c.asked);
+        fs::path p = game.Resolve(c.asked);
         EXPECT_EQ(p, dir.path() / c.found) << c.asked;
         EXPECT_TRUE(FileExists(p)) << c.asked;
     }
@@ -34,10 +50,11 @@ TEST(Resolver, FindsGameAndCatalogueFilesWhateverTheirCase) {
 TEST(Resolver, ANewFileGoesIntoTheFolderThatExistsSpelledAsAsked) {
     TempDir dir;
     fs::create_directories(dir / "Skins.Old");
-    fs::path p = GamePath(dir.Folder(), "skins.old\\new.bmp");
+    const GameFolder game = GameIn(dir);
+    fs::path p = game.Resolve("skins.old\\new.bmp");
     EXPECT_EQ(p, dir.path() / "Skins.Old" / "new.bmp");
     // A missing folder keeps the tool's spelling, and so does everything under it.
-    EXPECT_EQ(GamePath(dir.Folder(), "Data\\TEMPped.dat"), dir.path() / "Data" / "TEMPped.dat");
+    EXPECT_EQ(game.Resolve("Data\\TEMPped.dat"), dir.path() / "Data" / "TEMPped.dat");
 }
 
 TEST(Resolver, ExactSpellingWinsOverAnotherCase) {
@@ -53,12 +70,13 @@ TEST(Resolver, ExistenceTestsTellFilesFromFolders) {
     TempDir dir;
     WriteFile(dir / "GTA3.EXE", "x");
     fs::create_directories(dir / "skins");
-    EXPECT_TRUE(FileExists(GamePath(dir.Folder(), "gta3.exe")));
-    EXPECT_FALSE(FolderExists(GamePath(dir.Folder(), "gta3.exe")));
-    EXPECT_TRUE(FolderExists(GamePath(dir.Folder(), "SKINS")));
-    EXPECT_FALSE(FileExists(GamePath(dir.Folder(), "skins")));
-    EXPECT_TRUE(AnythingExists(GamePath(dir.Folder(), "Skins")));
-    EXPECT_FALSE(AnythingExists(GamePath(dir.Folder(), "nothing")));
+    const GameFolder game = GameIn(dir);
+    EXPECT_TRUE(FileExists(game.Resolve("gta3.exe")));
+    EXPECT_FALSE(FolderExists(game.Resolve("gta3.exe")));
+    EXPECT_TRUE(FolderExists(game.Resolve("SKINS")));
+    EXPECT_FALSE(FileExists(game.Resolve("skins")));
+    EXPECT_TRUE(AnythingExists(game.Resolve("Skins")));
+    EXPECT_FALSE(AnythingExists(game.Resolve("nothing")));
 }
 
 TEST(Listing, FoldersAndFilesInNameOrderWithoutRegardToCase) {

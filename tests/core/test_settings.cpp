@@ -10,56 +10,64 @@ using kerb::testing::WriteFile;
 
 TEST(Settings, AnEmptyStoreGivesTheDefaultsAndASaveWritesBothKeys) {
     MemorySettingsStore store;
-    Folders f;
-    f.Load("/opt/kw", store);
-    EXPECT_EQ(f.sGTA3Path, "[NOT FOUND]");
-    EXPECT_EQ(f.sSavePath, "C:\\");
-    EXPECT_FALSE(f.IsGTA3PathSet());
-    EXPECT_EQ(f.sGTA3DataPath, "[NOT FOUND]Data" + Sep());
-    f.SaveSettings(store);
+    const std::optional<GameFolder> game = LoadGameFolder(store);
+    const std::string savePath = LoadSavePath(store);
+    EXPECT_FALSE(game);
+    EXPECT_EQ(GameFolderSetting(game), "[NOT FOUND]");
+    EXPECT_EQ(savePath, "C:\\");
+    SaveSavePath(store, savePath);
+    SaveGTA3Path(store, game);
     EXPECT_EQ(store.Read(kAppName, "Settings", "GTA3Path", ""), "[NOT FOUND]");
     EXPECT_EQ(store.Read(kAppName, "Settings", "SavePath", ""), "C:\\");
 }
 
 TEST(Settings, FolderValuesFollowTheInstallationAndTheStoredGameFolder) {
+    TempDir dir;
+    WriteFile(dir / "gta3" / "gta3.exe", "");
+    const std::string gameText = (dir / "gta3").string() + "/";
     MemorySettingsStore store;
-    store.Write("prjKRBG", "Settings", "GTA3Path", "/games/gta3/");
+    store.Write("prjKRBG", "Settings", "GTA3Path", gameText);
     store.Write("prjKRBG", "Settings", "SavePath", "D:\\saves\\");
-    Folders f;
-    f.Load("/opt/kw", store);
+    const Installation install("/opt/kw");
     const std::string s = Sep();
-    EXPECT_EQ(f.sDataPath, "/opt/kw" + s + "data" + s);
-    EXPECT_EQ(f.sModelsPath, "/opt/kw" + s + "data" + s + "models");
-    EXPECT_EQ(f.sHeadsPath, "/opt/kw" + s + "data" + s + "heads");
-    EXPECT_EQ(f.sGTA3Path, "/games/gta3/");
-    EXPECT_EQ(f.sGTA3DataPath, "/games/gta3/Data" + s);
-    EXPECT_EQ(f.sSavePath, "D:\\saves\\");
-    EXPECT_TRUE(f.IsGTA3PathSet());
+    EXPECT_EQ(install.DataText(), "/opt/kw" + s + "data" + s);
+    EXPECT_EQ(install.ModelsText(), "/opt/kw" + s + "data" + s + "models");
+    EXPECT_EQ(install.HeadsText(), "/opt/kw" + s + "data" + s + "heads");
+    const std::optional<GameFolder> game = LoadGameFolder(store);
+    ASSERT_TRUE(game);
+    EXPECT_EQ(game->Text(), gameText);
+    EXPECT_EQ(game->Path(GameFile::PedStats), dir / "gta3" / "Data" / "pedstats.dat");
+    EXPECT_EQ(LoadSavePath(store), "D:\\saves\\");
+    // Written back as it was stored.
+    MemorySettingsStore out;
+    SaveGTA3Path(out, game);
+    EXPECT_EQ(out.Read(kAppName, "Settings", "GTA3Path", ""), gameText);
 }
 
-TEST(Settings, ALoadReplacesValuesChangedInMemory) {
+TEST(Settings, AStoredFolderWithoutTheGameIsNoGameFolder) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "empty");
     MemorySettingsStore store;
-    Folders f;
-    f.Load("/x", store);
-    f.sGTA3Path = "/elsewhere/";
-    f.Load("/x", store);
-    EXPECT_EQ(f.sGTA3Path, "[NOT FOUND]");
+    store.Write("prjKRBG", "Settings", "GTA3Path", (dir / "empty").string() + "/");
+    EXPECT_FALSE(LoadGameFolder(store));
 }
 
 TEST(Settings, TheSentinelIsComparedExactly) {
-    Folders f;
-    f.sGTA3Path = "[not found]";
-    EXPECT_TRUE(f.IsGTA3PathSet());
+    // Only the exact text means "not chosen": a folder of another spelling is
+    // looked at like any other.
+    TempDir dir;
+    WriteFile(dir / "[not found]" / "gta3.exe", "");
+    MemorySettingsStore store;
+    store.Write("prjKRBG", "Settings", "GTA3Path", (dir / "[not found]").string() + "/");
+    EXPECT_TRUE(LoadGameFolder(store));
 }
 
 TEST(Settings, ExtractionIsNeededUntilTheArmyTextureExists) {
     TempDir dir;
-    MemorySettingsStore store;
-    Folders f;
-    f.Load(dir.path().string(), store);
+    const Installation install(dir.path());
     WriteFile(dir / "data" / "models" / "army" / "army.dff", "x");
     WriteFile(dir / "data" / "models" / "cop" / "cop.txd", "x");
-    EXPECT_TRUE(f.ExtractionNeeded());
+    EXPECT_TRUE(install.ExtractionNeeded());
     WriteFile(dir / "data" / "models" / "army" / "ARMY.TXD", "x");
-    EXPECT_FALSE(f.ExtractionNeeded());  // the archive's own spelling counts
+    EXPECT_FALSE(install.ExtractionNeeded());  // the archive's own spelling counts
 }

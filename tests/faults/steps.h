@@ -11,6 +11,9 @@
 #include "peddata/peddefault.h"
 #include "peddata/pedgroup.h"
 #include "peddata/pedstats.h"
+#include "support/folders.h"
+
+using kerb::testing::Folders;
 
 namespace kerb::faulttest {
 
@@ -24,21 +27,21 @@ inline std::size_t LoadFile(const Folders& folders, const std::string& file, Pro
     TextCollection names;
     if (file == "pedstats.dat") {
         PedStatCollection c;
-        LoadPedStats(folders, c, problems);
+        LoadPedStats(folders.game, c, problems);
         return c.Count();
     }
     if (file == "ped.dat") {
         PedBehaviorCollection c;
-        LoadPedBehaviors(folders, names, c, problems);
+        LoadPedBehaviors(folders.install, folders.game, names, c, problems);
         return c.Count();
     }
     if (file == "pedgrp.dat") {
         PedGroupCollection c;
-        LoadPedGroups(folders, names, c, problems);
+        LoadPedGroups(folders.install, folders.game, names, c, problems);
         return c.Count();
     }
     PedDefaultCollection c;
-    LoadPedDefaults(folders, names, c, problems);
+    LoadPedDefaults(folders.install, folders.game, names, c, problems);
     return c.Count();
 }
 
@@ -50,34 +53,34 @@ void EditAndSave(const Folders& folders, const std::string& file, Arm armSave) {
     Problems problems;
     if (file == "pedstats.dat") {
         PedStatCollection c;
-        LoadPedStats(folders, c, problems);
+        LoadPedStats(folders.game, c, problems);
         c.At(1).nFear = 99;
         c.At(1).rAtkStr = "3.5";
         armSave();
-        SavePedStats(folders, c);
+        SavePedStats(folders.game, c);
     } else if (file == "ped.dat") {
         TextCollection names;
         PedBehaviorCollection c;
-        LoadPedBehaviors(folders, names, c, problems);
+        LoadPedBehaviors(folders.install, folders.game, names, c, problems);
         c.At(0).Threats.Clear();
         c.At(0).Threats.Add("GUN", "GUN");
         armSave();
-        SavePedBehaviors(folders, c);
+        SavePedBehaviors(folders.game, c);
     } else if (file == "pedgrp.dat") {
         TextCollection names;
         PedGroupCollection c;
-        LoadPedGroups(folders, names, c, problems);
+        LoadPedGroups(folders.install, folders.game, names, c, problems);
         c.At(0).sPeds[0] = "stud_wom";
         armSave();
-        SavePedGroups(folders, c);
+        SavePedGroups(folders.game, c);
     } else if (file == "default.ide") {
         TextCollection styles;
         PedDefaultCollection c;
-        LoadPedDefaults(folders, styles, c, problems);
+        LoadPedDefaults(folders.install, folders.game, styles, c, problems);
         c.At(0).sAnim = "oldman";
         c.At(0).nCarCanDrive = 0x7f;
         armSave();
-        SavePedDefaults(folders, c);
+        SavePedDefaults(folders.game, c);
     } else {
         throw Error("unknown file " + file);
     }
@@ -88,7 +91,7 @@ inline clsModel CatalogueEntry(const Folders& folders, const std::string& id, bo
     m.sId = id;
     m.sName = id;
     m.sFullName = id + "   [" + id + "]";
-    m.sPath = (head ? folders.sHeadsPath : folders.sModelsPath) + "/" + id + "/";
+    m.sPath = (head ? folders.install.HeadsText() : folders.install.ModelsText()) + "/" + id + "/";
     return m;
 }
 
@@ -96,7 +99,7 @@ inline clsModel CatalogueEntry(const Folders& folders, const std::string& id, bo
 inline SwitchResult Switch(const Folders& folders, const std::string& target, const std::string& replacement,
                            bool headMode = false) {
     RecordingPrompter prompter;
-    return SwitchModel(folders, CatalogueEntry(folders, target, headMode),
+    return SwitchModel(*folders.game, CatalogueEntry(folders, target, headMode),
                        CatalogueEntry(folders, replacement, headMode), headMode, prompter);
 }
 

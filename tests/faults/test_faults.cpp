@@ -416,7 +416,7 @@ protected:
     void SetUp() override {
         install_ = game_.Install().parent_path() / "fresh-install";
         Fresh();
-        RunExtraction(folders(), nullptr);
+        RunExtraction((folders()).install, *(folders()).game, nullptr);
         reference_ = CatalogueFiles();
         ASSERT_GT(reference_.size(), 200u);
         Fresh();
@@ -454,7 +454,7 @@ protected:
     std::vector<std::string> Steps() {
         auto steps = RecordSteps([&](const std::function<void()>& arm) {
             arm();
-            RunExtraction(folders(), nullptr);
+            RunExtraction((folders()).install, *(folders()).game, nullptr);
         });
         Fresh();
         return steps;
@@ -467,7 +467,7 @@ protected:
         Fresh();
         ASSERT_EQ(InChild([&](int) {
             KillAtStep(n);
-            RunExtraction(folders(), nullptr);
+            RunExtraction((folders()).install, *(folders()).game, nullptr);
             return 0;
         }), kKilled) << when;
     }
@@ -490,7 +490,7 @@ TEST_F(ExtractionFaults, KilledAtEveryStepLeavesOnlyWholeFilesAndARerunCompletes
         EXPECT_EQ(Hashes(game_.Game()), gameBefore) << when;
         // A second run over what the kill left (checked at a spread of steps: each run writes every file).
         if (n % 16 == 1 || n == static_cast<int>(steps.size())) {
-            RunExtraction(folders(), nullptr);
+            RunExtraction((folders()).install, *(folders()).game, nullptr);
             EXPECT_EQ(CatalogueFiles(), reference_) << when << ", then run again";
         }
     }
@@ -503,7 +503,7 @@ TEST_F(ExtractionFaults, KilledFirstRunIsRunAgainAtTheNextStart) {
     for (int n = 1; n <= static_cast<int>(steps.size()); ++n) {
         const std::string when = "killed at step " + std::to_string(n) + " (" + steps[n - 1] + ")";
         ASSERT_NO_FATAL_FAILURE(KillFreshExtractionAt(n, when));
-        if (!folders().ExtractionNeeded()) {
+        if (!folders().install.ExtractionNeeded()) {
             EXPECT_EQ(CatalogueFiles().size(), reference_.size())
                 << when << ": the next start sees a finished first run, but the catalogue is short of files";
         }

@@ -70,16 +70,14 @@ fs::path UniqueTempFolder(const std::string& stem) {
 class Catalogue : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = UniqueTempFolder("kerb-catalogue");
+        root_ = UniqueTempFolder("kerb-catalogue") / "data";
         fs::create_directories(root_ / "models");
         fs::create_directories(root_ / "heads");
-        folders_.sDataPath = (root_ / "").string();
-        folders_.sModelsPath = (root_ / "models").string();
-        folders_.sHeadsPath = (root_ / "heads").string();
+        install_ = Installation(root_.parent_path());
     }
     void TearDown() override {
         std::error_code ec;
-        fs::remove_all(root_, ec);
+        fs::remove_all(root_.parent_path(), ec);
     }
     // A catalogue folder with a description file (or none when `des` is null).
     fs::path Entry(const std::string& root, const std::string& id, const char* des,
@@ -91,12 +89,12 @@ protected:
     }
     ModelCollection LoadedModels() {
         ModelCollection col;
-        LoadModels(folders_, col, problems_);
+        LoadModels(install_, col, problems_);
         return col;
     }
 
-    fs::path root_;
-    Folders folders_;
+    fs::path root_;  // the installation's data folder
+    Installation install_;
     Problems problems_;
 };
 
@@ -180,8 +178,8 @@ TEST_F(Catalogue, MissingRootIsReportedNotThrown) {
     fs::remove_all(root_ / "models");
     Entry("heads", "rayh", "Ray (head)\r\n");
     ModelCollection models, heads;
-    EXPECT_NO_THROW(LoadModels(folders_, models, problems_));
-    EXPECT_NO_THROW(LoadHeads(folders_, heads, problems_));
+    EXPECT_NO_THROW(LoadModels(install_, models, problems_));
+    EXPECT_NO_THROW(LoadHeads(install_, heads, problems_));
     EXPECT_TRUE(models.Empty());
     ASSERT_EQ(problems_.size(), 1u);
     EXPECT_EQ(fs::path(problems_[0].file), root_ / "models");
@@ -223,7 +221,7 @@ TEST_F(Catalogue, HeadsLoadFromTheirOwnRoot) {
     Entry("models", "cop", "Cop\r\n");
     Entry("heads", "rayh", "\"Ray (head)\",cut-scene head\r\n");
     ModelCollection heads;
-    LoadHeads(folders_, heads, problems_);
+    LoadHeads(install_, heads, problems_);
     EXPECT_TRUE(problems_.empty());
     ASSERT_EQ(heads.Count(), 1u);
     EXPECT_EQ(heads.At(0).sFullName, "Ray (head)   [rayh]");
@@ -235,14 +233,11 @@ TEST_F(Catalogue, HeadsLoadFromTheirOwnRoot) {
 const fs::path kData = fs::path(KERB_SOURCE_DIR) / "data";
 
 TEST(ShippedData, CatalogueLoadsCompletely) {
-    Folders folders;
-    folders.sDataPath = (kData / "").string();
-    folders.sModelsPath = (kData / "models").string();
-    folders.sHeadsPath = (kData / "heads").string();
+    const Installation install(kData.parent_path());
     ModelCollection models, heads;
     Problems problems;
-    LoadModels(folders, models, problems);
-    LoadHeads(folders, heads, problems);
+    LoadModels(install, models, problems);
+    LoadHeads(install, heads, problems);
     EXPECT_TRUE(problems.empty()) << FormatProblems(problems);
     EXPECT_EQ(models.Count(), 92u);
     EXPECT_EQ(heads.Count(), 18u);

@@ -18,6 +18,9 @@
 #include "models/restore.h"
 #include "models/switch.h"
 #include "samplegame.h"
+#include "support/folders.h"
+
+using kerb::testing::Folders;
 
 namespace fs = std::filesystem;
 using namespace kerb;
@@ -32,7 +35,8 @@ public:
         fs::remove_all(root_);
         sample::WriteSampleGame(root_ / "game");
         sample::CopyInstallation(KERB_BIN_DIR "/data", root_ / "install");
-        RunExtraction(Folders::For((root_ / "install").string(), (root_ / "game").string()), {});
+        const Folders f = Folders::For((root_ / "install").string(), (root_ / "game").string());
+        RunExtraction(f.install, *f.game, {});
     }
     static void TearDownTestSuite() {
         std::error_code ec;
@@ -57,8 +61,8 @@ public:
         models_ = {};
         heads_ = {};
         Problems problems;
-        LoadModels(folders_, models_, problems);
-        LoadHeads(folders_, heads_, problems);
+        LoadModels(folders_.install, models_, problems);
+        LoadHeads(folders_.install, heads_, problems);
         ASSERT_TRUE(problems.empty());
     }
 
@@ -72,10 +76,10 @@ public:
     }
     void Switch(const std::string& target, const std::string& with, bool head = false) {
         RecordingPrompter p;
-        const SwitchResult r = SwitchModel(folders_, M(target, head), M(with, head), head, p);
+        const SwitchResult r = SwitchModel(*folders_.game, M(target, head), M(with, head), head, p);
         ASSERT_TRUE(r.Complete()) << r.Describe();
     }
-    GameState State() { return ReadGameState(folders_, models_, heads_, &digests_); }
+    GameState State() { return ReadGameState(folders_.game, models_, heads_, &digests_); }
     const EntryState& Entry(const GameState& s, const std::string& id, bool head = false) {
         for (const EntryState& e : head ? s.heads : s.models)
             if (e.sId == id) return e;
@@ -89,19 +93,19 @@ public:
     }
     // What an earlier version of the tool did: the texture dictionary into the txd archive only.
     void SwitchTheOldWay(const std::string& target, const std::string& with) {
-        for (const auto& [base, ext] : {std::pair{"models\\txd", ".txd"}, {"models\\gta3", ".dff"}}) {
+        for (const auto& [archive, ext] : {std::pair{GameArchive::Textures, ".txd"}, {GameArchive::Models, ".dff"}}) {
             modArchive a;
-            a.ReadDirectory(folders_.sGTA3Path + base);
+            a.ReadDirectory(folders_.game->Archive(archive));
             a.AppendEntry(File(with, ext), target + ext);
             a.RenameEntry(target + ext, target + ext + ".old");
         }
     }
     // Another tool writes its own texture dictionary for `id` into one archive.
-    void ForeignTextures(const std::string& id, const char* base) {
+    void ForeignTextures(const std::string& id, GameArchive archive) {
         const fs::path foreign = dir_ / (id + ".txd");
         WriteBytesFile(foreign, sample::EntryBytes("foreign-" + id + ".txd", 3000));
         modArchive a;
-        a.ReadDirectory(folders_.sGTA3Path + base);
+        a.ReadDirectory(folders_.game->Archive(archive));
         a.AppendEntry(foreign.string(), id + ".txd");
         a.RenameEntry(id + ".txd", id + ".txd.old");
     }
@@ -167,9 +171,9 @@ TEST_F(GameStateTest, SwitchesRestoresAndRebuildsAreSeenAsTheGameSeesThem) {
 }
 
 TEST_F(GameStateTest, FilesOfAnotherToolAreOtherAndRestoreAllBringsTheOwnBack) {
-    ForeignTextures("medic", "models\\txd");   // one archive: the cache now differs from gta3
-    ForeignTextures("fireman", "models\\txd");  // both archives, the same bytes
-    ForeignTextures("fireman", "models\\gta3");
+    ForeignTextures("medic", GameArchive::Textures);   // one archive: the cache now differs from gta3
+    ForeignTextures("fireman", GameArchive::Textures);  // both archives, the same bytes
+    ForeignTextures("fireman", GameArchive::Models);
     Switch("cop", "army");
 
     GameState s = State();
@@ -187,7 +191,7 @@ TEST_F(GameStateTest, FilesOfAnotherToolAreOtherAndRestoreAllBringsTheOwnBack) {
     EXPECT_FALSE(fireman.CacheDrift()) << "the same foreign bytes in both archives";
     EXPECT_EQ(s.NotOwn().size(), 3u);
 
-    const BatchResult r = RestoreAll(folders_, models_, heads_, s);
+    const BatchResult r = RestoreAll(*folders_.game, models_, heads_, s);
     EXPECT_TRUE(r.Complete()) << r.Describe("Restored", "Not restored");
     EXPECT_EQ(r.items.size(), 3u);
     s = State();
@@ -207,7 +211,7 @@ TEST_F(GameStateTest, DriftIsFoundAndRepairedIntoBothArchives) {
     {
         // The game's rebuild of the cache, for medic only.
         modArchive txd;
-        txd.ReadDirectory(folders_.sGTA3Path + "models\\txd");
+        txd.ReadDirectory(folders_.game->Archive(GameArchive::Textures));
         txd.AppendEntry(File("medic", ".txd"), "medic.txd");
         txd.RenameEntry("medic.txd", "medic.txd.old");
     }
@@ -226,7 +230,7 @@ TEST_F(GameStateTest, DriftIsFoundAndRepairedIntoBothArchives) {
     EXPECT_THAT(question, HasSubstr("Paramedic   [medic]: "));
     EXPECT_THAT(question, HasSubstr("A repair puts Soldier's textures into txd.img and gta3.img."));
 
-    const BatchResult r = RepairDrift(folders_, models_, heads_, s);
+    const BatchResult r = RepairDrift(*folders_.game, models_, heads_, s);
     EXPECT_TRUE(r.Complete()) << r.Describe("Repaired", "Not repaired");
     s = State();
     EXPECT_TRUE(s.Drifted().empty());
@@ -240,11 +244,11 @@ TEST_F(GameStateTest, DriftIsFoundAndRepairedIntoBothArchives) {
 
 TEST_F(GameStateTest, NoLiveRecordIsNothingAndAModelRecordInTheTxdArchiveIsWhatTheGameLoads) {
     modArchive gta3;
-    gta3.ReadDirectory(folders_.sGTA3Path + "models\\gta3");
+    gta3.ReadDirectory(folders_.game->Archive(GameArchive::Models));
     gta3.RenameEntry("cop.dff", "cop.dff.old");
     // The game reads txd.dir first, models too.
     modArchive txd;
-    txd.ReadDirectory(folders_.sGTA3Path + "models\\txd");
+    txd.ReadDirectory(folders_.game->Archive(GameArchive::Textures));
     txd.AppendEntry(File("army", ".dff"), "medic.dff");
 
     const GameState s = State();
@@ -270,7 +274,7 @@ TEST_F(GameStateTest, AFailureInTheMiddleOfRestoreAllLeavesAPlayableGameAndNames
             if (point == "img.append" && file.filename() == "gta3.img" && ++appends == 4)
                 throw Error("Could not write " + file.string() + ": injected");
         });
-        r = RestoreAll(folders_, models_, heads_, before);
+        r = RestoreAll(*folders_.game, models_, heads_, before);
     }
     ASSERT_EQ(r.items.size(), 3u);
     EXPECT_FALSE(r.Complete());
@@ -291,7 +295,7 @@ TEST_F(GameStateTest, AFailureInTheMiddleOfRestoreAllLeavesAPlayableGameAndNames
     for (const EntryState* e : after.NotOwn()) EXPECT_NE(e->model.origin, Origin::Nothing) << e->sFullName;
 
     // And the next restore all finishes the job.
-    EXPECT_TRUE(RestoreAll(folders_, models_, heads_, after).Complete());
+    EXPECT_TRUE(RestoreAll(*folders_.game, models_, heads_, after).Complete());
     EXPECT_TRUE(State().NotOwn().empty());
 }
 

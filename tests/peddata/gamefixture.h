@@ -9,6 +9,7 @@
 
 #include "../core/tempdir.h"
 #include "core/settings.h"
+#include "support/folders.h"
 
 namespace kerb::testing {
 
@@ -32,15 +33,17 @@ public:
     void AddModelFolder(const std::string& name) const { std::filesystem::create_directories(InstallData() / "models" / name); }
 
     void UnsetGame() {
-        folders.sGTA3Path = kNotFound;
-        folders.SetGTA3DataPath();
+        folders.game.reset();
     }
 
-    // Every file of the game folder with its bytes.
+    // Every file of the game folder with its bytes, but the gta3.exe the
+    // fixture wrote to make it a game folder.
     std::map<std::string, std::string> Snapshot() const {
         std::map<std::string, std::string> files;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(GameFolder()))
-            if (e.is_regular_file()) files[e.path().lexically_relative(GameFolder()).generic_string()] = Read(e.path());
+        for (const auto& e : std::filesystem::recursive_directory_iterator(GameFolder())) {
+            if (!e.is_regular_file() || e.path() == GameFolder() / "gta3.exe") continue;
+            files[e.path().lexically_relative(GameFolder()).generic_string()] = Read(e.path());
+        }
         return files;
     }
 

@@ -14,6 +14,9 @@
 #include "peddata/peddefault.h"
 #include "peddata/pedgroup.h"
 #include "peddata/pedstats.h"
+#include "support/folders.h"
+
+using kerb::testing::Folders;
 
 using namespace kerb;
 using kerb::testing::GameFixture;
@@ -52,10 +55,10 @@ const std::vector<Format>& Formats() {
          {"# stats", "STAT_A 1.0 1.0 1 1 1 1 1.0 1.0 1", "STAT_B 2.0 2.0 2 2 2 2 2.0 2.0 2"},
          2,
          [](const Folders& f, Collections& c, Problems& p) {
-             LoadPedStats(f, c.stats, p);
+             LoadPedStats(f.game, c.stats, p);
              return c.stats.Count();
          },
-         [](const Folders& f, const Collections& c) { SavePedStats(f, c.stats); },
+         [](const Folders& f, const Collections& c) { SavePedStats(f.game, c.stats); },
          {[](Collections& c) { c.stats.Get("STAT_B").rFleeDist = ""; },
           [](Collections& c) { c.stats.Get("STAT_B").rAtkStr = "1 2"; },
           // The game reads a comma as a space: "1,5" would be two values.
@@ -66,10 +69,10 @@ const std::vector<Format>& Formats() {
           "    Threat COP", "\tAvoid GUN"},
          2,
          [](const Folders& f, Collections& c, Problems& p) {
-             LoadPedBehaviors(f, c.threatAvoidNames, c.behaviors, p);
+             LoadPedBehaviors(f.install, f.game, c.threatAvoidNames, c.behaviors, p);
              return c.behaviors.Count();
          },
-         [](const Folders& f, const Collections& c) { SavePedBehaviors(f, c.behaviors); },
+         [](const Folders& f, const Collections& c) { SavePedBehaviors(f.game, c.behaviors); },
          {[](Collections& c) { c.behaviors.Get("COP").Threats.Add("FAST CAR", "FAST CAR"); },
           [](Collections& c) { c.behaviors.Get("GANG1").Avoids.Add("", ""); }}},
         {"pedgrp.dat",
@@ -77,20 +80,20 @@ const std::vector<Format>& Formats() {
           "b_wom3,\t\tp_man1,\t\tp_man2,\t\tp_wom1,\t\tp_wom2,\t\tct_man1,\tct_man2,\tct_wom1,\t\t\t# redlight"},
          2,
          [](const Folders& f, Collections& c, Problems& p) {
-             LoadPedGroups(f, c.groupPedNames, c.groups, p);
+             LoadPedGroups(f.install, f.game, c.groupPedNames, c.groups, p);
              return c.groups.Count();
          },
-         [](const Folders& f, const Collections& c) { SavePedGroups(f, c.groups); },
+         [](const Folders& f, const Collections& c) { SavePedGroups(f.game, c.groups); },
          {[](Collections& c) { c.groups.Get("default").sPeds[3] = ""; },
           [](Collections& c) { c.groups.Get("redlight").sPeds[7] = "b_wom3,male01"; }}},
         {"default.ide",
          {"peds", "1, cop, cop, COP, STAT_COP, man, 7f", "7, male01, male01, CIVMALE, STAT_STREET_GUY, man, 1f", "end"},
          2,
          [](const Folders& f, Collections& c, Problems& p) {
-             LoadPedDefaults(f, c.walkStyles, c.defaults, p);
+             LoadPedDefaults(f.install, f.game, c.walkStyles, c.defaults, p);
              return c.defaults.Count();
          },
-         [](const Folders& f, const Collections& c) { SavePedDefaults(f, c.defaults); },
+         [](const Folders& f, const Collections& c) { SavePedDefaults(f.game, c.defaults); },
          {[](Collections& c) { c.defaults.Get("cop").sAnim = ""; },
           [](Collections& c) { c.defaults.Get("male01").sStat = "STAT_A,STAT_B"; }}},
     };
@@ -294,9 +297,9 @@ TEST(ListFiles, LoadWithoutAGameFolderWhereTheyShould) {
     game.UnsetGame();
     Collections c;
     Problems problems;
-    LoadPedBehaviors(game.folders, c.threatAvoidNames, c.behaviors, problems);
-    LoadPedGroups(game.folders, c.groupPedNames, c.groups, problems);
-    LoadPedDefaults(game.folders, c.walkStyles, c.defaults, problems);
+    LoadPedBehaviors(game.folders.install, game.folders.game, c.threatAvoidNames, c.behaviors, problems);
+    LoadPedGroups(game.folders.install, game.folders.game, c.groupPedNames, c.groups, problems);
+    LoadPedDefaults(game.folders.install, game.folders.game, c.walkStyles, c.defaults, problems);
     EXPECT_EQ(c.threatAvoidNames.Count(), 3u);
     EXPECT_EQ(c.groupPedNames.Count(), 3u);
     EXPECT_EQ(c.walkStyles.Count(), 0u);  // the animation groups need the game folder
@@ -311,9 +314,9 @@ TEST(ListFiles, AMissingListFileIsReportedAndTheRestLoads) {
     std::filesystem::remove_all(game.InstallData() / "models");
     Collections c;
     Problems problems;
-    LoadPedBehaviors(game.folders, c.threatAvoidNames, c.behaviors, problems);
-    LoadPedGroups(game.folders, c.groupPedNames, c.groups, problems);
-    LoadPedDefaults(game.folders, c.walkStyles, c.defaults, problems);
+    LoadPedBehaviors(game.folders.install, game.folders.game, c.threatAvoidNames, c.behaviors, problems);
+    LoadPedGroups(game.folders.install, game.folders.game, c.groupPedNames, c.groups, problems);
+    LoadPedDefaults(game.folders.install, game.folders.game, c.walkStyles, c.defaults, problems);
     ASSERT_EQ(problems.size(), 3u) << FormatProblems(problems);
     EXPECT_NE(FormatProblem(problems[0]).find("threatavoid.kwf"), std::string::npos);
     EXPECT_NE(FormatProblem(problems[1]).find("models"), std::string::npos);

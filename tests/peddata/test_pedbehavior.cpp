@@ -62,7 +62,7 @@ protected:
     }
     void Load(const std::string& bytes) {
         game.WriteGame("ped.dat", bytes);
-        LoadPedBehaviors(game.folders, names, behaviors, problems);
+        LoadPedBehaviors(game.folders.install, game.folders.game, names, behaviors, problems);
     }
 };
 
@@ -84,7 +84,7 @@ TEST_F(PedDatFile, SaveRewritesOnlyTheThreatAndAvoidLinesOfEditableTypes) {
     EXPECT_EQ(Names(behaviors.Get("civmale").Threats), (V{"GUN", "EXPLOSION", "UNKNOWN"}));
     EXPECT_TRUE(behaviors.Get("COP").Threats.Empty());
 
-    SavePedBehaviors(game.folders, behaviors);
+    SavePedBehaviors(game.folders.game, behaviors);
     EXPECT_EQ(game.ReadGame("ped.dat"),
               "# ped.dat\r\n\r\n" + fixed +
                   "CIVMALE 1.0 1.0 1.0 1.0 1.0   # comment stays\r\n"
@@ -100,7 +100,7 @@ TEST_F(PedDatFile, SaveRewritesOnlyTheThreatAndAvoidLinesOfEditableTypes) {
 TEST_F(PedDatFile, AnAppliedBlockIsWrittenInTheOrderOfTheLists) {
     Load("COP 1.0 1.0 1.0 1.0 1.0\r\n    Threat GUN EXPLOSION\r\n\tAvoid\r\n");
     StorePedBehavior(behaviors.Get("COP"), {"COP_CAR", "EXPLOSION", "GUN"}, {"CIVMALE"});
-    SavePedBehaviors(game.folders, behaviors);
+    SavePedBehaviors(game.folders.game, behaviors);
     EXPECT_EQ(game.ReadGame("ped.dat"),
               "COP 1.0 1.0 1.0 1.0 1.0\r\n    Threat COP_CAR EXPLOSION GUN\r\n\tAvoid CIVMALE\r\n");
 }
@@ -110,7 +110,7 @@ TEST_F(PedDatFile, TabSeparatedNamesAreReadAsTheGameReadsThem) {
     ASSERT_EQ(behaviors.Count(), 1u) << FormatProblems(problems);
     EXPECT_EQ(Names(behaviors.Get("COP").Threats), (V{"GUN", "EXPLOSION"}));
     EXPECT_EQ(Names(behaviors.Get("COP").Avoids), (V{"COP_CAR", "CIVMALE"}));
-    SavePedBehaviors(game.folders, behaviors);
+    SavePedBehaviors(game.folders.game, behaviors);
     EXPECT_EQ(game.ReadGame("ped.dat"),
               "COP\t1.0\t1.0\t1.0\t1.0\t1.0\r\n    Threat GUN EXPLOSION\r\n\tAvoid COP_CAR CIVMALE\r\n");
 }
@@ -134,14 +134,14 @@ TEST_F(PedDatFile, AHeadWithoutItsThreatAndAvoidLinesIsKeptAsItIs) {
         TextCollection n;
         PedBehaviorCollection b;
         Problems p;
-        LoadPedBehaviors(g.folders, n, b, p);
+        LoadPedBehaviors(g.folders.install, g.folders.game, n, b, p);
         EXPECT_FALSE(b.Has("COP")) << c.name;
         ASSERT_FALSE(p.empty()) << c.name;
         EXPECT_EQ(p[0].line, c.line) << c.name;
         EXPECT_NE(p[0].what.find("COP"), std::string::npos) << p[0].what;
         if (b.Has("GANG1")) {
             StorePedBehavior(b.Get("GANG1"), {"COP"}, {});
-            SavePedBehaviors(g.folders, b);
+            SavePedBehaviors(g.folders.game, b);
             EXPECT_EQ(g.ReadGame("ped.dat"),
                       "COP 1.0 1.0 1.0 1.0 1.0\r\nGANG1 1.0 1.0 1.0 1.0 1.0\r\n    Threat COP\r\n\tAvoid\r\n");
         }
@@ -157,7 +157,7 @@ TEST_F(PedDatFile, ARepeatedTypeKeepsTheFirstBlockAndTheLaterOneAsItIs) {
     EXPECT_EQ(problems[0].line, 4);
 
     StorePedBehavior(behaviors.Get("COP"), {"COP_CAR"}, {"GUN"});
-    SavePedBehaviors(game.folders, behaviors);
+    SavePedBehaviors(game.folders.game, behaviors);
     EXPECT_EQ(game.ReadGame("ped.dat"), "COP 1.0 1.0 1.0 1.0 1.0\r\n    Threat COP_CAR\r\n\tAvoid GUN\r\n" + later);
 }
 

@@ -56,7 +56,7 @@ protected:
     void SetUp() override { game.WriteInstall("WalkStyles.kwf", "man\r\nwoman\r\n"); }
     void Load(const std::string& bytes) {
         game.WriteGame("default.ide", bytes);
-        LoadPedDefaults(game.folders, walkStyles, peds, problems);
+        LoadPedDefaults(game.folders.install, game.folders.game, walkStyles, peds, problems);
     }
 };
 
@@ -86,7 +86,7 @@ TEST_F(DefaultIdeFile, OnlyPedLinesAreRewritten) {
     EXPECT_EQ(peds.Get("cop").nCarCanDrive, 127);
 
     peds.Get("swat").sAnim = "woman";
-    SavePedDefaults(game.folders, peds);
+    SavePedDefaults(game.folders.game, peds);
     EXPECT_EQ(game.ReadGame("default.ide"),
               others +
                   "1, cop, cop, COP, STAT_COP, man, 7f\r\n"
@@ -114,7 +114,7 @@ TEST_F(DefaultIdeFile, UnreadablePedLinesAreReportedAndKeptAsTheyAre) {
     EXPECT_NE(problems[2].what.find("8000"), std::string::npos);
 
     peds.Get("cop").nCarCanDrive = 1;
-    SavePedDefaults(game.folders, peds);
+    SavePedDefaults(game.folders.game, peds);
     EXPECT_EQ(game.ReadGame("default.ide"), "1, cop, cop, COP, STAT_COP, man, 1\r\n" + text.substr(text.find('\n') + 1));
 }
 
@@ -138,7 +138,7 @@ TEST_F(DefaultIdeFile, ALineIsRegeneratedOnlyFromTheRecordLoadedFromIt) {
     const std::string unknown = "40, newped, newped, CIVMALE, STAT_STREET_GUY, man, 1";
     game.WriteGame("default.ide", "1, cop, cop, COP, STAT_COP, man, 7f\r\n" + repeat + "\r\n" + moved + "\r\n" +
                                       "30, male03, male03, CIVMALE, STAT_STREET_GUY, man, 1\r\n" + unknown + "\r\n");
-    SavePedDefaults(game.folders, peds);
+    SavePedDefaults(game.folders.game, peds);
     EXPECT_EQ(game.ReadGame("default.ide"), "1, cop, cop, COP, STAT_SUIT_GUY, man, 7f\r\n" + repeat + "\r\n" + moved +
                                                 "\r\n30, male03, male03, CIVMALE, STAT_STREET_GUY, man, 2\r\n" +
                                                 unknown + "\r\n");

@@ -77,7 +77,7 @@ protected:
 
     void Load(const std::string& bytes) {
         game.WriteGame("pedgrp.dat", bytes);
-        LoadPedGroups(game.folders, pedNames, groups, problems);
+        LoadPedGroups(game.folders.install, game.folders.game, pedNames, groups, problems);
     }
 };
 
@@ -85,7 +85,7 @@ TEST_F(PedGrpFile, TheModelListLeavesOutTheEighteenAndNamesTheFileCannotHold) {
     for (const char* m : {"male01", "Cop", "cop", "SWAT", "swat", "playerp", "b_wom1", "two words", "a,b", "#x"})
         game.AddModelFolder(m);
     game.WriteGame("pedgrp.dat", "a b c d e f g h # default\r\n");
-    LoadPedGroups(game.folders, pedNames, groups, problems);
+    LoadPedGroups(game.folders.install, game.folders.game, pedNames, groups, problems);
     std::vector<std::string> names;
     for (const auto& item : pedNames) names.push_back(item.value);
     std::sort(names.begin(), names.end());
@@ -107,7 +107,7 @@ TEST_F(PedGrpFile, EachGroupLineIsRewrittenInItsOwnPlace) {
     EXPECT_EQ(groups.At(1).sPeds[0], "i");
     groups.Get("REDLIGHT").sPeds[7] = "male01";
 
-    SavePedGroups(game.folders, groups);
+    SavePedGroups(game.folders.game, groups);
     EXPECT_EQ(game.ReadGame("pedgrp.dat"),
               "# ped groups\r\n"
               "a,\t\tb,\t\tc,\t\td,\t\te,\t\tf,\t\tg,\t\th\t\t\t# default\r\n"
@@ -133,14 +133,14 @@ TEST_F(PedGrpFile, AnUnchangedLineTheLayoutCannotReproduceIsKeptOnEverySave) {
         ASSERT_EQ(groups.Count(), 2u) << FormatProblems(problems);
         groups.Get("default").sPeds[0] = "male01";
         for (int save = 0; save < 2; ++save) {
-            SavePedGroups(game.folders, groups);
+            SavePedGroups(game.folders.game, groups);
             EXPECT_EQ(game.ReadGame("pedgrp.dat"),
                       "male01,\t\tb,\t\tc,\t\td,\t\te,\t\tf,\t\tg,\t\th\t\t\t# default\r\n" + line + "\r\n");
         }
         // Changed, such a group cannot be written as it is meant: refused, file kept.
         const std::string before = game.ReadGame("pedgrp.dat");
         groups.At(1).sPeds[1] = "male02";
-        EXPECT_THROW(SavePedGroups(game.folders, groups), Error);
+        EXPECT_THROW(SavePedGroups(game.folders.game, groups), Error);
         EXPECT_EQ(game.ReadGame("pedgrp.dat"), before);
     }
 }
@@ -148,7 +148,7 @@ TEST_F(PedGrpFile, AnUnchangedLineTheLayoutCannotReproduceIsKeptOnEverySave) {
 TEST_F(PedGrpFile, AFileWithoutGroupLinesIsCopied) {
     Load("a b c d e f g h # default\r\n");
     game.WriteGame("pedgrp.dat", "# nothing here\r\n\r\n");
-    SavePedGroups(game.folders, groups);
+    SavePedGroups(game.folders.game, groups);
     EXPECT_EQ(game.ReadGame("pedgrp.dat"), "# nothing here\r\n\r\n");
 }
 
@@ -167,7 +167,7 @@ TEST_F(PedGrpFile, GroupsThatCannotBeToldApartAreNeverRewritten) {
         TextCollection n;
         PedGroupCollection groupsOfFile;
         Problems p;
-        LoadPedGroups(g.folders, n, groupsOfFile, p);
+        LoadPedGroups(g.folders.install, g.folders.game, n, groupsOfFile, p);
         EXPECT_TRUE(groupsOfFile.Empty()) << c.name;
         ASSERT_EQ(p.size(), 1u) << c.name;
         EXPECT_EQ(p[0].line, c.line) << c.name;
@@ -178,7 +178,7 @@ TEST_F(PedGrpFile, GroupsThatCannotBeToldApartAreNeverRewritten) {
         ParsePedGroupLine("a b c d e f g h # docks", group);
         earlier.Add("docks", group);
         try {
-            SavePedGroups(g.folders, earlier);
+            SavePedGroups(g.folders.game, earlier);
             ADD_FAILURE() << c.name;
         } catch (const Error& e) {
             EXPECT_NE(std::string(e.what()).find("pedgrp.dat"), std::string::npos) << e.what();
@@ -192,7 +192,7 @@ TEST_F(PedGrpFile, AGroupLineWithoutAGroupInMemoryIsKeptAsItIs) {
     Load("a b c d e f g h # default\r\n");
     const std::string added = "i j k l m n o p    # added later";
     game.WriteGame("pedgrp.dat", "a b c d e f g h # default\r\n" + added + "\r\n");
-    SavePedGroups(game.folders, groups);
+    SavePedGroups(game.folders.game, groups);
     EXPECT_EQ(game.ReadGame("pedgrp.dat"),
               "a,\t\tb,\t\tc,\t\td,\t\te,\t\tf,\t\tg,\t\th\t\t\t# default\r\n" + added + "\r\n");
 }

@@ -82,7 +82,7 @@ protected:
 
     void Load(const std::string& bytes) {
         game.WriteGame("pedstats.dat", bytes);
-        LoadPedStats(game.folders, stats, problems);
+        LoadPedStats(game.folders.game, stats, problems);
     }
 };
 
@@ -100,7 +100,7 @@ TEST_F(PedStatsFile, SaveNormalisesSpacingAndCommentsOnly) {
     EXPECT_EQ(stats.Get("stat_medic").nFear, 7);
     EXPECT_EQ(stats.Get("STAT_MEDIC").nTemper, 12);
 
-    SavePedStats(game.folders, stats);
+    SavePedStats(game.folders.game, stats);
     EXPECT_EQ(game.ReadGame("pedstats.dat"),
               "# Ped statistics\r\n"
               "# indented comment\r\n"
@@ -118,7 +118,7 @@ TEST_F(PedStatsFile, AnEditChangesOnlyItsRecord) {
     b.rFleeDist = "20";
     b.nFear = 99;
     b.nFlags = 255;
-    SavePedStats(game.folders, stats);
+    SavePedStats(game.folders.game, stats);
     EXPECT_EQ(game.ReadGame("pedstats.dat"),
               "STAT_A 1.0 1.0 1 1 1 1 1.0 1.0 1\r\nSTAT_B 20 2.0 99 2 2 2 2.0 2.0 255\r\nSTAT_C 3.0 3.0 3 3 3 3 3.0 3.0 3\r\n");
 }
@@ -135,7 +135,7 @@ TEST_F(PedStatsFile, LinesThatAreNoRecordAreReportedAndKeptAsTheyAre) {
         EXPECT_NE(problems[i].file.find("pedstats.dat"), std::string::npos);
     }
     stats.Get("STAT_A").nFear = 50;
-    SavePedStats(game.folders, stats);
+    SavePedStats(game.folders.game, stats);
     EXPECT_EQ(game.ReadGame("pedstats.dat"),
               "STAT_A 1.0 1.0 50 1 1 1 1.0 1.0 1\r\n" + shortLine + "\r\n" + badNumber + "\r\n" + tooBig + "\r\n");
 }
@@ -150,7 +150,7 @@ TEST_F(PedStatsFile, ARepeatedNameKeepsTheFirstRecordAndTheLaterLineAsItIs) {
     EXPECT_NE(problems[0].what.find("line 1"), std::string::npos) << problems[0].what;
 
     stats.Get("STAT_COP").nFear = 42;
-    SavePedStats(game.folders, stats);
+    SavePedStats(game.folders.game, stats);
     EXPECT_EQ(game.ReadGame("pedstats.dat"),
               "STAT_COP 1.0 1.0 42 1 1 1 1.0 1.0 1\r\n" + later + "\r\nSTAT_X 2.0 2.0 2 2 2 2 2.0 2.0 2\r\n");
 }
@@ -160,7 +160,7 @@ TEST_F(PedStatsFile, ALineAddedAfterLoadingIsKeptAsItIs) {
     // Another program adds a record while the tool runs.
     const std::string added = "STAT_NEW    5.0 5.0 5 5 5 5 5.0 5.0 5";
     game.WriteGame("pedstats.dat", "STAT_A 1.0 1.0 1 1 1 1 1.0 1.0 1\r\n" + added + "\r\n");
-    SavePedStats(game.folders, stats);
+    SavePedStats(game.folders.game, stats);
     EXPECT_EQ(game.ReadGame("pedstats.dat"), "STAT_A 1.0 1.0 1 1 1 1 1.0 1.0 1\r\n" + added + "\r\n");
 }
 

@@ -15,6 +15,9 @@
 #include "peddata/pedstats.h"
 #ifdef KERB_HAVE_SAMPLEGAME
 #include "samplegame.h"
+#include "support/folders.h"
+
+using kerb::testing::Folders;
 #endif
 
 using namespace kerb;
@@ -81,16 +84,16 @@ struct Loaded {
 };
 
 void LoadAll(const Folders& f, Loaded& l) {
-    LoadPedStats(f, l.stats, l.problems);
-    LoadPedBehaviors(f, l.threatAvoidNames, l.behaviors, l.problems);
-    LoadPedGroups(f, l.groupPedNames, l.groups, l.problems);
-    LoadPedDefaults(f, l.walkStyles, l.defaults, l.problems);
+    LoadPedStats(f.game, l.stats, l.problems);
+    LoadPedBehaviors(f.install, f.game, l.threatAvoidNames, l.behaviors, l.problems);
+    LoadPedGroups(f.install, f.game, l.groupPedNames, l.groups, l.problems);
+    LoadPedDefaults(f.install, f.game, l.walkStyles, l.defaults, l.problems);
 }
 void SaveAll(const Folders& f, const Loaded& l) {
-    SavePedStats(f, l.stats);
-    SavePedBehaviors(f, l.behaviors);
-    SavePedGroups(f, l.groups);
-    SavePedDefaults(f, l.defaults);
+    SavePedStats(f.game, l.stats);
+    SavePedBehaviors(f.game, l.behaviors);
+    SavePedGroups(f.game, l.groups);
+    SavePedDefaults(f.game, l.defaults);
 }
 
 // Loads, saves and checks every file against its normal form; a second round
@@ -120,7 +123,7 @@ void ExpectRoundTrip(const Folders& folders, const std::filesystem::path& dataFo
 }
 
 void UseShippedLists(GameFixture& game) {
-    game.folders.SetInstallFolder(KERB_SOURCE_DIR);
+    game.folders.install = Installation(KERB_SOURCE_DIR);
 }
 
 TEST(RoundTrip, StockShapedFilesChangeOnlyByTheirNormalisations) {

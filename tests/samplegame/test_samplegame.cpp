@@ -20,6 +20,9 @@
 #include "peddata/pedgroup.h"
 #include "peddata/pedstats.h"
 #include "samplegame.h"
+#include "support/folders.h"
+
+using kerb::testing::Folders;
 
 namespace fs = std::filesystem;
 using namespace kerb;
@@ -493,11 +496,8 @@ protected:
         TempFolder::SetUp();
         WriteSampleGame(root_ / "game");
         CopyInstallation(kData, root_ / "install");
-        folders_.sDataPath = (root_ / "install" / "data" / "").string();
-        folders_.sModelsPath = (root_ / "install" / "data" / "models").string();
-        folders_.sHeadsPath = (root_ / "install" / "data" / "heads").string();
-        folders_.sGTA3Path = (root_ / "game" / "").string();
-        folders_.SetGTA3DataPath();  // "Data", spelled "data" by the sample
+        // The game's "Data" is spelled "data" by the sample.
+        folders_ = Folders::For((root_ / "install").string(), (root_ / "game" / "").string());
     }
     std::string Bytes(const char* name) { return ReadFileBytes(root_ / "game" / "data" / name); }
     Folders folders_;
@@ -510,10 +510,10 @@ TEST_F(SampleThroughTool, LoadsWithoutProblemsAndSavesUnchanged) {
     PedBehaviorCollection behaviors;
     PedGroupCollection groups;
     PedDefaultCollection defaults;
-    LoadPedStats(folders_, stats, problems_);
-    LoadPedBehaviors(folders_, threatNames, behaviors, problems_);
-    LoadPedGroups(folders_, groupPedNames, groups, problems_);
-    LoadPedDefaults(folders_, walkStyles, defaults, problems_);
+    LoadPedStats(folders_.game, stats, problems_);
+    LoadPedBehaviors(folders_.install, folders_.game, threatNames, behaviors, problems_);
+    LoadPedGroups(folders_.install, folders_.game, groupPedNames, groups, problems_);
+    LoadPedDefaults(folders_.install, folders_.game, walkStyles, defaults, problems_);
     EXPECT_TRUE(problems_.empty()) << FormatProblems(problems_);
 
     EXPECT_EQ(stats.Count(), 35u);
@@ -536,9 +536,9 @@ TEST_F(SampleThroughTool, LoadsWithoutProblemsAndSavesUnchanged) {
 
     // Laid out as the tool writes them: a save without an edit changes no byte.
     const std::string ped = Bytes("ped.dat"), grp = Bytes("pedgrp.dat"), ide = Bytes("default.ide");
-    SavePedBehaviors(folders_, behaviors);
-    SavePedGroups(folders_, groups);
-    SavePedDefaults(folders_, defaults);
+    SavePedBehaviors(folders_.game, behaviors);
+    SavePedGroups(folders_.game, groups);
+    SavePedDefaults(folders_.game, defaults);
     // ped.dat: only the editable blocks' threat lines change, from a tab to four spaces.
     std::string expectedPed;
     std::string head;

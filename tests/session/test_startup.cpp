@@ -93,13 +93,14 @@ TEST(Startup, FirstRunAnsweredNoEndsBeforeAnyWindow) {
     Sandbox box;
     MemorySettingsStore store;
     AppState state;
-    state.installFolder = (box.root / "install").string();
+    state.install = Installation(box.root / "install");
     ScriptedUi ui;
     ui.firstRunAnswer = false;
     EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::EndedAtFirstRun);
     EXPECT_EQ(ui.steps, (Steps{"confirm:Please confirm"}));
     EXPECT_EQ(ui.lastText, FirstRunText());
-    state.folders.SaveSettings(store);  // what the window's unload does
+    SaveSavePath(store, state.sSavePath);  // what the window's unload does
+    SaveGTA3Path(store, state.gameFolder);
     EXPECT_EQ(store.Read(kAppName, kSection, kKeyGTA3Path, ""), "[NOT FOUND]");
     EXPECT_EQ(store.Read(kAppName, kSection, kKeySavePath, ""), "C:\\");
 }
@@ -108,12 +109,12 @@ TEST(Startup, FirstRunYesThenOptionsCancelledSaysNeedPath) {
     Sandbox box;
     MemorySettingsStore store;
     AppState state;
-    state.installFolder = (box.root / "install").string();
+    state.install = Installation(box.root / "install");
     ScriptedUi ui;
     EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::EndedWithoutFolder);
     EXPECT_EQ(ui.steps, (Steps{"confirm:Please confirm", "find", "options", "message:Need path"}));
     EXPECT_EQ(ui.lastText, "You must specify your GTA3 Directory!\r\n\r\nGood bye!");
-    EXPECT_EQ(state.folders.sGTA3Path, "[NOT FOUND]");
+    EXPECT_FALSE(state.gameFolder);
 }
 
 TEST(Startup, AStoredFolderWithoutTheGameOpensTheOptionsAndReloadsAfterAChoice) {
@@ -122,19 +123,20 @@ TEST(Startup, AStoredFolderWithoutTheGameOpensTheOptionsAndReloadsAfterAChoice) 
     MemorySettingsStore store;
     store.Write(kAppName, kSection, kKeyGTA3Path, (box.root / "gone").string() + Sep());
     AppState state;
-    state.installFolder = (box.root / "install").string();
+    state.install = Installation(box.root / "install");
     ScriptedUi ui;
     ui.onOptions = [&] {
-        EXPECT_EQ(state.folders.sGTA3Path, "[NOT FOUND]");
+        EXPECT_FALSE(state.gameFolder);
         EXPECT_TRUE(state.colPedStats.Empty());  // nothing of the game loaded yet
-        state.folders.sGTA3Path = box.gameFolder;
-        state.folders.SaveGTA3Path(store);
+        state.gameFolder = GameFolder::Open(box.gameFolder);
+        SaveGTA3Path(store, state.gameFolder);
     };
     EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::Running);
     EXPECT_EQ(ui.steps, (Steps{"find", "options", "fill", "show"}));
     EXPECT_EQ(state.colPedStats.Count(), 35u);
     EXPECT_EQ(state.colPedGroups.Count(), 31u);
-    EXPECT_EQ(state.folders.sGTA3DataPath, box.gameFolder + "Data" + Sep());
+    ASSERT_TRUE(state.dataGameFolder);
+    EXPECT_EQ(state.dataGameFolder->Text(), box.gameFolder);
 }
 
 TEST(Startup, AnExtractedCatalogueAndAValidFolderAskNothing) {
@@ -143,7 +145,7 @@ TEST(Startup, AnExtractedCatalogueAndAValidFolderAskNothing) {
     MemorySettingsStore store;
     store.Write(kAppName, kSection, kKeyGTA3Path, box.gameFolder);
     AppState state;
-    state.installFolder = (box.root / "install").string();
+    state.install = Installation(box.root / "install");
     ScriptedUi ui;
     EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::Running);
     EXPECT_EQ(ui.steps, (Steps{"fill", "show"}));
@@ -159,11 +161,11 @@ TEST(Startup, AFirstRunExtractsAfterTheWindowIsShownWithOrWithoutTxdImg) {
     for (bool withTxd : {true, false}) {
         SCOPED_TRACE(withTxd ? "txd.img present" : "game never started");
         Sandbox box;
-        if (!withTxd) fs::remove(GamePath(box.gameFolder, "models\\txd.img"));
+        if (!withTxd) fs::remove(GameFolder::Open(box.gameFolder)->Path(GameFile::TexturesImg));
         MemorySettingsStore store;
         store.Write(kAppName, kSection, kKeyGTA3Path, box.gameFolder);
         AppState state;
-        state.installFolder = (box.root / "install").string();
+        state.install = Installation(box.root / "install");
         ScriptedUi ui;
         ui.onExtract = [&] { box.MarkExtracted(); };
         EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::Running);
@@ -175,11 +177,11 @@ TEST(Startup, LoaderProblemsAreShownOnceAfterTheWindowAppears) {
     Sandbox box;
     box.MarkExtracted();
     fs::remove(box.root / "install" / "data" / "WalkStyles.kwf");
-    fs::remove(GamePath(box.gameFolder, "data\\ped.dat"));
+    fs::remove(GameFolder::Open(box.gameFolder)->Path(GameFile::PedBehaviors));
     MemorySettingsStore store;
     store.Write(kAppName, kSection, kKeyGTA3Path, box.gameFolder);
     AppState state;
-    state.installFolder = (box.root / "install").string();
+    state.install = Installation(box.root / "install");
     ScriptedUi ui;
     RunStartup(state, store, ui);
     EXPECT_EQ(ui.steps, (Steps{"fill", "show", "problems"}));
@@ -194,10 +196,38 @@ TEST(Startup, AFirstRunThatDidNotFinishLeavesSwitchingDisabled) {
     MemorySettingsStore store;
     store.Write(kAppName, kSection, kKeyGTA3Path, box.gameFolder);
     AppState state;
-    state.installFolder = (box.root / "install").string();
+    state.install = Installation(box.root / "install");
     ScriptedUi ui;  // the extraction stops before the catalogue is complete
     EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::Running);
     EXPECT_EQ(ui.steps, (Steps{"confirm:Please confirm", "fill", "show", "extract", "disable"}));
+}
+
+TEST(Startup, ALoadReplacesTheGameFolderChangedInMemory) {
+    Sandbox box;
+    MemorySettingsStore store;
+    AppState state;
+    state.install = Installation(box.root / "install");
+    state.gameFolder = GameFolder::Open(box.gameFolder);
+    LoadAllData(state, store);
+    EXPECT_FALSE(state.gameFolder);
+    EXPECT_FALSE(state.dataGameFolder);
+}
+
+TEST(Startup, TheDataTabsKeepTheFolderTheyWereLoadedFrom) {
+    Sandbox box;
+    box.MarkExtracted();
+    sample::WriteSampleGame(box.root / "other");
+    MemorySettingsStore store;
+    store.Write(kAppName, kSection, kKeyGTA3Path, box.gameFolder);
+    AppState state;
+    state.install = Installation(box.root / "install");
+    LoadAllData(state, store);
+    // The options choose another game while the program runs: switches use
+    // it at once, the data tabs stay with the one they read.
+    state.gameFolder = GameFolder::Open((box.root / "other").string());
+    ASSERT_TRUE(state.gameFolder && state.dataGameFolder);
+    EXPECT_EQ(state.dataGameFolder->Root(), box.root / "game");
+    EXPECT_EQ(state.gameFolder->Root(), box.root / "other");
 }
 
 TEST(Startup, CopiesOfTheGameFoundAreProposedOrOfferedWhenNoUsableFolderIsStored) {
@@ -218,21 +248,22 @@ TEST(Startup, CopiesOfTheGameFoundAreProposedOrOfferedWhenNoUsableFolderIsStored
         const std::string second = (box.root / "second").string() + Sep();
         MemorySettingsStore store;
         AppState state;
-        state.installFolder = (box.root / "install").string();
+        state.install = Installation(box.root / "install");
         ScriptedUi ui;
         ui.found = {box.gameFolder, second};
         ui.found.resize(static_cast<std::size_t>(c.found));
         ui.proposeAnswer = c.yes;
         ui.onOptions = [&] {  // the user accepts the second copy
-            EXPECT_EQ(state.folders.sGTA3Path, "[NOT FOUND]") << c.name;
-            state.folders.sGTA3Path = second;
-            state.folders.SaveGTA3Path(store);
+            EXPECT_FALSE(state.gameFolder) << c.name;
+            state.gameFolder = GameFolder::Open(second);
+            SaveGTA3Path(store, state.gameFolder);
         };
         EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::Running) << c.name;
         EXPECT_EQ(ui.steps, c.steps) << c.name;
         const std::string chosen = c.yes ? box.gameFolder : second;
         EXPECT_EQ(store.Read(kAppName, kSection, kKeyGTA3Path, ""), chosen) << c.name;
-        EXPECT_EQ(state.folders.sGTA3Path, chosen) << c.name;
+        ASSERT_TRUE(state.gameFolder) << c.name;
+        EXPECT_EQ(state.gameFolder->Text(), chosen) << c.name;
         EXPECT_EQ(state.colPedStats.Count(), 35u) << c.name;  // loaded again from the chosen game
         if (c.found == 1) {
             EXPECT_EQ(ui.lastText, "GTA3 was found in this folder:\r\n" + box.gameFolder + "\r\n\r\nDo you want to use it?");
@@ -249,10 +280,11 @@ TEST(Startup, AUsableStoredFolderWinsOverAnythingFound) {
     MemorySettingsStore store;
     store.Write(kAppName, kSection, kKeyGTA3Path, box.gameFolder);
     AppState state;
-    state.installFolder = (box.root / "install").string();
+    state.install = Installation(box.root / "install");
     ScriptedUi ui;
     ui.found = {(box.root / "elsewhere").string() + Sep()};
     EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::Running);
     EXPECT_EQ(ui.steps, (Steps{"fill", "show"}));
-    EXPECT_EQ(state.folders.sGTA3Path, box.gameFolder);
+    ASSERT_TRUE(state.gameFolder);
+    EXPECT_EQ(state.gameFolder->Text(), box.gameFolder);
 }

@@ -8,6 +8,9 @@
 
 #include "ui/frmextract.h"
 #include "uifixture.h"
+#include "support/folders.h"
+
+using kerb::testing::Folders;
 
 using namespace kerb;
 using Clock = std::chrono::steady_clock;
@@ -28,11 +31,7 @@ int main(int argc, char** argv) {
     auto freshFolders = [&](int n) {
         const auto install = temp.path() / ("install" + std::to_string(n));
         sample::CopyInstallation(uitest::SourceData(), install);
-        Folders f;
-        MemorySettingsStore store;
-        f.Load(install.string(), store);
-        f.sGTA3Path = WithTrailingSep(game.string());
-        return f;
+        return Folders::For(install.string(), WithTrailingSep(game.string()));
     };
 
     double coreBest = 1e9, windowBest = 1e9, windowWorkBest = 1e9;
@@ -41,12 +40,12 @@ int main(int argc, char** argv) {
         Folders a = freshFolders(2 * r);
         int count = 0;
         auto t0 = Clock::now();
-        RunExtraction(a, [&](const std::string&) { ++count; });
+        RunExtraction(a.install, *a.game, [&](const std::string&) { ++count; });
         coreBest = std::min(coreBest, std::chrono::duration<double>(Clock::now() - t0).count());
 
         Folders b = freshFolders(2 * r + 1);
         RecordingPrompter prompter;
-        ui::frmExtract dlg(b, prompter);
+        ui::frmExtract dlg(b.install, *b.game, prompter);
         t0 = Clock::now();
         dlg.exec();
         const double total = std::chrono::duration<double>(Clock::now() - t0).count();

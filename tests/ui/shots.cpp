@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         }
         if (medic && army) {
             kerb::RecordingPrompter quiet;
-            kerb::SwitchModel(s.state.folders, *medic, *army, false, quiet, kerb::SwitchParts{false, true});
+            kerb::SwitchModel(*s.state.gameFolder, *medic, *army, false, quiet, kerb::SwitchParts{false, true});
             kerb::ReadState(s.state);
             kerb::ui::ShowGameState(w.get(), s.state);
             w->Tabs()->SetCurrentIndex(0);
@@ -63,13 +63,13 @@ int main(int argc, char** argv) {
         }
     }
     {
-        kerb::ui::frmOption dlg(s.state.folders, s.store, s.prompter, s.Chooser(), w.get());
+        kerb::ui::frmOption dlg(s.state.gameFolder, s.store, s.prompter, s.Chooser(), w.get());
         dlg.show();
         app.processEvents();
         dlg.grab().save(out + QStringLiteral("/options.png"));
     }
     {
-        kerb::ui::frmExtract dlg(s.state.folders, s.prompter, w.get());
+        kerb::ui::frmExtract dlg(s.state.install, *s.state.gameFolder, s.prompter, w.get());
         dlg.setWindowTitle(QStringLiteral("Extracting : (50%) army.dff"));
         dlg.show();
         app.processEvents();

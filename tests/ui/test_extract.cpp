@@ -8,29 +8,26 @@
 
 #include "ui/frmextract.h"
 #include "uifixture.h"
+#include "support/folders.h"
+
+using kerb::testing::Folders;
 
 namespace kerb::uitest {
 namespace {
 
-Folders FoldersOf(const GameSetup& s) {
-    Folders f;
-    MemorySettingsStore store;
-    f.Load(s.state.installFolder, store);
-    f.sGTA3Path = s.GameFolder();
-    return f;
-}
+Folders FoldersOf(const GameSetup& s) { return Folders::For(s.state.install.Folder().string(), s.GameFolder()); }
 
 TEST(ExtractWindow, ExtractsTheCatalogueAndEndsOnTheLastCaption) {
     // What the core does on the same game: its captions, in order.
     GameSetup reference({}, /*extracted=*/false);
     std::vector<std::string> captions;
     const ExtractionResult expected =
-        RunExtraction(FoldersOf(reference), [&](const std::string& c) { captions.push_back(c); });
+        RunExtraction(FoldersOf(reference).install, *FoldersOf(reference).game, [&](const std::string& c) { captions.push_back(c); });
     ASSERT_FALSE(captions.empty());
 
     GameSetup s({}, /*extracted=*/false);
     const Folders f = FoldersOf(s);
-    ui::frmExtract dlg(f, s.prompter);
+    ui::frmExtract dlg(f.install, *f.game, s.prompter);
     EXPECT_EQ(dlg.windowTitle(), "Extracting :");
     auto* bar = Find<QProgressBar>(&dlg, "prgExtract");
     ASSERT_NE(bar, nullptr);
@@ -47,7 +44,7 @@ TEST(ExtractWindow, ExtractsTheCatalogueAndEndsOnTheLastCaption) {
     EXPECT_EQ(bar->value(), ui::CaptionPercent(dlg.windowTitle()).value_or(-1));
     EXPECT_GT(bar->value(), 0);
     EXPECT_TRUE(fs::exists(CatalogueFile(s, "models", "army", ".txd")));
-    EXPECT_FALSE(f.ExtractionNeeded());
+    EXPECT_FALSE(f.install.ExtractionNeeded());
     EXPECT_TRUE(s.prompter.prompts.empty());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -55,7 +52,7 @@ TEST(ExtractWindow, ExtractsTheCatalogueAndEndsOnTheLastCaption) {
 TEST(ExtractWindow, TheUserCannotCloseIt) {
     GameSetup s({}, /*extracted=*/false);
     const Folders f = FoldersOf(s);
-    ui::frmExtract dlg(f, s.prompter);
+    ui::frmExtract dlg(f.install, *f.game, s.prompter);
     EXPECT_FALSE(dlg.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(dlg.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(dlg.windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -74,7 +71,7 @@ TEST(ExtractWindow, AnErrorIsShownAndTheWindowCloses) {
     GameSetup s({}, /*extracted=*/false);
     fs::remove(ResolveCase(s.game / "models" / "gta3.dir"));
     const Folders f = FoldersOf(s);
-    ui::frmExtract dlg(f, s.prompter);
+    ui::frmExtract dlg(f.install, *f.game, s.prompter);
     dlg.exec();
 
     EXPECT_FALSE(dlg.isVisible());
@@ -89,7 +86,7 @@ TEST(ExtractWindow, AnEmptyArchiveClosesWithoutCaptions) {
     GameSetup s({}, /*extracted=*/false);
     for (const char* ext : {".dir", ".img"}) std::ofstream(ResolveCase(s.game / "models" / (std::string("gta3") + ext)), std::ios::trunc);
     const Folders f = FoldersOf(s);
-    ui::frmExtract dlg(f, s.prompter);
+    ui::frmExtract dlg(f.install, *f.game, s.prompter);
     dlg.exec();
     ASSERT_TRUE(dlg.Result().has_value());
     EXPECT_EQ(dlg.Result()->entries, 0);

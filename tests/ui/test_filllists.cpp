@@ -23,7 +23,7 @@ void Fill(AppState& st, std::size_t n) {
     for (const auto& name : names)
         if (first.empty() || ui::SortsBefore(ui::Q(name), ui::Q(first))) first = name;
     for (const auto& name : names) {
-        clsModel m{st.folders.sModelsPath + Sep() + name + Sep(), name + "   [" + name + "]", name, name};
+        clsModel m{st.install.ModelsText() + Sep() + name + Sep(), name + "   [" + name + "]", name, name};
         st.colModels.Add(m.sFullName, m);
         st.colHeads.Add(m.sFullName, m);
         clsPedStat stat;
@@ -70,8 +70,8 @@ TEST_P(FillLists, FillsSortedAndSelectsAboveEachThreshold) {
     MemorySettingsStore store;
     RecordingPrompter prompter;
     AppState st;
-    st.installFolder = temp.path().string();
-    st.folders.Load(st.installFolder, store);
+    st.install = Installation(temp.path());
+
     const std::size_t n = GetParam();
     Fill(st, n);
     ui::frmMain w(st, store, prompter, {});

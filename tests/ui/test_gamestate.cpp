@@ -32,7 +32,7 @@ struct GameStateWindow : ::testing::Test {
     // Switches through the core, before the window is up (the catalogue is loaded by then).
     void SwitchBefore(const std::string& target, const std::string& with, bool head = false) {
         AppState loaded;
-        loaded.installFolder = s.state.installFolder;
+        loaded.install = s.state.install;
         LoadAllData(loaded, s.store);
         RecordingPrompter p;
         auto find = [&](const std::string& id) -> const clsModel& {
@@ -40,7 +40,7 @@ struct GameStateWindow : ::testing::Test {
                 if (item.value.sId == id) return item.value;
             throw std::runtime_error("no catalogue entry " + id);
         };
-        ASSERT_TRUE(SwitchModel(loaded.folders, find(target), find(with), head, p).Complete());
+        ASSERT_TRUE(SwitchModel(*loaded.gameFolder, find(target), find(with), head, p).Complete());
     }
     QComboBox* Combo(const char* name) { return Find<QComboBox>(w.get(), name); }
     // The text of the list item whose catalogue key is `fullName`.

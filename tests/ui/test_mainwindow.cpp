@@ -158,7 +158,7 @@ TEST_F(MainWindow, MenusAndTheAboutBox) {
     s.prompter.prompts.clear();
     Find<QAction>(w.get(), "mnuAbout")->trigger();
     ASSERT_EQ(s.prompter.prompts.size(), 1u);
-    const auto& about = s.prompter.prompts[0];
+    const auto about = s.prompter.prompts[0];  // a copy: the next prompt reallocates the list
     EXPECT_EQ(about.title, "About...");
     EXPECT_FALSE(about.question);
     std::vector<std::string> lines;
@@ -330,11 +330,11 @@ TEST_P(WindowInFont, NoTextIsClippedShrunkOrOverlappedOnAnyTabOrDialog) {
     }
     ExpectNoClippedText(Find<QWidget>(w.get(), "tabHeader"));
     ExpectFontKept(w.get(), font);
-    ui::frmOption options(s->state.folders, s->store, s->prompter, s->Chooser(), w.get());
+    ui::frmOption options(s->state.gameFolder, s->store, s->prompter, s->Chooser(), w.get());
     ExpectNoClippedText(&options);
     ExpectNoOverlap(&options);
     ExpectFontKept(&options, font);
-    ui::frmExtract extract(s->state.folders, s->prompter, w.get());
+    ui::frmExtract extract(s->state.install, *s->state.gameFolder, s->prompter, w.get());
     ExpectNoClippedText(&extract);
     ExpectNoOverlap(&extract);
     ExpectFontKept(&extract, font);
@@ -366,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(Fonts, WindowInFont,
                          CaseName);
 
 TEST_F(MainWindow, DialogsHaveTheirCaptionsSizesAndControls) {
-    ui::frmOption options(s.state.folders, s.store, s.prompter, s.Chooser(), w.get());
+    ui::frmOption options(s.state.gameFolder, s.store, s.prompter, s.Chooser(), w.get());
     EXPECT_EQ(options.windowTitle(), "Options");
     const ui::Scale optionScale = ui::LayoutScale(&options);
     EXPECT_EQ(options.size(), QSize(optionScale.X(7395), optionScale.Y(1320)));
@@ -381,7 +381,7 @@ TEST_F(MainWindow, DialogsHaveTheirCaptionsSizesAndControls) {
     }
     EXPECT_TRUE(Find<QPushButton>(&options, "cmdDone")->isDefault());
 
-    ui::frmExtract extract(s.state.folders, s.prompter, w.get());
+    ui::frmExtract extract(s.state.install, *s.state.gameFolder, s.prompter, w.get());
     // The form's area and a row below its labels for the progress bar.
     const ui::Scale extractScale = ui::LayoutScale(&extract);
     EXPECT_EQ(extract.size(), QSize(extractScale.X(4680), extractScale.Y(915)));

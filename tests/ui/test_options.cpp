@@ -18,13 +18,12 @@ namespace {
 struct OptionsFixture : ::testing::Test {
     OptionsFixture() {
         App();
-        folders.sGTA3Path = kNotFound;
         game = temp.path() / "Game";
         fs::create_directories(game);
         std::ofstream(game / "gta3.exe") << "x";
     }
     std::unique_ptr<ui::frmOption> Open() {
-        auto dlg = std::make_unique<ui::frmOption>(folders, store, prompter, Chooser());
+        auto dlg = std::make_unique<ui::frmOption>(chosen, store, prompter, Chooser());
         dlg->show();
         return dlg;
     }
@@ -45,7 +44,7 @@ struct OptionsFixture : ::testing::Test {
 
     TempFolder temp;
     fs::path game;
-    Folders folders;
+    std::optional<GameFolder> chosen;  // none: the sentinel
     MemorySettingsStore store;
     RecordingPrompter prompter;
     std::string chooserResult;
@@ -55,8 +54,8 @@ struct OptionsFixture : ::testing::Test {
 
 TEST_F(OptionsFixture, OpensEmptyWithTheSentinelAndWithTheFolderOtherwise) {
     EXPECT_EQ(Shown(*Open()), "");
-    folders.sGTA3Path = WithTrailingSep(game.string());
-    EXPECT_EQ(Shown(*Open()), folders.sGTA3Path);
+    chosen = GameFolder::Open(WithTrailingSep(game.string()));
+    EXPECT_EQ(Shown(*Open()), chosen->Text());
 }
 
 TEST_F(OptionsFixture, BrowseAsksForGta3ExeAndShowsTheFolderWithItsSeparator) {
@@ -69,13 +68,13 @@ TEST_F(OptionsFixture, BrowseAsksForGta3ExeAndShowsTheFolderWithItsSeparator) {
 }
 
 TEST_F(OptionsFixture, BrowseKeepsTheLabelWhenCancelledOrTheFolderIsGone) {
-    folders.sGTA3Path = WithTrailingSep(game.string());
+    chosen = GameFolder::Open(WithTrailingSep(game.string()));
     auto dlg = Open();
     for (const std::string& result : {std::string(), std::string("   "), (temp.path() / "gone" / "gta3.exe").string()}) {
         SCOPED_TRACE(result);
         chooserResult = result;
         Find<QPushButton>(dlg.get(), "cmdGTA3Browse")->click();
-        EXPECT_EQ(Shown(*dlg), folders.sGTA3Path);
+        EXPECT_EQ(Shown(*dlg), chosen->Text());
     }
 }
 
@@ -97,7 +96,7 @@ TEST_P(OptionsAccept, ANewFolderWithGta3ExeIsSetSavedAndClosesTheDialog) {
     Browse(*dlg, game / "gta3.exe");
     GetParam().press(*dlg);
     EXPECT_FALSE(dlg->isVisible());
-    EXPECT_EQ(folders.sGTA3Path, WithTrailingSep(game.string()));
+    EXPECT_EQ(chosen->Text(), WithTrailingSep(game.string()));
     EXPECT_EQ(store.Read(kAppName, kSection, kKeyGTA3Path, ""), WithTrailingSep(game.string()));
     EXPECT_TRUE(prompter.prompts.empty());
 }
@@ -116,7 +115,7 @@ TEST_F(OptionsFixture, Gta3ExeIsFoundInAnyLetterCase) {
     Browse(*dlg, game / "GTA3.EXE");
     Find<QPushButton>(dlg.get(), "cmdDone")->click();
     EXPECT_FALSE(dlg->isVisible());
-    EXPECT_EQ(folders.sGTA3Path, WithTrailingSep(game.string()));
+    EXPECT_EQ(chosen->Text(), WithTrailingSep(game.string()));
 }
 
 TEST_F(OptionsFixture, AFolderNamedOutsideLatin1IsShownAndAccepted) {
@@ -131,7 +130,7 @@ TEST_F(OptionsFixture, AFolderNamedOutsideLatin1IsShownAndAccepted) {
     Find<QPushButton>(dlg.get(), "cmdDone")->click();
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_TRUE(prompter.prompts.empty());
-    EXPECT_EQ(folders.sGTA3Path, named.string() + Sep());
+    EXPECT_EQ(chosen->Text(), named.string() + Sep());
     EXPECT_EQ(store.Read(kAppName, kSection, kKeyGTA3Path, ""), named.string() + Sep());
 }
 
@@ -143,14 +142,18 @@ TEST_F(OptionsFixture, CancelAndTheTitleBarChangeNothing) {
         if (titleBar) dlg->close();
         else Find<QPushButton>(dlg.get(), "cmdCancel")->click();
         EXPECT_FALSE(dlg->isVisible());
-        EXPECT_EQ(folders.sGTA3Path, kNotFound);
+        EXPECT_FALSE(chosen);
         EXPECT_FALSE(StoreWritten());
     }
 }
 
 TEST_F(OptionsFixture, OkWithTheFolderUnchangedClosesAndSavesNothing) {
     // Even a folder that lost its gta3.exe: nothing was changed, nothing is checked.
-    folders.sGTA3Path = WithTrailingSep((temp.path() / "elsewhere").string());
+    const fs::path elsewhere = temp.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    std::ofstream(elsewhere / "gta3.exe") << "x";
+    chosen = GameFolder::Open(WithTrailingSep(elsewhere.string()));
+    fs::remove(elsewhere / "gta3.exe");
     auto dlg = Open();
     Find<QPushButton>(dlg.get(), "cmdDone")->click();
     EXPECT_FALSE(dlg->isVisible());
@@ -175,7 +178,7 @@ TEST_F(OptionsFixture, RefusesAFolderWithoutGta3ExeAndNoFolderAtAll) {
         EXPECT_EQ(prompter.prompts[0].title, "Error");
         EXPECT_EQ(prompter.prompts[0].text, "Please select your GTA3 directory");
         EXPECT_TRUE(dlg->isVisible());
-        EXPECT_EQ(folders.sGTA3Path, kNotFound);
+        EXPECT_FALSE(chosen);
         EXPECT_FALSE(StoreWritten());
     }
 }

@@ -260,7 +260,8 @@ TEST_F(StartupFixture, OneCopyFoundIsProposedAndYesStoresIt) {
     EXPECT_EQ(p.prompts[0].text, FolderFoundText(found));
     EXPECT_FALSE(watch.opened);
     EXPECT_EQ(s.Stored(kKeyGTA3Path), found);
-    EXPECT_EQ(s.state.folders.sGTA3DataPath, found + "Data" + Sep());
+    ASSERT_TRUE(s.state.dataGameFolder);
+    EXPECT_EQ(s.state.dataGameFolder->Text(), found);
     EXPECT_EQ(Find<QComboBox>(w.get(), "cmbPedStat")->count(), static_cast<int>(s.state.colPedStats.Count()));
 }
 
@@ -319,7 +320,7 @@ TEST(OptionsMenu, OpensTheDialogModallyAndReloadsNothing) {
     s.StoreGamePath(s.GameFolder());
     auto w = s.MakeMain();
     ASSERT_TRUE(w->Load());
-    const std::string before = s.state.folders.sGTA3DataPath;
+    const fs::path before = s.state.dataGameFolder->Root();
     const int listed = Find<QComboBox>(w.get(), "cmbToReplace")->count();
 
     // A second copy of the game, chosen through the menu.
@@ -336,9 +337,9 @@ TEST(OptionsMenu, OpensTheDialogModallyAndReloadsNothing) {
     Find<QAction>(w.get(), "mnuOptions")->trigger();
 
     EXPECT_TRUE(wasModal);
-    EXPECT_EQ(s.state.folders.sGTA3Path, WithTrailingSep(other.string()));
+    EXPECT_EQ(s.state.gameFolder->Text(), WithTrailingSep(other.string()));
     EXPECT_EQ(s.Stored(kKeyGTA3Path), WithTrailingSep(other.string()));
-    EXPECT_EQ(s.state.folders.sGTA3DataPath, before);
+    EXPECT_EQ(s.state.dataGameFolder->Root(), before);
     EXPECT_EQ(Find<QComboBox>(w.get(), "cmbToReplace")->count(), listed);
 }
 

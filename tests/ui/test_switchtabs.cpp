@@ -213,7 +213,7 @@ TEST_F(SwitchTabs, AFailingArchiveIsReportedThePointerRestoredAndTheTabStaysUsab
 
 TEST_F(SwitchTabs, WithoutAGameFolderOnlyTheOptionsHintIsShown) {
     Up();
-    s.state.folders.sGTA3Path = kNotFound;
+    s.state.gameFolder.reset();
     const std::string before = Archives();
     for (const char* button : {"cmdKerbmix", "cmdHeadKerbmix"}) {
         SCOPED_TRACE(button);

@@ -39,13 +39,9 @@ GameSetup::GameSetup(const sample::Options& options, bool extracted) {
     install = temp.path() / "install";
     sample::WriteSampleGame(game, options);
     sample::CopyInstallation(SourceData(), install);
-    state.installFolder = install.string();
+    state.install = Installation(install);
     if (extracted) {
-        Folders f;
-        MemorySettingsStore s;
-        f.Load(state.installFolder, s);
-        f.sGTA3Path = GameFolder();
-        RunExtraction(f, {});
+        RunExtraction(state.install, *kerb::GameFolder::Open(GameFolder()), {});
     }
 }
 

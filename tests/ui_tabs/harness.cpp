@@ -97,7 +97,7 @@ Game::Game(const GameFiles& files) {
     for (const auto& m : files.catalogue) fs::create_directories(data / "models" / m);
     fs::create_directories(data / "heads");
 
-    state.installFolder = (root_ / "install").string();
+    state.install = Installation(root_ / "install");
     store.Write(kAppName, kSection, kKeyGTA3Path, game.string() + Sep());
     LoadAllData(state, store);
 }

@@ -31,7 +31,7 @@ public:
         fs::remove_all(root_, ec);
     }
     void Load(AppState& state) {
-        state.installFolder = (root_ / "install").string();
+        state.install = Installation(root_ / "install");
         LoadAllData(state, store);
     }
     MemorySettingsStore store;

@@ -1,0 +1,128 @@
+#pragma once
+// The game folder and the tool's installation folder as objects. Every game
+// and catalogue location is named here once; nothing else builds such a path.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kerb {
+
+// The places in a game folder the tool reads or changes.
+enum class GameFile {
+    Executable,    // gta3.exe
+    ModelsDir,     // models\gta3.dir
+    ModelsImg,     // models\gta3.img
+    TexturesDir,   // models\txd.dir
+    TexturesImg,   // models\txd.img
+    PedStats,      // data\pedstats.dat
+    PedBehaviors,  // data\ped.dat
+    PedGroups,     // data\pedgrp.dat
+    PedDefaults,   // data\default.ide
+    Skins,         // skins (a folder)
+    SkinsAside,    // skins.old (a folder)
+    PlayerPicture, // models\generic\player.bmp
+    GameDataList,  // data\gta3.dat (looked for, never changed)
+    Remaster,      // Gameface (the 2021 remaster's folder)
+};
+
+// The game's two IMG archive pairs.
+enum class GameArchive { Models, Textures };
+
+// An archive's two files.
+struct ArchiveFiles {
+    std::filesystem::path dir, img;
+};
+
+// The relative game path of a location as the game spells it ("models\\txd.img"),
+// and its last component ("txd.img"), for messages.
+std::string GameFileText(GameFile file);
+std::string GameFileName(GameFile file);
+
+// A game folder: one that holds gta3.exe. Locations are resolved without regard
+// to letter case, as Windows does, through a listing of each folder kept while
+// the object (and its copies, which share it) lives. A listing is taken again
+// when it no longer matches the disk, so the tool's own creations and renames
+// are seen; Refresh() forgets every listing at once.
+class GameFolder {
+public:
+    // The game in `folder` (a folder text as the user chose it, with or without
+    // a trailing separator); nothing when the folder holds no gta3.exe in any
+    // letter case, or `folder` is empty.
+    static std::optional<GameFolder> Open(const std::string& folder);
+
+    // The folder as chosen, with one trailing separator: what the settings
+    // store holds and what messages show.
+    const std::string& Text() const { return text_; }
+    // The folder on disk.
+    const std::filesystem::path& Root() const { return root_; }
+
+    // A location, resolved against what exists. A component that matches
+    // nothing keeps the table's spelling, and so do the ones after it.
+    std::filesystem::path Path(GameFile file) const;
+    ArchiveFiles Archive(GameArchive archive) const;
+
+    // A relative game path of the game's own form (components separated by
+    // backslashes or slashes), resolved the same way; for names the table does
+    // not hold (an archive named on a command line, tests).
+    std::filesystem::path Resolve(std::string_view relative) const;
+
+    void Refresh() const;
+
+    // A location in a folder that need not be a game folder (yet): for telling
+    // what a folder lacks.
+    static std::filesystem::path PathIn(const std::filesystem::path& folder, GameFile file);
+
+    struct Listings;  // the per-folder listing cache
+
+private:
+    GameFolder(std::string text, std::filesystem::path root);
+    std::filesystem::path ResolveParts(const std::string_view* parts, std::size_t count) const;
+
+    std::string text_;
+    std::filesystem::path root_;
+    std::shared_ptr<Listings> listings_;
+};
+
+// The places in the tool's own installation folder.
+enum class ToolFile {
+    FallbackPicture,  // data\preview.bmp
+    ThreatAvoidList,  // data\threatavoid.kwf
+    WalkStyleList,    // data\WalkStyles.kwf
+};
+
+// The tool's installation folder: the one holding data\ with the catalogue.
+class Installation {
+public:
+    explicit Installation(std::filesystem::path folder = {});
+
+    const std::filesystem::path& Folder() const { return folder_; }
+    // The folder values of the catalogue: data with a trailing separator, models
+    // and heads without one, in the platform's spelling.
+    std::string DataText() const;
+    std::string ModelsText() const;
+    std::string HeadsText() const;
+
+    // Resolved without regard to case.
+    std::filesystem::path DataFolder() const;
+    std::filesystem::path ModelsFolder() const;
+    std::filesystem::path HeadsFolder() const;
+    std::filesystem::path Path(ToolFile file) const;
+    // The picture of one catalogue model (models\<id>\preview.bmp), and the
+    // same in any catalogue entry's folder.
+    std::filesystem::path ModelPicture(const std::string& id) const;
+    static std::filesystem::path EntryPicture(const std::filesystem::path& entryFolder);
+    // The relative name of a tool file ("threatavoid.kwf"), for messages.
+    static std::string FileName(ToolFile file);
+
+    // The first-run marker: army's texture dictionary in the models catalogue.
+    // Until it is there the catalogue's model files count as not extracted.
+    std::filesystem::path FirstRunMarker() const;
+    bool ExtractionNeeded() const;
+
+private:
+    std::filesystem::path folder_;
+};
+
+}  // namespace kerb
