@@ -146,9 +146,10 @@ TEST_F(GameStateWindow, RestoreAllAsksOnceRestoresEveryEntryAndSaysWhat) {
 TEST_F(GameStateWindow, DriftFoundAtStartUpIsOfferedOnceAndRepairedOnYes) {
     // A switch as an earlier version made it: textures in the txd archive only.
     auto oldSwitch = [&] {
-        for (const auto& [base, ext] : {std::pair{"models\\txd", ".txd"}, {"models\\gta3", ".dff"}}) {
+        const auto game = GameFolder::Open(s.GameFolder());
+        for (const auto& [archive, ext] : {std::pair{GameArchive::Textures, ".txd"}, {GameArchive::Models, ".dff"}}) {
             modArchive a;
-            a.ReadDirectory(s.GameFolder() + base);
+            a.ReadDirectory(game->Archive(archive));
             a.AppendEntry(CatalogueFile(s, "models", "army", ext).string(), std::string("cop") + ext);
             a.RenameEntry(std::string("cop") + ext, std::string("cop") + ext + ".old");
         }
