@@ -1,11 +1,19 @@
-// Two questions, answered in one run on the full-size gta3.img layout:
-// 1. Does the first-run extraction cost about what copying the same byte
-//    ranges into the same folders costs (the goal: within 1.3x)?
-// 2. Does a switch cost what it appends, not what the archive holds (a switch
-//    on the full-size archive against one on a small archive)?
+// Archive costs on the full-size gta3.img layout, as ratios within one run:
+// 1. The first-run extraction against the fastest plain copy of the same
+//    byte ranges into the same kind of fresh folders (the goal: within 1.25x).
+//    The copies are made three ways (copy_file_range, sendfile, pread+write);
+//    the fastest of them is the baseline. The extraction runs with the
+//    caption log the command line uses, writing into a file.
+// 2. A switch costs what it appends, not what the archive holds: a switch on
+//    the full-size archive against one on a small archive.
+// Every measurement is repeated in rounds; within a round the order rotates,
+// so none always runs first or after another's writes. Median and minimum
+// of the rounds are printed.
+//   bench_archive [ROUNDS] [work folder]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,9 +24,11 @@
 
 #include "archive/extraction.h"
 #include "core/paths.h"
+#include "core/platform.h"
 #include "core/prompter.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "gameview.h"
 #include "models/switch.h"
 #include "samplegame.h"
 #include "support/folders.h"
@@ -36,47 +46,54 @@ double Seconds(const std::function<void()>& f) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+struct Times {
+    std::vector<double> runs;
+    double Median() const {
+        std::vector<double> v = runs;
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    }
+    double Min() const { return runs.empty() ? 0 : *std::min_element(runs.begin(), runs.end()); }
+};
+
 struct Range {
     std::string name;
     std::int64_t offset, length;
     fs::path folder;  // below the copy's root: the catalogue folder it goes to
 };
 
-// The ranges the extraction copies, worked out independently of it.
-std::vector<Range> CatalogueRanges(const fs::path& dir, const Folders& folders) {
+// The ranges the extraction copies, worked out apart from it: for each
+// catalogue folder (a model folder wins over a head folder of the same name)
+// the .dff and .txd records the game itself would load.
+std::vector<Range> CatalogueRanges(const fs::path& game, const Folders& folders) {
     std::map<std::string, fs::path> ids;  // heads first, so a model folder of the same name wins
     for (const char* root : {"heads", "models"})
         for (auto& e : fs::directory_iterator(fs::path(folders.install.DataText()) / root))
             ids[kerb::ToLower(e.path().filename().string())] = fs::path(root) / e.path().filename();
-    std::ifstream in(dir, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // gta3.dir alone, as the extraction reads it.
+    const fs::path only = game.parent_path() / (game.filename().string() + "-gta3-only");
+    fs::remove_all(only);
+    fs::create_directories(only / "models");
+    for (const char* f : {"gta3.dir", "gta3.img"})
+        fs::create_symlink(fs::canonical(game / "models" / f), only / "models" / f);
+    const kerb::gameview::GameView view(only);
     std::vector<Range> out;
-    for (std::size_t i = 0; i + 32 <= bytes.size(); i += 32) {
-        auto u = [&](std::size_t at) {
-            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + i + at);
-            return std::int64_t(p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24);
-        };
-        std::string name = bytes.substr(i + 8, 24);
-        name = name.substr(0, name.find('\0'));
-        std::string lower = kerb::ToLower(name);
-        if (lower.size() < 4) continue;
-        std::string ext = lower.substr(lower.size() - 4);
-        auto id = ids.find(lower.substr(0, lower.size() - 4));
-        if ((ext == ".dff" || ext == ".txd") && id != ids.end()) out.push_back({name, u(0) * 2048, u(4) * 2048, id->second});
+    for (const auto& [id, folder] : ids) {
+        if (auto e = view.Dff(id)) out.push_back({id + ".dff", e->offset * 2048LL, e->size * 2048LL, folder});
+        if (auto e = view.Txd(id)) out.push_back({id + ".txd", e->offset * 2048LL, e->size * 2048LL, folder});
     }
+    fs::remove_all(only);
     return out;
 }
 
-void PlainCopy(const fs::path& img, const std::vector<Range>& ranges, const fs::path& to) {
-    std::ifstream in(img, std::ios::binary);
-    std::vector<char> buf;
-    for (const auto& r : ranges) {
-        buf.resize(std::size_t(r.length));
-        in.seekg(r.offset);
-        in.read(buf.data(), r.length);
-        std::ofstream out(to / r.folder / r.name, std::ios::binary | std::ios::trunc);
-        out.write(buf.data(), r.length);
-    }
+void PlainCopy(const kerb::platform::RangeSource& img, const std::vector<Range>& ranges, const fs::path& to,
+               kerb::platform::CopyWay way) {
+    for (const auto& r : ranges)
+        if (kerb::platform::CopyRangeToNewFile(img, r.offset, r.length, to / r.folder / r.name, way) !=
+            kerb::platform::CopyResult::Done) {
+            std::fprintf(stderr, "copy of %s failed\n", r.name.c_str());
+            std::exit(1);
+        }
 }
 
 kerb::clsModel Model(const Folders& f, const std::string& id) {
@@ -92,6 +109,10 @@ Folders Install(const fs::path& root, const fs::path& game) {
     return Folders::For((root / "install").string(), game.string());
 }
 
+void Row(const char* what, const Times& t) {
+    std::printf("  %-44s median %8.3f ms   min %8.3f ms\n", what, t.Median() * 1e3, t.Min() * 1e3);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,7 +121,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "The layout table %s is missing.\n", layout.string().c_str());
         return 1;
     }
-    const fs::path root = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "kerb-bench-archive";
+    const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 21;
+    const fs::path root = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "kerb-bench-archive";
     fs::remove_all(root);
     fs::create_directories(root);
 
@@ -111,22 +133,22 @@ int main(int argc, char** argv) {
     kerb::sample::WriteSampleGame(root / "small");
     Folders fullFolders = Install(root / "a", root / "full");
     Folders smallFolders = Install(root / "b", root / "small");
-    std::printf("full gta3.img: %.1f MiB, small: %.1f MiB\n",
-                double(fs::file_size(fullFolders.game->Path(kerb::GameFile::ModelsImg))) / 1048576.0,
+    const fs::path img = fullFolders.game->Path(kerb::GameFile::ModelsImg);
+    std::printf("full gta3.img: %.1f MiB, %ju directory records; small: %.1f MiB\n",
+                double(fs::file_size(img)) / 1048576.0,
+                std::uintmax_t(fs::file_size(fullFolders.game->Path(kerb::GameFile::ModelsDir)) / 32),
                 double(fs::file_size(smallFolders.game->Path(kerb::GameFile::ModelsImg))) / 1048576.0);
 
-    // 1. Extraction against a plain copy of the same ranges, warm cache, best of several.
-    const fs::path img = fullFolders.game->Path(kerb::GameFile::ModelsImg);
-    const auto ranges = CatalogueRanges(fullFolders.game->Path(kerb::GameFile::ModelsDir), fullFolders);
+    // 1. Extraction against plain copies of the same ranges, warm cache.
+    const auto ranges = CatalogueRanges(root / "full", fullFolders);
     std::int64_t bytes = 0;
     for (const auto& r : ranges) bytes += r.length;
-    const int runs = 15;
-    double extract = 1e9, copy = 1e9;
-    int written = 0;
     // As on a first run, the files do not exist yet: each run starts from folders without them.
-    auto clear = [&] {
+    auto clearCopy = [&] {
         fs::remove_all(root / "copy");
         for (const auto& r : ranges) fs::create_directories(root / "copy" / r.folder);
+    };
+    auto clearExtracted = [&] {
         std::vector<fs::path> extracted;
         for (const char* r : {"models", "heads"})
             for (auto& folder : fs::directory_iterator(fs::path(fullFolders.install.DataText()) / r))
@@ -136,54 +158,93 @@ int main(int argc, char** argv) {
                 }
         for (const auto& f : extracted) fs::remove(f);
     };
-    // What the extraction spends on finding files without regard to case: one listing per folder.
-    std::set<fs::path> targets;
-    for (const auto& r : ranges) targets.insert(fs::path(fullFolders.install.DataText()) / r.folder);
-    double listing = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        clear();
-        auto copyOnce = [&] { copy = std::min(copy, Seconds([&] { PlainCopy(img, ranges, root / "copy"); })); };
-        auto extractOnce = [&] {
-            extract = std::min(extract, Seconds([&] { written = kerb::RunExtraction(fullFolders.install, *fullFolders.game, {}).filesWritten; }));
-        };
-        listing = std::min(listing, Seconds([&] {
-            for (const auto& t : targets)
-                for (auto it = fs::directory_iterator(t); it != fs::directory_iterator(); ++it) {
-                }
-        }));
-        // Alternate which goes first, so neither always meets the other's write-back.
-        if (i % 2) {
-            copyOnce();
-            extractOnce();
-        } else {
-            extractOnce();
-            copyOnce();
+    using kerb::platform::CopyWay;
+    struct Contender {
+        const char* name;
+        std::function<void()> prepare, run;
+        Times times;
+    };
+    int written = 0;
+    std::ofstream captionFile(root / "captions.log", std::ios::binary | std::ios::trunc);
+    std::vector<Contender> contenders;
+    for (auto [name, way] : {std::pair{"plain copy, copy_file_range", CopyWay::CopyFileRange},
+                             std::pair{"plain copy, sendfile", CopyWay::SendFile},
+                             std::pair{"plain copy, pread+write", CopyWay::ReadWrite}})
+        contenders.push_back({name, clearCopy, [&, way = way] {
+                                  const kerb::platform::RangeSource source(img);
+                                  PlainCopy(source, ranges, root / "copy", way);
+                              }});
+    // The extraction makes its marker durable (one flush to the disk): the same
+    // copy followed by one flush of its last file, for comparison.
+    contenders.push_back({"plain copy, copy_file_range, then one fsync", clearCopy, [&] {
+                              const kerb::platform::RangeSource source(img);
+                              PlainCopy(source, ranges, root / "copy", CopyWay::CopyFileRange);
+                              kerb::platform::SyncFile(root / "copy" / ranges.back().folder / ranges.back().name);
+                          }});
+    contenders.push_back({"extraction, with the command line's captions", clearExtracted, [&] {
+                              kerb::CaptionLog captions(captionFile);
+                              written = kerb::RunExtraction(fullFolders.install, *fullFolders.game, std::ref(captions)).filesWritten;
+                          }});
+    contenders.push_back({"extraction, no captions", clearExtracted,
+                          [&] { written = kerb::RunExtraction(fullFolders.install, *fullFolders.game, {}).filesWritten; }});
+    for (int round = 0; round < rounds; ++round)
+        for (std::size_t k = 0; k < contenders.size(); ++k) {
+            // Rotate, and reverse every other round.
+            std::size_t i = (k + static_cast<std::size_t>(round)) % contenders.size();
+            if (round % 2) i = contenders.size() - 1 - i;
+            Contender& c = contenders[i];
+            c.prepare();
+            c.times.runs.push_back(Seconds(c.run));
         }
-    }
-    std::printf("extraction: %d files, %.1f MiB: %.2f ms; plain copy of the same %zu ranges: %.2f ms; ratio %.2f\n",
-                written, double(bytes) / 1048576.0, extract * 1e3, ranges.size(), copy * 1e3, extract / copy);
-    std::printf("  of which listing the %zu catalogue folders once (the case-insensitive file lookup): %.2f ms; "
-                "ratio without it %.2f\n",
-                targets.size(), listing * 1e3, (extract - listing) / copy);
+    const Contender* fastest = &contenders[0];
+    for (std::size_t i = 0; i < 3; ++i)
+        if (contenders[i].times.Median() < fastest->times.Median()) fastest = &contenders[i];
+
+    std::printf("\nFirst-run extraction: %d files, %.1f MiB; %zu byte ranges copied by the plain copies; %d rounds\n",
+                written, double(bytes) / 1048576.0, ranges.size(), rounds);
+    for (const auto& c : contenders) Row(c.name, c.times);
+    std::printf("  baseline (fastest plain copy by median): %s\n", fastest->name);
 
     // Both catalogues need their files for the switch.
     kerb::RunExtraction(smallFolders.install, *smallFolders.game, {});
 
-    // 2. One switch on each game, best of several (each switch appends two files).
+    // 2. One switch on each game (each switch appends two files), interleaved.
     kerb::RecordingPrompter prompter;
-    auto best = [&](const Folders& f) {
-        double t = 1e9;
-        for (int i = 0; i < 31; ++i)
-            t = std::min(t, Seconds([&] {
-                auto r = kerb::SwitchModel(*f.game, Model(f, "cop"), Model(f, "army"), true, prompter);
-                if (!r.Complete()) std::fprintf(stderr, "switch: %s\n", r.Describe().c_str());
-            }));
-        return t;
+    auto switchOn = [&](const Folders& f) {
+        return Seconds([&] {
+            auto r = kerb::SwitchModel(*f.game, Model(f, "cop"), Model(f, "army"), true, prompter);
+            if (!r.Complete()) std::fprintf(stderr, "switch: %s\n", r.Describe().c_str());
+        });
     };
-    const double switchFull = best(fullFolders), switchSmall = best(smallFolders);
-    std::printf("switch on the full-size archive: %.3f ms; on the small one: %.3f ms; ratio %.2f\n", switchFull * 1e3,
-                switchSmall * 1e3, switchFull / switchSmall);
+    Times switchFull, switchSmall;
+    for (int round = 0; round < rounds; ++round) {
+        if (round % 2) {
+            switchSmall.runs.push_back(switchOn(smallFolders));
+            switchFull.runs.push_back(switchOn(fullFolders));
+        } else {
+            switchFull.runs.push_back(switchOn(fullFolders));
+            switchSmall.runs.push_back(switchOn(smallFolders));
+        }
+    }
+    std::printf("\nA head switch (cop -> army), %d rounds\n", rounds);
+    Row("switch on the full-size archive", switchFull);
+    Row("switch on the small archive", switchSmall);
 
+    const Contender& synced = contenders[3];
+    const Contender& withCaptions = contenders[4];
+    const Contender& bare = contenders[5];
+    std::printf("\nRatios (times of the same run)                                 median    min\n");
+    auto ratio = [](const char* what, const Times& a, const Times& b) {
+        std::printf("  %-60s %6.2f %6.2f\n", what, a.Median() / b.Median(), a.Min() / b.Min());
+    };
+    ratio("extraction with captions vs the fastest plain copy", withCaptions.times, fastest->times);
+    ratio("extraction without captions vs the fastest plain copy", bare.times, fastest->times);
+    ratio("extraction with captions vs the copy with one fsync", withCaptions.times, synced.times);
+    ratio("copy_file_range copy vs pread+write copy", contenders[0].times, contenders[2].times);
+    ratio("sendfile copy vs pread+write copy", contenders[1].times, contenders[2].times);
+    ratio("switch, full-size archive vs small archive", switchFull, switchSmall);
+
+    captionFile.close();
     fs::remove_all(root);
     return 0;
 }

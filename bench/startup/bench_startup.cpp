@@ -1,7 +1,10 @@
 // Start-up costs, as ratios within one run:
 // - reading the directory of the full-size gta3 archive (3,856 records) and of
-//   one ten times as long, with and without the keyed collection of entries:
-//   the read should grow with the records, no faster;
+//   ones 10, 100 and 1000 times as long, with and without the keyed
+//   collection of entries: the read should grow with the records, no faster;
+// - loading the catalogue (LoadModels, LoadHeads) against a plain read of its
+//   files, from installations at two path depths: the cost should not depend
+//   on the depth;
 // - LoadAllData over a sample game with the shipped catalogue, against reading
 //   the same input files plainly (what any start-up must at least do).
 // Run: bench_startup [benchmark flags]   (needs ../shared/data/gta3-img-layout.tsv)
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "models/catalogue.h"
 #include "core/settings.h"
 #include "core/textfile.h"
 #include "ratios.h"
@@ -27,8 +31,8 @@ namespace {
 
 struct Work {
     fs::path root;
-    std::string stockBase, tenfoldBase;  // archive bases (without .dir/.img)
-    fs::path game, install;
+    std::string stockBase, tenfoldBase, hundredfoldBase, thousandfoldBase;  // archive bases (without .dir/.img)
+    fs::path game, install, shallowInstall, deepInstall;
     std::vector<fs::path> startupInputs;  // every file LoadAllData reads
     std::vector<fs::path> catalogueRoots;
 };
@@ -45,11 +49,13 @@ void Prepare() {
     work.stockBase = (work.root / "archive" / "gta3").string();
     kerb::sample::WriteFullSizeArchive(work.stockBase, layout);
     // Ten times the records: the stock directory repeated (the read does not look at the data file).
-    work.tenfoldBase = (work.root / "archive" / "gta3x10").string();
     const std::string dir = kerb::ReadFileBytes(work.stockBase + ".dir");
-    std::ofstream out(work.tenfoldBase + ".dir", std::ios::binary);
-    for (int i = 0; i < 10; ++i) out << dir;
-    out.close();
+    for (auto [base, times] : {std::pair{&work.tenfoldBase, 10}, std::pair{&work.hundredfoldBase, 100},
+                               std::pair{&work.thousandfoldBase, 1000}}) {
+        *base = (work.root / "archive" / ("gta3x" + std::to_string(times))).string();
+        std::ofstream out(*base + ".dir", std::ios::binary);
+        for (int i = 0; i < times; ++i) out << dir;
+    }
 
     work.game = work.root / "game";
     work.install = work.root / "install";
@@ -65,6 +71,14 @@ void Prepare() {
     for (const char* f : {"threatavoid.kwf", "WalkStyles.kwf"}) work.startupInputs.push_back(data / f);
     for (const char* f : {"pedstats.dat", "ped.dat", "pedgrp.dat", "default.ide"})
         work.startupInputs.push_back(work.game / "data" / f);
+
+    // The same installation 8 and 16 path components deep.
+    for (auto [install, depth] : {std::pair{&work.shallowInstall, 8}, std::pair{&work.deepInstall, 16}}) {
+        fs::path p = work.root;
+        while (static_cast<int>(std::distance(p.begin(), p.end())) < depth - 1) p /= "level";
+        *install = p / ("install" + std::to_string(depth));
+        kerb::sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", *install);
+    }
 }
 
 void ReadDirectory(benchmark::State& state, const std::string* base) {
@@ -101,6 +115,32 @@ void LoadAll(benchmark::State& state) {
     state.counters["problems"] = static_cast<double>(app.problems.size());
 }
 
+// The catalogue alone, from an installation folder.
+void LoadCatalogue(benchmark::State& state, const fs::path* install) {
+    const kerb::Installation installation(*install);
+    for (auto _ : state) {
+        kerb::ModelCollection models, heads;
+        kerb::Problems problems;
+        kerb::LoadModels(installation, models, problems);
+        kerb::LoadHeads(installation, heads, problems);
+        benchmark::DoNotOptimize(models.Count() + heads.Count());
+    }
+}
+
+// What loading the catalogue must at least do: list its two folders and each
+// entry's folder, and read every model.des.
+void PlainReadOfCatalogue(benchmark::State& state, const fs::path* install) {
+    for (auto _ : state) {
+        std::size_t n = 0;
+        for (const char* root : {"models", "heads"})
+            for (const auto& e : fs::directory_iterator(*install / "data" / root)) {
+                for (const auto& f : fs::directory_iterator(e.path())) n += f.path().native().size();
+                n += kerb::ReadFileBytes(e.path() / "model.des").size();
+            }
+        benchmark::DoNotOptimize(n);
+    }
+}
+
 // The floor: list the catalogue folders and read every input file once.
 void PlainRead(benchmark::State& state) {
     for (auto _ : state) {
@@ -120,22 +160,41 @@ int main(int argc, char** argv) {
         return 1;
     }
     Prepare();
-    benchmark::RegisterBenchmark("ReadDirectory/stock", ReadDirectory, &work.stockBase)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("ReadDirectory/10x", ReadDirectory, &work.tenfoldBase)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("ReadDirectoryRecordsOnly/stock", ReadRecords, &work.stockBase)
+    using kerb::bench::WithMinimum;
+    const std::pair<const char*, const std::string*> sizes[] = {
+        {"stock", &work.stockBase}, {"10x", &work.tenfoldBase}, {"100x", &work.hundredfoldBase}, {"1000x", &work.thousandfoldBase}};
+    for (const auto& [label, base] : sizes) {
+        WithMinimum(benchmark::RegisterBenchmark((std::string("ReadDirectory/") + label).c_str(), ReadDirectory, base))
+            ->Unit(benchmark::kMillisecond);
+        WithMinimum(benchmark::RegisterBenchmark((std::string("ReadDirectoryRecordsOnly/") + label).c_str(), ReadRecords, base))
+            ->Unit(benchmark::kMillisecond);
+    }
+    WithMinimum(benchmark::RegisterBenchmark("Catalogue/Load/depth8", LoadCatalogue, &work.shallowInstall))
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("ReadDirectoryRecordsOnly/10x", ReadRecords, &work.tenfoldBase)
+    WithMinimum(benchmark::RegisterBenchmark("Catalogue/Load/depth16", LoadCatalogue, &work.deepInstall))
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("Startup/LoadAllData", LoadAll)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("Startup/PlainReadOfItsInputs", PlainRead)->Unit(benchmark::kMicrosecond);
+    WithMinimum(benchmark::RegisterBenchmark("Catalogue/PlainRead/depth8", PlainReadOfCatalogue, &work.shallowInstall))
+        ->Unit(benchmark::kMicrosecond);
+    WithMinimum(benchmark::RegisterBenchmark("Catalogue/PlainRead/depth16", PlainReadOfCatalogue, &work.deepInstall))
+        ->Unit(benchmark::kMicrosecond);
+    WithMinimum(benchmark::RegisterBenchmark("Startup/LoadAllData", LoadAll))->Unit(benchmark::kMicrosecond);
+    WithMinimum(benchmark::RegisterBenchmark("Startup/PlainReadOfItsInputs", PlainRead))->Unit(benchmark::kMicrosecond);
     const int rc = kerb::bench::RunWithRatios(
         argc, argv,
-        {{"directory read, 10x records vs stock (ideal 10)", "ReadDirectory/10x", "ReadDirectory/stock"},
+        {{"directory read with its collection, 10x records vs stock (ideal 10)", "ReadDirectory/10x", "ReadDirectory/stock"},
+         {"directory read with its collection, 100x vs 10x (ideal 10)", "ReadDirectory/100x", "ReadDirectory/10x"},
+         {"directory read with its collection, 1000x vs 100x (ideal 10)", "ReadDirectory/1000x", "ReadDirectory/100x"},
          {"directory records only (no collection), 10x vs stock (ideal 10)", "ReadDirectoryRecordsOnly/10x",
           "ReadDirectoryRecordsOnly/stock"},
+         {"directory records only, 1000x vs 100x (ideal 10)", "ReadDirectoryRecordsOnly/1000x",
+          "ReadDirectoryRecordsOnly/100x"},
+         {"catalogue load vs plain read of its files, 8 components deep", "Catalogue/Load/depth8",
+          "Catalogue/PlainRead/depth8"},
+         {"catalogue load vs plain read of its files, 16 components deep", "Catalogue/Load/depth16",
+          "Catalogue/PlainRead/depth16"},
+         {"catalogue load, 16 components deep vs 8 (ideal 1)", "Catalogue/Load/depth16", "Catalogue/Load/depth8"},
          {"start-up (LoadAllData) vs plain read of its input files", "Startup/LoadAllData",
-          "Startup/PlainReadOfItsInputs"},
-         {"start-up vs stock directory read", "Startup/LoadAllData", "ReadDirectory/stock"}});
+          "Startup/PlainReadOfItsInputs"}});
     std::error_code ec;
     fs::remove_all(work.root, ec);
     return rc;

@@ -1,10 +1,11 @@
 #include "archive/extraction.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <optional>
-#include <unordered_map>
+#include <ostream>
 #include <system_error>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "archive/archive.h"
 #include "archive/dirrecord.h"
@@ -93,6 +94,29 @@ void PacedProgress::Finish() {
     if (!havePending_) return;
     havePending_ = false;
     show_(pending_);
+}
+
+CaptionLog::CaptionLog(std::ostream& out, std::chrono::steady_clock::duration interval)
+    : out_(out), pace_([this](const std::string&) { Flush(); }, interval) {}
+
+CaptionLog::~CaptionLog() {
+    try {
+        Flush();
+    } catch (...) {
+    }
+}
+
+void CaptionLog::operator()(const std::string& caption) {
+    held_ += caption;
+    held_ += '\n';
+    pace_(caption);
+}
+
+void CaptionLog::Flush() {
+    if (held_.empty()) return;
+    out_ << held_;
+    out_.flush();
+    held_.clear();
 }
 
 ExtractionResult RunExtraction(const Installation& install, const GameFolder& game,

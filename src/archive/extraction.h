@@ -3,6 +3,7 @@
 // archive whose stem names a catalogue folder is copied into that folder.
 #include <chrono>
 #include <functional>
+#include <iosfwd>
 #include <string>
 
 #include "core/error.h"
@@ -37,6 +38,25 @@ private:
     bool shownOnce_ = false;
     std::string pending_;
     bool havePending_ = false;
+};
+
+// Every caption kept, written to `out` in batches at most once per interval
+// (the first at once) and whatever is left when it goes: a log of the run at
+// the cost of a few writes instead of one per caption.
+class CaptionLog {
+public:
+    explicit CaptionLog(std::ostream& out,
+                        std::chrono::steady_clock::duration interval = std::chrono::milliseconds(100));
+    ~CaptionLog();
+    CaptionLog(const CaptionLog&) = delete;
+    CaptionLog& operator=(const CaptionLog&) = delete;
+    void operator()(const std::string& caption);
+    void Flush();
+
+private:
+    std::ostream& out_;
+    std::string held_;
+    PacedProgress pace_;
 };
 
 // Throws kerb::Error when the archive cannot be read or a file cannot be written;

@@ -103,12 +103,17 @@ void Raster(const Job& job, int width, int height, std::vector<float>& depth, st
     const int y1 = clampTo(std::ceil(std::max({a.y, b.y, c.y})), height);
     const float inv = 1.0f / area;
     const RgbaImage* tex = job.texture;
+    // Barycentric weights as linear functions of the pixel centre, stepped along each row.
+    const float a0x = -(c.y - b.y) * inv, a0y = (c.x - b.x) * inv;
+    const float a1x = -(a.y - c.y) * inv, a1y = (a.x - c.x) * inv;
+    const float o0 = ((b.x) * (c.y) - (b.y) * (c.x)) * inv;
+    const float o1 = ((c.x) * (a.y) - (c.y) * (a.x)) * inv;
     for (int y = y0; y < y1; ++y) {
         const float py = static_cast<float>(y) + 0.5f;
-        for (int x = x0; x < x1; ++x) {
-            const float px = static_cast<float>(x) + 0.5f;
-            const float w0 = ((b.x - px) * (c.y - py) - (b.y - py) * (c.x - px)) * inv;
-            const float w1 = ((c.x - px) * (a.y - py) - (c.y - py) * (a.x - px)) * inv;
+        const float px0 = static_cast<float>(x0) + 0.5f;
+        float w0 = o0 + a0x * px0 + a0y * py;
+        float w1 = o1 + a1x * px0 + a1y * py;
+        for (int x = x0; x < x1; ++x, w0 += a0x, w1 += a1x) {
             const float w2 = 1.0f - w0 - w1;
             if (w0 < 0 || w1 < 0 || w2 < 0) continue;
             const std::size_t i = static_cast<std::size_t>(y) * width + x;

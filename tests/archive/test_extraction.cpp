@@ -269,3 +269,61 @@ TEST_F(ExtractionTest, FailuresStopWithAnErrorAndKeepWhatWasExtracted) {
 
 }  // namespace
 }  // namespace kerb
+
+namespace kerb {
+namespace {
+
+// Counts the writes that reach it.
+class CountingBuf : public std::streambuf {
+public:
+    std::string text;
+    int writes = 0;
+
+protected:
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        ++writes;
+        text.append(s, static_cast<std::size_t>(n));
+        return n;
+    }
+    int overflow(int c) override {
+        ++writes;
+        if (c != EOF) text.push_back(static_cast<char>(c));
+        return c;
+    }
+};
+
+TEST(Captions, ThePaceShowsTheFirstAtOnceHoldsTheRestAndEndsOnTheLast) {
+    std::vector<std::string> shown;
+    PacedProgress pace([&](const std::string& c) { shown.push_back(c); }, std::chrono::hours(1));
+    for (int i = 0; i < 1000; ++i) pace("caption " + std::to_string(i));
+    EXPECT_THAT(shown, ElementsAre("caption 0"));
+    pace.Finish();
+    EXPECT_THAT(shown, ElementsAre("caption 0", "caption 999"));
+    pace.Finish();  // nothing held back: nothing shown twice
+    EXPECT_EQ(shown.size(), 2u);
+
+    PacedProgress every([&](const std::string& c) { shown.push_back(c); }, std::chrono::seconds(0));
+    shown.clear();
+    for (int i = 0; i < 3; ++i) every(std::to_string(i));
+    every.Finish();
+    EXPECT_THAT(shown, ElementsAre("0", "1", "2"));
+}
+
+TEST(Captions, TheLogKeepsEveryCaptionInAFewWrites) {
+    CountingBuf buf;
+    std::ostream out(&buf);
+    std::string expected;
+    {
+        CaptionLog log(out, std::chrono::hours(1));
+        for (int i = 0; i < 3856; ++i) {
+            const std::string c = "Extracting : (" + std::to_string(i * 100 / 3856) + "%) e" + std::to_string(i) + ".dff";
+            log(c);
+            expected += c + "\n";
+        }
+    }
+    EXPECT_EQ(buf.text, expected);
+    EXPECT_LE(buf.writes, 2);
+}
+
+}  // namespace
+}  // namespace kerb

@@ -1,6 +1,7 @@
-// kerbwright-cli run as a script runs it: the built executable over sample games
-// in temporary folders, checked by its output, its exit status, the bytes it
-// leaves in the game's files and what the game would load afterwards.
+// kerbwright-cli's commands over sample games in temporary folders, run in this
+// process through cli::Run and, for a few, as the built executable: checked by
+// the output, the exit status, the bytes left in the game's files and what the
+// game would load afterwards.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -13,9 +14,11 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "cli/cli.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/text.h"
@@ -90,9 +93,21 @@ public:
         CopyTree(root_ / "install", install_);
     }
 
-    // The executable with the given words; the user's settings store is an
-    // empty one of the test's own, so only --game names a game.
+    // The commands in this process with the given words; the user's settings
+    // store is empty, so only --game names a game, and the installation is the
+    // executable's folder unless --install names one.
     static Result RunRaw(const std::vector<std::string>& args) {
+        kerb::MemorySettingsStore store;
+        std::ostringstream out, err;
+        Result r;
+        r.rc = kerb::cli::Run(args, store, KERB_BIN_DIR, out, err);
+        r.out = out.str();
+        r.err = err.str();
+        return r;
+    }
+    // The built executable with the given words and a settings store of the
+    // test's own (empty).
+    static Result RunExe(const std::vector<std::string>& args) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", QString::fromStdString(kerb::PathText(root_ / "config")));
@@ -111,10 +126,11 @@ public:
         return r;
     }
     // With --game and --install pointing at this test's copies.
-    Result Run(std::vector<std::string> args) const {
+    std::vector<std::string> Words(std::vector<std::string> args) const {
         args.insert(args.begin(), {"--game", kerb::PathText(game_), "--install", kerb::PathText(install_)});
-        return RunRaw(args);
+        return args;
     }
+    Result Run(const std::vector<std::string>& args) const { return RunRaw(Words(args)); }
 
     fs::path DataFile(const fs::path& game, const std::string& name) const {
         return kerb::ResolveCase(game / "data" / name);
@@ -700,3 +716,38 @@ TEST_F(CliTest, SwitchWithAMissingCatalogueFileIsIncomplete) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- the program itself
+
+// The built program answers as cli::Run does: the same exit status and the
+// same text on both streams, for a read, a change and each kind of failure.
+TEST_F(CliTest, TheProgramAnswersAsTheCommandsDo) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool withFolders;
+        int rc;
+    };
+    const std::vector<Case> cases = {
+        {"help", {"--help"}, false, 0},
+        {"usage error", {"--game"}, false, 2},
+        {"unknown command", {"bogus"}, true, 2},
+        {"read", {"info"}, true, 0},
+        {"no game folder", {"stats"}, false, 1},
+        {"change", {"stats", "STAT_COP", "nFear=9"}, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const std::vector<std::string> args = c.withFolders ? Words(c.args) : c.args;
+        const Result exe = RunExe(args);
+        const std::map<std::string, std::string> afterExe = DataBytes(game_);
+        SetUp();
+        const Result in = RunRaw(args);
+        EXPECT_EQ(exe.rc, c.rc) << exe.err;
+        EXPECT_EQ(in.rc, exe.rc);
+        EXPECT_EQ(in.out, exe.out);
+        EXPECT_EQ(in.err, exe.err);
+        EXPECT_EQ(DataBytes(game_), afterExe);
+    }
+}

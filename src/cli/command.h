@@ -1,0 +1,91 @@
+#pragma once
+// What every command of kerbwright-cli is: a name, its lines of the usage
+// text, a check of its words before anything is loaded, and the job itself,
+// run with a Context over the loaded state. The commands are listed in
+// commands.cpp; each lives in a file of its own under commands/.
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/cli.h"
+#include "core/gamefolder.h"
+#include "session/appstate.h"
+
+namespace kerb::cli {
+
+// A bad command line: the message, then the usage text, exit status 2.
+struct UsageError {
+    std::string message;
+};
+
+// The operation failed: the message (already the user's text), exit status 1.
+struct Failure {
+    std::string message;
+};
+
+struct Command;
+
+// What a command works with: its words, the state loaded for it, the two streams.
+class Context {
+public:
+    Context(const Command& command, const std::vector<std::string>& args, AppState& state, std::ostream& out,
+            std::ostream& err, bool errIsTerminal)
+        : command(command), args(args), state(state), out(out), err(err), errIsTerminal(errIsTerminal) {}
+
+    const Command& command;
+    const std::vector<std::string>& args;  // the words after the command's name
+    AppState& state;
+    std::ostream& out;
+    std::ostream& err;
+    bool errIsTerminal;  // progress may rewrite one line
+
+    // "warning: " and the text on standard error.
+    void Warn(const std::string& text) const;
+    // The game folder; throws Failure when none is set.
+    const GameFolder& Game() const;
+    // The command needs data that a loader could not use: throws Failure with
+    // the loader's problem about `fileName` when nothing was loaded from it.
+    void NeedData(const std::string& fileName, bool loadedNothing) const;
+    // The FIELD=VALUE words after the record name, checked against the
+    // command's fields (throws UsageError).
+    std::map<std::string, std::string> Assignments() const;
+};
+
+struct Command {
+    std::string_view name;
+    // Its lines of the usage text, each ending with a line break; empty when
+    // another command's lines cover it.
+    std::string_view usage;
+    // What can be told from the words alone, before anything is loaded
+    // (throws UsageError); null when any words will do.
+    void (*checkWords)(const Command& self, const std::vector<std::string>& args) = nullptr;
+    int (*run)(Context& cx) = nullptr;
+    // A change command's fields (FIELD=VALUE after the record name), and the
+    // ones it shows but never changes.
+    std::vector<std::string> fields = {};
+    std::vector<std::string> fixedFields = {};
+};
+
+// Every command, in the order of the usage text.
+const std::vector<const Command*>& Commands();
+const Command* FindCommand(std::string_view name);
+
+// One function per command file, each returning its command.
+const Command& InfoCommand();
+const Command& ExtractCommand();
+const Command& ModelsCommand();
+const Command& HeadsCommand();
+const Command& SwitchCommand();
+const Command& RestoreCommand();
+const Command& ImgCommand();
+const Command& StatsCommand();
+const Command& BehaviorsCommand();
+const Command& GroupsCommand();
+const Command& PedsCommand();
+
+// The check of a command that takes no arguments.
+void NoArguments(const Command& self, const std::vector<std::string>& args);
+
+}  // namespace kerb::cli

@@ -1,0 +1,65 @@
+#include "cli/commands/catalogue.h"
+
+#include <algorithm>
+#include <ostream>
+#include <vector>
+
+#include "cli/words.h"
+#include "core/text.h"
+#include "models/switch.h"
+
+namespace kerb::cli {
+
+void ListCatalogue(std::ostream& out, const ModelCollection& c) {
+    std::vector<const clsModel*> entries;
+    for (const auto& item : c) entries.push_back(&item.value);
+    std::stable_sort(entries.begin(), entries.end(), [](const clsModel* a, const clsModel* b) {
+        return ListOrderLess(a->sFullName, b->sFullName);
+    });
+    for (const clsModel* m : entries) out << m->sId << "\t" << m->sFullName << "\n";
+}
+
+const clsModel& FindEntry(const ModelCollection& c, const std::string& id, bool heads) {
+    const clsModel* exact = nullptr;
+    std::vector<const clsModel*> matches;
+    for (const auto& item : c) {
+        if (item.value.sId == id) exact = &item.value;
+        if (EqualsNoCase(item.value.sId, id)) matches.push_back(&item.value);
+    }
+    if (exact) return *exact;
+    if (matches.size() == 1) return *matches.front();
+    std::string what = heads ? "head" : "model";
+    if (matches.empty()) throw UsageError{"No " + what + " with the id " + id + " in the catalogue."};
+    throw UsageError{"The id " + id + " names several " + what + "s of the catalogue; give it as the catalogue spells it."};
+}
+
+void CheckSwitchWords(const Command& self, const std::vector<std::string>& a) {
+    const bool isSwitch = self.name == "switch";
+    std::size_t ids = a.size() - ((!a.empty() && a[0] == "--head") ? 1 : 0);
+    std::size_t want = isSwitch ? 2 : 1;
+    if (ids != want) throw UsageError{isSwitch ? "switch needs TARGET and WITH." : "restore needs TARGET."};
+}
+
+int SwitchOrRestore(Context& cx, bool restore) {
+    const bool head = !cx.args.empty() && cx.args[0] == "--head";
+    const std::size_t first = head ? 1 : 0;
+    const GameFolder& game = cx.Game();
+    const ModelCollection& c = head ? cx.state.colHeads : cx.state.colModels;
+    cx.NeedData(head ? "heads" : "models", c.Empty());
+    const clsModel& target = FindEntry(c, cx.args[first], head);
+    const clsModel& replacement = restore ? target : FindEntry(c, cx.args[first + 1], head);
+    if (cx.state.install.ExtractionNeeded()) {
+        // The window runs the extraction (or disables switching) first.
+        throw Failure{"The model files of the catalogue have not been extracted yet: run the extract command first."};
+    }
+    StderrPrompter prompter(cx.err);
+    SwitchResult r = SwitchModel(game, target, replacement, head, prompter);
+    if (!r.Complete()) {
+        cx.err << ForTerminal(r.Describe()) << "\n";
+        return kExitFailed;
+    }
+    cx.out << "Switch successfull\n";
+    return kExitDone;
+}
+
+}  // namespace kerb::cli

@@ -1,0 +1,16 @@
+// switch: install a catalogue entry's files under another's name.
+#include "cli/commands/catalogue.h"
+
+namespace kerb::cli {
+
+namespace {
+int Run(Context& cx) { return SwitchOrRestore(cx, false); }
+}  // namespace
+
+const Command& SwitchCommand() {
+    static const Command c{"switch", "  switch [--head] TARGET WITH   install WITH's files under TARGET's name\n",
+                           CheckSwitchWords, Run};
+    return c;
+}
+
+}  // namespace kerb::cli
