@@ -96,6 +96,8 @@ struct GameFolder::Listings {
 
     static const std::string* Match(const std::vector<std::string>& list, std::string_view name) {
         for (const std::string& n : list)
+            if (n == name) return &n;
+        for (const std::string& n : list)
             if (EqualsNoCase(n, name)) return &n;
         return nullptr;
     }
@@ -156,7 +158,9 @@ fs::path GameFolder::ResolveParts(const std::string_view* parts, std::size_t cou
             continue;
         }
         fs::path candidate = out / fs::path(std::string(part));
-        if (Exists(candidate)) {
+        // Where names ignore case, an existing path may be spelled otherwise on disk:
+        // the listing gives the real name, the one to write back to.
+        if (!platform::NamesIgnoreCase() && Exists(candidate)) {
             out = std::move(candidate);
             continue;
         }

@@ -28,13 +28,6 @@
 #include "ui/tab_pedstats.h"
 #include "ui/tabheader.h"
 
-#ifndef KERB_VERSION_MAJOR
-#define KERB_VERSION_MAJOR 1
-#endif
-#ifndef KERB_VERSION_MINOR
-#define KERB_VERSION_MINOR 7
-#endif
-
 namespace kerb::ui {
 
 std::string AboutText(const std::string& dataFolder) {

@@ -15,6 +15,7 @@
 #include "core/paths.h"
 #include "core/settings.h"
 #include "gameview.h"
+#include "support/tempdir.h"
 
 namespace kerb::test {
 
@@ -72,26 +73,7 @@ inline void WriteArchive(const fs::path& dir, const fs::path& img, const std::ve
     WriteBytes(img, m);
 }
 
-class TempFolder {
-public:
-    TempFolder() {
-        static int n = 0;
-        path_ = fs::temp_directory_path() /
-                // Tests run in parallel processes: the name must differ between them too.
-                ("kerb-archive-" + std::to_string(std::random_device{}()) + "-" +
-                 std::to_string(std::random_device{}()) + "-" + std::to_string(++n));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using TempFolder = kerb::testing::TempDir;
 
 // Every file under a folder with its bytes, to show that nothing changed.
 inline std::vector<std::pair<std::string, std::string>> Snapshot(const fs::path& root) {

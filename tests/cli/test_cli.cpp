@@ -31,6 +31,7 @@
 #include "peddata/pedstats.h"
 #include "samplegame.h"
 #include "session/appstate.h"
+#include "support/tempdir.h"
 
 namespace fs = std::filesystem;
 using kerb::gameview::FileBytes;
@@ -51,10 +52,7 @@ std::vector<std::string> Lines(const std::string& text) { return kerb::SplitLine
 
 std::string Folder(const fs::path& p) { return kerb::WithTrailingSep(kerb::PathText(p)); }
 
-void CopyTree(const fs::path& from, const fs::path& to) {
-    fs::create_directories(to);
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-}
+using kerb::testing::CopyTree;
 
 class CliTest : public testing::Test {
 public:
@@ -64,7 +62,7 @@ public:
         static char* argv[] = {name, nullptr};
         if (!QCoreApplication::instance()) app_ = new QCoreApplication(argc, argv);
 
-        root_ = fs::temp_directory_path() / ("kerb-cli-" + std::to_string(std::random_device{}()));
+        root_ = kerb::testing::UniqueTempPath("kerb-cli");
         fs::create_directories(root_ / "config");
         kerb::sample::WriteSampleGame(root_ / "game");
         kerb::sample::CopyInstallation(KERB_BIN_DIR "/data", root_ / "install-new");

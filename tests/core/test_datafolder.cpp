@@ -6,7 +6,7 @@
 #include "core/error.h"
 #include "core/faults.h"
 #include "core/textfile.h"
-#include "tempdir.h"
+#include "support/tempdir.h"
 
 using namespace kerb;
 using kerb::testing::TempDir;

@@ -8,7 +8,7 @@
 #include "core/error.h"
 #include "core/paths.h"
 #include "core/vdf.h"
-#include "tempdir.h"
+#include "support/tempdir.h"
 
 using namespace kerb;
 using kerb::testing::TempDir;

@@ -4,7 +4,7 @@
 
 #include "core/gamefolder.h"
 #include "core/paths.h"
-#include "tempdir.h"
+#include "support/tempdir.h"
 
 using namespace kerb;
 using kerb::testing::TempDir;
@@ -87,7 +87,9 @@ TEST(GameFolder, SeesWhatIsCreatedRenamedAndRemovedAfterALookUp) {
     EXPECT_EQ(game->Path(GameFile::PedStats), dir / "DATA" / "PedStats.dat");
     EXPECT_EQ(game->Path(GameFile::PedGroups), dir / "DATA" / "pedgrp.dat");
 
-    fs::rename(dir / "DATA" / "PedStats.dat", dir / "DATA" / "PEDSTATS.DAT");
+    // Through a third name: a rename that changes only the case is not one everywhere.
+    fs::rename(dir / "DATA" / "PedStats.dat", dir / "DATA" / "respelled");
+    fs::rename(dir / "DATA" / "respelled", dir / "DATA" / "PEDSTATS.DAT");
     WriteFile(dir / "DATA" / "PEDGRP.DAT", "");
     EXPECT_EQ(copy.Path(GameFile::PedStats), dir / "DATA" / "PEDSTATS.DAT");
     EXPECT_EQ(game->Path(GameFile::PedGroups), dir / "DATA" / "PEDGRP.DAT");

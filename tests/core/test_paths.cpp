@@ -5,7 +5,7 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/platform.h"
-#include "tempdir.h"
+#include "support/tempdir.h"
 
 using namespace kerb;
 using kerb::testing::TempDir;

@@ -8,7 +8,7 @@
 
 #include "core/platform.h"
 #include "core/textfile.h"
-#include "tempdir.h"
+#include "support/tempdir.h"
 
 namespace kerb {
 namespace {

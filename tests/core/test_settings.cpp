@@ -2,7 +2,7 @@
 
 #include "core/paths.h"
 #include "core/settings.h"
-#include "tempdir.h"
+#include "support/tempdir.h"
 
 using namespace kerb;
 using kerb::testing::TempDir;

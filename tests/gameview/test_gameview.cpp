@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <random>
+#include "support/tempdir.h"
 
 namespace kerb::gameview {
 namespace {
@@ -30,7 +31,7 @@ std::string Sector(char c) { return std::string(2048, c); }
 
 class GameViewTest : public ::testing::Test {
 protected:
-    GameViewTest() : game(fs::temp_directory_path() / ("kerb-gameview-" + std::to_string(std::random_device{}()))) {
+    GameViewTest() : game(kerb::testing::UniqueTempPath("kerb-gameview")) {
         fs::remove_all(game);
     }
     ~GameViewTest() override { fs::remove_all(game); }

@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "core/textfile.h"
 #include "models/catalogue.h"
+#include "support/tempdir.h"
 
 namespace fs = std::filesystem;
 using namespace kerb;
@@ -60,17 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- temp catalogue
 
-fs::path UniqueTempFolder(const std::string& stem) {
-    static std::atomic<unsigned> counter{0};
-    std::random_device rd;
-    return fs::temp_directory_path() /
-           (stem + "-" + std::to_string(rd()) + "-" + std::to_string(counter++));
-}
-
 class Catalogue : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = UniqueTempFolder("kerb-catalogue") / "data";
+        root_ = kerb::testing::UniqueTempPath("kerb-catalogue") / "data";
         fs::create_directories(root_ / "models");
         fs::create_directories(root_ / "heads");
         install_ = Installation(root_.parent_path());

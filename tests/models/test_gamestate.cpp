@@ -19,6 +19,7 @@
 #include "models/switch.h"
 #include "samplegame.h"
 #include "support/folders.h"
+#include "support/tempdir.h"
 
 using kerb::testing::Folders;
 
@@ -31,7 +32,7 @@ namespace {
 class GameStateTest : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
-        root_ = fs::temp_directory_path() / ("kerb-gamestate-" + std::to_string(std::random_device{}()));
+        root_ = kerb::testing::UniqueTempPath("kerb-gamestate");
         fs::remove_all(root_);
         sample::WriteSampleGame(root_ / "game");
         sample::CopyInstallation(KERB_BIN_DIR "/data", root_ / "install");

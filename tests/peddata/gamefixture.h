@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "../core/tempdir.h"
+#include "support/tempdir.h"
 #include "core/settings.h"
 #include "support/folders.h"
 

@@ -21,6 +21,7 @@
 #include "peddata/pedstats.h"
 #include "samplegame.h"
 #include "support/folders.h"
+#include "support/tempdir.h"
 
 using kerb::testing::Folders;
 
@@ -32,15 +33,9 @@ namespace {
 
 const fs::path kData = fs::path(KERB_SOURCE_DIR) / "data";
 
-fs::path UniqueTempFolder(const std::string& stem) {
-    static std::atomic<unsigned> counter{0};
-    std::random_device rd;
-    return fs::temp_directory_path() / (stem + "-" + std::to_string(rd()) + "-" + std::to_string(counter++));
-}
-
 class TempFolder : public ::testing::Test {
 protected:
-    void SetUp() override { root_ = UniqueTempFolder("kerb-sample"); }
+    void SetUp() override { root_ = kerb::testing::UniqueTempPath("kerb-sample"); }
     void TearDown() override {
         std::error_code ec;
         fs::remove_all(root_, ec);

@@ -8,6 +8,7 @@
 #include "core/textfile.h"
 #include "samplegame/samplegame.h"
 #include "session/appstate.h"
+#include "support/samplecopy.h"
 
 using namespace kerb;
 namespace fs = std::filesystem;
@@ -16,22 +17,12 @@ namespace {
 
 class Sandbox {
 public:
-    Sandbox() {
-        root = fs::temp_directory_path() / ("kerb-startup-" + std::to_string(std::random_device{}()));
-        fs::create_directories(root);
-        sample::WriteSampleGame(root / "game");
-        sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", root / "install");
-        gameFolder = (root / "game").string() + Sep();
-    }
-    ~Sandbox() {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
     void MarkExtracted() {
         std::ofstream(root / "install" / "data" / "models" / "army" / "army.txd") << "x";
     }
-    fs::path root;
-    std::string gameFolder;
+    kerb::testing::SampleCopy copy{"kerb-startup"};
+    const fs::path root = copy.root();
+    const std::string gameFolder = copy.GameText();
 };
 
 // Records the order of the UI steps and answers from a script.

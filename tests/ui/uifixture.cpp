@@ -18,19 +18,6 @@ QApplication* App() {
     return app;
 }
 
-TempFolder::TempFolder() {
-    static std::atomic<int> counter{0};
-    path_ = fs::temp_directory_path() /
-            ("kerb-ui-" + std::to_string(std::random_device{}()) + "-" + std::to_string(counter++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
 fs::path SourceData() { return fs::path(KERB_SOURCE_DIR) / "data"; }
 
 GameSetup::GameSetup(const sample::Options& options, bool extracted) {

@@ -18,6 +18,7 @@
 #include "ui/browsedir.h"
 #include "ui/frmmain.h"
 #include "ui/qtext.h"
+#include "support/tempdir.h"
 
 namespace kerb::uitest {
 
@@ -26,17 +27,7 @@ namespace fs = std::filesystem;
 // The one application object of a test program, made on first use.
 QApplication* App();
 
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    const fs::path& path() const { return path_; }
-    // The folder as a folder value: with its trailing separator.
-    std::string Folder() const { return WithTrailingSep(path_.string()); }
-
-private:
-    fs::path path_;
-};
+using TempFolder = kerb::testing::TempDir;
 
 // The shipped data/ of the source tree.
 fs::path SourceData();

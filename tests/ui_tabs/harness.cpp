@@ -9,6 +9,7 @@
 #include "core/paths.h"
 #include "core/textfile.h"
 #include "ui/sortedlist.h"
+#include "support/tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -81,9 +82,7 @@ void Write(const fs::path& p, const std::string& bytes) {
 
 Game::Game(const GameFiles& files) {
     App();
-    static std::atomic<int> counter{0};
-    root_ = fs::temp_directory_path() /
-            ("kerb-uitabs-" + std::to_string(std::random_device{}()) + "-" + std::to_string(counter++));
+    root_ = kerb::testing::UniqueTempPath("kerb-uitabs");
     fs::remove_all(root_);
     const fs::path game = root_ / "game";
     Write(game / "gta3.exe", "MZ");

@@ -9,6 +9,7 @@
 #include "harness.h"
 #include "samplegame/samplegame.h"
 #include "ui/frmmain.h"
+#include "support/samplecopy.h"
 
 using namespace kerb;
 using namespace kerb::uitest;
@@ -20,24 +21,16 @@ class SampleInstall {
 public:
     SampleInstall() {
         App();
-        root_ = fs::temp_directory_path() / ("kerb-uitabs-sample-" + std::to_string(std::random_device{}()));
-        fs::create_directories(root_);
-        sample::WriteSampleGame(root_ / "game");
-        sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", root_ / "install");
-        store.Write(kAppName, kSection, kKeyGTA3Path, (root_ / "game").string() + Sep());
-    }
-    ~SampleInstall() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
+        store.Write(kAppName, kSection, kKeyGTA3Path, copy_.GameText());
     }
     void Load(AppState& state) {
-        state.install = Installation(root_ / "install");
+        state.install = Installation(copy_.install);
         LoadAllData(state, store);
     }
     MemorySettingsStore store;
 
 private:
-    fs::path root_;
+    kerb::testing::SampleCopy copy_{"kerb-uitabs-sample"};
 };
 
 // Threats and avoids are written in list order, so only the set of names counts.

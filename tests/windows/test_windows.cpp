@@ -22,6 +22,7 @@
 #include "core/textfile.h"
 #include "gameview.h"
 #include "samplegame.h"
+#include "support/tempdir.h"
 
 namespace fs = std::filesystem;
 using kerb::gameview::FileBytes;
@@ -39,7 +40,7 @@ struct Result {
 class WindowsGame : public testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("kerb-win-" + std::to_string(std::random_device{}()));
+        root_ = kerb::testing::UniqueTempPath("kerb-win");
         fs::create_directories(root_);
         game_ = root_ / "Game Folder";
         kerb::sample::WriteSampleGame(game_);

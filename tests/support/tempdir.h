@@ -1,0 +1,59 @@
+#pragma once
+// Temporary folders for tests: unique across the test processes CTest runs at
+// once, removed when the object goes.
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <system_error>
+
+namespace kerb::testing {
+
+// A name under the system's temporary folder that no other test (in this or
+// another process) is given; nothing is created.
+inline std::filesystem::path UniqueTempPath(const std::string& stem) {
+    static std::atomic<unsigned> counter{0};
+    static const unsigned process = std::random_device{}();
+    return std::filesystem::temp_directory_path() / (stem + "-" + std::to_string(process) + "-" +
+                                                     std::to_string(std::random_device{}()) + "-" +
+                                                     std::to_string(counter++));
+}
+
+// A fresh, empty folder, removed with everything in it afterwards.
+class TempDir {
+public:
+    explicit TempDir(const std::string& stem = "kerb-test") : path_(UniqueTempPath(stem)) {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& rel) const { return path_ / rel; }
+    // The folder as a folder text: with the platform's trailing separator.
+    std::string Folder() const { return path_.string() + std::string(1, std::filesystem::path::preferred_separator); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Writes `bytes` as the whole file, creating its folders.
+inline void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// A copy of a folder and everything in it, over what `to` already holds.
+inline void CopyTree(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::filesystem::create_directories(to);
+    std::filesystem::copy(from, to,
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
+
+}  // namespace kerb::testing
