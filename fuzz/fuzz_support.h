@@ -14,7 +14,9 @@
 
 #include "core/error.h"
 #include "core/settings.h"
+#include "core/keyed_collection.h"
 #include "core/textfile.h"
+#include "peddata/linefields.h"
 #include "support/folders.h"
 
 using kerb::testing::Folders;
@@ -132,6 +134,69 @@ std::optional<SavedLines> CheckedSave(const std::string& name, const std::filesy
     KERB_FUZZ_CHECK(s.after.size() == s.before.size(),
                     std::to_string(s.before.size()) + " lines became " + std::to_string(s.after.size()));
     return s;
+}
+
+// The in-place save of a text file: a save of the records as loaded writes
+// nothing; a save of one edited record changes at most `recordLines` lines,
+// keeps every line end and every other line, and the file then loads as the
+// records before with the edited one as the save left it. A refused save
+// leaves the file and the records as they were.
+template <class R, class Load, class SaveOne, class SaveAll, class Same, class Edit>
+void CheckEditInPlace(const std::string& name, const std::filesystem::path& file, std::string_view input,
+                      std::size_t recordLines, std::size_t pick, const Load& load, const SaveAll& saveAll,
+                      const SaveOne& saveOne, const Same& same, const Edit& edit) {
+    KeyedCollection<R> loaded;
+    load(loaded);
+    try {
+        saveAll(loaded);
+        KERB_FUZZ_CHECK(ReadFileBytes(file) == input, "a save without a change wrote the file");
+    } catch (const Error& e) {
+        KERB_FUZZ_CHECK(ReadFileBytes(file) == input, "refused save changed the file");
+        KERB_FUZZ_CHECK(std::string(e.what()).find(name) != std::string::npos, e.what());
+    }
+    KERB_FUZZ_CHECK(!WorkFileLeft(name), "work file left behind");
+    if (loaded.Empty()) return;
+
+    const std::size_t at = pick % loaded.Count();
+    const std::string key = loaded.KeyAt(at);
+    R edited = loaded.At(at);
+    edit(edited);
+    KeyedCollection<R> held = loaded;
+    try {
+        saveOne(held, key, edited);
+    } catch (const Error& e) {
+        KERB_FUZZ_CHECK(ReadFileBytes(file) == input, "refused save changed the file");
+        KERB_FUZZ_CHECK(std::string(e.what()).find(name) != std::string::npos, e.what());
+        KERB_FUZZ_CHECK(!WorkFileLeft(name), "work file left behind");
+        KERB_FUZZ_CHECK(same(held.At(at), loaded.At(at)), "a refused save changed the record");
+        return;
+    }
+    KERB_FUZZ_CHECK(!WorkFileLeft(name), "work file left behind");
+    const std::string saved = ReadFileBytes(file);
+    std::vector<LineSpan> a, b;
+    SplitLineSpans(input, a);
+    SplitLineSpans(saved, b);
+    KERB_FUZZ_CHECK(a.size() == b.size(), std::to_string(a.size()) + " lines became " + std::to_string(b.size()));
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const std::string_view was = input.substr(a[i].begin, a[i].end - a[i].begin);
+        const std::string_view now = std::string_view(saved).substr(b[i].begin, b[i].end - b[i].begin);
+        KERB_FUZZ_CHECK(input.substr(a[i].end, a[i].next - a[i].end) ==
+                            std::string_view(saved).substr(b[i].end, b[i].next - b[i].end),
+                        "line end changed: " + LinePair(i, was, now));
+        if (was != now) ++changed;
+    }
+    KERB_FUZZ_CHECK(changed <= recordLines, std::to_string(changed) + " lines changed");
+
+    KeyedCollection<R> reloaded;
+    load(reloaded);
+    KERB_FUZZ_CHECK(reloaded.Count() == loaded.Count(),
+                    std::to_string(loaded.Count()) + " records became " + std::to_string(reloaded.Count()));
+    for (std::size_t i = 0; i < loaded.Count(); ++i) {
+        KERB_FUZZ_CHECK(reloaded.KeyAt(i) == loaded.KeyAt(i), "record " + std::to_string(i) + " " + Quote(loaded.KeyAt(i)));
+        KERB_FUZZ_CHECK(same(reloaded.At(i), held.At(i)), "record " + std::to_string(i) + " " + Quote(loaded.KeyAt(i)));
+        if (i != at) KERB_FUZZ_CHECK(same(reloaded.At(i), loaded.At(i)), "untouched record " + Quote(loaded.KeyAt(i)));
+    }
 }
 
 }  // namespace kerb::fuzz

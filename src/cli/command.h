@@ -5,6 +5,7 @@
 // commands.cpp; each lives in a file of its own under commands/.
 #include <iosfwd>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,8 +42,17 @@ public:
     std::ostream& err;
     bool errIsTerminal;  // progress may rewrite one line
 
-    // "warning: " and the text on standard error.
+    // "warning: " and the text on standard error, each text once however
+    // many steps come upon it.
     void Warn(const std::string& text) const;
+    // A change, then what it broke of the game's rules that held before it, as warnings.
+    template <class Save>
+    void SaveChecked(const Save& save) const {
+        const Problems before = CheckGame(state);
+        save();
+        for (const Problem& p : NewProblems(before, CheckGame(state)))
+            Warn("the change breaks a rule of the game: " + FormatProblem(p));
+    }
     // The game folder; throws Failure when none is set.
     const GameFolder& Game() const;
     // The command needs data that a loader could not use: throws Failure with
@@ -51,6 +61,9 @@ public:
     // The FIELD=VALUE words after the record name, checked against the
     // command's fields (throws UsageError).
     std::map<std::string, std::string> Assignments() const;
+
+private:
+    mutable std::set<std::string> warned_;
 };
 
 struct Command {
@@ -84,6 +97,7 @@ const Command& StatsCommand();
 const Command& BehaviorsCommand();
 const Command& GroupsCommand();
 const Command& PedsCommand();
+const Command& CheckCommand();
 
 // The check of a command that takes no arguments.
 void NoArguments(const Command& self, const std::vector<std::string>& args);

@@ -6,7 +6,10 @@
 
 namespace kerb::cli {
 
-void Context::Warn(const std::string& text) const { err << "warning: " << ForTerminal(text) << "\n"; }
+void Context::Warn(const std::string& text) const {
+    if (!warned_.insert(text).second) return;
+    err << "warning: " << ForTerminal(text) << "\n";
+}
 
 const GameFolder& Context::Game() const {
     if (!state.gameFolder) throw Failure{kNeedGamePath};

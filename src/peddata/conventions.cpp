@@ -21,6 +21,10 @@ fs::path ExistingDataFile(const GameFolder& game, GameFile name) {
 }  // namespace
 
 std::vector<std::string> LoadDataFileLines(const GameFolder& game, GameFile name, Problems& problems) {
+    return SplitLines(LoadDataFileBytes(game, name, problems));
+}
+
+std::string LoadDataFileBytes(const GameFolder& game, GameFile name, Problems& problems) {
     const fs::path file = ExistingDataFile(game, name);
     std::string bytes = ReadFileBytes(file);
     // The backup takes the real file's spelling; an existing one in any case is kept.
@@ -34,7 +38,7 @@ std::vector<std::string> LoadDataFileLines(const GameFolder& game, GameFile name
             problems.push_back({PathText(file), 0, std::string("the first-run backup could not be made: ") + e.what()});
         }
     }
-    return SplitLines(bytes);
+    return bytes;
 }
 
 std::optional<std::vector<std::string>> LoadDataFileOrReport(const GameFolder& game, GameFile name,

@@ -20,6 +20,7 @@ std::filesystem::path DataFile(const GameFolder& game, GameFile file);
 // First-run backup (name + ".old"), then the file's lines. Throws kerb::Error
 // when the file cannot be read; a failed backup is added to `problems`.
 std::vector<std::string> LoadDataFileLines(const GameFolder& game, GameFile file, Problems& problems);
+std::string LoadDataFileBytes(const GameFolder& game, GameFile file, Problems& problems);
 
 // The same, with a file that cannot be read reported (followed by what then
 // cannot be done) instead of thrown; nothing when it could not be read.

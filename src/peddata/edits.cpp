@@ -5,6 +5,16 @@
 
 namespace kerb {
 
+bool CarClassesLocked(std::string_view ped) { return ped == "prostitute" || ped == "prostitute2"; }
+
+bool IsDiscouragedGroupPed(std::string_view ped) { return ped == "male01"; }
+
+StatTextFault CheckPedStatText(std::size_t box, const std::string& text) {
+    if (box >= 4) return TabInteger(text) ? StatTextFault::None : StatTextFault::NotInteger;
+    if (text.find_first_of(" \t,") != std::string::npos) return StatTextFault::HoldsSeparator;
+    return IsRealNumber(text) ? StatTextFault::None : StatTextFault::NotReal;
+}
+
 std::optional<std::int16_t> TabInteger(const std::string& text) {
     auto v = DecimalToInteger(TrimBlanks(text), Rounding::HalfToEven);
     if (!v || !FitsInt16(*v)) return std::nullopt;
@@ -59,6 +69,9 @@ std::optional<std::string> StorePedStatValues(clsPedStat& record, const PedStatT
     }
     std::string clsPedStat::*const reals[] = {&clsPedStat::rFleeDist, &clsPedStat::rHeadingRate, &clsPedStat::rAtkStr,
                                               &clsPedStat::rDefWeak};
+    static const char* const realNames[] = {"FleeDist", "HeadingRate", "AtkStr", "DefWeak"};
+    for (std::size_t i = 0; i < 4; ++i)
+        if (!t[i].empty() && CheckPedStatText(i, t[i]) != StatTextFault::None) return std::string(realNames[i]);
     for (std::size_t i = 0; i < 4; ++i)
         if (!t[i].empty()) record.*reals[i] = t[i];
     for (std::size_t i = 0; i < 4; ++i)

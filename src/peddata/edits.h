@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "peddata/pedbehavior.h"
@@ -13,6 +14,23 @@
 #include "peddata/pedstats.h"
 
 namespace kerb {
+
+// The rules of the tabs that the command line keeps too.
+// Each text box of the statistics tab takes at most this many characters.
+inline constexpr std::size_t kStatBoxMaxLength = 4;
+// The car classes of exactly these two peds are shown but cannot be changed.
+bool CarClassesLocked(std::string_view ped);
+// The remark beside the group boxes, and the one name it is about (exactly "male01").
+inline constexpr const char* kMale01Remark =
+    "R* Suggest that you do not use male01 in any groups even if they seem to use it. Experience at your own risk.";
+bool IsDiscouragedGroupPed(std::string_view ped);
+
+// Why a value typed into a box of the statistics tab (in the order of
+// PedStatTexts) cannot be stored: an integer box needs a whole number within
+// 16 bits (a fraction is rounded), a real box a number the game can read, kept
+// as typed; a blank or comma would split the value in the file.
+enum class StatTextFault { None, NotInteger, HoldsSeparator, NotReal };
+StatTextFault CheckPedStatText(std::size_t box, const std::string& text);
 
 // A typed integer: decimal, a fraction rounded to nearest with halves to even
 // (2.5 -> 2, 3.5 -> 4), within 16 bits. Locale-independent. nullopt when it is not such a number.
@@ -29,8 +47,8 @@ std::int16_t MaskFromCarBoxes(const std::array<bool, 7>& boxes);
 
 // The eight text boxes of the statistics tab, in the order of its rows:
 // FleeDist, HeadingRate, AtkStr, DefWeak, Fear, Temper, Lawfull, Sexiness.
-// Empty texts leave their field. On an integer text that is not a number the
-// record is left untouched and the result names the field ("Fear", ...).
+// Empty texts leave their field. On a text that CheckPedStatText refuses the
+// record is left untouched and the result names the field ("Fear", "FleeDist", ...).
 struct PedStatTexts {
     std::array<std::string, 8> texts;
 };

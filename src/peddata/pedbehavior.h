@@ -1,5 +1,4 @@
 #pragma once
-#include <optional>
 #include <string>
 
 #include "core/error.h"
@@ -16,16 +15,23 @@ struct clsPedBehavior {
 using PedBehaviorCollection = KeyedCollection<clsPedBehavior>;
 
 void ParseThreatsAvoids(const std::string& threatLine, const std::string& avoidLine, clsPedBehavior& record);
-std::string ThreatLine(const clsPedBehavior& record);  // "    Threat A B"
-std::string AvoidLine(const clsPedBehavior& record);   // "\tAvoid C"
+// The names of a Threat and an Avoid line: the words after the keyword, ended
+// where the game ends them (blanks, tabs, commas), up to a comment.
+// Lines of a new block: "    Threat A B" and "\tAvoid C".
+std::string ThreatLine(const clsPedBehavior& record);
+std::string AvoidLine(const clsPedBehavior& record);
 
 // Fills colThreatAvoidNames from threatavoid.kwf (always) and colPedBehaviors from ped.dat.
 void LoadPedBehaviors(const Installation& install, const std::optional<GameFolder>& game, TextCollection& colThreatAvoidNames,
                       PedBehaviorCollection& colPedBehaviors, Problems& problems);
-// Rewrites the Threat and Avoid lines of each editable block; every other line
-// stays as it is. Throws kerb::Error naming the file when it cannot be read or
-// written, when nothing was loaded from it, or when a name cannot stand in it;
-// the file then stays as it was.
+// Rewrites the names of the Threat and Avoid lines whose lists differ from the
+// file, in their places (indentation, separators and comments stay); every
+// other byte stays. Throws kerb::Error naming the file when it cannot be read
+// or written, when nothing was loaded from it, or when a name cannot stand in
+// it; the file then stays as it was.
 void SavePedBehaviors(const std::optional<GameFolder>& game, const PedBehaviorCollection& colPedBehaviors);
+// The save of one record the user edited (see SavePedStat).
+void SavePedBehavior(const std::optional<GameFolder>& game, PedBehaviorCollection& colPedBehaviors, const std::string& name,
+                     const clsPedBehavior& edited);
 
 }  // namespace kerb

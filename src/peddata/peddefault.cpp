@@ -1,18 +1,20 @@
 #include "peddata/peddefault.h"
 
 #include <unordered_map>
-#include <unordered_set>
 
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/textfile.h"
 #include "peddata/conventions.h"
+#include "peddata/rewrite.h"
 
 namespace kerb {
 
 namespace {
-constexpr GameFile kFile = GameFile::PedDefaults;
 constexpr ToolFile kListFile = ToolFile::WalkStyleList;
+// The game ends a field at any control character, blank or comma, and a
+// line's content at "#".
+const FieldRules kRules{IsControlBlankOrComma, false};
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -24,54 +26,89 @@ struct PedLine {
     clsPedDefault record;  // for Ped
 };
 
-PedLine ReadPedLine(const std::string& line) {
-    PedLine r;
-    if (line.empty() || line[0] == '#') return r;
-    auto number = DecimalToInteger(TrimBlanks(FirstField(line)), Rounding::Down);
-    if (!number || *number < 1 || *number > 89) return r;
+void ReadPedLine(std::string_view line, std::vector<FieldSpan>& f, PedLine& r) {
+    r.kind = PedLine::Other;
+    if (HoldsNoField(line, kRules)) return;
+    SplitFields(line, kRules, f, 7);
+    auto number = DecimalToInteger(f[0].In(line), Rounding::Down);
+    if (!number || *number < 1 || *number > 89) return;
     r.kind = PedLine::Unreadable;
-
-    std::vector<std::string> fields;
-    for (std::size_t start = 0;;) {
-        std::size_t comma = line.find(',', start);
-        fields.push_back(TrimBlanks(line.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
-        if (comma == std::string::npos) break;
-        start = comma + 1;
+    if (f.size() < 7) {
+        r.why = "the ped line has " + std::to_string(f.size()) + " of its 7 fields";
+        return;
     }
-    if (fields.size() < 7) {
-        r.why = "the ped line has " + std::to_string(fields.size()) + " of its 7 comma-separated fields";
-        return r;
-    }
-    static const char* const names[] = {"number", "name", "model", "texture dictionary", "statistics type",
-                                        "animation group"};
-    for (std::size_t k = 1; k < 6; ++k)
-        if (fields[k].empty()) {
-            r.why = std::string("the ") + names[k] + " field of the ped line is empty";
-            return r;
-        }
-    const std::string mask = TextBeforeHash(fields[6]);
+    const std::string mask(f[6].In(line));
     bool hex = !mask.empty();
     for (char c : mask) hex = hex && IsHexDigit(c);
     if (!hex) {
         r.why = "the car mask \"" + mask + "\" is not a hexadecimal number";
-        return r;
+        return;
     }
     clsPedDefault& d = r.record;
     try {
         d.nCarCanDrive = HexTextToInteger(mask);
     } catch (const Error&) {
         r.why = "the car mask " + mask + " is above 7fff";
-        return r;
+        return;
     }
     d.nId = static_cast<std::int16_t>(*number);
-    d.sId = fields[1];
-    d.sModel = fields[2];
-    d.sTXD = fields[3];
-    d.sStat = fields[4];
-    d.sAnim = fields[5];
+    d.sId.assign(f[1].In(line));
+    d.sModel.assign(f[2].In(line));
+    d.sTXD.assign(f[3].In(line));
+    d.sStat.assign(f[4].In(line));
+    d.sAnim.assign(f[5].In(line));
     r.kind = PedLine::Ped;
-    return r;
 }
+
+// default.ide: a ped line is one whose first field is a number from 1 to 89,
+// wherever it stands; the first line of a name is its record, and a save
+// writes it only to the line it was read from (same name, same number). The
+// seven fields of the line hold it.
+struct DefaultIdeFormat {
+    using Record = clsPedDefault;
+    DataFileId id = DataFileId::PedDefaults;
+    FieldRules rules = kRules;
+
+    void Scan(const TextLines& text, Scanned<Record>& out) const {
+        std::unordered_map<std::string, std::size_t> nameLine;
+        std::unordered_map<int, std::size_t> numberLine;
+        std::vector<FieldSpan> f;
+        PedLine p;
+        for (std::size_t i = 0; i < text.Count(); ++i) {
+            ReadPedLine(text.Line(i), f, p);
+            if (p.kind == PedLine::Other) continue;
+            if (p.kind == PedLine::Unreadable) {
+                out.problems.emplace_back(i, p.why + "; the line is kept as it is and cannot be edited.");
+                continue;
+            }
+            auto [named, newName] = nameLine.emplace(FoldCase(p.record.sId), i);
+            if (!newName) {
+                out.problems.emplace_back(i, "the ped " + p.record.sId + " was already defined at line " +
+                                                 std::to_string(named->second + 1) +
+                                                 "; this line is kept as it is and cannot be edited.");
+                continue;
+            }
+            auto [numbered, newNumber] = numberLine.emplace(p.record.nId, i);
+            if (!newNumber)
+                out.problems.emplace_back(i, "the ped number " + std::to_string(p.record.nId) +
+                                                 " is also used at line " + std::to_string(numbered->second + 1) + ".");
+            out.records.push_back({i, std::move(p.record)});
+            p.record = {};
+        }
+    }
+    const std::string& Key(const Record& r) const { return r.sId; }
+    bool SameRecord(const Record& onDisk, const Record& held) const { return onDisk.nId == held.nId; }
+    const std::vector<RecordLine>& Lines() const {
+        static const std::vector<RecordLine> lines = {{0, 0, 7}};
+        return lines;
+    }
+    void Fields(const Record& r, std::size_t, std::vector<std::string>& out) const {
+        out = {std::to_string(r.nId), r.sId, r.sModel, r.sTXD, r.sStat, r.sAnim, IntegerToLowerHex(r.nCarCanDrive)};
+    }
+    std::optional<std::string> RefuseValue(const Record&, std::size_t, std::size_t, const std::string&) const {
+        return std::nullopt;
+    }
+};
 }  // namespace
 
 std::string TextBeforeHash(const std::string& text) {
@@ -117,62 +154,17 @@ std::string PedDefaultLine(const clsPedDefault& r) {
 void LoadPedDefaults(const Installation& install, const std::optional<GameFolder>& game, TextCollection& colWalkStyles, PedDefaultCollection& colPedDefaults,
                      Problems& problems) {
     if (!game) return;
-
     LoadListFile(install, kListFile, colWalkStyles, problems, "No animation group can be chosen.");
-
-    const std::string file = PathText(DataFile(*game, kFile));
-    const auto loaded = LoadDataFileOrReport(*game, kFile, problems, "The ped definitions cannot be edited.");
-    if (!loaded) return;
-    const std::vector<std::string>& lines = *loaded;
-    std::unordered_map<std::string, int> nameLine;
-    std::unordered_map<int, int> numberLine;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const int at = static_cast<int>(i + 1);
-        PedLine p = ReadPedLine(lines[i]);
-        if (p.kind == PedLine::Other) continue;
-        if (p.kind == PedLine::Unreadable) {
-            problems.push_back({file, at, p.why + "; the line is kept as it is and cannot be edited."});
-            continue;
-        }
-        auto [named, newName] = nameLine.emplace(FoldCase(p.record.sId), at);
-        if (!newName) {
-            problems.push_back({file, at,
-                                "the ped " + p.record.sId + " was already defined at line " +
-                                    std::to_string(named->second) + "; this line is kept as it is and cannot be edited."});
-            continue;
-        }
-        auto [numbered, newNumber] = numberLine.emplace(p.record.nId, at);
-        if (!newNumber)
-            problems.push_back({file, at,
-                                "the ped number " + std::to_string(p.record.nId) + " is also used at line " +
-                                    std::to_string(numbered->second) + "."});
-        std::string key = p.record.sId;
-        colPedDefaults.Add(key, std::move(p.record));
-    }
+    LoadRecords(DefaultIdeFormat{}, game, colPedDefaults, problems);
 }
 
 void SavePedDefaults(const std::optional<GameFolder>& game, const PedDefaultCollection& colPedDefaults) {
-    if (!game) return;
-    if (colPedDefaults.Empty())
-        throw Error("No ped definitions were loaded from " + PathText(DataFile(*game, kFile)) +
-                    ", so it is not rewritten.");
-    std::vector<std::string> lines = ReadDataFileLinesForSave(*game, kFile);
-    std::unordered_set<std::string> met;  // names whose first ped line has been met
-    for (std::string& line : lines) {
-        PedLine p = ReadPedLine(line);
-        if (p.kind != PedLine::Ped) continue;
-        if (!met.insert(FoldCase(p.record.sId)).second) continue;
-        // Only the line a record was loaded from: same name and same number.
-        const clsPedDefault* record = colPedDefaults.Find(p.record.sId);
-        if (!record || record->nId != p.record.nId) continue;
-        line = PedDefaultLine(*record);
-        PedLine back = ReadPedLine(line);
-        if (back.kind != PedLine::Ped || PedDefaultLine(back.record) != line)
-            throw Error("Could not save " + PathText(DataFile(*game, kFile)) + ": a value of the ped " +
-                        record->sId + " is empty or holds a comma, so the line would not read back as written.\r\n"
-                        "The file was left as it was.");
-    }
-    SaveDataFileLines(*game, kFile, lines);
+    SaveHeld(DefaultIdeFormat{}, game, colPedDefaults);
+}
+
+void SavePedDefault(const std::optional<GameFolder>& game, PedDefaultCollection& colPedDefaults, const std::string& name,
+                    const clsPedDefault& edited) {
+    SaveEdit(DefaultIdeFormat{}, game, colPedDefaults, name, edited);
 }
 
 }  // namespace kerb

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "core/error.h"
@@ -29,9 +28,12 @@ std::string PedDefaultLine(const clsPedDefault& record);
 // Fills colWalkStyles from WalkStyles.kwf and colPedDefaults from default.ide (only with a game folder).
 void LoadPedDefaults(const Installation& install, const std::optional<GameFolder>& game, TextCollection& colWalkStyles, PedDefaultCollection& colPedDefaults,
                      Problems& problems);
-// Rewrites the ped lines loaded as records (same name, same number); every
-// other line stays as it is. Throws kerb::Error naming the file (which then
-// stays as it was) as the other savers do.
+// Writes the fields of every record that differ from the line it was loaded
+// from (same name, same number), in their places; every other byte stays.
+// Throws kerb::Error naming the file (which then stays as it was) as the other savers do.
 void SavePedDefaults(const std::optional<GameFolder>& game, const PedDefaultCollection& colPedDefaults);
+// The save of one ped the user edited (see SavePedStat).
+void SavePedDefault(const std::optional<GameFolder>& game, PedDefaultCollection& colPedDefaults, const std::string& name,
+                    const clsPedDefault& edited);
 
 }  // namespace kerb

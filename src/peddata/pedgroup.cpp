@@ -7,55 +7,83 @@
 #include "core/text.h"
 #include "core/textfile.h"
 #include "peddata/conventions.h"
+#include "peddata/rewrite.h"
 
 namespace kerb {
 
 namespace {
-constexpr GameFile kFile = GameFile::PedGroups;
 constexpr std::string_view kSeparators = " ,\t";
+// The game ends a name at any control character, blank or comma, and a line's
+// names at a word that begins with "#".
+const FieldRules kRules{IsControlBlankOrComma, true};
 
-// A line that holds a group. Comment lines and lines of separators alone (the
-// game makes no group of them) are written back as they are.
-bool IsGroupLine(const std::string& line) {
-    if (line.empty() || line[0] == '#') return false;
-    return line.find_first_not_of(kSeparators) != std::string::npos;
+// The group name: the comment after a "#" that stands alone, from the
+// character after the one that follows it, without tabs and end blanks.
+std::string GroupName(std::string_view line, std::size_t commentAt) {
+    if (commentAt >= line.size()) return {};
+    const std::size_t after = commentAt + 1;
+    if (after >= line.size() || !IsControlBlankOrComma(static_cast<unsigned char>(line[after]))) return {};
+    return TrimSpaces(StripTabs(line.substr(after + 1)));
 }
 
-struct GroupLines {
-    std::vector<std::size_t> at;        // indexes of the group lines
-    std::vector<clsPedGroup> groups;    // parsed, same order
-    std::string repeated;               // first repeated name, when there is one
-    std::size_t firstOfRepeated = 0, repeatedAt = 0;
-    bool hasRepeat = false;
-};
-
-GroupLines ReadGroups(const std::vector<std::string>& lines) {
-    GroupLines g;
-    std::unordered_map<std::string, std::size_t> seen;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!IsGroupLine(lines[i])) continue;
-        clsPedGroup group;
-        ParsePedGroupLine(lines[i], group);
-        auto [it, isNew] = seen.emplace(FoldCase(group.sId), i);
-        if (!isNew && !g.hasRepeat) {
-            g.hasRepeat = true;
-            g.repeated = group.sId;
-            g.firstOfRepeated = it->second;
-            g.repeatedAt = i;
-        }
-        g.at.push_back(i);
-        g.groups.push_back(std::move(group));
-    }
-    return g;
+// Reads up to eight names and the group name; the number of names read.
+std::size_t ReadGroup(std::string_view line, std::vector<FieldSpan>& f, clsPedGroup& group) {
+    const std::size_t commentAt = SplitFields(line, kRules, f, 8);
+    for (std::size_t k = 0; k < f.size(); ++k) group.sPeds[k].assign(f[k].In(line));
+    group.sId = GroupName(line, commentAt);
+    return f.size();
 }
 
-std::string RepeatText(const GroupLines& g) {
-    std::string what = g.repeated.empty() ? std::string("two groups have no name")
-                                          : "the group name " + g.repeated + " is used twice";
-    return what + " (lines " + std::to_string(g.firstOfRepeated + 1) + " and " + std::to_string(g.repeatedAt + 1) +
+std::string RepeatText(const std::string& repeated, std::size_t first, std::size_t again) {
+    std::string what = repeated.empty() ? std::string("two groups have no name")
+                                        : "the group name " + repeated + " is used twice";
+    return what + " (lines " + std::to_string(first + 1) + " and " + std::to_string(again + 1) +
            "); the game tells its groups apart by their place, the tool by their names, so the groups of this "
            "file cannot be edited";
 }
+
+// pedgrp.dat: a group is a line of eight names; the game numbers groups by
+// their place, the tool finds them by the name in their comment, so a file
+// with two groups of one name cannot be edited at all. The eight names hold it.
+struct PedGrpFormat {
+    using Record = clsPedGroup;
+    DataFileId id = DataFileId::PedGroups;
+    FieldRules rules = kRules;
+
+    void Scan(const TextLines& text, Scanned<Record>& out) const {
+        std::unordered_map<std::string, std::size_t> seen;
+        std::vector<FieldSpan> f;
+        for (std::size_t i = 0; i < text.Count(); ++i) {
+            clsPedGroup group;
+            const std::size_t names = ReadGroup(text.Line(i), f, group);
+            if (names == 0) continue;
+            if (names < 8) {
+                out.problems.emplace_back(i, "the line holds " + std::to_string(names) +
+                                                 " of the 8 names of a group, so the game makes no group of it; "
+                                                 "it is kept as it is and cannot be edited.");
+                continue;
+            }
+            auto [it, isNew] = seen.emplace(FoldCase(group.sId), i);
+            if (!isNew && out.refusal.empty()) {
+                out.refusal = RepeatText(group.sId, it->second, i);
+                out.refusalLine = i;
+            }
+            out.records.push_back({i, std::move(group)});
+        }
+    }
+    const std::string& Key(const Record& r) const { return r.sId; }
+    bool SameRecord(const Record&, const Record&) const { return true; }
+    const std::vector<RecordLine>& Lines() const {
+        static const std::vector<RecordLine> lines = {{0, 0, 8}};
+        return lines;
+    }
+    void Fields(const Record& r, std::size_t, std::vector<std::string>& out) const {
+        out.assign(r.sPeds.begin(), r.sPeds.end());
+    }
+    std::optional<std::string> RefuseValue(const Record&, std::size_t, std::size_t, const std::string&) const {
+        return std::nullopt;
+    }
+};
 }  // namespace
 
 bool IsExcludedGroupPed(const std::string& name) {
@@ -68,23 +96,8 @@ bool IsExcludedGroupPed(const std::string& name) {
 }
 
 void ParsePedGroupLine(const std::string& line, clsPedGroup& group) {
-    std::size_t i = 0, count = 0;
-    while (true) {
-        i = line.find_first_not_of(kSeparators, i);
-        if (i == std::string::npos) break;
-        std::size_t e = line.find_first_of(kSeparators, i);
-        if (e == std::string::npos) e = line.size();
-        if (count < 8) {
-            group.sPeds[count] = line.substr(i, e - i);
-        } else if (e - i == 1 && line[i] == '#') {
-            // The name is what follows the character after the marker.
-            std::string rest = i + 2 <= line.size() ? line.substr(i + 2) : std::string();
-            group.sId = TrimSpaces(StripTabs(rest));
-            return;
-        }
-        ++count;
-        i = e;
-    }
+    std::vector<FieldSpan> f;
+    ReadGroup(line, f, group);
 }
 
 std::string PedGroupLine(const clsPedGroup& group) {
@@ -100,8 +113,7 @@ std::string PedGroupLine(const clsPedGroup& group) {
     return s;
 }
 
-void LoadPedGroups(const Installation& install, const std::optional<GameFolder>& game, TextCollection& colGroupPedNames, PedGroupCollection& colPedGroups,
-                   Problems& problems) {
+void LoadGroupPedNames(const Installation& install, TextCollection& colGroupPedNames, Problems& problems) {
     try {
         for (const auto& folder : ListSubfolders(install.ModelsText())) {
             const std::string name = LastPathComponent(folder.string());
@@ -121,53 +133,25 @@ void LoadPedGroups(const Installation& install, const std::optional<GameFolder>&
         problems.push_back({PathText(install.ModelsText()), 0,
                             std::string(e.what()) + " No ped models can be offered for the groups."});
     }
+}
 
-    if (!game) return;
-    const std::string file = PathText(DataFile(*game, kFile));
-    const auto loaded = LoadDataFileOrReport(*game, kFile, problems, "The ped groups cannot be edited.");
-    if (!loaded) return;
-    const std::vector<std::string>& lines = *loaded;
-    GroupLines g = ReadGroups(lines);
-    if (g.hasRepeat) {
-        problems.push_back({file, static_cast<int>(g.repeatedAt + 1), RepeatText(g) + "."});
-        return;
-    }
-    for (auto& group : g.groups) {
-        std::string key = group.sId;
-        colPedGroups.Add(key, std::move(group));
-    }
+void LoadPedGroupsFile(const std::optional<GameFolder>& game, PedGroupCollection& colPedGroups, Problems& problems) {
+    LoadRecords(PedGrpFormat{}, game, colPedGroups, problems);
+}
+
+void LoadPedGroups(const Installation& install, const std::optional<GameFolder>& game, TextCollection& colGroupPedNames, PedGroupCollection& colPedGroups,
+                   Problems& problems) {
+    LoadGroupPedNames(install, colGroupPedNames, problems);
+    LoadPedGroupsFile(game, colPedGroups, problems);
 }
 
 void SavePedGroups(const std::optional<GameFolder>& game, const PedGroupCollection& colPedGroups) {
-    if (!game) return;
-    const std::string file = PathText(DataFile(*game, kFile));
-    std::vector<std::string> lines = ReadDataFileLinesForSave(*game, kFile);
-    GroupLines g = ReadGroups(lines);
-    if (g.hasRepeat) throw Error("Could not save " + file + ": " + RepeatText(g) + ". The file was left as it was.");
-    if (colPedGroups.Empty())
-        throw Error("No ped groups were loaded from " + file + ", so it is not rewritten.");
-    // Each group line is rewritten in its own place, so the groups keep their
-    // numbers and comment lines between them stay where they are.
-    auto same = [](const clsPedGroup& a, const clsPedGroup& b) { return a.sPeds == b.sPeds && a.sId == b.sId; };
-    for (std::size_t n = 0; n < g.at.size(); ++n) {
-        const clsPedGroup* group = colPedGroups.Find(g.groups[n].sId);
-        if (!group) continue;
-        // A group must read back as it is meant: an empty name or one with a
-        // blank would move the names after it, and a first name beginning with
-        // "#" would turn the line into a comment and cost the game the group.
-        const std::string regenerated = PedGroupLine(*group);
-        clsPedGroup back;
-        ParsePedGroupLine(regenerated, back);
-        if (IsGroupLine(regenerated) && same(back, *group)) {
-            lines[g.at[n]] = regenerated;
-        } else if (!same(*group, g.groups[n])) {
-            throw Error("Could not save " + file + ": a ped name of the group " + group->sId +
-                        " is empty, holds a blank or a comma, or begins with #.\r\nThe file was left as it was.");
-        }
-        // An unchanged group whose line the layout cannot reproduce (fewer than
-        // eight names) keeps its line as read, so saves never change it.
-    }
-    SaveDataFileLines(*game, kFile, lines);
+    SaveHeld(PedGrpFormat{}, game, colPedGroups);
+}
+
+void SavePedGroup(const std::optional<GameFolder>& game, PedGroupCollection& colPedGroups, const std::string& name,
+                  const clsPedGroup& edited) {
+    SaveEdit(PedGrpFormat{}, game, colPedGroups, name, edited);
 }
 
 }  // namespace kerb

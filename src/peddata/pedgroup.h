@@ -1,6 +1,5 @@
 #pragma once
 #include <array>
-#include <optional>
 #include <string>
 
 #include "core/error.h"
@@ -15,7 +14,11 @@ struct clsPedGroup {
 };
 using PedGroupCollection = KeyedCollection<clsPedGroup>;
 
+// Up to eight names, ended where the game ends them (control characters,
+// blanks, commas; a word that begins with "#" ends the names), and the group
+// name: the comment after a "#" that stands alone.
 void ParsePedGroupLine(const std::string& line, clsPedGroup& group);
+// The line of a new group: names separated by a comma and tabs.
 std::string PedGroupLine(const clsPedGroup& group);
 
 // The eighteen catalogue folders that are never offered as group members.
@@ -26,8 +29,14 @@ bool IsExcludedGroupPed(const std::string& name);
 // no groups, and SavePedGroups refuses to rewrite such a file.
 void LoadPedGroups(const Installation& install, const std::optional<GameFolder>& game, TextCollection& colGroupPedNames, PedGroupCollection& colPedGroups,
                    Problems& problems);
-// Each group line is rewritten in its own place from the group of its name.
+// The two halves of LoadPedGroups: the names offered from the catalogue, and the file.
+void LoadGroupPedNames(const Installation& install, TextCollection& colGroupPedNames, Problems& problems);
+void LoadPedGroupsFile(const std::optional<GameFolder>& game, PedGroupCollection& colPedGroups, Problems& problems);
+// Writes the names of every group that differ from the file, in their places.
 // Throws kerb::Error naming the file (which then stays as it was) as the other savers do.
 void SavePedGroups(const std::optional<GameFolder>& game, const PedGroupCollection& colPedGroups);
+// The save of one group the user edited (see SavePedStat).
+void SavePedGroup(const std::optional<GameFolder>& game, PedGroupCollection& colPedGroups, const std::string& name,
+                  const clsPedGroup& edited);
 
 }  // namespace kerb

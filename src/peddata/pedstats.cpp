@@ -1,53 +1,138 @@
 #include "peddata/pedstats.h"
 
 #include <unordered_map>
-#include <unordered_set>
 
 #include "core/text.h"
 #include "core/textfile.h"
 #include "peddata/conventions.h"
+#include "peddata/rewrite.h"
 
 namespace kerb {
 
 namespace {
-constexpr GameFile kFile = GameFile::PedStats;
 
-// The line as the reader sees it: without NULs and code 16, trimmed of spaces.
-std::string Cleaned(const std::string& line) { return TrimSpaces(StripNulls(line)); }
-bool HoldsNoRecord(const std::string& cleaned) { return cleaned.empty() || cleaned[0] == '#'; }
+// The game reads commas, tabs and CRs as blanks; the NULs and code 16 of a
+// damaged file are passed over as the tool has always passed them over.
+bool IsStatSeparator(unsigned char c) { return IsBlankOrComma(c) || c == 0 || c == 16; }
+const FieldRules kRules{IsStatSeparator, true};
 
-bool ReadInteger(const std::string& field, const char* what, std::int16_t& out, std::string* why) {
+constexpr const char* kFieldNames[10] = {"name",       "flee distance", "heading change rate", "fear",
+                                         "temper",     "lawfulness",    "sexiness",            "attack strength",
+                                         "defend weakness", "flags"};
+constexpr bool IsRealField(std::size_t k) { return k == 1 || k == 2 || k == 7 || k == 8; }
+
+bool ReadInteger(std::string_view field, const char* what, std::int16_t& out, std::string* why) {
     auto v = DecimalToInteger(field, Rounding::Down);
     if (!v) {
-        if (why) *why = std::string("the ") + what + " value \"" + field + "\" is not a number";
+        if (why) *why = std::string("the ") + what + " value \"" + std::string(field) + "\" is not a number";
         return false;
     }
     if (!FitsInt16(*v)) {
-        if (why) *why = std::string("the ") + what + " value " + field + " lies outside -32768 to 32767";
+        if (why) *why = std::string("the ") + what + " value " + std::string(field) + " lies outside -32768 to 32767";
         return false;
     }
     out = static_cast<std::int16_t>(*v);
     return true;
 }
-}  // namespace
 
-bool ParsePedStatLine(const std::string& line, clsPedStat& record, std::string* why) {
-    // Commas count as spaces to the game, as tabs do.
-    const auto f = SplitTokens(line, " \t,");
+bool ReadReal(std::string_view field, const char* what, std::string& out, std::string* why) {
+    if (!IsRealNumber(field)) {
+        if (why) *why = std::string("the ") + what + " value \"" + std::string(field) + "\" is not a number";
+        return false;
+    }
+    out.assign(field);
+    return true;
+}
+
+bool ParseFields(std::string_view line, const std::vector<FieldSpan>& f, clsPedStat& r, std::string* why) {
     if (f.size() < 10) {
         if (why) *why = "the line has " + std::to_string(f.size()) + " of the 10 values of a statistics record";
         return false;
     }
+    auto at = [&](std::size_t k) { return f[k].In(line); };
+    r.sId.assign(at(0));
+    return ReadReal(at(1), kFieldNames[1], r.rFleeDist, why) && ReadReal(at(2), kFieldNames[2], r.rHeadingRate, why) &&
+           ReadInteger(at(3), kFieldNames[3], r.nFear, why) && ReadInteger(at(4), kFieldNames[4], r.nTemper, why) &&
+           ReadInteger(at(5), kFieldNames[5], r.nLawfull, why) && ReadInteger(at(6), kFieldNames[6], r.nSexiness, why) &&
+           ReadReal(at(7), kFieldNames[7], r.rAtkStr, why) && ReadReal(at(8), kFieldNames[8], r.rDefWeak, why) &&
+           ReadInteger(at(9), kFieldNames[9], r.nFlags, why);
+}
+
+// pedstats.dat: one record a line, found by its name; the first line of a
+// name is its record. The ten fields of the line hold it.
+struct PedStatsFormat {
+    using Record = clsPedStat;
+    DataFileId id = DataFileId::PedStats;
+    FieldRules rules = kRules;
+
+    void Scan(const TextLines& text, Scanned<Record>& out) const {
+        std::unordered_map<std::string, std::size_t> first;  // folded name -> line of its record
+        first.reserve(text.Count());
+        std::vector<FieldSpan> f;
+        std::string why;
+        out.records.reserve(text.Count());
+        for (std::size_t i = 0; i < text.Count(); ++i) {
+            const std::string_view line = text.Line(i);
+            if (HoldsNoField(line, rules)) continue;
+            SplitFields(line, rules, f, 10);
+            clsPedStat record;
+            if (!ParseFields(line, f, record, &why)) {
+                out.problems.emplace_back(i, why + "; the line is kept as it is and cannot be edited.");
+                continue;
+            }
+            auto [it, isNew] = first.emplace(FoldCase(record.sId), i);
+            if (!isNew) {
+                out.problems.emplace_back(i, "the statistics type " + record.sId + " was already defined at line " +
+                                                 std::to_string(it->second + 1) +
+                                                 "; this line is kept as it is and cannot be edited.");
+                continue;
+            }
+            out.records.push_back({i, std::move(record)});
+        }
+    }
+    const std::string& Key(const Record& r) const { return r.sId; }
+    bool SameRecord(const Record&, const Record&) const { return true; }
+    const std::vector<RecordLine>& Lines() const {
+        static const std::vector<RecordLine> lines = {{0, 0, 10}};
+        return lines;
+    }
+    void Fields(const Record& r, std::size_t, std::vector<std::string>& out) const {
+        auto n = [](std::int16_t v) { return std::to_string(v); };
+        out = {r.sId,        r.rFleeDist,     r.rHeadingRate, n(r.nFear), n(r.nTemper), n(r.nLawfull),
+               n(r.nSexiness), r.rAtkStr, r.rDefWeak, n(r.nFlags)};
+    }
+    // A real the game would misread is never written.
+    std::optional<std::string> RefuseValue(const Record& r, std::size_t, std::size_t k, const std::string& text) const {
+        if (IsRealField(k) && !IsRealNumber(text))
+            return std::string("the ") + kFieldNames[k] + " value \"" + text + "\" of " + r.sId + " is not a number";
+        return std::nullopt;
+    }
+};
+
+}  // namespace
+
+bool IsRealNumber(std::string_view t) {
+    std::size_t i = 0, digits = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) ++digits;
+    if (i < t.size() && t[i] == '.')
+        for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) ++digits;
+    if (digits == 0) return false;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        std::size_t exponent = 0;
+        for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) ++exponent;
+        if (exponent == 0) return false;
+    }
+    return i == t.size();
+}
+
+bool ParsePedStatLine(const std::string& line, clsPedStat& record, std::string* why) {
+    std::vector<FieldSpan> f;
+    SplitFields(line, kRules, f, 10);
     clsPedStat r;
-    r.sId = f[0];
-    r.rFleeDist = f[1];
-    r.rHeadingRate = f[2];
-    if (!ReadInteger(f[3], "fear", r.nFear, why) || !ReadInteger(f[4], "temper", r.nTemper, why) ||
-        !ReadInteger(f[5], "lawfulness", r.nLawfull, why) || !ReadInteger(f[6], "sexiness", r.nSexiness, why))
-        return false;
-    r.rAtkStr = f[7];
-    r.rDefWeak = f[8];
-    if (!ReadInteger(f[9], "flags", r.nFlags, why)) return false;
+    if (!ParseFields(line, f, r, why)) return false;
     r.sName = record.sName;
     record = std::move(r);
     return true;
@@ -60,64 +145,16 @@ std::string PedStatLine(const clsPedStat& r) {
 }
 
 void LoadPedStats(const std::optional<GameFolder>& game, PedStatCollection& colPedStats, Problems& problems) {
-    if (!game) return;
-    const std::string file = PathText(DataFile(*game, kFile));
-    const auto loaded = LoadDataFileOrReport(*game, kFile, problems, "The ped statistics cannot be edited.");
-    if (!loaded) return;
-    const std::vector<std::string>& lines = *loaded;
-    std::unordered_map<std::string, int> firstLine;  // folded name -> line of its record
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const int number = static_cast<int>(i + 1);
-        const std::string cleaned = Cleaned(lines[i]);
-        if (HoldsNoRecord(cleaned)) continue;
-        clsPedStat record;
-        std::string why;
-        if (!ParsePedStatLine(cleaned, record, &why)) {
-            problems.push_back({file, number, why + "; the line is kept as it is and cannot be edited."});
-            continue;
-        }
-        auto [it, isNew] = firstLine.emplace(FoldCase(record.sId), number);
-        if (!isNew) {
-            problems.push_back({file, number,
-                                "the statistics type " + record.sId + " was already defined at line " +
-                                    std::to_string(it->second) +
-                                    "; this line is kept as it is and cannot be edited."});
-            continue;
-        }
-        std::string key = record.sId;
-        colPedStats.Add(key, std::move(record));
-    }
+    LoadRecords(PedStatsFormat{}, game, colPedStats, problems);
 }
 
 void SavePedStats(const std::optional<GameFolder>& game, const PedStatCollection& colPedStats) {
-    if (!game) return;
-    if (colPedStats.Empty())
-        throw Error("No ped statistics were loaded from " + PathText(DataFile(*game, kFile)) +
-                    ", so it is not rewritten.");
-    std::vector<std::string> lines = ReadDataFileLinesForSave(*game, kFile);
-    std::unordered_set<std::string> written;  // folded names whose record line has been met
-    for (std::string& line : lines) {
-        const std::string cleaned = Cleaned(line);
-        if (HoldsNoRecord(cleaned)) {
-            line = cleaned;
-            continue;
-        }
-        // Lines the loader did not take as a record stay as they are: unreadable
-        // ones, later lines of a name, and names without a record.
-        clsPedStat scratch;
-        if (!ParsePedStatLine(cleaned, scratch)) continue;
-        if (!written.insert(FoldCase(scratch.sId)).second) continue;
-        if (const clsPedStat* record = colPedStats.Find(scratch.sId)) {
-            line = PedStatLine(*record);
-            // An empty value or one holding a blank would shift every later column.
-            clsPedStat back;
-            if (!ParsePedStatLine(line, back) || PedStatLine(back) != line)
-                throw Error("Could not save " + PathText(DataFile(*game, kFile)) + ": a value of " + record->sId +
-                            " is empty or holds a blank, so the line would not read back as written.\r\n"
-                            "The file was left as it was.");
-        }
-    }
-    SaveDataFileLines(*game, kFile, lines);
+    SaveHeld(PedStatsFormat{}, game, colPedStats);
+}
+
+void SavePedStat(const std::optional<GameFolder>& game, PedStatCollection& colPedStats, const std::string& name,
+                 const clsPedStat& edited) {
+    SaveEdit(PedStatsFormat{}, game, colPedStats, name, edited);
 }
 
 }  // namespace kerb

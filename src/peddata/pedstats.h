@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
-#include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/error.h"
 #include "core/keyed_collection.h"
@@ -24,17 +24,28 @@ struct clsPedStat {
 };
 using PedStatCollection = KeyedCollection<clsPedStat>;
 
-// Fills the record from one cleaned, trimmed record line. Returns false (and
-// says why in `why`) when the line cannot be read as a record.
+// Fills the record from a record line, its fields ended where the game ends
+// them (blanks, tabs, commas). Returns false (and says why in `why`) when the
+// line cannot be read as a record: fewer than ten values, an integer or a real
+// that is not a number.
 bool ParsePedStatLine(const std::string& line, clsPedStat& record, std::string* why = nullptr);
-// The line the saver writes for a record.
+// The record as one line of single-blank-separated values.
 std::string PedStatLine(const clsPedStat& record);
+// A real as the game reads one: a sign, digits with a fraction, an exponent.
+bool IsRealNumber(std::string_view text);
 
 void LoadPedStats(const std::optional<GameFolder>& game, PedStatCollection& colPedStats, Problems& problems);
-// Throws kerb::Error naming the file when it cannot be read or written, when
-// nothing was loaded from it, or when a record's line would not read back as
-// written (an empty value, a blank inside one); the file then stays as it was.
-// Without a game folder it does nothing.
+// Writes the fields of every record that differ from the file, each in its
+// place; every other byte stays. Throws kerb::Error naming the file when it
+// cannot be read or written, when nothing was loaded from it, or when a value
+// cannot stand in it (empty, a blank or comma inside, a real that is not a
+// number); the file then stays as it was. Without a game folder it does nothing.
 void SavePedStats(const std::optional<GameFolder>& game, const PedStatCollection& colPedStats);
+// The save of one record the user edited: only the fields that differ from the
+// collection's record are written, the rest of the file (an edit made
+// elsewhere since included) stays. On success the collection holds the record
+// as the file now holds it; on failure it is unchanged.
+void SavePedStat(const std::optional<GameFolder>& game, PedStatCollection& colPedStats, const std::string& name,
+                 const clsPedStat& edited);
 
 }  // namespace kerb

@@ -1,5 +1,9 @@
 #include "session/appstate.h"
 
+#include <set>
+
+#include "peddata/check.h"
+
 namespace kerb {
 
 void LoadAllData(AppState& state, ISettingsStore& store) {
@@ -30,6 +34,28 @@ void LoadCollections(AppState& state) {
     LoadPedBehaviors(state.install, game, state.colThreatAvoidNames, state.colPedBehaviors, state.problems);
     LoadPedGroups(state.install, game, state.colGroupPedNames, state.colPedGroups, state.problems);
     LoadPedDefaults(state.install, game, state.colWalkStyles, state.colPedDefaults, state.problems);
+}
+
+Problems CheckGame(const AppState& state) {
+    Problems problems = CheckGameTextFiles(state.dataGameFolder);
+    std::vector<std::string> models, heads;
+    for (const auto& item : state.colModels) models.push_back(item.value.sId);
+    for (const auto& item : state.colHeads) heads.push_back(item.value.sId);
+    Problems catalogue = CheckCatalogue(state.install, state.dataGameFolder, models, heads);
+    problems.insert(problems.end(), catalogue.begin(), catalogue.end());
+    return problems;
+}
+
+Problems NewProblems(const Problems& before, const Problems& after) {
+    // A line that broke a rule before is no news, whatever it breaks now; a
+    // problem of a whole file is news when its text is.
+    auto identity = [](const Problem& p) { return p.line > 0 ? p.file + "\n" + std::to_string(p.line) : FormatProblem(p); };
+    std::set<std::string> known;
+    for (const Problem& p : before) known.insert(identity(p));
+    Problems fresh;
+    for (const Problem& p : after)
+        if (!known.count(identity(p))) fresh.push_back(p);
+    return fresh;
 }
 
 void ReadState(AppState& state) {

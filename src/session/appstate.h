@@ -59,6 +59,13 @@ void LoadAllData(AppState& state, ISettingsStore& store);
 // state.gameFolder (as the caller set them); the data tabs' folder becomes state.gameFolder.
 void LoadCollections(AppState& state);
 
+// The game's rules for its text files and the catalogue, checked against the
+// files on disk and the catalogue as loaded (warnings only).
+Problems CheckGame(const AppState& state);
+// The problems of `after` that `before` did not have: those of lines that
+// broke no rule before, and new problems of whole files.
+Problems NewProblems(const Problems& before, const Problems& after);
+
 // What the start-up sequence asks of the window.
 class IStartupUi {
 public:

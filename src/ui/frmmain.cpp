@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 
 #include "ui/busy.h"
+#include "ui/checkgame.h"
 #include "ui/controls.h"
-#include "ui/busy.h"
 #include "ui/frmextract.h"
 #include "ui/gamestateview.h"
 #include "ui/frmoption.h"
@@ -101,6 +101,9 @@ void frmMain::BuildMenus() {
     QAction* restoreAll = settings->addAction(QStringLiteral("&Restore all"));
     restoreAll->setObjectName(QStringLiteral("mnuRestoreAll"));
     connect(restoreAll, &QAction::triggered, this, [this] { RestoreAll(); });
+    QAction* check = settings->addAction(QStringLiteral("Check game files"));
+    check->setObjectName(QStringLiteral("mnuCheckGameFiles"));
+    connect(check, &QAction::triggered, this, [this] { ShowGameCheck(state_, prompter_); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&?"));
     QAction* about = help->addAction(QStringLiteral("&About"));

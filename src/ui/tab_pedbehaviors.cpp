@@ -9,6 +9,7 @@
 
 #include "peddata/edits.h"
 #include "ui/busy.h"
+#include "ui/checkgame.h"
 #include "ui/qtext.h"
 #include "ui/sortedlist.h"
 #include "ui/tab_pedshared.h"
@@ -132,15 +133,11 @@ void TabPedBehaviors::OnApply() {
     Guarded(prompter_, [&] {
         BusyCursor busy;
         if (cmbPedBehavior_->currentIndex() < 0) return;
-        clsPedBehavior& record = state_.colPedBehaviors.Get(S(cmbPedBehavior_->currentText()));
-        const clsPedBehavior before = record;
-        StorePedBehavior(record, Texts(lstThreatsUsed_), Texts(lstAvoidsUsed_));
-        try {
-            SavePedBehaviors(state_.dataGameFolder, state_.colPedBehaviors);
-        } catch (...) {
-            record = before;
-            throw;
-        }
+        const std::string name = S(cmbPedBehavior_->currentText());
+        clsPedBehavior edited = state_.colPedBehaviors.Get(name);
+        StorePedBehavior(edited, Texts(lstThreatsUsed_), Texts(lstAvoidsUsed_));
+        SaveAndCheck(state_, prompter_,
+                     [&] { SavePedBehavior(state_.dataGameFolder, state_.colPedBehaviors, name, edited); });
     });
 }
 

@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "peddata/edits.h"
 #include "ui/busy.h"
+#include "ui/checkgame.h"
 #include "ui/qtext.h"
 #include "ui/tab_pedshared.h"
 
@@ -27,10 +28,6 @@ constexpr std::array<CarBox, 7> kCarBoxes{{{"Poor Family Car", 1800},
                                            {"Special Car", 3000},
                                            {"Big Car", 3600},
                                            {"Taxi Car", 3300}}};
-
-bool LocksCarBoxes(const QString& ped) {
-    return ped == QLatin1String("prostitute") || ped == QLatin1String("prostitute2");
-}
 
 }  // namespace
 
@@ -60,7 +57,7 @@ void TabPedGeneral::ShowPedDefault(const clsPedDefault& record) {
     // The list file may pad a name with spaces; the record's name is matched without them.
     SelectStored(cmbPedDefaultStat_, record.sStat, true);
     SelectStored(cmbPedDefaultAnim_, record.sAnim, true);
-    const bool locked = LocksCarBoxes(cmbPedDefault_->currentText());
+    const bool locked = CarClassesLocked(S(cmbPedDefault_->currentText()));
     const std::array<bool, 7> ticked = CarBoxesFromMask(record.nCarCanDrive);
     for (std::size_t k = 0; k < 7; ++k) {
         canDrive_[k]->setEnabled(!locked);
@@ -77,22 +74,16 @@ void TabPedGeneral::OnApply() {
     Guarded(prompter_, [&] {
         BusyCursor busy;
         if (cmbPedDefault_->currentIndex() < 0) return;
-        clsPedDefault& record = state_.colPedDefaults.Get(S(cmbPedDefault_->currentText()));
-        const clsPedDefault before = record;
-        // Stored as matched: the line reads back without the list's padding, and
-        // the record must stay what the file holds.
-        record.sAnim = TrimSpaces(Chosen(cmbPedDefaultAnim_, record.sAnim));
-        record.sStat = TrimSpaces(Chosen(cmbPedDefaultStat_, record.sStat));
+        const std::string name = S(cmbPedDefault_->currentText());
+        clsPedDefault edited = state_.colPedDefaults.Get(name);
+        // Stored as matched: the line reads back without the list's padding.
+        edited.sAnim = TrimSpaces(Chosen(cmbPedDefaultAnim_, edited.sAnim));
+        edited.sStat = TrimSpaces(Chosen(cmbPedDefaultStat_, edited.sStat));
         std::array<bool, 7> ticked{};
         // Disabled boxes count too: they show the mask that is written back.
         for (std::size_t k = 0; k < 7; ++k) ticked[k] = canDrive_[k]->isChecked();
-        record.nCarCanDrive = MaskFromCarBoxes(ticked);
-        try {
-            SavePedDefaults(state_.dataGameFolder, state_.colPedDefaults);
-        } catch (...) {
-            record = before;
-            throw;
-        }
+        edited.nCarCanDrive = MaskFromCarBoxes(ticked);
+        SaveAndCheck(state_, prompter_, [&] { SavePedDefault(state_.dataGameFolder, state_.colPedDefaults, name, edited); });
     });
 }
 

@@ -4,7 +4,9 @@
 #include <QComboBox>
 #include <QPalette>
 
+#include "peddata/edits.h"
 #include "ui/busy.h"
+#include "ui/checkgame.h"
 #include "ui/qtext.h"
 #include "ui/tab_pedshared.h"
 
@@ -46,10 +48,7 @@ TabPedGroups::TabPedGroups(AppState& state, IPrompter& prompter, QWidget* parent
                                                          kTops[static_cast<std::size_t>(k % 4)], 2475, 315);
     }
     SetTextColour(MakeLabel(this, "Label20", "Text in red =", 60, 3420, 975, 255), kWarn);
-    MakeLabel(this, "Label21",
-          "R* Suggest that you do not use male01 in any groups even if they seem to use it. Experience at your own "
-          "risk.",
-          1020, 3420, 4155, 675)
+    MakeLabel(this, "Label21", QString::fromLatin1(kMale01Remark), 1020, 3420, 4155, 675)
         ->setWordWrap(true);
     auto* apply = MakeButton(this, "cmdPedGroupApply", "Apply", 3180, 4620, 1875, 495);
 
@@ -72,7 +71,7 @@ void TabPedGroups::ShowPedGroup(const clsPedGroup& group) {
 
 void TabPedGroups::OnPedInGroupChanged(int k) {
     QComboBox* box = members_[static_cast<std::size_t>(k)];
-    SetMemberColour(box, Shown(box) == QLatin1String("male01"));
+    SetMemberColour(box, IsDiscouragedGroupPed(S(Shown(box))));
 }
 
 void TabPedGroups::OnPedGroupChanged(int index) {
@@ -84,15 +83,10 @@ void TabPedGroups::OnApply() {
     Guarded(prompter_, [&] {
         BusyCursor busy;
         if (cmbPedGroup_->currentIndex() < 0) return;
-        clsPedGroup& group = state_.colPedGroups.Get(S(cmbPedGroup_->currentText()));
-        const clsPedGroup before = group;
-        for (std::size_t k = 0; k < 8; ++k) group.sPeds[k] = Chosen(members_[k], group.sPeds[k]);
-        try {
-            SavePedGroups(state_.dataGameFolder, state_.colPedGroups);
-        } catch (...) {
-            group = before;
-            throw;
-        }
+        const std::string name = S(cmbPedGroup_->currentText());
+        clsPedGroup edited = state_.colPedGroups.Get(name);
+        for (std::size_t k = 0; k < 8; ++k) edited.sPeds[k] = Chosen(members_[k], edited.sPeds[k]);
+        SaveAndCheck(state_, prompter_, [&] { SavePedGroup(state_.dataGameFolder, state_.colPedGroups, name, edited); });
     });
 }
 

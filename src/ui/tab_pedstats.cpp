@@ -7,6 +7,7 @@
 
 #include "peddata/edits.h"
 #include "ui/busy.h"
+#include "ui/checkgame.h"
 #include "ui/qtext.h"
 #include "ui/tab_pedshared.h"
 
@@ -36,8 +37,7 @@ constexpr std::array<Row, 8> kRows{{
     {3600, "Label10", 180, "Lawfullness (0-100)", "txtLawfull", "Shopping Bags"},
     {3960, "Label11", 180, "Sexiness (0-100)", "txtSexiness", "Gun Panic"},
 }};
-constexpr int kFirstInteger = 4;  // rows from here on hold whole numbers
-constexpr int kMaxLength = 4;
+constexpr int kMaxLength = static_cast<int>(kStatBoxMaxLength);
 
 }  // namespace
 
@@ -105,36 +105,38 @@ void TabPedStats::OnApply() {
         BusyCursor busy;
         // Nothing shown, nothing to store.
         if (cmbPedStat_->currentIndex() < 0) return;
-        clsPedStat& record = state_.colPedStats.Get(S(cmbPedStat_->currentText()));
+        const std::string name = S(cmbPedStat_->currentText());
+        clsPedStat edited = state_.colPedStats.Get(name);
 
         PedStatTexts typed;
         for (std::size_t i = 0; i < 8; ++i) {
             typed.texts[i] = S(values_[i]->text());
             const std::string& t = typed.texts[i];
             if (t.empty()) continue;
-            if (i >= kFirstInteger && !TabInteger(t))
-                throw Error(S(captions_[i]) + ": \"" + t + "\" is not a number from -32768 to 32767." +
-                            "\r\nNothing was saved.");
-            // The file separates its values by blanks and commas: one inside a value would shift every later column.
-            if (i < kFirstInteger && t.find_first_of(" \t,") != std::string::npos)
-                throw Error(S(captions_[i]) + ": \"" + t +
-                            "\" holds a space or a comma, which the file would read as two values." +
-                            "\r\nNothing was saved.");
+            switch (CheckPedStatText(i, t)) {
+                case StatTextFault::None:
+                    break;
+                case StatTextFault::NotInteger:
+                    throw Error(S(captions_[i]) + ": \"" + t + "\" is not a number from -32768 to 32767." +
+                                "\r\nNothing was saved.");
+                case StatTextFault::HoldsSeparator:
+                    // The file separates its values by blanks and commas: one inside a value would shift every later column.
+                    throw Error(S(captions_[i]) + ": \"" + t +
+                                "\" holds a space or a comma, which the file would read as two values." +
+                                "\r\nNothing was saved.");
+                case StatTextFault::NotReal:
+                    throw Error(S(captions_[i]) + ": \"" + t + "\" is not a number the game can read." +
+                                "\r\nNothing was saved.");
+            }
         }
 
-        const clsPedStat before = record;
-        if (auto bad = StorePedStatValues(record, typed))
+        if (auto bad = StorePedStatValues(edited, typed))
             throw Error(*bad + ": the value is not a number.\r\nNothing was saved.");
         std::array<bool, 8> ticked{};
         for (std::size_t i = 0; i < 8; ++i) ticked[i] = flags_[i]->isChecked();
-        record.nFlags = FlagsFromBoxes(ticked);
-        try {
-            SavePedStats(state_.dataGameFolder, state_.colPedStats);
-        } catch (...) {
-            // The record keeps what the file holds.
-            record = before;
-            throw;
-        }
+        edited.nFlags = FlagsFromBoxes(ticked);
+        // Only what changed is written; on failure the record keeps what the file holds.
+        SaveAndCheck(state_, prompter_, [&] { SavePedStat(state_.dataGameFolder, state_.colPedStats, name, edited); });
     });
 }
 

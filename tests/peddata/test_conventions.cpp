@@ -3,6 +3,7 @@
 // guard and missing files.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 
 #include "core/faults.h"
@@ -41,6 +42,9 @@ struct Format {
     std::function<void(const Folders&, const Collections&)> save;
     // Edits that the file cannot hold: each would shift fields or names when read back.
     std::vector<std::function<void(Collections&)>> spoil;
+    // One edit it can hold, and the lines after it is saved.
+    std::function<void(Collections&)> edit;
+    std::vector<std::string> edited;
 };
 
 std::string Join(const std::vector<std::string>& lines, const std::string& end) {
@@ -63,7 +67,12 @@ const std::vector<Format>& Formats() {
           [](Collections& c) { c.stats.Get("STAT_B").rAtkStr = "1 2"; },
           // The game reads a comma as a space: "1,5" would be two values.
           [](Collections& c) { c.stats.Get("STAT_B").rFleeDist = "1,5"; },
-          [](Collections& c) { c.stats.Get("STAT_A").sId = "STAT A"; }}},
+          [](Collections& c) { c.stats.Get("STAT_A").sId = "STAT A"; },
+          // A real the game would misread.
+          [](Collections& c) { c.stats.Get("STAT_A").rDefWeak = "abcd"; },
+          [](Collections& c) { c.stats.Get("STAT_A").rHeadingRate = "-"; }},
+         [](Collections& c) { c.stats.Get("STAT_B").rFleeDist = "25.5"; },
+         {"# stats", "STAT_A 1.0 1.0 1 1 1 1 1.0 1.0 1", "STAT_B 25.5 2.0 2 2 2 2 2.0 2.0 2"}},
         {"ped.dat",
          {"# behaviours", "COP 1.0 1.0 1.0 1.0 1.0", "    Threat GUN", "\tAvoid", "GANG1 1.0 1.0 1.0 1.0 1.0",
           "    Threat COP", "\tAvoid GUN"},
@@ -74,7 +83,10 @@ const std::vector<Format>& Formats() {
          },
          [](const Folders& f, const Collections& c) { SavePedBehaviors(f.game, c.behaviors); },
          {[](Collections& c) { c.behaviors.Get("COP").Threats.Add("FAST CAR", "FAST CAR"); },
-          [](Collections& c) { c.behaviors.Get("GANG1").Avoids.Add("", ""); }}},
+          [](Collections& c) { c.behaviors.Get("GANG1").Avoids.Add("", ""); }},
+         [](Collections& c) { c.behaviors.Get("COP").Threats.Add("GANG1", "GANG1"); },
+         {"# behaviours", "COP 1.0 1.0 1.0 1.0 1.0", "    Threat GUN GANG1", "\tAvoid", "GANG1 1.0 1.0 1.0 1.0 1.0",
+          "    Threat COP", "\tAvoid GUN"}},
         {"pedgrp.dat",
          {"# groups", "male01,\t\tmale02,\t\tmale03,\t\tb_man1,\t\tb_man2,\t\tb_man3,\t\tb_wom1,\t\tb_wom2,\t\t\t# default",
           "b_wom3,\t\tp_man1,\t\tp_man2,\t\tp_wom1,\t\tp_wom2,\t\tct_man1,\tct_man2,\tct_wom1,\t\t\t# redlight"},
@@ -85,7 +97,10 @@ const std::vector<Format>& Formats() {
          },
          [](const Folders& f, const Collections& c) { SavePedGroups(f.game, c.groups); },
          {[](Collections& c) { c.groups.Get("default").sPeds[3] = ""; },
-          [](Collections& c) { c.groups.Get("redlight").sPeds[7] = "b_wom3,male01"; }}},
+          [](Collections& c) { c.groups.Get("redlight").sPeds[7] = "b_wom3,male01"; }},
+         [](Collections& c) { c.groups.Get("default").sPeds[1] = "male03"; },
+         {"# groups", "male01,\t\tmale03,\t\tmale03,\t\tb_man1,\t\tb_man2,\t\tb_man3,\t\tb_wom1,\t\tb_wom2,\t\t\t# default",
+          "b_wom3,\t\tp_man1,\t\tp_man2,\t\tp_wom1,\t\tp_wom2,\t\tct_man1,\tct_man2,\tct_wom1,\t\t\t# redlight"}},
         {"default.ide",
          {"peds", "1, cop, cop, COP, STAT_COP, man, 7f", "7, male01, male01, CIVMALE, STAT_STREET_GUY, man, 1f", "end"},
          2,
@@ -95,7 +110,10 @@ const std::vector<Format>& Formats() {
          },
          [](const Folders& f, const Collections& c) { SavePedDefaults(f.game, c.defaults); },
          {[](Collections& c) { c.defaults.Get("cop").sAnim = ""; },
-          [](Collections& c) { c.defaults.Get("male01").sStat = "STAT_A,STAT_B"; }}},
+          [](Collections& c) { c.defaults.Get("male01").sStat = "STAT_A,STAT_B"; },
+          [](Collections& c) { c.defaults.Get("male01").sAnim = "walk fast"; }},
+         [](Collections& c) { c.defaults.Get("male01").sAnim = "woman"; },
+         {"peds", "1, cop, cop, COP, STAT_COP, man, 7f", "7, male01, male01, CIVMALE, STAT_STREET_GUY, woman, 1f", "end"}},
     };
     return formats;
 }
@@ -133,11 +151,10 @@ TEST_P(EveryFormat, LinesMayEndAtLfOrCrAlone) {
         Problems p;
         EXPECT_EQ(format.load(g.folders, fresh, p), format.records) << FormatProblems(p);
         EXPECT_TRUE(p.empty()) << FormatProblems(p);
-        // The saved file has the same lines, each ended by CR LF.
+        // The saved file keeps its line ends: only the edited field changes.
+        format.edit(fresh);
         format.save(g.folders, fresh);
-        const std::string saved = g.ReadGame(format.file);
-        EXPECT_EQ(SplitLines(saved).size(), format.lines.size());
-        EXPECT_EQ(JoinLinesCrLf(SplitLines(saved)), saved);
+        EXPECT_EQ(g.ReadGame(format.file), Join(format.edited, end)) << "line end " << int(end[0]);
     }
 }
 
@@ -179,11 +196,12 @@ TEST_P(EveryFormat, ABackupInOtherLetterCaseCountsAsTheBackup) {
 }
 
 TEST_P(EveryFormat, ASaveReplacesTheFileInOneStepAndLeavesNoWorkFile) {
-    // No line end after the last line: the saved file still ends with CR LF.
+    // No line end after the last line: the saved file has none either.
     std::string content = Crlf();
     content.resize(content.size() - 2);
     game.WriteGame(format.file, content);
     format.load(game.folders, c, problems);
+    format.edit(c);
 
     std::vector<std::pair<std::string, std::string>> steps;
     {
@@ -197,16 +215,40 @@ TEST_P(EveryFormat, ASaveReplacesTheFileInOneStepAndLeavesNoWorkFile) {
     for (const auto& [point, name] : steps) EXPECT_FALSE(point == "copy" && name == file) << "copied over " << name;
 
     EXPECT_FALSE(game.GameHas("TEMP" + file));
-    const std::string saved = game.ReadGame(format.file);
-    ASSERT_GE(saved.size(), 2u);
-    EXPECT_EQ(saved.substr(saved.size() - 2), "\r\n");
-    EXPECT_EQ(SplitLines(saved).size(), format.lines.size());
+    std::string expected = Join(format.edited, "\r\n");
+    expected.resize(expected.size() - 2);
+    EXPECT_EQ(game.ReadGame(format.file), expected);
+}
+
+TEST_P(EveryFormat, ASaveWithoutAChangeWritesNothing) {
+    const std::string original = Join(format.lines, "\n");
+    game.WriteGame(format.file, original);
+    format.load(game.folders, c, problems);
+    const auto path = game.GameData() / format.file;
+    const auto stamp = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(path, stamp);
+    std::vector<std::string> steps;
+    {
+        faults::ScopedHook hook([&](std::string_view point, const std::filesystem::path&) {
+            steps.emplace_back(point);
+        });
+        format.save(game.folders, c);
+        Collections again;
+        Problems p;
+        format.load(game.folders, again, p);
+        format.save(game.folders, again);
+    }
+    EXPECT_TRUE(steps.empty()) << steps.front();
+    EXPECT_EQ(std::filesystem::last_write_time(path), stamp);
+    EXPECT_EQ(game.ReadGame(format.file), original);
+    EXPECT_FALSE(game.GameHas("TEMP" + std::string(format.file)));
 }
 
 TEST_P(EveryFormat, AFailedSaveLeavesTheFileAsItWas) {
     const std::string original = Join(format.lines, "\n");
     game.WriteGame(format.file, original);
     format.load(game.folders, c, problems);
+    format.edit(c);
     for (const char* at : {"replace.open", "replace.write", "replace.rename"}) {
         faults::ScopedHook hook([&](std::string_view point, const std::filesystem::path&) {
             if (point == at) throw Error("injected failure");
@@ -228,7 +270,9 @@ TEST_P(EveryFormat, TheDataFolderAndFileAreFoundInAnyLetterCase) {
     std::string upper = ToUpper(format.file);
     lower.WriteGame(upper, Crlf());
     EXPECT_EQ(format.load(lower.folders, c, problems), format.records) << FormatProblems(problems);
+    format.edit(c);
     format.save(lower.folders, c);
+    EXPECT_EQ(lower.ReadGame(upper), Join(format.edited, "\r\n"));
     auto files = lower.Snapshot();
     std::vector<std::string> names;
     for (const auto& [name, bytes] : files) names.push_back(name);

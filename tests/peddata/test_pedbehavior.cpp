@@ -84,16 +84,19 @@ TEST_F(PedDatFile, SaveRewritesOnlyTheThreatAndAvoidLinesOfEditableTypes) {
     EXPECT_EQ(Names(behaviors.Get("civmale").Threats), (V{"GUN", "EXPLOSION", "UNKNOWN"}));
     EXPECT_TRUE(behaviors.Get("COP").Threats.Empty());
 
+    // Only the lists that changed are written, in their places.
+    StorePedBehavior(behaviors.Get("CIVMALE"), {"GUN", "EXPLOSION"}, {"COP_CAR"});
+    StorePedBehavior(behaviors.Get("COP"), {}, {"GUN", "CIVMALE"});
     SavePedBehaviors(game.folders.game, behaviors);
     EXPECT_EQ(game.ReadGame("ped.dat"),
               "# ped.dat\r\n\r\n" + fixed +
                   "CIVMALE 1.0 1.0 1.0 1.0 1.0   # comment stays\r\n"
-                  "    Threat GUN EXPLOSION UNKNOWN\r\n"
-                  "\tAvoid COP_CAR\r\n" +
+                  "  Threat GUN EXPLOSION\r\n"
+                  "    Avoid COP_CAR\r\n" +
                   unlisted +
                   "COP,1.0 1.0 1.0 1.0 1.0\r\n"
                   "    Threat\r\n"
-                  "\tAvoid\r\n"
+                  "\tAvoid GUN CIVMALE\r\n"
                   "   \r\n");
 }
 
@@ -110,9 +113,22 @@ TEST_F(PedDatFile, TabSeparatedNamesAreReadAsTheGameReadsThem) {
     ASSERT_EQ(behaviors.Count(), 1u) << FormatProblems(problems);
     EXPECT_EQ(Names(behaviors.Get("COP").Threats), (V{"GUN", "EXPLOSION"}));
     EXPECT_EQ(Names(behaviors.Get("COP").Avoids), (V{"COP_CAR", "CIVMALE"}));
+    StorePedBehavior(behaviors.Get("COP"), {"GUN", "EXPLOSION", "CIVMALE"}, {"CIVMALE"});
     SavePedBehaviors(game.folders.game, behaviors);
     EXPECT_EQ(game.ReadGame("ped.dat"),
-              "COP\t1.0\t1.0\t1.0\t1.0\t1.0\r\n    Threat GUN EXPLOSION\r\n\tAvoid COP_CAR CIVMALE\r\n");
+              "COP\t1.0\t1.0\t1.0\t1.0\t1.0\r\n\tThreat\tGUN\tEXPLOSION\tCIVMALE\r\n\tAvoid\tCIVMALE\r\n");
+}
+
+TEST_F(PedDatFile, ACommentAfterTheNamesStaysAndNamesNothing) {
+    Load("COP 1.0 1.0 1.0 1.0 1.0\r\n\tThreat GUN   # the usual\r\n\tAvoid COP_CAR # COP\n");
+    ASSERT_EQ(behaviors.Count(), 1u) << FormatProblems(problems);
+    EXPECT_EQ(Names(behaviors.Get("COP").Threats), V{"GUN"});
+    EXPECT_EQ(Names(behaviors.Get("COP").Avoids), V{"COP_CAR"});
+    StorePedBehavior(behaviors.Get("COP"), {"EXPLOSION", "GUN"}, {});
+    SavePedBehaviors(game.folders.game, behaviors);
+    EXPECT_EQ(game.ReadGame("ped.dat"),
+              // The comment keeps its column as far as it can.
+              "COP 1.0 1.0 1.0 1.0 1.0\r\n\tThreat EXPLOSION GUN # the usual\r\n\tAvoid # COP\n");
 }
 
 TEST_F(PedDatFile, AHeadWithoutItsThreatAndAvoidLinesIsKeptAsItIs) {

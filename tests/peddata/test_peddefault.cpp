@@ -86,20 +86,21 @@ TEST_F(DefaultIdeFile, OnlyPedLinesAreRewritten) {
     EXPECT_EQ(peds.Get("cop").nCarCanDrive, 127);
 
     peds.Get("swat").sAnim = "woman";
+    peds.Get("criminal01").nCarCanDrive = 127;
     SavePedDefaults(game.folders.game, peds);
+    // Only the changed fields, in their places; the rest of each line stays.
     EXPECT_EQ(game.ReadGame("default.ide"),
               others +
-                  "1, cop, cop, COP, STAT_COP, man, 7f\r\n"
-                  "7, swat, swat, COP, STAT_COP, woman, 0\r\n"
-                  "24, criminal01, criminal01, CRIMINAL, STAT_CRIMINAL, man, 13\r\n"
-                  "89, last, last, CIVFEMALE, STAT_OLD_GIRL, woman, 1f\r\n"
+                  "1,cop,cop,COP,STAT_COP,man,7F\r\n"
+                  "07 ,  swat ,\tswat, COP, STAT_COP, woman, 0   \r\n"
+                  "\t24, criminal01, criminal01, CRIMINAL, STAT_CRIMINAL, man, 7f # may steal\r\n"
+                  "89, last, last, CIVFEMALE, STAT_OLD_GIRL, woman, 1f, extra field\r\n"
                   "end\r\n");
 }
 
 TEST_F(DefaultIdeFile, UnreadablePedLinesAreReportedAndKeptAsTheyAre) {
     const std::vector<std::string> bad = {
         "2, swat, swat, COP, STAT_COP, man",          // six fields
-        "3 fbi fbi COP STAT_COP man 1",                // no commas
         "4, army, army, COP, STAT_COP, man, 8000",     // mask above 7fff
         "5, medic, medic, , STAT_MEDIC, man, 1",       // an empty field
         "6, fireman, fireman, EMERGENCY, STAT_FIREMAN, man, 0x10",
@@ -111,11 +112,29 @@ TEST_F(DefaultIdeFile, UnreadablePedLinesAreReportedAndKeptAsTheyAre) {
     ASSERT_EQ(peds.Count(), 1u);
     ASSERT_EQ(problems.size(), bad.size()) << FormatProblems(problems);
     for (std::size_t i = 0; i < bad.size(); ++i) EXPECT_EQ(problems[i].line, static_cast<int>(i + 2));
-    EXPECT_NE(problems[2].what.find("8000"), std::string::npos);
+    EXPECT_NE(problems[1].what.find("8000"), std::string::npos);
 
     peds.Get("cop").nCarCanDrive = 1;
     SavePedDefaults(game.folders.game, peds);
     EXPECT_EQ(game.ReadGame("default.ide"), "1, cop, cop, COP, STAT_COP, man, 1\r\n" + text.substr(text.find('\n') + 1));
+}
+
+TEST_F(DefaultIdeFile, FieldsEndWhereTheGameEndsThem) {
+    // Blanks, tabs and commas end a field; "#" ends the content, even right after a value.
+    const std::string prostitute = "39, prostitute, prostitute, PROSTITUTE, STAT_PROSTITUTE, sexywoman, 0\t# dont move this";
+    Load(prostitute + "\n" + "3 fbi fbi COP STAT_COP man 1\n" + "40,prostitute2,prostitute2,PROSTITUTE,STAT_PROSTITUTE,sexywoman,3#x\n");
+    EXPECT_TRUE(problems.empty()) << FormatProblems(problems);
+    ASSERT_EQ(peds.Count(), 3u);
+    EXPECT_EQ(peds.Get("prostitute").nCarCanDrive, 0);
+    EXPECT_EQ(peds.Get("fbi").sStat, "STAT_COP");
+    EXPECT_EQ(peds.Get("prostitute2").nCarCanDrive, 3);
+    peds.Get("prostitute").sStat = "STAT_SHOPPER";
+    peds.Get("prostitute2").nCarCanDrive = 0x1f;
+    SavePedDefaults(game.folders.game, peds);
+    EXPECT_EQ(game.ReadGame("default.ide"),
+              "39, prostitute, prostitute, PROSTITUTE, STAT_SHOPPER, sexywoman, 0\t# dont move this\n"
+              "3 fbi fbi COP STAT_COP man 1\n"
+              "40,prostitute2,prostitute2,PROSTITUTE,STAT_PROSTITUTE,sexywoman,1f#x\n");
 }
 
 TEST_F(DefaultIdeFile, ALineIsRegeneratedOnlyFromTheRecordLoadedFromIt) {

@@ -21,8 +21,11 @@ TEST(ParsePedGroupLine, ReadsEightNamesAndTheGroupName) {
         {" \t a b,c,,d e\tf g h # china town night", {"a", "b", "c", "d", "e", "f", "g", "h"}, "china town night"},
         // Names past the eighth are ignored up to the marker.
         {"a b c d e f g h i j # park", {"a", "b", "c", "d", "e", "f", "g", "h"}, "park"},
-        // Fewer than eight: the marker and the words after it are names.
-        {"a b c d e f # x y", {"a", "b", "c", "d", "e", "f", "#", "x"}, ""},
+        // Fewer than eight: a word that begins with "#" ends the names, as the game reads them.
+        {"a b c d e f # x y", {"a", "b", "c", "d", "e", "f", "", ""}, "x y"},
+        {"a b c d e f g\t#x", {"a", "b", "c", "d", "e", "f", "g", ""}, ""},
+        // Control characters separate names too.
+        {"a\vb\x01" "c d e f g h\x1f# park", {"a", "b", "c", "d", "e", "f", "g", "h"}, "park"},
         // A marker written against the name is a token, not the marker.
         {"a b c d e f g h #park", {"a", "b", "c", "d", "e", "f", "g", "h"}, ""},
         {"a b c d e f g h # \tred\tlight  district\t ", {"a", "b", "c", "d", "e", "f", "g", "h"}, "redlight  district"},
@@ -110,19 +113,18 @@ TEST_F(PedGrpFile, EachGroupLineIsRewrittenInItsOwnPlace) {
     SavePedGroups(game.folders.game, groups);
     EXPECT_EQ(game.ReadGame("pedgrp.dat"),
               "# ped groups\r\n"
-              "a,\t\tb,\t\tc,\t\td,\t\te,\t\tf,\t\tg,\t\th\t\t\t# default\r\n"
+              "a b c d e f g h # default\r\n"
               "# between the groups\r\n"
               "\r\n"
-              "i,\t\tj,\t\tk,\t\tl,\t\tm,\t\tn,\t\to,\t\tmale01\t\t\t# redlight\r\n"
+              "\t i,j,k,l,m,n,o,male01 # redlight\r\n"
               " \t \r\n"
-              "q,\t\tr,\t\ts,\t\tt,\t\tu,\t\tv,\t\tw,\t\tx\t\t\t# little italy\r\n"
+              "q r s t u v w x y z # little italy\r\n"
               "#end\r\n");
 }
 
-TEST_F(PedGrpFile, AnUnchangedLineTheLayoutCannotReproduceIsKeptOnEverySave) {
-    // Fewer than eight names: the "#" and the words after it become names; the
-    // written layout would add a "#" on every save. A first name beginning with
-    // "#" behind a blank would be written as a comment.
+TEST_F(PedGrpFile, ALineOfFewerThanEightNamesIsNoGroupAndIsKept) {
+    // The game makes no group of such a line; a first name beginning with "#"
+    // behind a blank makes the line a comment to the game.
     const std::string kept[] = {"a,b,c\t# short group", " #x,b,c,d,e,f,g,h\t# hashed"};
     for (const std::string& line : kept) {
         SCOPED_TRACE(line);
@@ -130,19 +132,29 @@ TEST_F(PedGrpFile, AnUnchangedLineTheLayoutCannotReproduceIsKeptOnEverySave) {
         problems.clear();
         const std::string bytes = "a b c d e f g h # default\r\n" + line + "\r\n";
         Load(bytes);
-        ASSERT_EQ(groups.Count(), 2u) << FormatProblems(problems);
+        ASSERT_EQ(groups.Count(), 1u) << FormatProblems(problems);
         groups.Get("default").sPeds[0] = "male01";
         for (int save = 0; save < 2; ++save) {
             SavePedGroups(game.folders.game, groups);
-            EXPECT_EQ(game.ReadGame("pedgrp.dat"),
-                      "male01,\t\tb,\t\tc,\t\td,\t\te,\t\tf,\t\tg,\t\th\t\t\t# default\r\n" + line + "\r\n");
+            EXPECT_EQ(game.ReadGame("pedgrp.dat"), "male01 b c d e f g h # default\r\n" + line + "\r\n");
         }
-        // Changed, such a group cannot be written as it is meant: refused, file kept.
-        const std::string before = game.ReadGame("pedgrp.dat");
-        groups.At(1).sPeds[1] = "male02";
-        EXPECT_THROW(SavePedGroups(game.folders.game, groups), Error);
-        EXPECT_EQ(game.ReadGame("pedgrp.dat"), before);
     }
+    EXPECT_EQ(problems.size(), 0u) << FormatProblems(problems);  // the second is a comment to the game
+    Load("a,b,c\t# short group\r\n");
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].what.find("3 of the 8 names"), std::string::npos) << problems[0].what;
+}
+
+TEST_F(PedGrpFile, AStockShapedLineKeepsItsTabsAndComment) {
+    const std::string line = "male01,\t\tmale02,\t\tb_man1,\t\tb_man2,\t\tb_wom1,\t\tb_wom2,\t\tct_man1,\tct_wom1,\t\t\t# default\t";
+    Load(line + "\n" + "docker2         criminal01 a b c d e f\t# docks \n");
+    ASSERT_EQ(groups.Count(), 2u) << FormatProblems(problems);
+    groups.Get("default").sPeds[6] = "fatmale01";
+    groups.Get("docks").sPeds[0] = "docker1";
+    SavePedGroups(game.folders.game, groups);
+    EXPECT_EQ(game.ReadGame("pedgrp.dat"),
+              "male01,\t\tmale02,\t\tb_man1,\t\tb_man2,\t\tb_wom1,\t\tb_wom2,\t\tfatmale01,\tct_wom1,\t\t\t# default\t\n"
+              "docker1         criminal01 a b c d e f\t# docks \n");
 }
 
 TEST_F(PedGrpFile, AFileWithoutGroupLinesIsCopied) {
@@ -192,9 +204,9 @@ TEST_F(PedGrpFile, AGroupLineWithoutAGroupInMemoryIsKeptAsItIs) {
     Load("a b c d e f g h # default\r\n");
     const std::string added = "i j k l m n o p    # added later";
     game.WriteGame("pedgrp.dat", "a b c d e f g h # default\r\n" + added + "\r\n");
+    groups.Get("default").sPeds[0] = "z";
     SavePedGroups(game.folders.game, groups);
-    EXPECT_EQ(game.ReadGame("pedgrp.dat"),
-              "a,\t\tb,\t\tc,\t\td,\t\te,\t\tf,\t\tg,\t\th\t\t\t# default\r\n" + added + "\r\n");
+    EXPECT_EQ(game.ReadGame("pedgrp.dat"), "z b c d e f g h # default\r\n" + added + "\r\n");
 }
 
 }  // namespace

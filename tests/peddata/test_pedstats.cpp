@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "gamefixture.h"
+#include "peddata/linefields.h"
 #include "peddata/pedstats.h"
 
 using namespace kerb;
@@ -48,6 +49,12 @@ TEST(ParsePedStatLine, RefusesLinesItCannotRead) {
         {"A 1 1 1 1 40000 1 1 1 1", "lawfulness value 40000 lies outside"},
         {"A 1 1 1 1 1 -32768.5 1 1 1", "sexiness value -32768.5 lies outside"},
         {"A 1 1 1 1 1 1 1 1 99999999999999999999", "lies outside"},
+        // Reals are kept as text, but must be numbers the game can read.
+        {"A abcd 1 1 1 1 1 1 1 1", "flee distance value \"abcd\" is not a number"},
+        {"A 1 - 1 1 1 1 1 1 1", "heading change rate value \"-\" is not a number"},
+        {"A 1 1 1 1 1 1 1e 1 1", "attack strength"},
+        // The content of a line ends at a comment.
+        {"A 1 1 1 1 # 1 1 1 1 1", "5 of the 10"},
     };
     for (const auto& c : cases) {
         clsPedStat r;
@@ -86,30 +93,63 @@ protected:
     }
 };
 
-TEST_F(PedStatsFile, SaveNormalisesSpacingAndCommentsOnly) {
-    Load("# Ped statistics\r\n"
-         "   # indented comment   \r\n"
-         "\r\n"
-         "     \r\n"
+TEST_F(PedStatsFile, ASaveChangesOnlyTheEditedFieldsInTheirPlaces) {
+    const std::string head = "# Ped statistics\r\n"
+                             "   # indented comment   \r\n"
+                             "\r\n"
+                             "     \r\n";
+    const std::string medic = "  STAT_MEDIC 1.0 1.0 007 12.7 50 50 1.0 1.0 16\r\n";
+    const std::string nul = "\0# nul before a comment"s;
+    Load(head +
          "STAT_PLAYER       1.0   15.0   0   0   0   0   1.0   1.0   0\r\n"
-         "STAT_COP\t2.0\t1.5\t40\t60\t100\t10\t1.0\t1.0\t3   # leaves\r\n"
-         "  STAT_MEDIC 1.0 1.0 007 12.7 50 50 1.0 1.0 16\r\n"
-         "\0# nul before a comment\r\n"s);
+         "STAT_COP\t2.0\t1.5\t40\t60\t100\t10\t1.0\t1.0\t3   # leaves\r\n" +
+         medic + nul);
     EXPECT_TRUE(problems.empty()) << FormatProblems(problems);
     ASSERT_EQ(stats.Count(), 3u);
     EXPECT_EQ(stats.Get("stat_medic").nFear, 7);
     EXPECT_EQ(stats.Get("STAT_MEDIC").nTemper, 12);
 
+    // Aligned by blanks: the blanks after a changed value keep the columns.
+    stats.Get("STAT_PLAYER").rFleeDist = "12.5";
+    stats.Get("STAT_PLAYER").nFlags = 128;
+    // Separated by tabs: the tabs stay; the comment stays.
+    stats.Get("STAT_COP").nFear = 5;
     SavePedStats(game.folders.game, stats);
     EXPECT_EQ(game.ReadGame("pedstats.dat"),
-              "# Ped statistics\r\n"
-              "# indented comment\r\n"
-              "\r\n"
-              "\r\n"
-              "STAT_PLAYER 1.0 15.0 0 0 0 0 1.0 1.0 0\r\n"
-              "STAT_COP 2.0 1.5 40 60 100 10 1.0 1.0 3\r\n"
-              "STAT_MEDIC 1.0 1.0 7 12 50 50 1.0 1.0 16\r\n"
-              "# nul before a comment\r\n");
+              head +
+                  "STAT_PLAYER       12.5  15.0   0   0   0   0   1.0   1.0   128\r\n"
+                  "STAT_COP\t2.0\t1.5\t5\t60\t100\t10\t1.0\t1.0\t3   # leaves\r\n" +
+                  medic + nul);
+}
+
+TEST(PedStatsColumns, ALongerOrShorterValueKeepsTheNextColumnsWhereItCan) {
+    const struct {
+        const char* line;
+        std::size_t field;
+        const char* value;
+        const char* after;
+    } cases[] = {
+        {"STAT_COP      15.0   12.0   5    60   # x", 3, "100", "STAT_COP      15.0   12.0   100  60   # x"},
+        {"STAT_COP      15.0   12.0   5    60   # x", 1, "1", "STAT_COP      1      12.0   5    60   # x"},
+        // No room: the rest moves, as little as it must; a blank always stays.
+        {"STAT_COP  1.0  2.0", 1, "12345.5", "STAT_COP  12345.5 2.0"},
+        {"STAT_COP  1.0 2.0  3 # x", 1, "12345.5", "STAT_COP  12345.5 2.0 3 # x"},
+        // Single blanks are separators, not padding.
+        {"STAT_COP 1.0 2.0 # x", 1, "100.25", "STAT_COP 100.25 2.0 # x"},
+        {"STAT_COP 100.25 2.0", 1, "1", "STAT_COP 1 2.0"},
+        // Commas and tabs stay as they are.
+        {"STAT_COP,  1.0,\t2.0", 1, "10.0", "STAT_COP,  10.0,\t2.0"},
+    };
+    std::vector<FieldSpan> f;
+    for (const auto& c : cases) {
+        const std::string line = c.line;
+        const FieldRules rules{IsBlankOrComma, true};
+        const std::size_t end = SplitFields(line, rules, f);
+        std::vector<std::string> values;
+        for (std::size_t k = c.field; k < f.size(); ++k) values.emplace_back(f[k].In(line));
+        values[0] = c.value;
+        EXPECT_EQ(ReplaceFields(line, f, end, c.field, values), c.after) << c.line;
+    }
 }
 
 TEST_F(PedStatsFile, AnEditChangesOnlyItsRecord) {

@@ -1,7 +1,4 @@
-// A load and a save without an edit change nothing but the documented
-// normalisations: single spaces in pedstats.dat, the indentation of the threat
-// and avoid lines of ped.dat, the tabs of pedgrp.dat, and ", " between the
-// fields of the ped lines of default.ide (whose trailing comments go).
+// A load and a save without an edit change no byte of stock-shaped files.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -25,55 +22,6 @@ using kerb::testing::GameFixture;
 
 namespace {
 
-// What a save may make of a line, written independently of the savers.
-std::string PedStatsNormal(const std::string& line) {
-    const std::string t = TrimSpaces(StripNulls(line));
-    if (t.empty() || t[0] == '#') return t;
-    auto f = SplitTokens(t, " \t");
-    f.resize(10);
-    std::string s = f[0];
-    for (std::size_t i = 1; i < 10; ++i) s += " " + f[i];
-    return s;
-}
-std::string PedDatNormal(const std::string& line) {
-    auto words = SplitTokens(line, " \t,");
-    if (words.empty() || (words[0] != "Threat" && words[0] != "Avoid")) return line;
-    std::string s = words[0] == "Threat" ? "    Threat" : "\tAvoid";
-    for (std::size_t i = 1; i < words.size(); ++i) s += " " + words[i];
-    return s;
-}
-std::string PedGrpNormal(const std::string& line) {
-    if (line.empty() || line[0] == '#') return line;
-    auto words = SplitTokens(line, " \t,");
-    if (words.size() < 10 || words[8] != "#") return line;
-    std::string s = words[0];
-    for (std::size_t k = 1; k < 8; ++k) s += std::string(",") + (words[k - 1].size() > 6 ? "\t" : "\t\t") + words[k];
-    s += words[7].size() > 7 ? "\t\t# " : "\t\t\t# ";
-    for (std::size_t k = 9; k < words.size(); ++k) s += (k > 9 ? " " : "") + words[k];
-    return s;
-}
-std::string DefaultIdeNormal(const std::string& line) {
-    if (line.empty() || line[0] == '#') return line;
-    auto fields = SplitTokens(line.substr(0, line.find('#')), ",");
-    if (fields.size() < 7) return line;
-    auto noLeadingZeros = [](std::string t) {
-        t.erase(0, std::min(t.find_first_not_of('0'), t.size() - 1));
-        return t;
-    };
-    std::string s = noLeadingZeros(TrimBlanks(fields[0]));
-    for (std::size_t i = 1; i < 6; ++i) s += ", " + TrimBlanks(fields[i]);
-    return s + ", " + noLeadingZeros(ToLower(TrimBlanks(fields[6])));
-}
-
-struct Normalisation {
-    const char* file;
-    std::function<std::string(const std::string&)> normal;
-};
-const Normalisation kNormalisations[] = {{"pedstats.dat", PedStatsNormal},
-                                         {"ped.dat", PedDatNormal},
-                                         {"pedgrp.dat", PedGrpNormal},
-                                         {"default.ide", DefaultIdeNormal}};
-
 struct Loaded {
     PedStatCollection stats;
     TextCollection threatAvoidNames, groupPedNames, walkStyles;
@@ -96,37 +44,27 @@ void SaveAll(const Folders& f, const Loaded& l) {
     SavePedDefaults(f.game, l.defaults);
 }
 
-// Loads, saves and checks every file against its normal form; a second round
-// changes nothing at all.
+const char* const kFiles[] = {"pedstats.dat", "ped.dat", "pedgrp.dat", "default.ide"};
+
+// Loads and saves without an edit: every file keeps every byte, twice over.
 void ExpectRoundTrip(const Folders& folders, const std::filesystem::path& dataFolder, Loaded& loaded) {
     std::map<std::string, std::string> before;
-    for (const auto& n : kNormalisations) before[n.file] = GameFixture::Read(dataFolder / n.file);
+    for (const char* f : kFiles) before[f] = GameFixture::Read(dataFolder / f);
     LoadAll(folders, loaded);
     EXPECT_TRUE(loaded.problems.empty()) << FormatProblems(loaded.problems);
     SaveAll(folders, loaded);
-    for (const auto& n : kNormalisations) {
-        const std::string after = GameFixture::Read(dataFolder / n.file);
-        const auto a = SplitLines(before[n.file]), b = SplitLines(after);
-        ASSERT_EQ(a.size(), b.size()) << n.file;
-        EXPECT_EQ(JoinLinesCrLf(b), after) << n.file;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (a[i] != b[i]) {
-                EXPECT_EQ(b[i], n.normal(a[i])) << n.file << " line " << i + 1;
-            }
-    }
-    std::map<std::string, std::string> once;
-    for (const auto& n : kNormalisations) once[n.file] = GameFixture::Read(dataFolder / n.file);
+    for (const char* f : kFiles) EXPECT_EQ(GameFixture::Read(dataFolder / f), before[f]) << f;
     Loaded again;
     LoadAll(folders, again);
     SaveAll(folders, again);
-    for (const auto& n : kNormalisations) EXPECT_EQ(GameFixture::Read(dataFolder / n.file), once[n.file]) << n.file;
+    for (const char* f : kFiles) EXPECT_EQ(GameFixture::Read(dataFolder / f), before[f]) << f;
 }
 
 void UseShippedLists(GameFixture& game) {
     game.folders.install = Installation(KERB_SOURCE_DIR);
 }
 
-TEST(RoundTrip, StockShapedFilesChangeOnlyByTheirNormalisations) {
+TEST(RoundTrip, StockShapedFilesKeepEveryByte) {
     GameFixture game;
     UseShippedLists(game);
     game.WriteGame("pedstats.dat",
@@ -175,7 +113,7 @@ TEST(RoundTrip, StockShapedFilesChangeOnlyByTheirNormalisations) {
 }
 
 #ifdef KERB_HAVE_SAMPLEGAME
-TEST(RoundTrip, TheSampleGameChangesOnlyByTheNormalisations) {
+TEST(RoundTrip, TheSampleGameKeepsEveryByte) {
     GameFixture game("data");
     UseShippedLists(game);
     kerb::sample::WriteSampleGame(game.GameFolder());

@@ -534,17 +534,7 @@ TEST_F(SampleThroughTool, LoadsWithoutProblemsAndSavesUnchanged) {
     SavePedBehaviors(folders_.game, behaviors);
     SavePedGroups(folders_.game, groups);
     SavePedDefaults(folders_.game, defaults);
-    // ped.dat: only the editable blocks' threat lines change, from a tab to four spaces.
-    std::string expectedPed;
-    std::string head;
-    for (const std::string& line : SplitLines(ped)) {
-        if (!line.empty() && line[0] != '#' && line[0] != '\t' && line[0] != ' ') head = FirstField(line);
-        const bool fixed = head.rfind("PLAYER", 0) == 0 || head == "SPECIAL";
-        if (!fixed && line.rfind("\tThreat", 0) == 0) expectedPed += "    " + line.substr(1) + "\r\n";
-        else expectedPed += line + "\r\n";
-    }
-    EXPECT_TRUE(Bytes("ped.dat") == expectedPed);
-    EXPECT_NE(expectedPed, ped);
+    EXPECT_TRUE(Bytes("ped.dat") == ped);
     EXPECT_TRUE(Bytes("pedgrp.dat") == grp);
     EXPECT_TRUE(Bytes("default.ide") == ide);
 }

@@ -63,7 +63,7 @@ TEST(TabPedGeneral, CarBoxesFollowTheMaskAndApplyWritesTheirSum) {
     const Case cases[] = {
         {"13", {0, 1, 4}, "13"},
         {"7f", {0, 1, 2, 3, 4, 5, 6}, "7f"},
-        {"7F", {0, 1, 2, 3, 4, 5, 6}, "7f"},
+        {"7F", {0, 1, 2, 3, 4, 5, 6}, "7F"},  // the same mask: the file keeps its spelling
         {"80", {0, 1, 2, 3, 4, 5, 6}, "7f"},
         {"0", {}, "0"},
         {"40", {6}, "40"},

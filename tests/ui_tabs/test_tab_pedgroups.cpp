@@ -100,12 +100,12 @@ TEST(TabPedGroups, ANameTheBoxesDoNotOfferIsShownAndKept) {
     t.Apply();
     EXPECT_EQ(t.game.Read("pedgrp.dat"),
               GroupsWith(3, "cop,\t\tb_man1,\t\thmyst,\t\thfyst,\t\tcas_man,\tcas_wom,\tb_wom1,\t\thmost\t\t\t# STATION"));
-    // Picking an offered name replaces it.
+    // Picking an offered name replaces it in its place; the tabs after it stay.
     Pick(t.member(0), "cas_wom");
     t.Apply();
     EXPECT_EQ(
         t.game.Read("pedgrp.dat"),
-        GroupsWith(3, "cas_wom,\tb_man1,\t\thmyst,\t\thfyst,\t\tcas_man,\tcas_wom,\tb_wom1,\t\thmost\t\t\t# STATION"));
+        GroupsWith(3, "cas_wom,\t\tb_man1,\t\thmyst,\t\thfyst,\t\tcas_man,\tcas_wom,\tb_wom1,\t\thmost\t\t\t# STATION"));
 }
 
 TEST(TabPedGroups, TheColourFollowsAnUnofferedNameFromGroupToGroup) {

@@ -47,8 +47,10 @@ int Run(Context& cx) {
     if (auto it = values.find("Threats"); it != values.end()) threats = InUseList(s, "Threats", it->second);
     if (auto it = values.find("Avoids"); it != values.end()) avoids = InUseList(s, "Avoids", it->second);
 
-    StorePedBehavior(rec, threats, avoids);
-    SavePedBehaviors(s.dataGameFolder, s.colPedBehaviors);
+    clsPedBehavior changed = rec;
+    StorePedBehavior(changed, threats, avoids);
+    const std::string name = rec.sId;
+    cx.SaveChecked([&] { SavePedBehavior(s.dataGameFolder, s.colPedBehaviors, name, changed); });
     return kExitDone;
 }
 }  // namespace

@@ -4,13 +4,11 @@
 #include <ostream>
 
 #include "cli/words.h"
+#include "peddata/edits.h"
 
 namespace kerb::cli {
 
 namespace {
-constexpr const char* kMale01Warning =
-    "R* Suggest that you do not use male01 in any groups even if they seem to use it. Experience at your own risk.";
-
 int Run(Context& cx) {
     AppState& s = cx.state;
     cx.Game();
@@ -35,10 +33,16 @@ int Run(Context& cx) {
         if (!listed) throw UsageError{"sPeds: " + names[k] + " is not a ped that a group can hold."};
         peds[k] = *listed;
     }
-    if (std::find(peds.begin(), peds.end(), "male01") != peds.end()) cx.Warn(std::string("male01: ") + kMale01Warning);
+    for (const std::string& p : peds)
+        if (IsDiscouragedGroupPed(p)) {
+            cx.Warn(p + ": " + kMale01Remark);
+            break;
+        }
 
-    rec.sPeds = peds;
-    SavePedGroups(s.dataGameFolder, s.colPedGroups);
+    clsPedGroup changed = rec;
+    changed.sPeds = peds;
+    const std::string name = rec.sId;
+    cx.SaveChecked([&] { SavePedGroup(s.dataGameFolder, s.colPedGroups, name, changed); });
     return kExitDone;
 }
 }  // namespace

@@ -51,13 +51,13 @@ int Run(Context& cx) {
         if (!v) throw UsageError{"nCarCanDrive=" + it->second + ": the seven car classes make a mask from 0 to 7f."};
         std::int16_t mask = MaskFromCarBoxes(CarBoxesFromMask(static_cast<std::int16_t>(*v)));
         // The tab shows these two peds' car classes but does not let them change.
-        if ((rec.sId == "prostitute" || rec.sId == "prostitute2") &&
+        if (CarClassesLocked(rec.sId) &&
             mask != MaskFromCarBoxes(CarBoxesFromMask(rec.nCarCanDrive)))
             throw UsageError{"The car classes of " + rec.sId + " cannot be changed."};
         changed.nCarCanDrive = mask;
     }
-    rec = changed;
-    SavePedDefaults(s.dataGameFolder, s.colPedDefaults);
+    const std::string name = rec.sId;
+    cx.SaveChecked([&] { SavePedDefault(s.dataGameFolder, s.colPedDefaults, name, changed); });
     return kExitDone;
 }
 }  // namespace

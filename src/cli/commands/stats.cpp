@@ -9,8 +9,6 @@
 namespace kerb::cli {
 
 namespace {
-// What a text box of the statistics tab takes.
-constexpr std::size_t kStatBoxMaxLength = 4;
 
 int Run(Context& cx) {
     AppState& s = cx.state;
@@ -45,14 +43,12 @@ int Run(Context& cx) {
         const std::string& v = it->second;
         if (v.empty()) throw UsageError{boxes[i] + " needs a value."};
         if (v.size() > kStatBoxMaxLength)
-            throw UsageError{boxes[i] + "=" + v + ": the tab's box takes at most 4 characters."};
-        if (i < 4) {
-            // Kept as typed, but a blank or a comma would split the field in the file.
-            if (HasBlankOrControl(v) || v.find(',') != std::string::npos)
-                throw UsageError{boxes[i] + "=" + v + ": not a real number."};
-        } else if (!TabInteger(v)) {
-            throw UsageError{boxes[i] + "=" + v + ": not a number."};
-        }
+            throw UsageError{boxes[i] + "=" + v + ": the tab's box takes at most " +
+                             std::to_string(kStatBoxMaxLength) + " characters."};
+        // Reals are kept as typed, but must be numbers the game reads; a blank
+        // or a comma would split the field in the file.
+        if (HasBlankOrControl(v) || CheckPedStatText(i, v) != StatTextFault::None)
+            throw UsageError{boxes[i] + "=" + v + (i < 4 ? ": not a real number." : ": not a number.")};
         texts.texts[i] = v;
     }
     std::optional<std::int16_t> flags;
@@ -65,8 +61,8 @@ int Run(Context& cx) {
     clsPedStat changed = rec;
     if (auto bad = StorePedStatValues(changed, texts)) throw UsageError{*bad + ": not a number."};
     if (flags) changed.nFlags = *flags;
-    rec = changed;
-    SavePedStats(s.dataGameFolder, s.colPedStats);
+    const std::string name = rec.sId;
+    cx.SaveChecked([&] { SavePedStat(s.dataGameFolder, s.colPedStats, name, changed); });
     return kExitDone;
 }
 }  // namespace

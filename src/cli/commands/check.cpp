@@ -1,0 +1,26 @@
+// check: the game's rules for its text files and the catalogue.
+#include <ostream>
+
+#include "cli/words.h"
+
+namespace kerb::cli {
+
+namespace {
+// Prints every problem; fails when there is one, so scripts can stop on it.
+int Run(Context& cx) {
+    const Problems problems = CheckGame(cx.state);
+    for (const Problem& p : problems) cx.out << ForTerminal(FormatProblem(p)) << "\n";
+    if (!problems.empty()) return kExitFailed;
+    cx.err << "No problems were found.\n";
+    return kExitDone;
+}
+}  // namespace
+
+const Command& CheckCommand() {
+    static const Command c{"check",
+                           "  check                         the game's rules for its text files and the catalogue\n",
+                           NoArguments, Run};
+    return c;
+}
+
+}  // namespace kerb::cli

@@ -1,0 +1,35 @@
+#pragma once
+// The game's own rules for its four text files and the tool's catalogue,
+// checked against the files as they are on disk. Each problem is a warning:
+// nothing is refused because of one.
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include <optional>
+
+#include "core/gamefolder.h"
+
+namespace kerb {
+
+// What the game makes of pedstats.dat, ped.dat, pedgrp.dat and default.ide:
+// the read buffer and line length, the 35 statistics records in the game's
+// order, known ped types and names, zone groups of 8 known peds (31 at most),
+// and each ped's statistics type and animation group. Without a game folder
+// there is nothing to check. Reads only; nothing is written or backed up.
+Problems CheckGameTextFiles(const std::optional<GameFolder>& game);
+
+// The catalogue's ids as the game can take them: names the archives can hold
+// (a texture dictionary name has at most 19 characters), models the game
+// loads (peds of default.ide or characters of its scripts), heads it has.
+Problems CheckCatalogue(const Installation& install, const std::optional<GameFolder>& game,
+                        const std::vector<std::string>& modelIds,
+                        const std::vector<std::string>& headIds);
+
+// The game's lists, as formats of its files give them.
+const std::vector<std::string>& GameStatTypes();       // the 35, in order
+const std::vector<std::string>& GamePedTypes();        // the 21 head names of ped.dat
+const std::vector<std::string>& GameThreatNames();     // the 26 names of Threat and Avoid lines
+const std::vector<std::string>& GameAnimationGroups(); // the 25 the PC game accepts
+
+}  // namespace kerb

@@ -1,0 +1,150 @@
+#include "peddata/linefields.h"
+
+#include <algorithm>
+
+namespace kerb {
+
+void SplitLineSpans(std::string_view bytes, std::vector<LineSpan>& out) {
+    out.clear();
+    const std::size_t n = bytes.size();
+    std::size_t start = 0, i = 0;
+    while (i < n) {
+        const char* hit = static_cast<const char*>(
+            std::find_if(bytes.data() + i, bytes.data() + n, [](char c) { return c == '\r' || c == '\n'; }));
+        i = static_cast<std::size_t>(hit - bytes.data());
+        if (i >= n) break;
+        const std::size_t end = i;
+        if (bytes[i] == '\r') {
+            // CR CR LF (a file converted twice) is one line end, as the game,
+            // which ends lines at LF, reads it.
+            std::size_t j = i;
+            while (j < n && bytes[j] == '\r') ++j;
+            if (j < n && bytes[j] == '\n') i = j;
+        }
+        ++i;
+        out.push_back({start, end, i});
+        start = i;
+    }
+    if (start < n) out.push_back({start, n, n});
+}
+
+TextLines::TextLines(std::string content) : bytes(std::move(content)) {
+    lines.reserve(bytes.size() / 32 + 1);
+    SplitLineSpans(bytes, lines);
+}
+
+bool IsBlankOrComma(unsigned char c) {
+    return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+bool IsControlBlankOrComma(unsigned char c) { return c <= ' ' || c == ',' || c == 127; }
+
+std::size_t SplitFields(std::string_view line, const FieldRules& rules, std::vector<FieldSpan>& out,
+                        std::size_t maxFields) {
+    out.clear();
+    const std::size_t n = line.size();
+    std::size_t i = 0;
+    while (true) {
+        while (i < n && rules.isSeparator(static_cast<unsigned char>(line[i]))) ++i;
+        if (i >= n) return n;
+        if (line[i] == '#') return i;
+        const std::size_t b = i;
+        while (i < n && !rules.isSeparator(static_cast<unsigned char>(line[i])) &&
+               (rules.commentAtFieldStart || line[i] != '#'))
+            ++i;
+        // Words past the last field belong to the tail; the comment is still looked for.
+        if (out.size() < maxFields) out.push_back({b, i});
+        if (i < n && line[i] == '#') return i;
+    }
+}
+
+bool HoldsNoField(std::string_view line, const FieldRules& rules) {
+    for (char c : line) {
+        if (rules.isSeparator(static_cast<unsigned char>(c))) continue;
+        return c == '#';
+    }
+    return true;
+}
+
+namespace {
+// Appends a separator, its last run of blanks shortened by `shift` (lengthened
+// when negative), never below one blank. Nothing else of it changes.
+void AppendGap(std::string& out, std::string_view gap, long shift) {
+    const std::size_t last = gap.find_last_of(' ');
+    if (shift == 0 || last == std::string_view::npos) {
+        out.append(gap);
+        return;
+    }
+    std::size_t first = last;
+    while (first > 0 && gap[first - 1] == ' ') --first;
+    const long run = static_cast<long>(last - first + 1);
+    const long wanted = std::max(1L, run - shift);
+    out.append(gap.substr(0, first));
+    out.append(static_cast<std::size_t>(wanted), ' ');
+    out.append(gap.substr(last + 1));
+}
+
+bool HasDoubleBlank(std::string_view line, std::size_t from, std::size_t to) {
+    return line.substr(from, to - from).find("  ") != std::string_view::npos;
+}
+}  // namespace
+
+std::string ReplaceFields(std::string_view line, const std::vector<FieldSpan>& fields, std::size_t contentEnd,
+                          std::size_t first, const std::vector<std::string>& values) {
+    const std::size_t n = fields.size();
+    if (n == 0) return std::string(line);
+    first = std::min(first, n);
+    const bool hasComment = contentEnd < line.size();
+    // Columns are kept only on a line that lines them up with runs of blanks;
+    // elsewhere a single blank is a separator, not padding.
+    bool aligned = hasComment && HasDoubleBlank(line, fields[n - 1].end, contentEnd);
+    for (std::size_t k = 1; k < n && !aligned; ++k) aligned = HasDoubleBlank(line, fields[k - 1].end, fields[k].begin);
+
+    std::string out;
+    out.reserve(line.size() + 32);
+    std::size_t origin;  // the position in `line` that the end of `out` stands for
+    if (first < n && !values.empty()) {
+        origin = fields[first].begin;
+    } else {
+        // Fields are added after the last one, or all from `first` on dropped
+        // with the separators before them.
+        origin = first > 0 ? fields[first - 1].end : 0;
+        if (first == n) origin = fields[n - 1].end;
+    }
+    out.append(line.substr(0, origin));
+
+    std::string added = " ";
+    if (n >= 2 && !aligned) added = std::string(line.substr(fields[n - 2].end, fields[n - 1].begin - fields[n - 2].end));
+
+    // How far the end of `out` stands right of where its bytes stood. A tab
+    // moves to the next tab stop whatever came before it: it takes up the shift.
+    long bias = 0;
+    auto shiftAt = [&](std::size_t originalPos) {
+        return static_cast<long>(out.size()) - static_cast<long>(originalPos) - bias;
+    };
+    auto appendGap = [&](std::size_t from, std::size_t to) {
+        const std::string_view gap = line.substr(from, to - from);
+        AppendGap(out, gap, aligned ? shiftAt(from) : 0);
+        if (gap.find('\t') != std::string_view::npos) bias = static_cast<long>(out.size()) - static_cast<long>(to);
+    };
+    for (std::size_t j = 0; j < values.size(); ++j) {
+        const std::size_t k = first + j;
+        if (k < n) {
+            if (j > 0) appendGap(fields[k - 1].end, fields[k].begin);
+        } else {
+            out += added;
+        }
+        out += values[j];
+    }
+
+    const std::size_t rest = fields[n - 1].end;
+    if (aligned && hasComment && shiftAt(rest) != 0) {
+        appendGap(rest, contentEnd);
+        out.append(line.substr(contentEnd));
+    } else {
+        out.append(line.substr(rest));
+    }
+    return out;
+}
+
+}  // namespace kerb

@@ -1,0 +1,259 @@
+#pragma once
+// The one load and the one save of a game text file. Each file is described
+// by a format (how its reader classifies a line, how a record is found, which
+// fields of which lines hold it); the routines below do the rest for all four:
+// the game-folder guard, "nothing loaded", the read at save time, the
+// rewrite of only the fields the user changed, the read back, and the safe
+// replace. A file in which nothing changed is not written.
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+#include "core/keyed_collection.h"
+#include "core/gamefolder.h"
+#include "core/text.h"
+#include "core/textfile.h"
+#include "peddata/linefields.h"
+
+namespace kerb {
+
+// The four game text files and what their saves and loads say.
+enum class DataFileId { PedStats, PedBehaviors, PedGroups, PedDefaults };
+struct DataFileTexts {
+    GameFile file;            // where it lies in the game folder
+    const char* records;      // what it holds, for "No ... were loaded from"
+    const char* kind;         // what one record is called
+    const char* notReadBack;  // why a changed record cannot be written; "{}" stands for its name
+    const char* cannotEdit;   // what loading cannot do without the file
+};
+const DataFileTexts& TextsOf(DataFileId file);
+
+// "Could not save FILE: WHAT" and the closing line every refused save ends with.
+Error SaveRefused(const std::filesystem::path& file, const std::string& what);
+// The text with "{}" replaced by `name`.
+std::string WithName(const char* text, const std::string& name);
+
+// A record as a file's reader finds it, and what it reported on the way.
+template <class R>
+struct Scanned {
+    struct Found {
+        std::size_t line;  // index of the record's first line
+        R record;
+    };
+    std::vector<Found> records;
+    std::vector<std::pair<std::size_t, std::string>> problems;  // line index, what
+    // Not empty when the file's records cannot be told apart: none may be edited.
+    std::string refusal;
+    std::size_t refusalLine = 0;
+};
+
+// A line of a record that a save may rewrite: the line `offset` lines after
+// the record's first, its fields from `firstField` on; `fieldCount` of them,
+// or 0 for a list of any length.
+struct RecordLine {
+    std::size_t offset, firstField, fieldCount;
+};
+
+// The file's bytes at save time. Throws kerb::Error naming the file when it is
+// missing or cannot be read (nothing is created).
+std::string ReadDataFileForSave(const std::filesystem::path& file);
+// The one replace of a game text file by its new bytes.
+void ReplaceDataFile(const std::filesystem::path& file, std::string_view bytes);
+// The file's bytes for a load, after the first-run backup; a failed backup is
+// reported. Nothing (and the reason reported) when the file cannot be read.
+std::optional<std::string> ReadDataFileForLoad(const std::optional<GameFolder>& game, DataFileId file,
+                                               Problems& problems);
+std::filesystem::path DataFilePath(const GameFolder& game, DataFileId file);
+
+// Loads the records of the file into `into` (which keeps any it holds) and
+// reports what the reader found wrong, each problem once.
+template <class Format>
+void LoadRecords(const Format& format, const std::optional<GameFolder>& game,
+                 KeyedCollection<typename Format::Record>& into, Problems& problems) {
+    auto bytes = ReadDataFileForLoad(game, format.id, problems);
+    if (!bytes) return;
+    const TextLines text(std::move(*bytes));
+    Scanned<typename Format::Record> found;
+    format.Scan(text, found);
+    const std::string file = PathText(DataFilePath(*game, format.id));
+    for (auto& [line, what] : found.problems) problems.push_back({file, static_cast<int>(line + 1), std::move(what)});
+    if (!found.refusal.empty()) {
+        problems.push_back({file, static_cast<int>(found.refusalLine + 1), found.refusal + "."});
+        return;
+    }
+    into.Reserve(into.Count() + found.records.size());
+    for (auto& f : found.records) {
+        std::string key = format.Key(f.record);
+        into.Add(key, std::move(f.record));
+    }
+}
+
+// What a save writes: every record as `held` holds it (its fields that differ
+// from the file), or one record the user edited, whose fields that differ from
+// `baseline` (what the tool last read or wrote of it) are written while the
+// others keep what the file holds now, so that an edit made elsewhere since
+// is kept.
+template <class R>
+struct SaveRequest {
+    const KeyedCollection<R>* held = nullptr;
+    std::string key;
+    const R* baseline = nullptr;
+    const R* edited = nullptr;
+};
+
+namespace rewrite_detail {
+template <class Format, class R>
+const R* EditedFor(const Format& format, const SaveRequest<R>& request, const R& onDisk) {
+    const std::string& key = format.Key(onDisk);
+    if (request.held) {
+        const R* held = request.held->Find(key);
+        return held && format.SameRecord(onDisk, *held) ? held : nullptr;
+    }
+    return EqualsNoCase(key, request.key) && format.SameRecord(onDisk, *request.baseline) ? request.edited : nullptr;
+}
+}  // namespace rewrite_detail
+
+// The save. Returns, for one edit, the record as the file holds it afterwards.
+// Throws kerb::Error naming the file when it cannot be read or written, when
+// its records cannot be told apart, or when a changed record would not read
+// back as meant; the file then stays as it was.
+template <class Format>
+std::optional<typename Format::Record> SaveRecords(const Format& format, const std::filesystem::path& file,
+                                                   const SaveRequest<typename Format::Record>& request) {
+    using R = typename Format::Record;
+    const TextLines before(ReadDataFileForSave(file));
+    Scanned<R> disk;
+    format.Scan(before, disk);
+    if (!disk.refusal.empty()) throw SaveRefused(file, disk.refusal + ".");
+
+    struct Expected {
+        std::size_t record, slot;
+        std::vector<std::string> fields;
+    };
+    std::vector<Expected> expected;
+    std::vector<std::pair<std::size_t, std::string>> changed;  // line index, new content; in line order
+    std::optional<std::size_t> editedAt;
+    std::vector<FieldSpan> spans;
+    std::vector<std::string> old, want, base, merged;
+    for (std::size_t n = 0; n < disk.records.size(); ++n) {
+        const auto& found = disk.records[n];
+        const R* edited = rewrite_detail::EditedFor(format, request, found.record);
+        if (!edited) continue;
+        if (!request.held) editedAt = n;
+        const R* baseline = request.held ? nullptr : request.baseline;
+        for (std::size_t s = 0; s < format.Lines().size(); ++s) {
+            const RecordLine& where = format.Lines()[s];
+            format.Fields(found.record, s, old);
+            format.Fields(*edited, s, want);
+            if (baseline)
+                format.Fields(*baseline, s, base);
+            else
+                base = old;
+            if (want == base) continue;
+            const std::size_t at = found.line + where.offset;
+            const std::string_view line = before.Line(at);
+            const std::size_t limit = where.fieldCount ? where.firstField + where.fieldCount : std::size_t(-1);
+            const std::size_t contentEnd = SplitFields(line, format.rules, spans, limit);
+            std::vector<std::string> after;
+            if (where.fieldCount == 0) {
+                merged = want;
+                after = want;
+            } else {
+                merged.assign(want.size(), std::string());
+                after = old;
+                for (std::size_t k = 0; k < want.size(); ++k) {
+                    if (want[k] != base[k]) {
+                        if (auto why = format.RefuseValue(*edited, s, k, want[k])) throw SaveRefused(file, *why + ".");
+                        merged[k] = want[k];
+                        after[k] = want[k];
+                    } else {
+                        // An unchanged field keeps its bytes ("007" stays "007").
+                        merged[k] = std::string(spans[where.firstField + k].In(line));
+                    }
+                }
+            }
+            std::string rewritten = ReplaceFields(line, spans, contentEnd, where.firstField, merged);
+            if (rewritten != line) changed.emplace_back(at, std::move(rewritten));
+            expected.push_back({n, s, std::move(after)});
+        }
+    }
+    if (!request.held && !editedAt)
+        throw SaveRefused(file, std::string("the ") + TextsOf(format.id).kind + " " + request.key +
+                                    " is no longer in it (was it changed by another program?).");
+    if (changed.empty()) {
+        if (editedAt) return disk.records[*editedAt].record;
+        return std::nullopt;
+    }
+
+    std::string bytes;
+    bytes.reserve(before.bytes.size() + 64 * changed.size());
+    std::size_t copied = 0;  // bytes of `before` written so far
+    for (const auto& [at, content] : changed) {
+        const LineSpan& l = before.lines[at];
+        bytes.append(before.bytes, copied, l.begin - copied);
+        bytes += content;
+        copied = l.end;  // the line end follows as it was
+    }
+    bytes.append(before.bytes, copied, std::string::npos);
+
+    // Read back: the same records in the same places, the changed ones as meant.
+    const TextLines after(std::move(bytes));
+    Scanned<R> back;
+    format.Scan(after, back);
+    auto refuse = [&](std::size_t record) {
+        return SaveRefused(file, WithName(TextsOf(format.id).notReadBack,
+                                          format.Key(disk.records[record].record)) + ".");
+    };
+    if (!back.refusal.empty() || back.records.size() != disk.records.size()) {
+        throw refuse(expected.empty() ? 0 : expected.front().record);
+    }
+    for (std::size_t n = 0; n < back.records.size(); ++n)
+        if (back.records[n].line != disk.records[n].line ||
+            format.Key(back.records[n].record) != format.Key(disk.records[n].record))
+            throw refuse(expected.empty() ? n : expected.front().record);
+    std::vector<std::string> got;
+    for (const Expected& e : expected) {
+        format.Fields(back.records[e.record].record, e.slot, got);
+        if (got != e.fields) throw refuse(e.record);
+    }
+    ReplaceDataFile(file, after.bytes);
+    if (editedAt) return back.records[*editedAt].record;
+    return std::nullopt;
+}
+
+// The guard and "nothing loaded" before a save of every record as held.
+template <class Format>
+void SaveHeld(const Format& format, const std::optional<GameFolder>& game,
+              const KeyedCollection<typename Format::Record>& held) {
+    if (!game) return;
+    const std::filesystem::path file = DataFilePath(*game, format.id);
+    if (held.Empty())
+        throw Error(std::string("No ") + TextsOf(format.id).records + " were loaded from " + PathText(file) +
+                    ", so it is not rewritten.");
+    SaveRequest<typename Format::Record> request;
+    request.held = &held;
+    SaveRecords(format, file, request);
+}
+
+// The save of one record the user edited; on success `held` holds the record
+// as the file now holds it, on failure what it held before.
+template <class Format>
+void SaveEdit(const Format& format, const std::optional<GameFolder>& game,
+              KeyedCollection<typename Format::Record>& held, const std::string& key,
+              const typename Format::Record& edited) {
+    if (!game) return;
+    typename Format::Record* record = held.Find(key);
+    const std::filesystem::path file = DataFilePath(*game, format.id);
+    if (!record) throw SaveRefused(file, std::string("there is no ") + TextsOf(format.id).kind + " " + key + ".");
+    SaveRequest<typename Format::Record> request;
+    request.key = format.Key(*record);
+    request.baseline = record;
+    request.edited = &edited;
+    if (auto now = SaveRecords(format, file, request)) *record = std::move(*now);
+}
+
+}  // namespace kerb
