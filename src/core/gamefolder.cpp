@@ -108,7 +108,8 @@ struct GameFolder::Listings {
         auto it = names.find(dir);
         if (it != names.end()) {
             const std::string* hit = Match(it->second, name);
-            if (hit && Exists(dir / *hit)) return *hit;
+            // Where names ignore case, existence cannot tell a renamed spelling: list again.
+            if (hit && !platform::NamesIgnoreCase() && Exists(dir / *hit)) return *hit;
         }
         // Not listed yet, or the listing is out of date: list again.
         const std::string* hit = Match(List(dir), name);
