@@ -80,14 +80,17 @@ inline std::filesystem::path PutDataFile(const std::string& name, std::string_vi
     const auto data = Scratch() / "game" / "Data";
     std::error_code ec;
     std::filesystem::remove(data / (name + ".old"), ec);
-    std::filesystem::remove(data / ("TEMP" + name), ec);
+    for (const auto& e : std::filesystem::directory_iterator(data, ec))
+        if (IsWorkFileOf(e.path().filename().string(), name)) std::filesystem::remove(e.path(), ec);
     WriteBytes(data / name, bytes);
     return data / name;
 }
 
 inline bool WorkFileLeft(const std::string& name) {
     std::error_code ec;
-    return std::filesystem::exists(Scratch() / "game" / "Data" / ("TEMP" + name), ec);
+    for (const auto& e : std::filesystem::directory_iterator(Scratch() / "game" / "Data", ec))
+        if (IsWorkFileOf(e.path().filename().string(), name)) return true;
+    return false;
 }
 
 inline std::string Quote(std::string_view s) {

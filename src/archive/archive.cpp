@@ -86,19 +86,25 @@ void modArchive::ReadDirectory(const ArchiveFiles& files) {
     imgFile_ = files.img;
     sArchiveBase_ = PathText(fs::path(dirFile_).replace_extension());
 
-    std::ifstream in(dirFile_, std::ios::binary);
-    if (!in) throw Error(CannotOpen("archive directory", dirFile_));
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (length < 0) throw Error("Could not read the archive directory " + PathText(dirFile_) + ".");
-    // A torn last record is not a record: only whole ones are read.
-    dirIsPartial_ = length % std::streamoff(kRecordSize) != 0;
-    records_.resize(static_cast<std::size_t>(length) / kRecordSize * kRecordSize);
-    if (!records_.empty() && !in.read(reinterpret_cast<char*>(records_.data()), std::streamsize(records_.size()))) {
-        records_.clear();
-        throw Error("Could not read the archive directory " + PathText(dirFile_) + ".");
+    std::string bytes;
+    const platform::ReadResult r = platform::ReadRegularFile(dirFile_, kMaxDirectoryBytes, bytes);
+    switch (r.status) {
+        case platform::ReadResult::Ok:
+            break;
+        case platform::ReadResult::Missing:
+            throw Error(CannotOpen("archive directory", dirFile_));
+        case platform::ReadResult::NotRegular:
+            throw Error("The archive directory " + PathText(dirFile_) +
+                        " is not a file (a folder, a pipe or a device); it was not read.");
+        case platform::ReadResult::TooLarge:
+            throw Error("The archive directory " + PathText(dirFile_) + " is " + std::to_string(r.size) +
+                        " bytes long: more records than a 2 GiB archive can hold. It was not read.");
+        case platform::ReadResult::Failed:
+            throw Error("Could not read the archive directory " + PathText(dirFile_) + ": " + platform::Reason(r.ec) + ".");
     }
+    // A torn last record is not a record: only whole ones are read.
+    dirIsPartial_ = bytes.size() % kRecordSize != 0;
+    records_.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / kRecordSize * kRecordSize));
     entriesBuilt_ = records_.empty();
 }
 
@@ -244,6 +250,9 @@ int modArchive::WriteRenames(const std::vector<std::pair<std::size_t, dir::Recor
     if (f.is_open()) {
         f.close();
         if (!f) throw Error("Could not close the archive directory " + PathText(dir) + " after renaming.");
+        if (auto ec = platform::SyncFile(dir))
+            throw Error("Could not flush the renamed records of " + PathText(dir) + " to the disk: " +
+                        platform::Reason(ec) + ".");
     }
     return renamed;
 }
@@ -311,35 +320,43 @@ void modArchive::CopyOut(std::int32_t offset, std::int32_t size, const std::stri
 
     const fs::path dest = folder / fileName;
     std::error_code ec;
-    const bool replacing = how == Write::WholeOrNothing || (how == Write::FindOut && fs::exists(dest, ec));
+    // A link in the catalogue counts as a file there: it is replaced itself,
+    // never written through.
+    bool replacing = how == Write::WholeOrNothing || (how == Write::FindOut && fs::exists(fs::symlink_status(dest, ec)));
     faults::Check("extract.write", dest);
-    if (replacing) {
-        // A file that is already there is replaced whole or not at all, so a
-        // failure never costs the copy it had.
-        if (buffer_.size() < static_cast<std::size_t>(length)) buffer_.resize(static_cast<std::size_t>(length));
-        const std::int64_t read = got > 0 ? data.ReadAt(start, buffer_.data(), got) : 0;
-        if (read != got) throw Error("Could not read the archive " + PathText(img) + ".");
-        std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(got), buffer_.begin() + static_cast<std::ptrdiff_t>(length), 0);
-        try {
-            WriteWholeOrNothing(dest, std::string_view(buffer_.data(), static_cast<std::size_t>(length)));
-        } catch (const Error& e) {
-            throw Error("Could not extract " + PathText(dest) + ": " + e.what());
+    if (!replacing) {
+        // A new file is created in place (the first run writes hundreds),
+        // exclusively, and removed when writing fails. It is not synced here:
+        // the caller syncs what it wrote before it relies on it.
+        std::error_code why;
+        const auto result = platform::CopyRangeToNewFile(data, start, length, dest, platform::CopyWay::Fastest, &why);
+        if (result == platform::CopyResult::Done) return;
+        if (result == platform::CopyResult::Taken) {
+            replacing = true;  // there after all: replaced whole, as any file already there
+        } else {
+            fs::remove(dest, ec);
+            switch (result) {
+                case platform::CopyResult::CannotCreate:
+                    throw Error("Could not extract " + PathText(dest) + ": Could not create " + PathText(dest) + ": " +
+                                platform::Reason(why) + ".");
+                case platform::CopyResult::CannotRead:
+                    throw Error("Could not read the archive " + PathText(img) + ".");
+                default:
+                    throw Error("Could not extract " + PathText(dest) + ": Could not write " + PathText(dest) + ": " +
+                                platform::Reason(why) + ".");
+            }
         }
-        return;
     }
-    // A new file is written in place (the first run writes hundreds) and
-    // removed when writing fails.
-    const auto result = platform::CopyRangeToNewFile(data, start, length, dest);
-    if (result == platform::CopyResult::Done) return;
-    fs::remove(dest, ec);
-    switch (result) {
-        case platform::CopyResult::CannotCreate:
-            throw Error("Could not extract " + PathText(dest) + ": Could not create " + PathText(dest) + ".");
-        case platform::CopyResult::CannotRead:
-            throw Error("Could not read the archive " + PathText(img) + ".");
-        default:
-            throw Error("Could not extract " + PathText(dest) + ": Could not write " + PathText(dest) +
-                        " (is the disk full?).");
+    // A file that is already there is replaced whole or not at all, so a
+    // failure never costs the copy it had.
+    if (buffer_.size() < static_cast<std::size_t>(length)) buffer_.resize(static_cast<std::size_t>(length));
+    const std::int64_t read = got > 0 ? data.ReadAt(start, buffer_.data(), got) : 0;
+    if (read != got) throw Error("Could not read the archive " + PathText(img) + ".");
+    std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(got), buffer_.begin() + static_cast<std::ptrdiff_t>(length), 0);
+    try {
+        WriteWholeOrNothing(dest, std::string_view(buffer_.data(), static_cast<std::size_t>(length)), Links::Replace);
+    } catch (const Error& e) {
+        throw Error("Could not extract " + PathText(dest) + ": " + e.what());
     }
 }
 
@@ -389,7 +406,11 @@ void modArchive::AppendEntry(const std::string& sourceFile, const std::string& e
                     ": writing failed (is the disk full?).");
     }
     // The data is on the disk before a record points at it, even across a power cut.
-    platform::SyncFile(img);
+    if (auto ec = platform::SyncFile(img)) {
+        cutBack(img, imgLen);
+        throw Error("Could not add " + PathText(src) + " to the archive " + PathText(img) +
+                    ": it could not be flushed to the disk: " + platform::Reason(ec) + ".");
+    }
 
     faults::Check("dir.append", dir);
     const dir::RecordBytes r = dir::Encode(dir::Make(plan.offset, plan.size, SpacesToNulls(PaddedName(entryName))));
@@ -403,7 +424,18 @@ void modArchive::AppendEntry(const std::string& sourceFile, const std::string& e
                     ": writing failed (is the disk full?).");
     }
     // And the new record is on the disk before the old ones are renamed.
-    platform::SyncFile(dir);
+    if (auto ec = platform::SyncFile(dir)) {
+        cutBack(dir, dirLen);
+        throw Error("Could not add the record " + entryName + " to the archive directory " + PathText(dir) +
+                    ": it could not be flushed to the disk: " + platform::Reason(ec) + ".");
+    }
+}
+
+void modArchive::CheckCanWrite() const {
+    for (const auto& [file, what] : {std::pair{ImgFile(), "archive"}, std::pair{DirFile(), "archive directory"}}) {
+        std::fstream f;
+        OpenForUpdate(f, file, what);
+    }
 }
 
 }  // namespace kerb

@@ -22,6 +22,10 @@ namespace platform {
 class RangeSource;
 }
 
+// A directory describes at most a 2 GiB archive: one record per sector of it.
+// A longer one is refused before it is read.
+inline constexpr std::uint64_t kMaxDirectoryBytes = std::uint64_t(kMaxSectors) * kRecordSize;
+
 // One directory record in memory.
 class clsImgFile {
 public:
@@ -79,6 +83,8 @@ public:
     // A file that exists is always replaced through a work file; a new one is
     // written in place unless asked to go through the work file too. A caller
     // that already knows whether the file is there says so, sparing a look.
+    // A new file is not synced here: the caller syncs what it wrote before it
+    // relies on it (the extraction, before its marker).
     enum class Write { FindOut, NewFile, WholeOrNothing };
     void ExtractEntryInto(const clsImgFile& entry, const std::filesystem::path& folder, const std::string& fileName,
                           Write how = Write::FindOut);
@@ -92,6 +98,8 @@ public:
     // Throws the kerb::Error AppendEntry would throw before writing anything
     // (missing or empty source, damaged .dir, missing .img, 2 GiB limits).
     void CheckCanAppend(const std::string& sourceFile) const;
+    // Throws when either file of the archive cannot be opened for writing now.
+    void CheckCanWrite() const;
 
     // While one lives, ExtractEntry reads through a single open data file
     // (opened on first use) instead of opening it for every entry.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 #include <ostream>
+#include <set>
+#include <unordered_map>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -10,7 +12,9 @@
 #include "archive/archive.h"
 #include "archive/dirrecord.h"
 #include "archive/entryname.h"
+#include "core/gamelock.h"
 #include "core/paths.h"
+#include "core/platform.h"
 #include "core/text.h"
 #include "core/textfile.h"
 
@@ -121,6 +125,9 @@ void CaptionLog::Flush() {
 
 ExtractionResult RunExtraction(const Installation& install, const GameFolder& game,
                                const ExtractionProgress& progress) {
+    // The game is read and the catalogue written by one process at a time.
+    const WriterLock gameLock(game.Root());
+    const WriterLock catalogueLock(install.DataFolder());
     modArchive archive;
     archive.ReadDirectory(game.Archive(GameArchive::Models));
     const dir::View records = archive.Records();
@@ -158,6 +165,7 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
         sentinelFolder = &*slot;
     }
     std::vector<std::pair<std::size_t, std::string>> sentinel;
+    std::vector<fs::path> unsynced;  // new files, flushed to the disk all at once before the marker
 
     ExtractionResult result;
     result.entries = static_cast<int>(n);
@@ -244,10 +252,22 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
         }
         archive.ExtractRecordInto(i, folder.folder(), fileName,
                                   onDisk ? modArchive::Write::WholeOrNothing : modArchive::Write::NewFile);
+        if (!onDisk) unsynced.push_back(folder.folder() / fileName);
         folder.Add(fileName);
         ++result.filesWritten;
     }
-    // Start-up takes army's texture dictionary as the sign of a finished first
+    // Every file is on the disk before the marker that says they all are: a
+    // power cut must not leave a marker over files that never reached it.
+    std::set<fs::path> syncedFolders;
+    for (const fs::path& file : unsynced) {
+        if (auto ec = platform::SyncFile(file))
+            throw Error("Could not flush " + PathText(file) + " to the disk: " + platform::Reason(ec) + ".");
+        syncedFolders.insert(file.parent_path());
+    }
+    for (const fs::path& folder : syncedFolders)
+        if (auto ec = platform::SyncFolder(folder))
+            throw Error("Could not flush the folder " + PathText(folder) + " to the disk: " + platform::Reason(ec) + ".");
+        // Start-up takes army's texture dictionary as the sign of a finished first
     // run: it is written last, and whole, so a run cut short is offered again
     // (and its rerun replaces whatever a kill left half-written).
     for (const auto& [i, fileName] : sentinel) {

@@ -19,6 +19,12 @@ public:
 // under a numbered name. Throws kerb::Error naming the file on failure.
 void MoveFolderFiles(const std::filesystem::path& sourceFolder, const std::filesystem::path& targetFolder);
 
+// Copies one file to `to` (a free name on another file system) through a work
+// file beside it, synced, then renamed into place; a link is made again as the
+// link it is. A failure removes the work file and leaves `from` as it was; a
+// full disk is named as such. Throws kerb::Error.
+void CopyAcross(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // "name" if free in `folder`, else "name.1", "name.2", ... (first free one).
 std::string FreeName(const std::filesystem::path& folder, const std::string& name);
 

@@ -12,51 +12,89 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <cerrno>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/sendfile.h>
 #endif
-#include <cerrno>
 #endif
+
+namespace fs = std::filesystem;
 
 namespace kerb::platform {
 
-void SyncFile(const std::filesystem::path& file) {
+namespace {
 #ifdef _WIN32
-    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-        FlushFileBuffers(h);
-        CloseHandle(h);
-    }
+std::error_code LastError() { return std::error_code(static_cast<int>(GetLastError()), std::system_category()); }
 #else
-    int fd = ::open(file.c_str(), O_RDONLY);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+std::error_code LastError() { return std::error_code(errno, std::generic_category()); }
+#endif
+}  // namespace
+
+// ---------------------------------------------------------------- syncing
+
+std::error_code SyncFile(const fs::path& file) {
+#ifdef _WIN32
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return LastError();
+    std::error_code ec;
+    if (!FlushFileBuffers(h)) ec = LastError();
+    CloseHandle(h);
+    return ec;
+#else
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return LastError();
+    std::error_code ec;
+    if (::fsync(fd) != 0 && errno != EINVAL) ec = LastError();
+    ::close(fd);
+    return ec;
 #endif
 }
 
-void ReplaceByRename(const std::filesystem::path& from, const std::filesystem::path& to) {
+std::error_code SyncFolder(const fs::path& folder) {
 #ifdef _WIN32
+    // Renames are made with MOVEFILE_WRITE_THROUGH; a folder has no handle to flush.
+    (void)folder;
+    return {};
+#else
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return LastError();
+    std::error_code ec;
+    // Some file systems cannot sync a folder at all; that is no failure of ours.
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EBADF && errno != ENOTSUP && errno != EROFS) ec = LastError();
+    ::close(fd);
+    return ec;
+#endif
+}
+
+void ReplaceByRename(const fs::path& from, const fs::path& to) {
+#ifdef _WIN32
+    // ReplaceFileW keeps the replaced file's attributes and access rights;
+    // where it cannot be used (no file there yet, some network shares) a plain
+    // replacing move does the job.
     // Windows refuses to replace a read-only file; say so before trying.
     const DWORD attrs = GetFileAttributesW(to.c_str());
     if (attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY))
         throw Error("Could not replace " + to.string() + ": the file is read-only.");
+    if (attrs != INVALID_FILE_ATTRIBUTES &&
+        ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+        return;
     if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD err = GetLastError();
         if (err == ERROR_SHARING_VIOLATION || err == ERROR_LOCK_VIOLATION)
             throw Error("Could not replace " + to.string() +
                         ": it is in use by another program (is the game running?). Close the game first, then try again.");
-        throw Error("Could not replace " + to.string() + ": " + std::system_category().message(static_cast<int>(err)));
+        throw Error("Could not replace " + to.string() + ": " + Reason(std::error_code(static_cast<int>(err), std::system_category())));
     }
 #else
     std::error_code ec;
-    std::filesystem::rename(from, to, ec);
-    if (ec) throw Error("Could not replace " + to.string() + ": " + ec.message());
+    fs::rename(from, to, ec);
+    if (ec) throw Error("Could not replace " + to.string() + ": " + Reason(ec));
 #endif
 }
 
@@ -72,16 +110,16 @@ std::filesystem::path ExecutableFolder() {
 #ifdef _WIN32
     wchar_t buf[32768];
     DWORD n = GetModuleFileNameW(nullptr, buf, 32768);
-    return std::filesystem::path(std::wstring(buf, n)).parent_path();
+    return fs::path(std::wstring(buf, n)).parent_path();
 #else
     std::error_code ec;
-    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::filesystem::current_path();
+    auto p = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return fs::current_path();
     return p.parent_path();
 #endif
 }
 
-bool IsHiddenOrSystem(const std::filesystem::path& file) {
+bool IsHiddenOrSystem(const fs::path& file) {
 #ifdef _WIN32
     DWORD a = GetFileAttributesW(file.c_str());
     return a != INVALID_FILE_ATTRIBUTES && (a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
@@ -228,9 +266,17 @@ std::int64_t RangeSource::ReadAt(std::int64_t offset, char* out, std::int64_t le
 }
 
 CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
-                              const std::filesystem::path& to, CopyWay) {
-    HANDLE out = CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE) return CopyResult::CannotCreate;
+                              const std::filesystem::path& to, CopyWay, std::error_code* error) {
+    std::error_code scratch;
+    std::error_code& why = error ? *error : scratch;
+    why.clear();
+    HANDLE out = CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) return CopyResult::Taken;
+        why = std::error_code(static_cast<int>(e), std::system_category());
+        return CopyResult::CannotCreate;
+    }
     std::vector<char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(length, 1 << 20)));
     CopyResult result = CopyResult::Done;
     std::int64_t done = 0;
@@ -244,6 +290,8 @@ CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std:
         if (n == 0) break;
         DWORD written = 0;
         if (!WriteFile(out, buffer.data(), static_cast<DWORD>(n), &written, nullptr) || written != n) {
+            why = written != n && GetLastError() == ERROR_SUCCESS ? std::error_code(ERROR_DISK_FULL, std::system_category())
+                                                                  : LastError();
             result = CopyResult::CannotWrite;
             break;
         }
@@ -359,9 +407,17 @@ bool Unsupported(int e) { return e == EXDEV || e == EINVAL || e == ENOSYS || e =
 }  // namespace
 
 CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
-                              const std::filesystem::path& to, CopyWay way) {
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (out < 0) return CopyResult::CannotCreate;
+                              const std::filesystem::path& to, CopyWay way, std::error_code* error) {
+    std::error_code scratch;
+    std::error_code& why = error ? *error : scratch;
+    why.clear();
+    // Exclusive: nothing there (a link included) is opened, let alone emptied.
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out < 0) {
+        if (errno == EEXIST) return CopyResult::Taken;
+        why = LastError();
+        return CopyResult::CannotCreate;
+    }
     const int in = from.fd_;
     // Never more than the source holds: the rest is zeros, written below.
     const std::int64_t available = std::max<std::int64_t>(0, std::min(length, from.size_ - offset));
@@ -389,9 +445,15 @@ CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std:
     CopyResult result = moved >= 0 ? CopyResult::Done
                         : moved == kReadFailed ? CopyResult::CannotRead
                                                : CopyResult::CannotWrite;
-    if (result == CopyResult::Done && moved < length && ::ftruncate(out, static_cast<off_t>(length)) != 0)
+    if (result != CopyResult::Done) why = LastError();
+    if (result == CopyResult::Done && moved < length && ::ftruncate(out, static_cast<off_t>(length)) != 0) {
+        why = LastError();
         result = CopyResult::CannotWrite;
-    if (::close(out) != 0 && result == CopyResult::Done) result = CopyResult::CannotWrite;
+    }
+    if (::close(out) != 0 && result == CopyResult::Done) {
+        why = LastError();
+        result = CopyResult::CannotWrite;
+    }
     return result;
 }
 
@@ -444,6 +506,367 @@ std::optional<std::string> ReadRegistryText(const std::string& hive, const std::
     (void)name;
     return std::nullopt;
 #endif
+}
+
+// ---------------------------------------------------------------- errors
+
+bool IsDiskFull(const std::error_code& ec) {
+    if (!ec) return false;
+#ifdef _WIN32
+    if (ec.category() == std::system_category())
+        return ec.value() == ERROR_DISK_FULL || ec.value() == ERROR_HANDLE_DISK_FULL ||
+               ec.value() == 1295 /* quota exceeded */;
+#endif
+    return ec == std::errc::no_space_on_device || ec == std::errc::file_too_large
+#ifdef EDQUOT
+           || (ec.category() == std::generic_category() && ec.value() == EDQUOT)
+#endif
+        ;
+}
+
+std::string Reason(const std::error_code& ec) {
+    if (!ec) return "it failed";
+    if (ec == std::errc::file_too_large) return "the file would grow past the size this system allows (is the disk full?)";
+    if (IsDiskFull(ec)) return "the disk is full";
+    return ec.message();
+}
+
+std::uint64_t ProcessId() {
+#ifdef _WIN32
+    return GetCurrentProcessId();
+#else
+    return static_cast<std::uint64_t>(::getpid());
+#endif
+}
+
+bool ProcessAlive(std::uint64_t pid) {
+#ifdef _WIN32
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+    if (!h) return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(h, &code) && code == STILL_ACTIVE;
+    CloseHandle(h);
+    return running;
+#else
+    if (pid == 0 || pid > static_cast<std::uint64_t>(INT32_MAX)) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+#endif
+}
+
+// ---------------------------------------------------------------- files written
+
+struct OutFile::Handle {
+#ifdef _WIN32
+    HANDLE h = INVALID_HANDLE_VALUE;
+#else
+    int fd = -1;
+#endif
+};
+
+OutFile::OutFile(std::unique_ptr<Handle> h) : h_(std::move(h)) {}
+
+OutFile::~OutFile() { (void)Close(); }
+
+std::error_code OutFile::Write(std::string_view bytes) {
+#ifdef _WIN32
+    if (h_->h == INVALID_HANDLE_VALUE) return std::make_error_code(std::errc::bad_file_descriptor);
+    while (!bytes.empty()) {
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30)), done = 0;
+        if (!WriteFile(h_->h, bytes.data(), chunk, &done, nullptr)) return LastError();
+        if (done == 0) return std::error_code(ERROR_DISK_FULL, std::system_category());
+        bytes.remove_prefix(done);
+    }
+#else
+    if (h_->fd < 0) return std::make_error_code(std::errc::bad_file_descriptor);
+    while (!bytes.empty()) {
+        ssize_t n = ::write(h_->fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return LastError();
+        }
+        if (n == 0) return std::make_error_code(std::errc::no_space_on_device);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+#endif
+    return {};
+}
+
+std::error_code OutFile::Sync() {
+#ifdef _WIN32
+    if (h_->h == INVALID_HANDLE_VALUE || !FlushFileBuffers(h_->h)) return LastError();
+#else
+    if (h_->fd < 0 || (::fsync(h_->fd) != 0 && errno != EINVAL)) return LastError();
+#endif
+    return {};
+}
+
+std::error_code OutFile::Close() {
+    std::error_code ec;
+    if (!h_) return ec;
+#ifdef _WIN32
+    if (h_->h != INVALID_HANDLE_VALUE && !CloseHandle(h_->h)) ec = LastError();
+    h_->h = INVALID_HANDLE_VALUE;
+#else
+    if (h_->fd >= 0 && ::close(h_->fd) != 0 && errno != EINTR) ec = LastError();
+    h_->fd = -1;
+#endif
+    return ec;
+}
+
+std::error_code OutFile::TakeModeAndGroupOf(const fs::path& model) {
+#ifdef _WIN32
+    (void)model;  // ReplaceFileW carries them over
+    return {};
+#else
+    struct stat st {};
+    if (::stat(model.c_str(), &st) != 0) return LastError();
+    // The owner only root may give away; the group whoever belongs to it. A
+    // group we are not in cannot be kept, and the bits still are.
+    const uid_t owner = ::geteuid() == 0 ? st.st_uid : static_cast<uid_t>(-1);
+    if (::fchown(h_->fd, owner, st.st_gid) != 0 && ::geteuid() == 0) return LastError();
+    if (::fchmod(h_->fd, st.st_mode & 07777) != 0) return LastError();
+    return {};
+#endif
+}
+
+std::unique_ptr<OutFile> CreateExclusive(const fs::path& file, bool& taken, std::error_code& ec) {
+    taken = false;
+    ec.clear();
+    auto h = std::make_unique<OutFile::Handle>();
+#ifdef _WIN32
+    // CREATE_NEW fails on any existing name, a link included, and never follows one.
+    h->h = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h->h == INVALID_HANDLE_VALUE) {
+        const DWORD e = GetLastError();
+        if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS)
+            taken = true;
+        else
+            ec = std::error_code(static_cast<int>(e), std::system_category());
+        return nullptr;
+    }
+#else
+    // O_EXCL fails on any existing name, a dangling link included.
+    h->fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (h->fd < 0) {
+        if (errno == EEXIST)
+            taken = true;
+        else
+            ec = LastError();
+        return nullptr;
+    }
+#endif
+    return std::make_unique<OutFile>(std::move(h));
+}
+
+// ---------------------------------------------------------------- files read
+
+ReadResult ReadRegularFile(const fs::path& file, std::uint64_t maxBytes, std::string& out) {
+    ReadResult r;
+    out.clear();
+#ifdef _WIN32
+    const DWORD attrs = GetFileAttributesW(file.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) {
+        r.ec = LastError();
+        const DWORD e = GetLastError();
+        r.status = (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) ? ReadResult::Missing : ReadResult::Failed;
+        return r;
+    }
+    if (attrs & FILE_ATTRIBUTE_DIRECTORY) {
+        r.status = ReadResult::NotRegular;
+        return r;
+    }
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        r.ec = LastError();
+        r.status = ReadResult::Failed;
+        return r;
+    }
+    struct Closer {
+        HANDLE h;
+        ~Closer() { CloseHandle(h); }
+    } closer{h};
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        r.status = ReadResult::NotRegular;
+        return r;
+    }
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(h, &size)) {
+        r.ec = LastError();
+        return r;
+    }
+    r.size = static_cast<std::uint64_t>(size.QuadPart);
+    if (r.size > maxBytes) {
+        r.status = ReadResult::TooLarge;
+        return r;
+    }
+    out.resize(static_cast<std::size_t>(r.size));
+    std::size_t got = 0;
+    while (got < out.size()) {
+        DWORD n = 0;
+        DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(out.size() - got, 1u << 30));
+        if (!ReadFile(h, out.data() + got, chunk, &n, nullptr)) {
+            r.ec = LastError();
+            out.clear();
+            return r;
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    out.resize(got);
+#else
+    // O_NONBLOCK: opening a named pipe must not wait for a writer.
+    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        r.ec = LastError();
+        r.status = (errno == ENOENT || errno == ENOTDIR) ? ReadResult::Missing : ReadResult::Failed;
+        return r;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        r.ec = LastError();
+        return r;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        r.status = ReadResult::NotRegular;
+        return r;
+    }
+    r.size = static_cast<std::uint64_t>(st.st_size);
+    if (r.size > maxBytes) {
+        r.status = ReadResult::TooLarge;
+        return r;
+    }
+    out.resize(static_cast<std::size_t>(r.size));
+    std::size_t got = 0;
+    while (got < out.size()) {
+        ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            r.ec = LastError();
+            out.clear();
+            return r;
+        }
+        if (n == 0) break;  // shorter now than when measured
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(got);
+#endif
+    r.status = ReadResult::Ok;
+    return r;
+}
+
+bool CanChangeFolder(const fs::path& folder) {
+#ifdef _WIN32
+    // The read-only attribute of a folder means nothing on Windows: try it.
+    const fs::path probe = folder / ("~kerbwright-probe-" + std::to_string(ProcessId()));
+    HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    return true;
+#else
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+#endif
+}
+
+bool CanWriteFile(const fs::path& file) {
+#ifdef _WIN32
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    return true;
+#else
+    return ::access(file.c_str(), W_OK) == 0;
+#endif
+}
+
+// ---------------------------------------------------------------- the lock
+
+struct FolderLock::Handle {
+#ifdef _WIN32
+    HANDLE h = INVALID_HANDLE_VALUE;
+#else
+    int fd = -1;
+#endif
+};
+
+FolderLock::FolderLock(std::unique_ptr<Handle> h) : h_(std::move(h)) {}
+
+FolderLock::~FolderLock() {
+#ifdef _WIN32
+    if (h_->h != INVALID_HANDLE_VALUE) {
+        OVERLAPPED ov{};
+        UnlockFileEx(h_->h, 0, 1, 0, &ov);
+        CloseHandle(h_->h);
+    }
+#else
+    if (h_->fd >= 0) ::close(h_->fd);  // closing the descriptor gives the lock up
+#endif
+}
+
+std::unique_ptr<FolderLock> TryLockFolder(const fs::path& folder, std::error_code& ec) {
+    ec.clear();
+    auto h = std::make_unique<FolderLock::Handle>();
+#ifdef _WIN32
+    // A folder cannot be locked on Windows; a small hidden file in it stands in
+    // for it, and the byte-range lock on it goes with the handle.
+    const fs::path file = folder / "kerbwright.lock";
+    h->h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED, nullptr);
+    if (h->h == INVALID_HANDLE_VALUE) {
+        ec = LastError();
+        return nullptr;
+    }
+    OVERLAPPED ov{};
+    if (!LockFileEx(h->h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &ov)) {
+        const DWORD e = GetLastError();
+        CloseHandle(h->h);
+        h->h = INVALID_HANDLE_VALUE;
+        if (e != ERROR_LOCK_VIOLATION && e != ERROR_IO_PENDING) ec = std::error_code(static_cast<int>(e), std::system_category());
+        return nullptr;
+    }
+#else
+    // The folder itself is locked: nothing is created in the game, a read-only
+    // game folder can be locked too, and every path that leads to the folder
+    // (links, other spellings) meets the same lock.
+    h->fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (h->fd < 0) {
+        ec = LastError();
+        return nullptr;
+    }
+    auto tryLock = [&] {
+        while (::flock(h->fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        return 0;
+    };
+    int e = tryLock();
+    if (e == EBADF || e == ENOLCK || e == EOPNOTSUPP || e == EINVAL) {
+        // A network file system may lock only files opened for writing: a lock
+        // file in the folder, which every such process uses alike.
+        ::close(h->fd);
+        const fs::path file = folder / ".kerbwright-lock";
+        h->fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (h->fd < 0) {
+            ec = LastError();
+            return nullptr;
+        }
+        e = tryLock();
+    }
+    if (e != 0) {
+        ::close(h->fd);
+        h->fd = -1;
+        if (e != EWOULDBLOCK && e != EAGAIN) ec = std::error_code(e, std::generic_category());
+        return nullptr;
+    }
+#endif
+    return std::make_unique<FolderLock>(std::move(h));
 }
 
 }  // namespace kerb::platform

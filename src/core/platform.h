@@ -2,13 +2,19 @@
 // The few calls that differ between platforms. Everything else is standard C++.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 namespace kerb::platform {
 
-// Flushes an open-and-closed file's contents to the disk (best effort).
-void SyncFile(const std::filesystem::path& file);
+// Flushes an open-and-closed file's contents to the disk; the error when that fails.
+std::error_code SyncFile(const std::filesystem::path& file);
+// Flushes a folder's entries (a rename, a new file) to the disk. A file system
+// that cannot sync a folder is not an error.
+std::error_code SyncFolder(const std::filesystem::path& folder);
 // Renames `from` over `to` in one step, replacing `to`.
 void ReplaceByRename(const std::filesystem::path& from, const std::filesystem::path& to);
 // True when the stream writes to a terminal (a console window on Windows).
@@ -37,7 +43,8 @@ void WriteUserSetting(const std::string& app, const std::string& section, const 
 // then sendfile) and reads and writes them otherwise; the others are there to
 // be measured against each other.
 enum class CopyWay { Fastest, CopyFileRange, SendFile, ReadWrite };
-enum class CopyResult { Done, CannotCreate, CannotRead, CannotWrite };
+// Taken: something (a link included) already has the name; nothing was opened.
+enum class CopyResult { Done, Taken, CannotCreate, CannotRead, CannotWrite };
 
 // A file opened for reading ranges of it (an archive's data file).
 class RangeSource {
@@ -55,7 +62,7 @@ public:
 
 private:
     friend CopyResult CopyRangeToNewFile(const RangeSource&, std::int64_t, std::int64_t, const std::filesystem::path&,
-                                         CopyWay);
+                                         CopyWay, std::error_code*);
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else
@@ -64,12 +71,13 @@ private:
     std::int64_t size_ = -1;
 };
 
-// Creates `to` (or empties the file there; a link in its place is not
-// followed) and fills it with `length` bytes from `offset` of `from`; what
-// lies past the end of `from` reads as zeros. On failure the caller removes
-// what was written.
+// Creates `to` exclusively (anything already there, a link included, is
+// neither followed nor emptied: Taken) and fills it with `length` bytes from
+// `offset` of `from`; what lies past the end of `from` reads as zeros. On
+// failure the caller removes what was written; `error` gets the reason.
 CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
-                              const std::filesystem::path& to, CopyWay way = CopyWay::Fastest);
+                              const std::filesystem::path& to, CopyWay way = CopyWay::Fastest,
+                              std::error_code* error = nullptr);
 #ifdef _WIN32
 inline constexpr bool kWindows = true;
 #else
@@ -85,5 +93,77 @@ std::filesystem::path HomeFolder();
 // the value's name); nothing when it is absent, and always nothing off Windows.
 std::optional<std::string> ReadRegistryText(const std::string& hive, const std::string& key,
                                             const std::string& name);
+
+// What went wrong, in words for a message: a full disk is named as such.
+std::string Reason(const std::error_code& ec);
+// True for the errors of a full disk (no space, quota, file too large for the limit).
+bool IsDiskFull(const std::error_code& ec);
+
+// A number that differs between processes running at the same time, for work file names.
+std::uint64_t ProcessId();
+// True while the process of that number runs (or may run: when it cannot be told).
+bool ProcessAlive(std::uint64_t pid);
+
+// A file created by this process for writing. Closing without Close() (the
+// destructor) does not sync.
+class OutFile {
+public:
+    ~OutFile();
+    OutFile(const OutFile&) = delete;
+    OutFile& operator=(const OutFile&) = delete;
+
+    std::error_code Write(std::string_view bytes);
+    std::error_code Sync();
+    std::error_code Close();
+    // The permission bits and group of `model` (and its owner when we may set
+    // it), so a replacement is what it replaces. Windows keeps them on replace.
+    std::error_code TakeModeAndGroupOf(const std::filesystem::path& model);
+
+    struct Handle;
+    explicit OutFile(std::unique_ptr<Handle> h);
+
+private:
+    std::unique_ptr<Handle> h_;
+};
+
+// Creates `file` exclusively and never through a link: when anything (a link
+// included) already has the name, nothing is opened and `taken` is set.
+// Other failures are in `ec`.
+std::unique_ptr<OutFile> CreateExclusive(const std::filesystem::path& file, bool& taken, std::error_code& ec);
+
+// A regular file read whole, refused before reading when it is anything else
+// (a folder, a named pipe, a device) or longer than `maxBytes`; opening never
+// blocks.
+struct ReadResult {
+    enum Status { Ok, Missing, NotRegular, TooLarge, Failed } status = Failed;
+    std::uint64_t size = 0;  // the file's length when known
+    std::error_code ec;
+};
+ReadResult ReadRegularFile(const std::filesystem::path& file, std::uint64_t maxBytes, std::string& out);
+
+// True when this process may create and rename entries in `folder`.
+bool CanChangeFolder(const std::filesystem::path& folder);
+// True when this process may write `file` in place.
+bool CanWriteFile(const std::filesystem::path& file);
+
+// The advisory lock on a folder that one writer holds while it changes what is
+// in it. Other processes that ask for it meanwhile do not get it; it goes with
+// the object (and with the process).
+class FolderLock {
+public:
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    struct Handle;
+    explicit FolderLock(std::unique_ptr<Handle> h);
+
+private:
+    std::unique_ptr<Handle> h_;
+};
+
+// Takes the lock without waiting: nullptr with `ec` clear when another process
+// holds it, nullptr with `ec` set when it cannot be taken at all.
+std::unique_ptr<FolderLock> TryLockFolder(const std::filesystem::path& folder, std::error_code& ec);
 
 }  // namespace kerb::platform

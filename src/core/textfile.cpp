@@ -1,6 +1,9 @@
 #include "textfile.h"
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "error.h"
@@ -37,21 +40,28 @@ std::vector<std::string> SplitLines(std::string_view content) {
     return lines;
 }
 
-std::string ReadFileBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw Error("Could not open " + PathText(file) + " for reading.");
+std::string ReadFileBytes(const fs::path& file, std::uint64_t maxBytes) {
     std::string data;
-    in.seekg(0, std::ios::end);
-    auto len = in.tellg();
-    if (len < 0) throw Error("Could not read " + PathText(file) + ".");
-    data.resize(static_cast<std::size_t>(len));
-    in.seekg(0, std::ios::beg);
-    if (!data.empty() && !in.read(data.data(), static_cast<std::streamsize>(data.size())))
-        throw Error("Could not read " + PathText(file) + ".");
-    return data;
+    const platform::ReadResult r = platform::ReadRegularFile(file, maxBytes, data);
+    const std::string name = PathText(file);
+    switch (r.status) {
+        case platform::ReadResult::Ok:
+            return data;
+        case platform::ReadResult::Missing:
+            throw Error("Could not open " + name + " for reading: it does not exist.");
+        case platform::ReadResult::NotRegular:
+            throw Error("Could not read " + name + ": it is not a file (a folder, a pipe or a device).");
+        case platform::ReadResult::TooLarge:
+            throw Error("Could not read " + name + ": it is " + std::to_string(r.size) +
+                        " bytes long, more than such a file can be (at most " + std::to_string(maxBytes) +
+                        " bytes); it was not read.");
+        case platform::ReadResult::Failed:
+            break;
+    }
+    throw Error("Could not read " + name + ": " + platform::Reason(r.ec) + ".");
 }
 
-std::vector<std::string> ReadTextLines(const fs::path& file) { return SplitLines(ReadFileBytes(file)); }
+std::vector<std::string> ReadTextLines(const fs::path& file) { return SplitLines(ReadFileBytes(file, kMaxTextFileBytes)); }
 
 std::string JoinLinesCrLf(const std::vector<std::string>& lines) {
     std::size_t n = 0;
@@ -65,49 +75,165 @@ std::string JoinLinesCrLf(const std::vector<std::string>& lines) {
     return out;
 }
 
-void WriteWholeOrNothing(const fs::path& target, std::string_view content, const std::string& workName) {
-    const fs::path work =
-        target.parent_path() / (workName.empty() ? "TEMP" + target.filename().string() : workName);
-    const std::string name = PathText(target);
-    auto removeWork = [&] {
-        std::error_code ec;
-        fs::remove(work, ec);
+std::string WorkFileName(const std::string& fileName) {
+    static std::atomic<unsigned> count{0};
+    return "TEMP" + fileName + "." + std::to_string(platform::ProcessId()) + "-" + std::to_string(++count);
+}
+
+namespace {
+// The process stamp of a work file name of `fileName`: nothing for the plain
+// "TEMP" + name, -1 for a name that is no work file.
+std::optional<std::int64_t> WorkFileProcess(const std::string& entry, const std::string& fileName) {
+    const std::string base = "TEMP" + fileName;
+    if (entry == base) return std::nullopt;
+    if (entry.size() < base.size() + 4 || entry.compare(0, base.size(), base) != 0 || entry[base.size()] != '.')
+        return -1;
+    const std::string rest = entry.substr(base.size() + 1);
+    const auto dash = rest.find('-');
+    auto digits = [](std::string_view s) {
+        return !s.empty() && s.size() < 19 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
-    try {
-        RequireNotHeldOpen(target, "file");
-        faults::Check("replace.open", work);
-        {
-            std::ofstream out(work, std::ios::binary | std::ios::trunc);
-            if (!out) throw Error("Could not write " + name + ": the work file " + PathText(work) +
-                                  " could not be created.");
-            faults::Check("replace.write", work);
-            out.write(content.data(), static_cast<std::streamsize>(content.size()));
-            out.flush();
-            if (!out) throw Error("Could not write " + name + ": writing the work file failed (is the disk full?).");
-            out.close();
-            if (!out) throw Error("Could not write " + name + ": closing the work file failed.");
-        }
-        // A short write the stream did not notice still must not replace the target.
+    if (dash == std::string::npos || !digits(std::string_view(rest).substr(0, dash)) ||
+        !digits(std::string_view(rest).substr(dash + 1)))
+        return -1;
+    return std::stoll(rest.substr(0, dash));
+}
+
+// Work files that no running process will rename any more: those of ended
+// processes, and the plain "TEMP" + name of earlier versions. A link is
+// removed, never followed; a folder is left alone.
+void RemoveStaleWorkFiles(const fs::path& folder, const std::string& fileName) {
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (!entry.starts_with("TEMP")) continue;
+        const auto pid = WorkFileProcess(entry, fileName);
+        if (pid && (*pid < 0 || static_cast<std::uint64_t>(*pid) == platform::ProcessId() ||
+                    platform::ProcessAlive(static_cast<std::uint64_t>(*pid))))
+            continue;
+        std::error_code e2;
+        if (!fs::is_directory(it->symlink_status(e2))) stale.push_back(it->path());
+    }
+    for (const auto& p : stale) fs::remove(p, ec);
+}
+
+struct WorkFile {
+    fs::path path;
+    std::unique_ptr<platform::OutFile> out;
+};
+
+// A new work file for `fileName` in `folder`, created exclusively. A name that
+// is taken (a leftover, a planted link) is removed, not followed, and a fresh
+// name is tried.
+WorkFile CreateWorkFile(const fs::path& folder, const std::string& fileName, const std::string& shown) {
+    for (int attempt = 0;; ++attempt) {
+        WorkFile w;
+        w.path = folder / WorkFileName(fileName);
+        bool taken = false;
         std::error_code ec;
-        if (fs::file_size(work, ec) != content.size() || ec)
-            throw Error("Could not write " + name + ": the work file is incomplete (is the disk full?).");
-        platform::SyncFile(work);
-        faults::Check("replace.rename", target);
-        platform::ReplaceByRename(work, target);
+        w.out = platform::CreateExclusive(w.path, taken, ec);
+        if (w.out) return w;
+        if (!taken || attempt >= 8)
+            throw Error("Could not write " + shown + ": the work file " + PathText(w.path) +
+                        " could not be created" + (ec ? ": " + platform::Reason(ec) : std::string()) + ".");
+        fs::remove(w.path, ec);
+    }
+}
+
+[[noreturn]] void Fail(const std::string& shown, const std::string& what, const std::error_code& ec) {
+    throw Error("Could not write " + shown + ": " + what + ": " + platform::Reason(ec) + ".");
+}
+}  // namespace
+
+bool IsWorkFileOf(const std::string& entryName, const std::string& fileName) {
+    const auto pid = WorkFileProcess(entryName, fileName);
+    return !pid || *pid >= 0;
+}
+
+namespace {
+// Thrown once the file is replaced, when the replacement could not be made durable.
+class NotFlushed : public Error {
+public:
+    using Error::Error;
+};
+}  // namespace
+
+void WriteWholeOrNothing(const fs::path& target, std::string_view content, Links links) {
+    const std::string name = PathText(target);
+    std::error_code ec;
+    // A link is followed to the file it names, which is the one replaced.
+    fs::path real = target;
+    if (links == Links::Follow && fs::is_symlink(fs::symlink_status(target, ec))) {
+        real = fs::canonical(target, ec);
+        if (ec)
+            throw Error("Could not write " + name + ": it is a link to " + PathText(fs::read_symlink(target, ec)) +
+                        ", which does not exist.");
+    }
+    const fs::file_status st = links == Links::Follow ? fs::status(real, ec) : fs::symlink_status(real, ec);
+    const bool replacing = fs::exists(st) && !fs::is_symlink(st);
+    if (replacing && !fs::is_regular_file(st))
+        throw Error("Could not write " + name + ": it is not a file.");
+    if (replacing && !platform::CanWriteFile(real))
+        throw Error("Could not write " + name + ": it is read-only.");
+    const fs::path folder = real.parent_path();
+    RemoveStaleWorkFiles(folder, real.filename().string());
+
+    fs::path work;
+    try {
+        RequireNotHeldOpen(real, "file");
+        faults::Check("replace.open", folder / ("TEMP" + real.filename().string()));
+        WorkFile w = CreateWorkFile(folder, real.filename().string(), name);
+        work = w.path;
+        if (replacing)
+            if (auto e = w.out->TakeModeAndGroupOf(real)) Fail(name, "the work file could not take the file's permissions", e);
+        faults::Check("replace.write", work);
+        if (auto e = w.out->Write(content)) Fail(name, "writing the work file failed", e);
+        if (auto e = w.out->Sync()) Fail(name, "the work file could not be flushed to the disk", e);
+        if (auto e = w.out->Close()) Fail(name, "closing the work file failed", e);
+        faults::Check("replace.rename", real);
+        platform::ReplaceByRename(work, real);
     } catch (const Error& e) {
-        removeWork();
+        if (!work.empty()) fs::remove(work, ec);
         std::string msg = e.what();
         if (msg.find(name) == std::string::npos) msg = "Could not write " + name + ": " + msg;
         throw Error(msg);
     }
+    // The rename itself must reach the disk, or a power cut could bring the old file back.
+    if (auto e = platform::SyncFolder(folder))
+        throw NotFlushed(name + " was written, but its folder could not be flushed to the disk: " + platform::Reason(e) +
+                         ". A power cut now could bring the old file back.");
 }
 
-void SafeReplaceFile(const fs::path& target, std::string_view content, const std::string& workName) {
+void SafeReplaceFile(const fs::path& target, std::string_view content, Links links) {
     try {
-        WriteWholeOrNothing(target, content, workName);
+        WriteWholeOrNothing(target, content, links);
+    } catch (const NotFlushed&) {
+        throw;
     } catch (const Error& e) {
         throw Error(std::string(e.what()) + "\r\nThe file was left as it was.");
     }
+}
+
+void WriteNewFile(const fs::path& file, std::string_view content, bool* taken, bool sync) {
+    const std::string name = PathText(file);
+    bool isTaken = false;
+    std::error_code ec;
+    auto out = platform::CreateExclusive(file, isTaken, ec);
+    if (isTaken) {
+        if (taken) {
+            *taken = true;
+            return;
+        }
+        throw Error("Could not create " + name + ": something of that name is already there.");
+    }
+    if (taken) *taken = false;
+    if (!out) throw Error("Could not create " + name + ": " + platform::Reason(ec) + ".");
+    std::error_code e;
+    if (!(e = out->Write(content)) && !(sync && (e = out->Sync())) && !(e = out->Close())) return;
+    out.reset();
+    fs::remove(file, ec);
+    throw Error("Could not write " + name + ": " + platform::Reason(e) + ".");
 }
 
 void RequireNotHeldOpen(const fs::path& file, const std::string& what) {

@@ -60,7 +60,7 @@ void LoadCatalogue(const std::string& rootText, const char* kind, ModelCollectio
             continue;
         }
         try {
-            model.sName = ReadDescriptionName(ReadFileBytes(des));
+            model.sName = ReadDescriptionName(ReadFileBytes(des, kMaxTextFileBytes));
         } catch (const Error& e) {
             Report(problems, des, std::string(e.what()) + " The " + kind + " " + model.sId + " is left out.");
             continue;

@@ -1,11 +1,14 @@
 #include "models/switch.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "archive/archive.h"
 #include "archive/fileop.h"
 #include "core/faults.h"
+#include "core/gamelock.h"
+#include "core/platform.h"
 #include "core/paths.h"
 #include "core/textfile.h"
 
@@ -20,27 +23,94 @@ std::string WithoutFinalStop(std::string s) {
     return s;
 }
 
+std::string LinkText(const fs::path& link) {
+    std::error_code ec;
+    const fs::path to = fs::read_symlink(link, ec);
+    return ec ? std::string() : " (to " + PathText(to) + ")";
+}
+
+// What the player-skin step will do, found before anything is changed, so a
+// step bound to fail stops the switch while the game is still as it was.
 // Skins would override whatever model the player gets, so they go aside.
-void SetPlayerSkinsAside(const GameFolder& game) {
-    const fs::path skins = game.Path(GameFile::Skins);
-    if (FolderExists(skins)) {
+struct SkinPlan {
+    enum class Skins { Leave, MoveFiles, MoveLink } skins = Skins::Leave;
+    fs::path skinsFolder, oldFolder, bmp;
+    bool renameBmp = false;
+};
+
+SkinPlan PlanPlayerSkins(const GameFolder& game) {
+    SkinPlan p;
+    std::error_code ec;
+    p.skinsFolder = game.Path(GameFile::Skins);
+    p.oldFolder = game.Path(GameFile::SkinsAside);
+    const fs::path gameFolder = p.skinsFolder.parent_path();
+    const bool skinsIsLink = fs::is_symlink(fs::symlink_status(p.skinsFolder, ec));
+    const bool oldIsLink = fs::is_symlink(fs::symlink_status(p.oldFolder, ec));
+    if (FolderExists(p.skinsFolder)) {
+        if (skinsIsLink) {
+            // A linked skins folder is moved aside as the link it is: emptying
+            // it would move the files of whatever it leads to.
+            if (fs::exists(fs::symlink_status(p.oldFolder, ec)))
+                throw Error("The skins folder " + PathText(p.skinsFolder) + " is a link" + LinkText(p.skinsFolder) +
+                            ", and " + PathText(p.oldFolder) +
+                            " is already there. Kerbwright does not empty a linked folder: move the link away, "
+                            "then switch again.");
+            p.skins = SkinPlan::Skins::MoveLink;
+        } else {
+            if (oldIsLink)
+                throw Error("The folder " + PathText(p.oldFolder) + " is a link" + LinkText(p.oldFolder) +
+                            ". Kerbwright does not move the skins into a linked folder: move the link away, then "
+                            "switch again.");
+            if (fs::exists(fs::symlink_status(p.oldFolder, ec)) && !FolderExists(p.oldFolder))
+                throw Error("Could not move the skins into " + PathText(p.oldFolder) + ": it is not a folder.");
+            if (!platform::CanChangeFolder(p.skinsFolder))
+                throw Error("Could not move the skins out of " + PathText(p.skinsFolder) +
+                            ": the folder cannot be changed (is it read-only?).");
+            if (FolderExists(p.oldFolder) && !platform::CanChangeFolder(p.oldFolder))
+                throw Error("Could not move the skins into " + PathText(p.oldFolder) +
+                            ": the folder cannot be changed (is it read-only?).");
+            p.skins = SkinPlan::Skins::MoveFiles;
+        }
+        if (!platform::CanChangeFolder(gameFolder) && (p.skins == SkinPlan::Skins::MoveLink || !FolderExists(p.oldFolder)))
+            throw Error("Could not move the skins folder " + PathText(p.skinsFolder) + " aside: the game folder " +
+                        PathText(gameFolder) + " cannot be changed (is it read-only?).");
+    }
+    p.bmp = game.Path(GameFile::PlayerPicture);
+    p.renameBmp = FileExists(p.bmp);
+    if (p.renameBmp && !platform::CanChangeFolder(p.bmp.parent_path()))
+        throw Error("Could not rename " + PathText(p.bmp) + ": its folder cannot be changed (is it read-only?).");
+    return p;
+}
+
+void SetPlayerSkinsAside(const GameFolder& game, const SkinPlan& p) {
+    std::error_code ec;
+    if (p.skins == SkinPlan::Skins::MoveLink) {
+        faults::Check("move.link", p.skinsFolder);
+        fs::rename(p.skinsFolder, p.oldFolder, ec);
+        if (ec)
+            throw Error("Could not move the link " + PathText(p.skinsFolder) + " to " + PathText(p.oldFolder) + ": " +
+                        platform::Reason(ec));
+        (void)platform::SyncFolder(p.skinsFolder.parent_path());
+        game.Refresh();
+    } else if (p.skins == SkinPlan::Skins::MoveFiles) {
         try {
             // Also when skins.old already exists: its files are kept, newcomers take numbered names.
-            MoveFolderFiles(skins, game.Path(GameFile::SkinsAside));
+            MoveFolderFiles(p.skinsFolder, p.oldFolder);
         } catch (const FolderNotRemovedError&) {
             // Every file is out; what is left (a subfolder) is nothing the game loads.
         }
         game.Refresh();
     }
-    const fs::path bmp = game.Path(GameFile::PlayerPicture);
-    if (FileExists(bmp)) {
+    if (p.renameBmp) {
+        const fs::path& bmp = p.bmp;
         const fs::path folder = bmp.parent_path();
         const fs::path aside = folder / FreeName(folder, GameFileName(GameFile::PlayerPicture) + ".old");
         faults::Check("player.rename", bmp);
-        std::error_code ec;
         fs::rename(bmp, aside, ec);
         game.Refresh();
         if (ec) throw Error("Could not rename " + PathText(bmp) + " to " + PathText(aside) + ": " + ec.message());
+        if (auto e = platform::SyncFolder(folder))
+            throw Error("Could not flush the rename of " + PathText(bmp) + " to the disk: " + platform::Reason(e));
     }
 }
 
@@ -116,12 +186,17 @@ SwitchResult SwitchModel(const GameFolder& game, const clsModel& target, const c
         bool present = false;
     };
     Half textures{".txd", parts.textures, &r.txd, {}}, model{".dff", parts.model, &r.dff, {}};
-    // Without a txd archive (a game never started) the game builds one from
-    // gta3 on its next start, so gta3 alone takes the texture dictionary.
-    const bool txdArchive = HasTxdArchive(game);
+    std::optional<WriterLock> lock;
+    bool txdArchive = false;
     modArchive gta3, txd;
     try {
-        // Whatever would refuse the switch is found before anything is changed.
+        // One writer per game: what is read here stays true until the last write.
+        lock.emplace(game.Root());
+        // Without a txd archive (a game never started) the game builds one from
+        // gta3 on its next start, so gta3 alone takes the texture dictionary.
+        txdArchive = HasTxdArchive(game);
+        // Whatever would refuse the switch is found before anything is changed:
+        // the directories as they are now, and every file and folder written.
         for (Half* h : {&textures, &model}) {
             if (!h->asked) continue;
             h->catalogueFile = replacement.sPath + replacement.sId + h->ext;
@@ -136,8 +211,15 @@ SwitchResult SwitchModel(const GameFolder& game, const clsModel& target, const c
             gta3.CheckCanAppend(textures.catalogueFile);
         }
         if (model.present) gta3.CheckCanAppend(model.catalogueFile);
+        if (textures.present || model.present) {
+            if (txdArchive) txd.CheckCanWrite();
+            gta3.CheckCanWrite();
+        }
         // With neither catalogue file there is nothing to switch, so nothing is set aside.
-        if (!headMode && parts.model && (textures.present || model.present)) SetPlayerSkinsAside(game);
+        if (!headMode && parts.model && (textures.present || model.present)) {
+            const SkinPlan skins = PlanPlayerSkins(game);
+            SetPlayerSkinsAside(game, skins);
+        }
     } catch (const Error& e) {
         r.failure = e.what();
         return r;

@@ -26,7 +26,7 @@ std::vector<std::string> LoadDataFileLines(const GameFolder& game, GameFile name
 
 std::string LoadDataFileBytes(const GameFolder& game, GameFile name, Problems& problems) {
     const fs::path file = ExistingDataFile(game, name);
-    std::string bytes = ReadFileBytes(file);
+    std::string bytes = ReadFileBytes(file, kMaxTextFileBytes);
     // The backup takes the real file's spelling; an existing one in any case is kept.
     const fs::path backup = file.parent_path() / (file.filename().string() + ".old");
     if (!AnythingExists(backup)) {  // a hidden or read-only backup is still the backup

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/gamelock.h"
 #include "core/error.h"
 #include "core/keyed_collection.h"
 #include "core/gamefolder.h"
@@ -230,6 +231,8 @@ template <class Format>
 void SaveHeld(const Format& format, const std::optional<GameFolder>& game,
               const KeyedCollection<typename Format::Record>& held) {
     if (!game) return;
+    // One writer per game, from the fresh read of the file to its replacement.
+    const WriterLock lock(game->Root());
     const std::filesystem::path file = DataFilePath(*game, format.id);
     if (held.Empty())
         throw Error(std::string("No ") + TextsOf(format.id).records + " were loaded from " + PathText(file) +
@@ -246,6 +249,8 @@ void SaveEdit(const Format& format, const std::optional<GameFolder>& game,
               KeyedCollection<typename Format::Record>& held, const std::string& key,
               const typename Format::Record& edited) {
     if (!game) return;
+    // One writer per game, from the fresh read of the file to its replacement.
+    const WriterLock lock(game->Root());
     typename Format::Record* record = held.Find(key);
     const std::filesystem::path file = DataFilePath(*game, format.id);
     if (!record) throw SaveRefused(file, std::string("there is no ") + TextsOf(format.id).kind + " " + key + ".");

@@ -105,14 +105,15 @@ public:
     }
     // The built executable with the given words and a settings store of the
     // test's own (empty).
-    static Result RunExe(const std::vector<std::string>& args) {
+    static Result RunExe(const std::vector<std::string>& args) { return RunProgram(KERB_BIN_DIR "/kerbwright-cli", args); }
+    static Result RunProgram(const std::string& program, const std::vector<std::string>& args) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", QString::fromStdString(kerb::PathText(root_ / "config")));
         p.setProcessEnvironment(env);
         QStringList qargs;
         for (const auto& a : args) qargs << QString::fromLatin1(a.data(), static_cast<qsizetype>(a.size()));
-        p.start(QString::fromStdString(KERB_BIN_DIR "/kerbwright-cli"), qargs);
+        p.start(QString::fromStdString(program), qargs);
         Result r;
         if (!p.waitForStarted() || !p.waitForFinished(60000)) {
             r.err = "kerbwright-cli did not run: " + p.errorString().toStdString();
@@ -122,6 +123,12 @@ public:
         r.out = p.readAllStandardOutput().toStdString();
         r.err = p.readAllStandardError().toStdString();
         return r;
+    }
+    // The same under a 1 KiB file-size limit, as a full disk cuts writes short.
+    Result RunWithFileSizeLimit(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"-c", "trap '' XFSZ; ulimit -f 1 && exec \"$0\" \"$@\"", KERB_BIN_DIR "/kerbwright-cli",
+                                   "--game", kerb::PathText(game_), "--install", kerb::PathText(install_)});
+        return RunProgram("/bin/bash", args);
     }
     // With --game and --install pointing at this test's copies.
     std::vector<std::string> Words(std::vector<std::string> args) const {
@@ -645,10 +652,10 @@ TEST_F(CliTest, FailedSaveExitsWithOneAndKeepsTheFile) {
         SCOPED_TRACE(c.file);
         SetUp();
         const fs::path data = DataFile(game_, c.file);
-        // A non-empty folder where the work file must go: not even root can create it.
-        fs::create_directories(data.parent_path() / ("TEMP" + std::string(c.file)) / "blocker");
         const std::string before = kerb::ReadFileBytes(data);
-        Result r = Run(c.args);
+        // No file may grow past 1 KiB (every data file is larger): the work
+        // file cannot be written whole, even by root.
+        Result r = RunWithFileSizeLimit(c.args);
         EXPECT_EQ(r.rc, 1) << r.err;
         EXPECT_NE(r.err.find(kerb::PathText(data)), std::string::npos) << r.err;
         EXPECT_EQ(kerb::ReadFileBytes(data), before);

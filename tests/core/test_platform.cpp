@@ -44,7 +44,12 @@ TEST(RangeCopy, EveryWayWritesTheSameBytesAndZerosPastTheEnd) {
             SCOPED_TRACE(std::to_string(static_cast<int>(way)) + " at " + std::to_string(c.offset) + " for " +
                          std::to_string(c.length));
             const fs::path to = dir / "out.dff";
-            Write(to, "an older, longer file that is emptied first" + std::string(20000, 'x'));
+            // A file already there is neither opened nor emptied: the copy is exclusive.
+            const std::string older = "an older, longer file" + std::string(20000, 'x');
+            Write(to, older);
+            ASSERT_EQ(CopyRangeToNewFile(from, c.offset, c.length, to, way), CopyResult::Taken);
+            EXPECT_EQ(ReadFileBytes(to), older);
+            fs::remove(to);
             ASSERT_EQ(CopyRangeToNewFile(from, c.offset, c.length, to, way), CopyResult::Done);
             std::string expected = c.offset < static_cast<std::int64_t>(src.size())
                                        ? src.substr(static_cast<std::size_t>(c.offset), static_cast<std::size_t>(c.length))
@@ -66,7 +71,7 @@ TEST(RangeCopy, ALinkInTheTargetsPlaceIsNotWrittenThrough) {
     fs::create_symlink(dir / "elsewhere.txt", dir / "cop.dff", ec);
     if (ec) GTEST_SKIP() << "no symbolic links here";
     RangeSource from(dir / "src.img");
-    EXPECT_EQ(CopyRangeToNewFile(from, 0, 2048, dir / "cop.dff"), CopyResult::CannotCreate);
+    EXPECT_EQ(CopyRangeToNewFile(from, 0, 2048, dir / "cop.dff"), CopyResult::Taken);
     EXPECT_EQ(ReadFileBytes(dir / "elsewhere.txt"), "keep me");
 }
 

@@ -7,6 +7,7 @@
 
 using namespace kerb;
 using kerb::testing::TempDir;
+using kerb::testing::WorkFileIn;
 using kerb::testing::WriteFile;
 using Lines = std::vector<std::string>;
 
@@ -50,7 +51,7 @@ TEST(SafeReplace, WritesTheNewContentAndRemovesTheWorkFile) {
     WriteFile(dir / "ped.dat", "old\n");
     SafeReplaceFile(dir / "ped.dat", "new\r\n");
     EXPECT_EQ(ReadFileBytes(dir / "ped.dat"), "new\r\n");
-    EXPECT_FALSE(std::filesystem::exists(dir / "TEMPped.dat"));
+    EXPECT_FALSE(WorkFileIn(dir.path(), "ped.dat"));
 }
 
 TEST(SafeReplace, AFailureAtAnyStepLeavesTheTargetByteIdentical) {
@@ -68,14 +69,19 @@ TEST(SafeReplace, AFailureAtAnyStepLeavesTheTargetByteIdentical) {
             EXPECT_NE(std::string(e.what()).find("pedgrp.dat"), std::string::npos) << point;
         }
         EXPECT_EQ(ReadFileBytes(dir / "pedgrp.dat"), before) << point;
-        EXPECT_FALSE(std::filesystem::exists(dir / "TEMPpedgrp.dat")) << point;
+        EXPECT_FALSE(WorkFileIn(dir.path(), "pedgrp.dat")) << point;
     }
 }
 
 TEST(SafeReplace, AWorkFileThatCannotBeCreatedIsReported) {
     TempDir dir;
     WriteFile(dir / "default.ide", "x\n");
-    std::filesystem::create_directories(dir / "TEMPdefault.ide" / "blocker");
+    // Every name the next save will try is held by a non-empty folder, which
+    // is neither opened nor removable (not even by root).
+    const std::string next = WorkFileName("default.ide");
+    const std::string stem = next.substr(0, next.rfind('-') + 1);
+    const int count = std::stoi(next.substr(next.rfind('-') + 1));
+    for (int i = 1; i <= 16; ++i) std::filesystem::create_directories(dir / (stem + std::to_string(count + i)) / "blocker");
     EXPECT_THROW(SafeReplaceFile(dir / "default.ide", "y\r\n"), Error);
     EXPECT_EQ(ReadFileBytes(dir / "default.ide"), "x\n");
 }

@@ -50,6 +50,13 @@ inline std::map<std::string, std::string> Hashes(const fs::path& folder) {
     return out;
 }
 
+// True when `folder` holds a work file of `fileName` (of any process).
+inline bool WorkFileLeft(const fs::path& folder, const std::string& fileName) {
+    for (const auto& e : fs::directory_iterator(folder))
+        if (IsWorkFileOf(e.path().filename().string(), fileName)) return true;
+    return false;
+}
+
 // Bytes a catalogue file gets in these tests.
 inline std::string CatalogueBytes(const std::string& fileName) {
     return sample::EntryBytes(fileName, fileName.ends_with(".dff") ? 9000 : 5000);

@@ -18,10 +18,21 @@ namespace {
 const std::vector<std::string> kDataFiles = {"pedstats.dat", "ped.dat", "pedgrp.dat", "default.ide"};
 
 // The game folder as before, apart from the files listed.
+// A "TEMP" name in `mayChange` stands for every work file of that file.
+bool MayChange(const std::string& file, const std::set<std::string>& mayChange) {
+    if (mayChange.count(file)) return true;
+    const fs::path f(file);
+    for (const fs::path m : mayChange)
+        if (m.parent_path() == f.parent_path() && m.filename().string().starts_with("TEMP") &&
+            IsWorkFileOf(f.filename().string(), m.filename().string().substr(4)))
+            return true;
+    return false;
+}
+
 void ExpectUnchangedBut(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& now,
                         const std::set<std::string>& mayChange, const std::string& when) {
     for (const auto& [file, hash] : before) {
-        if (mayChange.count(file)) continue;
+        if (MayChange(file, mayChange)) continue;
         auto it = now.find(file);
         if (it == now.end())
             ADD_FAILURE() << when << ": " << file << " is gone";
@@ -29,7 +40,7 @@ void ExpectUnchangedBut(const std::map<std::string, std::string>& before, const 
             EXPECT_EQ(it->second, hash) << when << ": " << file << " changed";
     }
     for (const auto& [file, hash] : now)
-        if (!before.count(file) && !mayChange.count(file)) ADD_FAILURE() << when << ": new file " << file;
+        if (!before.count(file) && !MayChange(file, mayChange)) ADD_FAILURE() << when << ": new file " << file;
 }
 
 // A helper run as the unprivileged user when we are root (root ignores
@@ -114,7 +125,7 @@ TEST_P(SaveFaults, KilledAtEveryStepLeavesTheOldFileAndTheNextSaveWorks) {
         // A work file left by the kill does not stand in the way.
         Save([] {});
         EXPECT_EQ(ReadFileBytes(game_.DataFile(GetParam())), new_) << when << ", then saved again";
-        EXPECT_FALSE(fs::exists(game_.DataFile("TEMP" + GetParam()))) << when << ", then saved again";
+        EXPECT_FALSE(WorkFileLeft(game_.Game() / "data", GetParam())) << when << ", then saved again";
     }
 }
 
@@ -140,7 +151,7 @@ TEST_P(SaveFaults, FailedStepChangesNothingAndNamesTheFile) {
             << step << ": " << message;
         EXPECT_NE(message.find("left as it was"), std::string::npos) << step << ": " << message;
         EXPECT_EQ(ReadFileBytes(game_.DataFile(GetParam())), old_) << step;
-        EXPECT_FALSE(fs::exists(game_.DataFile("TEMP" + GetParam()))) << step << ": work file left";
+        EXPECT_FALSE(WorkFileLeft(game_.Game() / "data", GetParam())) << step << ": work file left";
         ExpectUnchangedBut(before_, Hashes(game_.Game()), Own(), step);
     }
 }
@@ -166,7 +177,7 @@ TEST_P(SaveFaults, FullDiskLeavesTheFileAsItWas) {
     EXPECT_NE(message.find(PathText(ResolveCase(game_.DataFile(GetParam())))), std::string::npos) << message;
     EXPECT_NE(message.find("disk full"), std::string::npos) << message;
     EXPECT_EQ(ReadFileBytes(game_.DataFile(GetParam())), old_);
-    EXPECT_FALSE(fs::exists(game_.DataFile("TEMP" + GetParam())));
+    EXPECT_FALSE(WorkFileLeft(game_.Game() / "data", GetParam()));
     ExpectUnchangedBut(before_, Hashes(game_.Game()), Own(), "full disk");
 }
 

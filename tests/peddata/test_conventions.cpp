@@ -214,7 +214,7 @@ TEST_P(EveryFormat, ASaveReplacesTheFileInOneStepAndLeavesNoWorkFile) {
     EXPECT_NE(std::find(steps.begin(), steps.end(), std::make_pair(std::string("replace.rename"), file)), steps.end());
     for (const auto& [point, name] : steps) EXPECT_FALSE(point == "copy" && name == file) << "copied over " << name;
 
-    EXPECT_FALSE(game.GameHas("TEMP" + file));
+    EXPECT_FALSE(game.WorkFileLeft(file));
     std::string expected = Join(format.edited, "\r\n");
     expected.resize(expected.size() - 2);
     EXPECT_EQ(game.ReadGame(format.file), expected);
@@ -241,7 +241,7 @@ TEST_P(EveryFormat, ASaveWithoutAChangeWritesNothing) {
     EXPECT_TRUE(steps.empty()) << steps.front();
     EXPECT_EQ(std::filesystem::last_write_time(path), stamp);
     EXPECT_EQ(game.ReadGame(format.file), original);
-    EXPECT_FALSE(game.GameHas("TEMP" + std::string(format.file)));
+    EXPECT_FALSE(game.WorkFileLeft(format.file));
 }
 
 TEST_P(EveryFormat, AFailedSaveLeavesTheFileAsItWas) {
@@ -260,7 +260,7 @@ TEST_P(EveryFormat, AFailedSaveLeavesTheFileAsItWas) {
             EXPECT_NE(std::string(e.what()).find(format.file), std::string::npos) << e.what();
         }
         EXPECT_EQ(game.ReadGame(format.file), original) << at;
-        EXPECT_FALSE(game.GameHas(std::string("TEMP") + format.file)) << at;
+        EXPECT_FALSE(game.WorkFileLeft(format.file)) << at;
     }
 }
 

@@ -196,7 +196,7 @@ TEST_F(PedGrpFile, GroupsThatCannotBeToldApartAreNeverRewritten) {
             EXPECT_NE(std::string(e.what()).find("pedgrp.dat"), std::string::npos) << e.what();
         }
         EXPECT_EQ(g.ReadGame("pedgrp.dat"), c.text) << c.name;
-        EXPECT_FALSE(g.GameHas("TEMPpedgrp.dat"));
+        EXPECT_FALSE(g.WorkFileLeft("pedgrp.dat"));
     }
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "core/textfile.h"
+
 namespace kerb::testing {
 
 // A name under the system's temporary folder that no other test (in this or
@@ -54,6 +56,13 @@ inline void CopyTree(const std::filesystem::path& from, const std::filesystem::p
     std::filesystem::create_directories(to);
     std::filesystem::copy(from, to,
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+}
+
+// True when `folder` holds a work file of `fileName` (of any process).
+inline bool WorkFileIn(const std::filesystem::path& folder, const std::string& fileName) {
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (IsWorkFileOf(e.path().filename().string(), fileName)) return true;
+    return false;
 }
 
 }  // namespace kerb::testing
