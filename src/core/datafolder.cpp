@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "error.h"
+#include "gamefolder.h"
 #include "faults.h"
 #include "platform.h"
 #include "textfile.h"
@@ -31,7 +32,7 @@ std::string DataFolderChoice::Describe() const {
 }
 
 std::string DataFolderChoice::Note() const {
-    return "Data folder: " + PathText(installFolder / "data") + " (" + Describe() + ")";
+    return "Data folder: " + PathText(installFolder / Installation::kDataName) + " (" + Describe() + ")";
 }
 
 bool FolderWritable(const fs::path& folder) {
@@ -74,7 +75,7 @@ void CopyMissingFiles(const fs::path& from, const fs::path& to) {
 DataFolderChoice ChooseDataFolder(const fs::path& programFolder, const fs::path& userFolder,
                                   const std::function<bool(const fs::path&)>& writable) {
     DataFolderChoice c;
-    const fs::path beside = programFolder / "data";
+    const fs::path beside = programFolder / Installation::kDataName;
     const fs::path installed = (programFolder / fs::path(kInstalledDataRelative)).lexically_normal();
     if (IsFolder(beside) || !IsFolder(installed)) {
         // Also when neither exists: the loaders then name the missing files as before.
@@ -85,13 +86,13 @@ DataFolderChoice ChooseDataFolder(const fs::path& programFolder, const fs::path&
         c.kind = DataFolderKind::Installed;
     }
     // The extraction writes into the catalogue's models folder.
-    const fs::path probeFolder = IsFolder(c.shipped / "models") ? c.shipped / "models" : c.shipped;
+    const fs::path probeFolder = IsFolder(c.shipped / Installation::kModelsName) ? c.shipped / Installation::kModelsName : c.shipped;
     if (!IsFolder(c.shipped) || writable(probeFolder)) {
         c.installFolder = c.shipped.parent_path();
         return c;
     }
     try {
-        CopyMissingFiles(c.shipped, userFolder / "data");
+        CopyMissingFiles(c.shipped, userFolder / Installation::kDataName);
     } catch (const Error& e) {
         c.problem = e.what();
         c.installFolder = c.shipped.parent_path();

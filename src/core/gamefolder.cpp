@@ -59,9 +59,9 @@ constexpr ToolLocation kToolLocations[] = {
     {ToolFile::ThreatAvoidList, "threatavoid.kwf"},
     {ToolFile::WalkStyleList, "WalkStyles.kwf"},
 };
-constexpr std::string_view kDataFolder = "data";
-constexpr std::string_view kModelsFolder = "models";
-constexpr std::string_view kHeadsFolder = "heads";
+constexpr std::string_view kDataFolder = Installation::kDataName;
+constexpr std::string_view kModelsFolder = Installation::kModelsName;
+constexpr std::string_view kHeadsFolder = Installation::kHeadsName;
 constexpr std::string_view kMarkerFolder = "army";
 constexpr std::string_view kMarkerFile = "army.txd";
 
@@ -227,10 +227,6 @@ std::string Installation::FileName(ToolFile file) {
 }
 
 fs::path Installation::Path(ToolFile file) const { return ResolveCase(folder_ / kDataFolder / FileName(file)); }
-
-fs::path Installation::ModelPicture(const std::string& id) const {
-    return ResolveCase(folder_ / kDataFolder / kModelsFolder / id / FileName(ToolFile::FallbackPicture));
-}
 
 fs::path Installation::EntryPicture(const fs::path& entryFolder) {
     return ResolveCase(entryFolder / FileName(ToolFile::FallbackPicture));

@@ -95,6 +95,11 @@ enum class ToolFile {
 // The tool's installation folder: the one holding data\ with the catalogue.
 class Installation {
 public:
+    // The folders of the installation, as the tool spells them.
+    static constexpr std::string_view kDataName = "data";
+    static constexpr std::string_view kModelsName = "models";  // in data
+    static constexpr std::string_view kHeadsName = "heads";    // in data
+
     explicit Installation(std::filesystem::path folder = {});
 
     const std::filesystem::path& Folder() const { return folder_; }
@@ -109,9 +114,7 @@ public:
     std::filesystem::path ModelsFolder() const;
     std::filesystem::path HeadsFolder() const;
     std::filesystem::path Path(ToolFile file) const;
-    // The picture of one catalogue model (models\<id>\preview.bmp), and the
-    // same in any catalogue entry's folder.
-    std::filesystem::path ModelPicture(const std::string& id) const;
+    // The picture in a catalogue entry's folder (models\<id>\preview.bmp).
     static std::filesystem::path EntryPicture(const std::filesystem::path& entryFolder);
     // The relative name of a tool file ("threatavoid.kwf"), for messages.
     static std::string FileName(ToolFile file);

@@ -94,7 +94,7 @@ bool Loaded::SameSource(const Loaded& o) const {
         case Origin::Nothing:
             return true;
         case Origin::Entry:
-            return entryId == o.entryId && entryIsHead == o.entryIsHead;
+            return entryId == o.entryId && entryIsHead == o.entryIsHead && entryIsOwnModel == o.entryIsOwnModel;
         case Origin::Other:
             if (sectors != o.sectors) return false;
             if (inTxdArchive == o.inTxdArchive && record == o.record) return true;
@@ -116,7 +116,7 @@ bool EntryState::Mismatch() const {
 std::optional<EntryState::Source> EntryState::RepairSource() const {
     for (const Loaded* l : {&model, &textures}) {
         if (l->origin == Origin::Own) return Source{sId, sName, head};
-        if (l->origin == Origin::Entry) return Source{l->entryId, l->entryName, l->entryIsHead};
+        if (l->origin == Origin::Entry) return Source{l->entryId, SourceName(*l), l->entryIsHead, l->entryIsOwnModel};
     }
     return std::nullopt;
 }
@@ -145,13 +145,15 @@ std::vector<const EntryState*> GameState::Drifted() const {
 
 // ---------------------------------------------------------------- words
 
+std::string SourceName(const Loaded& l) { return l.entryIsOwnModel ? l.entryName + " (own model)" : l.entryName; }
+
 namespace {
 std::string Whose(const Loaded& l, const EntryState& e, const std::string& kind) {
     switch (l.origin) {
         case Origin::Own:
             return e.sName + "'s own " + kind;
         case Origin::Entry:
-            return l.entryName + "'s " + kind;
+            return SourceName(l) + "'s " + kind;
         case Origin::Other:
             return (kind == "model" ? "a model" : kind) + " of no catalogue entry";
         case Origin::Nothing:
@@ -164,7 +166,7 @@ std::string Short(const Loaded& l, const EntryState& e) {
         case Origin::Own:
             return e.sName;
         case Origin::Entry:
-            return l.entryName;
+            return SourceName(l);
         case Origin::Other:
             return "*";
         case Origin::Nothing:
@@ -182,7 +184,7 @@ std::string DescribeState(const EntryState& e) {
                 text = "The game loads " + e.sName + "'s own model and textures.";
                 break;
             case Origin::Entry:
-                text = "The game loads " + e.model.entryName + "'s model and textures for " + e.sName + ".";
+                text = "The game loads " + SourceName(e.model) + "'s model and textures for " + e.sName + ".";
                 break;
             case Origin::Other:
                 text = "The game loads a model and textures of no catalogue entry for " + e.sName + ".";
@@ -282,6 +284,7 @@ private:
 struct CatalogueFile {
     const clsModel* entry = nullptr;
     bool head = false;
+    bool ownModel = false;
     std::string path;
     std::int64_t size = 0, time = 0;
     std::int32_t sectors = 0;
@@ -320,7 +323,7 @@ std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, bool head, con
 }  // namespace
 
 GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollection& models,
-                        const ModelCollection& heads, CatalogueDigests* digests) {
+                        const ModelCollection& heads, CatalogueDigests* digests, const ModelCollection* ownModels) {
     GameState state;
     if (!game) return state;
     CatalogueDigests local;
@@ -340,11 +343,13 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
     struct Files {
         std::optional<CatalogueFile> dff, txd;
     };
-    std::vector<Files> files;  // models, then heads, in catalogue order
+    std::vector<Files> files;  // models, then heads, in catalogue order, then own models
     std::map<std::pair<bool, std::int32_t>, std::vector<const CatalogueFile*>> bySize;  // (model?, sectors)
-    const std::size_t total = models.Count() + heads.Count();
+    const ModelCollection noOwn;
+    const ModelCollection& ownList = ownModels ? *ownModels : noOwn;
+    const std::size_t total = models.Count() + heads.Count() + ownList.Count();
     files.reserve(total);
-    for (const auto* list : {&models, &heads}) {
+    for (const auto* list : {&models, &heads, &ownList}) {
         const bool head = list == &heads;
         for (const auto& item : *list) {
             const clsModel& m = item.value;
@@ -354,6 +359,10 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
             if (!fs::is_directory(folder, ec)) folder = ResolveCase(folder);
             for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) listing.push_back(*it);
             files.push_back({FindCatalogueFile(m, head, listing, ".dff"), FindCatalogueFile(m, head, listing, ".txd")});
+            if (list == &ownList) {
+                if (files.back().dff) files.back().dff->ownModel = true;
+                if (files.back().txd) files.back().txd->ownModel = true;
+            }
         }
     }
     for (const Files& f : files) {
@@ -389,6 +398,7 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
             l.entryName = c->entry->sName;
             l.entryFullName = c->entry->sFullName;
             l.entryIsHead = c->head;
+            l.entryIsOwnModel = c->ownModel;
             return l;
         }
         return l;

@@ -27,6 +27,7 @@ struct Loaded {
     // Origin::Entry: the catalogue entry whose file it is.
     std::string entryId, entryName, entryFullName;
     bool entryIsHead = false;
+    bool entryIsOwnModel = false;  // the entry is one of the user's own models
     bool inTxdArchive = false;  // taken from models\txd (else models\gta3)
     int record = -1;            // its record in that archive's directory
     std::int32_t sectors = 0;
@@ -61,6 +62,7 @@ struct EntryState {
     struct Source {
         std::string id, name;
         bool head = false;
+        bool ownModel = false;  // one of the user's own models
     };
     std::optional<Source> RepairSource() const;
 };
@@ -93,10 +95,16 @@ private:
 };
 
 // Reads both directories and, where sizes match a catalogue file, the bytes.
+// `ownModels` (the user's library of own models, see ownmodel.h) are sources
+// as catalogue entries are, named with " (own model)".
 // Throws kerb::Error when gta3's directory or data file cannot be read.
 GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollection& models,
                         const ModelCollection& heads,
-                        CatalogueDigests* digests = nullptr);
+                        CatalogueDigests* digests = nullptr, const ModelCollection* ownModels = nullptr);
+
+// The name of the entry a Loaded of Origin::Entry comes from: "Army", or
+// "My Cop (own model)" for an own model.
+std::string SourceName(const Loaded& l);
 
 // The digest used for every comparison of bytes (64-bit).
 std::uint64_t Digest(const char* data, std::size_t length);

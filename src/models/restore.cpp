@@ -101,12 +101,14 @@ BatchResult RestoreAll(const GameFolder& game, const ModelCollection& models, co
 }
 
 BatchResult RepairDrift(const GameFolder& game, const ModelCollection& models, const ModelCollection& heads,
-                        const GameState& state) {
+                        const GameState& state, const ModelCollection* ownModels) {
     return RunBatch(state.Drifted(), [&](const EntryState& e, BatchItem& item) {
         SwitchResult r;
         const clsModel* target = Of(models, heads, e);
         const auto source = e.RepairSource();
-        const clsModel* replacement = source ? ById(source->head ? heads : models, source->id) : nullptr;
+        const clsModel* replacement = nullptr;
+        if (source && source->ownModel) replacement = ownModels ? ById(*ownModels, source->id) : nullptr;
+        else if (source) replacement = ById(source->head ? heads : models, source->id);
         if (!target) {
             item.why = "it is no longer in the catalogue";
             return r;
@@ -127,7 +129,7 @@ std::string DriftQuestion(const GameState& state) {
     for (const EntryState* e : state.Drifted()) {
         text += "\r\n" + e->sFullName + ": " + DescribeState(*e);
         if (auto source = e->RepairSource()) {
-            const bool own = source->id == e->sId && source->head == e->head;
+            const bool own = source->id == e->sId && source->head == e->head && !source->ownModel;
             text += " A repair puts " + (own ? std::string("its own") : source->name + "'s") +
                     " textures into txd.img and gta3.img.";
         } else {

@@ -37,9 +37,10 @@ BatchResult RestoreAll(const GameFolder& game, const ModelCollection& models, co
                        const GameState& state);
 
 // Puts the repair source's texture dictionary (EntryState::RepairSource) into
-// both archives for every drifted entry.
+// both archives for every drifted entry; a source that is an own model is
+// found in `ownModels`.
 BatchResult RepairDrift(const GameFolder& game, const ModelCollection& models, const ModelCollection& heads,
-                        const GameState& state);
+                        const GameState& state, const ModelCollection* ownModels = nullptr);
 
 // The question asked at start-up when entries have drifted (CR LF between lines).
 std::string DriftQuestion(const GameState& state);

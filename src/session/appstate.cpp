@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "models/ownmodel.h"
 #include "peddata/check.h"
 
 namespace kerb {
@@ -16,6 +17,7 @@ void LoadCollections(AppState& state) {
     // A second run discards everything the first one loaded.
     state.colModels = {};
     state.colHeads = {};
+    state.colOwnModels = {};
     state.colPedStats = {};
     state.colPedBehaviors = {};
     state.colPedGroups = {};
@@ -30,6 +32,7 @@ void LoadCollections(AppState& state) {
 
     LoadModels(state.install, state.colModels, state.problems);
     LoadHeads(state.install, state.colHeads, state.problems);
+    LoadOwnModels(state.ownLibrary, state.colOwnModels, state.problems);
     LoadPedStats(game, state.colPedStats, state.problems);
     LoadPedBehaviors(state.install, game, state.colThreatAvoidNames, state.colPedBehaviors, state.problems);
     LoadPedGroups(state.install, game, state.colGroupPedNames, state.colPedGroups, state.problems);
@@ -61,7 +64,7 @@ Problems NewProblems(const Problems& before, const Problems& after) {
 void ReadState(AppState& state) {
     state.gameStateError.clear();
     try {
-        state.game = ReadGameState(state.gameFolder, state.colModels, state.colHeads, &state.digests);
+        state.game = ReadGameState(state.gameFolder, state.colModels, state.colHeads, &state.digests, &state.colOwnModels);
     } catch (const std::exception& e) {
         state.game = {};
         state.gameStateError = e.what();

@@ -2,6 +2,7 @@
 // The application's state: the installation, the game folder, the settings
 // and the nine collections, created by the front end and passed by reference to
 // the loaders, savers and tabs.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,10 @@ struct AppState {
 
     ModelCollection colModels;
     ModelCollection colHeads;
+    // The user's library of own models (models/ownmodel.h): its folder (empty
+    // for none) and its entries, loaded with the catalogue.
+    std::filesystem::path ownLibrary;
+    ModelCollection colOwnModels;
     PedStatCollection colPedStats;
     PedBehaviorCollection colPedBehaviors;
     PedGroupCollection colPedGroups;

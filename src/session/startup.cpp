@@ -74,7 +74,7 @@ StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui
         if (!state.gameStateError.empty()) {
             ui.Message("Error", "What the game loads could not be read:\r\n" + state.gameStateError);
         } else if (state.gameFolder && !state.game.Drifted().empty() && ui.OfferRepair("Repair", DriftQuestion(state.game))) {
-            const BatchResult r = RepairDrift(*state.gameFolder, state.colModels, state.colHeads, state.game);
+            const BatchResult r = RepairDrift(*state.gameFolder, state.colModels, state.colHeads, state.game, &state.colOwnModels);
             ReadState(state);
             ui.ShowState();
             ui.Message(r.Complete() ? "Success!" : "Error", r.Describe("Repaired", "Not repaired"));

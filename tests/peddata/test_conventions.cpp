@@ -225,7 +225,9 @@ TEST_P(EveryFormat, ASaveWithoutAChangeWritesNothing) {
     game.WriteGame(format.file, original);
     format.load(game.folders, c, problems);
     const auto path = game.GameData() / format.file;
-    const auto stamp = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    // Whole seconds: every file system keeps those exactly.
+    const std::filesystem::file_time_type stamp = std::chrono::time_point_cast<std::chrono::seconds>(
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     std::filesystem::last_write_time(path, stamp);
     std::vector<std::string> steps;
     {

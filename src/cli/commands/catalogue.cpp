@@ -45,7 +45,7 @@ int SwitchOrRestore(Context& cx, bool restore) {
     const std::size_t first = head ? 1 : 0;
     const GameFolder& game = cx.Game();
     const ModelCollection& c = head ? cx.state.colHeads : cx.state.colModels;
-    cx.NeedData(head ? "heads" : "models", c.Empty());
+    cx.NeedData(std::string(head ? Installation::kHeadsName : Installation::kModelsName), c.Empty());
     const clsModel& target = FindEntry(c, cx.args[first], head);
     const clsModel& replacement = restore ? target : FindEntry(c, cx.args[first + 1], head);
     if (cx.state.install.ExtractionNeeded()) {

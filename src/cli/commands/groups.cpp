@@ -26,7 +26,7 @@ int Run(Context& cx) {
     auto it = values.find("sPeds");
     std::vector<std::string> names = SplitList("sPeds", it->second);
     if (names.size() != 8) throw UsageError{"sPeds needs eight names, got " + std::to_string(names.size()) + "."};
-    cx.NeedData("models", s.colGroupPedNames.Empty());
+    cx.NeedData(std::string(Installation::kModelsName), s.colGroupPedNames.Empty());
     std::array<std::string, 8> peds;
     for (std::size_t k = 0; k < 8; ++k) {
         const std::string* listed = s.colGroupPedNames.Find(names[k]);

@@ -5,7 +5,7 @@ namespace kerb::cli {
 
 namespace {
 int Run(Context& cx) {
-    cx.NeedData("heads", cx.state.colHeads.Empty());
+    cx.NeedData(std::string(Installation::kHeadsName), cx.state.colHeads.Empty());
     ListCatalogue(cx.out, cx.state.colHeads);
     return kExitDone;
 }

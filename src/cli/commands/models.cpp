@@ -5,7 +5,7 @@ namespace kerb::cli {
 
 namespace {
 int Run(Context& cx) {
-    cx.NeedData("models", cx.state.colModels.Empty());
+    cx.NeedData(std::string(Installation::kModelsName), cx.state.colModels.Empty());
     ListCatalogue(cx.out, cx.state.colModels);
     return kExitDone;
 }
