@@ -12,6 +12,7 @@
 #include "archive/archive.h"
 #include "archive/dirrecord.h"
 #include "archive/entryname.h"
+#include "core/faults.h"
 #include "core/gamelock.h"
 #include "core/paths.h"
 #include "core/platform.h"
@@ -259,6 +260,7 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
     // Every file is on the disk before the marker that says they all are: a
     // power cut must not leave a marker over files that never reached it.
     std::set<fs::path> syncedFolders;
+    if (!unsynced.empty()) faults::Check("extract.sync", unsynced.front().parent_path());
     for (const fs::path& file : unsynced) {
         if (auto ec = platform::SyncFile(file))
             throw Error("Could not flush " + PathText(file) + " to the disk: " + platform::Reason(ec) + ".");

@@ -7,6 +7,7 @@
 #include "cli/options.h"
 #include "cli/words.h"
 #include "core/error.h"
+#include "core/gamelock.h"
 #include "core/paths.h"
 #include "core/textfile.h"
 
@@ -45,6 +46,13 @@ std::string UsageText() {
 
 int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const std::string& exeFolder,
         std::ostream& out, std::ostream& err, bool errIsTerminal) {
+    // A second writer of the same game waits a short while; the user hears why.
+    struct Notice {
+        explicit Notice(std::ostream& err) {
+            WriterLock::SetWaitNotice([&err](const std::string& text) { err << text << "\n" << std::flush; });
+        }
+        ~Notice() { WriterLock::SetWaitNotice(nullptr); }
+    } notice(err);
     try {
         const Options o = ParseOptions(args);
         if (o.command == "-h" || o.command == "--help" || o.command == "help") {

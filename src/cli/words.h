@@ -20,6 +20,10 @@ inline constexpr const char* kNeedGamePath = "Please go in the options and speci
 
 // Message texts use CR LF between lines; a terminal wants LF.
 std::string ForTerminal(std::string text);
+// Text that came from a game file (an archive's names) as a terminal may show
+// it: control characters, C1 ones included, as \xNN, so a name can neither
+// forge a line of a listing nor send the terminal an escape sequence.
+std::string TerminalSafe(std::string_view text);
 
 std::string Yes(bool b);
 std::string Join(const std::vector<std::string>& items, std::string_view sep);

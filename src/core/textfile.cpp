@@ -109,11 +109,15 @@ void RemoveStaleWorkFiles(const fs::path& folder, const std::string& fileName) {
         const std::string entry = it->path().filename().string();
         if (!entry.starts_with("TEMP")) continue;
         const auto pid = WorkFileProcess(entry, fileName);
-        if (pid && (*pid < 0 || static_cast<std::uint64_t>(*pid) == platform::ProcessId() ||
-                    platform::ProcessAlive(static_cast<std::uint64_t>(*pid))))
-            continue;
+        if (pid && *pid < 0) continue;
         std::error_code e2;
-        if (!fs::is_directory(it->symlink_status(e2))) stale.push_back(it->path());
+        const fs::file_status st = it->symlink_status(e2);
+        // A work file is never a link: one of that name was planted.
+        const bool planted = fs::is_symlink(st);
+        if (!planted && pid && (static_cast<std::uint64_t>(*pid) == platform::ProcessId() ||
+                                platform::ProcessAlive(static_cast<std::uint64_t>(*pid))))
+            continue;
+        if (!fs::is_directory(st)) stale.push_back(it->path());
     }
     for (const auto& p : stale) fs::remove(p, ec);
 }
@@ -189,6 +193,7 @@ void WriteWholeOrNothing(const fs::path& target, std::string_view content, Links
             if (auto e = w.out->TakeModeAndGroupOf(real)) Fail(name, "the work file could not take the file's permissions", e);
         faults::Check("replace.write", work);
         if (auto e = w.out->Write(content)) Fail(name, "writing the work file failed", e);
+        faults::Check("replace.sync", work);
         if (auto e = w.out->Sync()) Fail(name, "the work file could not be flushed to the disk", e);
         if (auto e = w.out->Close()) Fail(name, "closing the work file failed", e);
         faults::Check("replace.rename", real);

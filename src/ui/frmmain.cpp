@@ -114,13 +114,19 @@ void frmMain::BuildMenus() {
 void frmMain::BuildTabs() {
     tabs_ = new MultiRowTabs(kTabsPerRow, Scale().Y(kTabRowHeight), centralWidget());
     Place(tabs_, "tabMain", kTabsLeft, kTabsTop, kTabsWidth, kTabsHeight);
+    // Each page fills its own lists from the state, in this order.
+    auto* models = new TabModels(state_, prompter_, *previews_, tabs_);
+    auto* heads = new TabHeads(state_, prompter_, *previews_, tabs_);
+    auto* pedStats = new TabPedStats(state_, prompter_, tabs_);
+    auto* pedBehaviors = new TabPedBehaviors(state_, prompter_, tabs_);
+    auto* pedGroups = new TabPedGroups(state_, prompter_, tabs_);
+    auto* pedGeneral = new TabPedGeneral(state_, prompter_, tabs_);
+    fills_ = {[models] { models->Fill(); },         [heads] { heads->Fill(); },
+              [pedStats] { pedStats->Fill(); },     [pedBehaviors] { pedBehaviors->Fill(); },
+              [pedGroups] { pedGroups->Fill(); },   [pedGeneral] { pedGeneral->Fill(); }};
     const std::pair<QWidget*, const char*> pages[] = {
-        {new TabModels(state_, prompter_, *previews_, tabs_), "Models"},
-        {new TabHeads(state_, prompter_, *previews_, tabs_), "Heads"},
-        {new TabPedStats(state_, prompter_, tabs_), "Ped Stats"},
-        {new TabPedBehaviors(state_, prompter_, tabs_), "Ped Behaviors"},
-        {new TabPedGroups(state_, prompter_, tabs_), "Ped Groups"},
-        {new TabPedGeneral(state_, prompter_, tabs_), "Ped General Info"},
+        {models, "Models"},         {heads, "Heads"},           {pedStats, "Ped Stats"},
+        {pedBehaviors, "Ped Behaviors"}, {pedGroups, "Ped Groups"}, {pedGeneral, "Ped General Info"},
     };
     for (const auto& [page, title] : pages) {
         // Each page covers the whole tab control.
@@ -130,26 +136,6 @@ void frmMain::BuildTabs() {
     tabs_->SetCurrentIndex(0);
 }
 
-namespace {
-template <class T>
-void AddIds(QComboBox* box, const KeyedCollection<T>& col) {
-    if (!box) return;
-    for (const auto& item : col) InsertSorted(box, Q(item.value.sId));
-}
-void AddTexts(QComboBox* box, const TextCollection& col) {
-    if (!box) return;
-    for (const auto& item : col) InsertSorted(box, Q(item.value));
-}
-void AddFullNames(QComboBox* box, const ModelCollection& col) {
-    if (!box) return;
-    for (const auto& item : col) InsertSorted(box, Q(item.value.sFullName));
-}
-// Selecting the first entry runs the list's handler, as a user's choice would.
-void SelectFirstIfMoreThan(QComboBox* box, int threshold) {
-    if (box && box->count() > threshold) box->setCurrentIndex(0);
-}
-}  // namespace
-
 void frmMain::DrawAllPreviews() {
     std::vector<clsModel> entries;
     for (const ModelCollection* col : {&state_.colModels, &state_.colHeads})
@@ -158,53 +144,7 @@ void frmMain::DrawAllPreviews() {
 }
 
 void frmMain::FillLists() {
-    auto combo = [this](const QString& name) { return findChild<QComboBox*>(name); };
-    QComboBox* toReplace = combo(QStringLiteral("cmbToReplace"));
-    QComboBox* replaceWith = combo(QStringLiteral("cmbReplaceWith"));
-    AddFullNames(toReplace, state_.colModels);
-    AddFullNames(replaceWith, state_.colModels);
-    SelectFirstIfMoreThan(toReplace, 1);
-    SelectFirstIfMoreThan(replaceWith, 1);
-
-    QComboBox* headToReplace = combo(QStringLiteral("cmbHeadToReplace"));
-    QComboBox* headReplaceWith = combo(QStringLiteral("cmbHeadReplaceWith"));
-    AddFullNames(headToReplace, state_.colHeads);
-    AddFullNames(headReplaceWith, state_.colHeads);
-    SelectFirstIfMoreThan(headToReplace, 1);
-    SelectFirstIfMoreThan(headReplaceWith, 1);
-
-    QComboBox* pedStat = combo(QStringLiteral("cmbPedStat"));
-    QComboBox* pedDefaultStat = combo(QStringLiteral("cmbPedDefaultStat"));
-    AddIds(pedStat, state_.colPedStats);
-    AddIds(pedDefaultStat, state_.colPedStats);
-    SelectFirstIfMoreThan(pedStat, 1);
-
-    QComboBox* pedBehavior = combo(QStringLiteral("cmbPedBehavior"));
-    AddIds(pedBehavior, state_.colPedBehaviors);
-    SelectFirstIfMoreThan(pedBehavior, 1);
-
-    QComboBox* pedGroup = combo(QStringLiteral("cmbPedGroup"));
-    AddIds(pedGroup, state_.colPedGroups);
-
-    for (int i = 0; i < 8; ++i) {
-        QComboBox* member = combo(QStringLiteral("cmbPedInGroup(%1)").arg(i));
-        AddTexts(member, state_.colGroupPedNames);
-    }
-    for (int i = 0; i < 8; ++i) SelectFirstIfMoreThan(combo(QStringLiteral("cmbPedInGroup(%1)").arg(i)), 0);
-
-    // The group's handler sets the eight member lists, so it runs after they are filled.
-    SelectFirstIfMoreThan(pedGroup, 1);
-    SelectFirstIfMoreThan(pedDefaultStat, 0);
-
-    QComboBox* pedDefaultAnim = combo(QStringLiteral("cmbPedDefaultAnim"));
-    AddTexts(pedDefaultAnim, state_.colWalkStyles);
-    SelectFirstIfMoreThan(pedDefaultAnim, 0);
-
-    // Its handler sets the statistics type and the walking style, filled above.
-    QComboBox* pedDefault = combo(QStringLiteral("cmbPedDefault"));
-    AddIds(pedDefault, state_.colPedDefaults);
-    SelectFirstIfMoreThan(pedDefault, 0);
-
+    for (const auto& fill : fills_) fill();
     DrawAllPreviews();
 }
 

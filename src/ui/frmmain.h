@@ -84,6 +84,7 @@ private:
     std::string dataFolderNote_;
     MultiRowTabs* tabs_ = nullptr;
     PreviewCache* previews_ = nullptr;
+    std::vector<std::function<void()>> fills_;  // each page's Fill, in FillLists' order
     bool unloaded_ = false;
 };
 

@@ -48,4 +48,18 @@ int IndexOfExact(const QComboBox* box, const QString& text) {
     return -1;
 }
 
+void AddTexts(QComboBox* box, const TextCollection& col) {
+    if (!box) return;
+    for (const auto& item : col) InsertSorted(box, Q(item.value));
+}
+
+void AddFullNames(QComboBox* box, const ModelCollection& col) {
+    if (!box) return;
+    for (const auto& item : col) InsertSorted(box, Q(item.value.sFullName));
+}
+
+void SelectFirstIfMoreThan(QComboBox* box, int threshold) {
+    if (box && box->count() > threshold) box->setCurrentIndex(0);
+}
+
 }  // namespace kerb::ui

@@ -5,6 +5,10 @@
 #include <QListWidget>
 #include <QString>
 
+#include "core/keyed_collection.h"
+#include "models/catalogue.h"
+#include "ui/qtext.h"
+
 namespace kerb::ui {
 
 bool SortsBefore(const QString& a, const QString& b);
@@ -13,5 +17,16 @@ int InsertSorted(QComboBox* box, const QString& text);
 int InsertSorted(QListWidget* list, const QString& text);
 // First entry equal to `text` exactly (case counts); -1 when none.
 int IndexOfExact(const QComboBox* box, const QString& text);
+
+// A collection into a list: the records' ids, the texts, the catalogue's list texts.
+template <class T>
+void AddIds(QComboBox* box, const KeyedCollection<T>& col) {
+    if (!box) return;
+    for (const auto& item : col) InsertSorted(box, Q(item.value.sId));
+}
+void AddTexts(QComboBox* box, const TextCollection& col);
+void AddFullNames(QComboBox* box, const ModelCollection& col);
+// Selecting the first entry runs the list's handler, as a user's choice would.
+void SelectFirstIfMoreThan(QComboBox* box, int threshold);
 
 }  // namespace kerb::ui

@@ -6,6 +6,7 @@
 
 #include "ui/controls.h"
 #include "ui/gamestateview.h"
+#include "ui/sortedlist.h"
 #include "ui/switchclick.h"
 #include "ui/tab_models.h"
 
@@ -52,6 +53,16 @@ void TabHeads::ShowPreview(QComboBox* list, QLabel* picture) {
     } catch (const std::exception& e) {
         prompter_.Message("Error", e.what());
     }
+}
+
+void TabHeads::Fill() {
+    auto combo = [this](const QString& name) { return findChild<QComboBox*>(name); };
+    QComboBox* headToReplace = combo(QStringLiteral("cmbHeadToReplace"));
+    QComboBox* headReplaceWith = combo(QStringLiteral("cmbHeadReplaceWith"));
+    AddFullNames(headToReplace, state_.colHeads);
+    AddFullNames(headReplaceWith, state_.colHeads);
+    SelectFirstIfMoreThan(headToReplace, 1);
+    SelectFirstIfMoreThan(headReplaceWith, 1);
 }
 
 }  // namespace kerb::ui

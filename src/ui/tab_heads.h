@@ -15,6 +15,8 @@ class TabHeads : public QWidget {
     Q_OBJECT
 public:
     TabHeads(AppState& state, IPrompter& prompter, PreviewCache& previews, QWidget* parent = nullptr);
+    // Puts the loaded collections into this page's lists and selects as start-up does.
+    void Fill();
 
 private:
     void ShowPreview(QComboBox* list, QLabel* picture);

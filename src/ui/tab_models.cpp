@@ -7,6 +7,7 @@
 #include "ui/controls.h"
 #include "ui/gamestateview.h"
 #include "ui/qtext.h"
+#include "ui/sortedlist.h"
 #include "ui/switchclick.h"
 
 namespace kerb::ui {
@@ -65,6 +66,16 @@ void TabModels::ShowPreview(QComboBox* list, QLabel* picture) {
     } catch (const std::exception& e) {
         prompter_.Message("Error", e.what());
     }
+}
+
+void TabModels::Fill() {
+    auto combo = [this](const QString& name) { return findChild<QComboBox*>(name); };
+    QComboBox* toReplace = combo(QStringLiteral("cmbToReplace"));
+    QComboBox* replaceWith = combo(QStringLiteral("cmbReplaceWith"));
+    AddFullNames(toReplace, state_.colModels);
+    AddFullNames(replaceWith, state_.colModels);
+    SelectFirstIfMoreThan(toReplace, 1);
+    SelectFirstIfMoreThan(replaceWith, 1);
 }
 
 }  // namespace kerb::ui

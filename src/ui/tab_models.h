@@ -18,6 +18,8 @@ class TabModels : public QWidget {
     Q_OBJECT
 public:
     TabModels(AppState& state, IPrompter& prompter, PreviewCache& previews, QWidget* parent = nullptr);
+    // Puts the loaded collections into this page's lists and selects as start-up does.
+    void Fill();
 
 private:
     void ShowPreview(QComboBox* list, QLabel* picture);

@@ -141,4 +141,11 @@ void TabPedBehaviors::OnApply() {
     });
 }
 
+void TabPedBehaviors::Fill() {
+    auto combo = [this](const QString& name) { return findChild<QComboBox*>(name); };
+    QComboBox* pedBehavior = combo(QStringLiteral("cmbPedBehavior"));
+    AddIds(pedBehavior, state_.colPedBehaviors);
+    SelectFirstIfMoreThan(pedBehavior, 1);
+}
+
 }  // namespace kerb::ui

@@ -16,6 +16,8 @@ class TabPedBehaviors : public QWidget {
     Q_OBJECT
 public:
     TabPedBehaviors(kerb::AppState& state, kerb::IPrompter& prompter, QWidget* parent = nullptr);
+    // Puts the loaded collections into this page's lists and selects as start-up does.
+    void Fill();
 
     void ShowPedBehavior(const kerb::clsPedBehavior& record);
 

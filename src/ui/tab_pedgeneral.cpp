@@ -8,6 +8,7 @@
 #include "ui/busy.h"
 #include "ui/checkgame.h"
 #include "ui/qtext.h"
+#include "ui/sortedlist.h"
 #include "ui/tab_pedshared.h"
 
 namespace kerb::ui {
@@ -85,6 +86,20 @@ void TabPedGeneral::OnApply() {
         edited.nCarCanDrive = MaskFromCarBoxes(ticked);
         SaveAndCheck(state_, prompter_, [&] { SavePedDefault(state_.dataGameFolder, state_.colPedDefaults, name, edited); });
     });
+}
+
+void TabPedGeneral::Fill() {
+    auto combo = [this](const QString& name) { return findChild<QComboBox*>(name); };
+    QComboBox* pedDefaultStat = combo(QStringLiteral("cmbPedDefaultStat"));
+    AddIds(pedDefaultStat, state_.colPedStats);
+    SelectFirstIfMoreThan(pedDefaultStat, 0);
+    QComboBox* pedDefaultAnim = combo(QStringLiteral("cmbPedDefaultAnim"));
+    AddTexts(pedDefaultAnim, state_.colWalkStyles);
+    SelectFirstIfMoreThan(pedDefaultAnim, 0);
+    // Its handler sets the statistics type and the walking style, filled above.
+    QComboBox* pedDefault = combo(QStringLiteral("cmbPedDefault"));
+    AddIds(pedDefault, state_.colPedDefaults);
+    SelectFirstIfMoreThan(pedDefault, 0);
 }
 
 }  // namespace kerb::ui

@@ -16,6 +16,8 @@ class TabPedGeneral : public QWidget {
     Q_OBJECT
 public:
     TabPedGeneral(kerb::AppState& state, kerb::IPrompter& prompter, QWidget* parent = nullptr);
+    // Puts the loaded collections into this page's lists and selects as start-up does.
+    void Fill();
 
     void ShowPedDefault(const kerb::clsPedDefault& record);
 

@@ -8,6 +8,7 @@
 #include "ui/busy.h"
 #include "ui/checkgame.h"
 #include "ui/qtext.h"
+#include "ui/sortedlist.h"
 #include "ui/tab_pedshared.h"
 
 namespace kerb::ui {
@@ -88,6 +89,16 @@ void TabPedGroups::OnApply() {
         for (std::size_t k = 0; k < 8; ++k) edited.sPeds[k] = Chosen(members_[k], edited.sPeds[k]);
         SaveAndCheck(state_, prompter_, [&] { SavePedGroup(state_.dataGameFolder, state_.colPedGroups, name, edited); });
     });
+}
+
+void TabPedGroups::Fill() {
+    auto combo = [this](const QString& name) { return findChild<QComboBox*>(name); };
+    QComboBox* pedGroup = combo(QStringLiteral("cmbPedGroup"));
+    AddIds(pedGroup, state_.colPedGroups);
+    for (int i = 0; i < 8; ++i) AddTexts(combo(QStringLiteral("cmbPedInGroup(%1)").arg(i)), state_.colGroupPedNames);
+    for (int i = 0; i < 8; ++i) SelectFirstIfMoreThan(combo(QStringLiteral("cmbPedInGroup(%1)").arg(i)), 0);
+    // The group's handler sets the eight member lists, so it runs after they are filled.
+    SelectFirstIfMoreThan(pedGroup, 1);
 }
 
 }  // namespace kerb::ui

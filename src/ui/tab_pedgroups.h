@@ -15,6 +15,8 @@ class TabPedGroups : public QWidget {
     Q_OBJECT
 public:
     TabPedGroups(kerb::AppState& state, kerb::IPrompter& prompter, QWidget* parent = nullptr);
+    // Puts the loaded collections into this page's lists and selects as start-up does.
+    void Fill();
 
     void ShowPedGroup(const kerb::clsPedGroup& group);
 

@@ -9,6 +9,7 @@
 #include "ui/busy.h"
 #include "ui/checkgame.h"
 #include "ui/qtext.h"
+#include "ui/sortedlist.h"
 #include "ui/tab_pedshared.h"
 
 namespace kerb::ui {
@@ -138,6 +139,13 @@ void TabPedStats::OnApply() {
         // Only what changed is written; on failure the record keeps what the file holds.
         SaveAndCheck(state_, prompter_, [&] { SavePedStat(state_.dataGameFolder, state_.colPedStats, name, edited); });
     });
+}
+
+void TabPedStats::Fill() {
+    auto combo = [this](const QString& name) { return findChild<QComboBox*>(name); };
+    QComboBox* pedStat = combo(QStringLiteral("cmbPedStat"));
+    AddIds(pedStat, state_.colPedStats);
+    SelectFirstIfMoreThan(pedStat, 1);
 }
 
 }  // namespace kerb::ui

@@ -17,6 +17,8 @@ class TabPedStats : public QWidget {
     Q_OBJECT
 public:
     TabPedStats(kerb::AppState& state, kerb::IPrompter& prompter, QWidget* parent = nullptr);
+    // Puts the loaded collections into this page's lists and selects as start-up does.
+    void Fill();
 
     void ShowPedStat(const kerb::clsPedStat& record);
 

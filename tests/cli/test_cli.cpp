@@ -4,13 +4,16 @@
 // game would load afterwards.
 #include <gtest/gtest.h>
 
+#ifdef KERB_TEST_PROGRAMS  // starting the built program: Qt's process class, POSIX shells
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
+#endif
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -60,7 +63,11 @@ public:
         static int argc = 1;
         static char name[] = "test_cli";
         static char* argv[] = {name, nullptr};
+#ifdef KERB_TEST_PROGRAMS
         if (!QCoreApplication::instance()) app_ = new QCoreApplication(argc, argv);
+#else
+        (void)argv;
+#endif
 
         root_ = kerb::testing::UniqueTempPath("kerb-cli");
         fs::create_directories(root_ / "config");
@@ -77,8 +84,10 @@ public:
     static void TearDownTestSuite() {
         std::error_code ec;
         fs::remove_all(root_, ec);
+#ifdef KERB_TEST_PROGRAMS
         delete app_;
         app_ = nullptr;
+#endif
     }
 
     void SetUp() override {
@@ -103,6 +112,7 @@ public:
         r.err = err.str();
         return r;
     }
+#ifdef KERB_TEST_PROGRAMS
     // The built executable with the given words and a settings store of the
     // test's own (empty).
     static Result RunExe(const std::vector<std::string>& args) { return RunProgram(KERB_BIN_DIR "/kerbwright-cli", args); }
@@ -130,6 +140,7 @@ public:
                                    "--game", kerb::PathText(game_), "--install", kerb::PathText(install_)});
         return RunProgram("/bin/bash", args);
     }
+#endif
     // With --game and --install pointing at this test's copies.
     std::vector<std::string> Words(std::vector<std::string> args) const {
         args.insert(args.begin(), {"--game", kerb::PathText(game_), "--install", kerb::PathText(install_)});
@@ -160,12 +171,16 @@ public:
         return s;
     }
 
+#ifdef KERB_TEST_PROGRAMS
     static QCoreApplication* app_;
+#endif
     static fs::path root_;
     fs::path dir_, game_, install_;
 };
 
+#ifdef KERB_TEST_PROGRAMS
 QCoreApplication* CliTest::app_ = nullptr;
+#endif
 fs::path CliTest::root_;
 
 // ---------------------------------------------------------------- read commands
@@ -231,6 +246,7 @@ TEST_F(CliTest, ExtractFillsTheCatalogueOnceWithProgress) {
 }
 
 // On a terminal the progress is one line that each caption rewrites in place.
+#ifdef KERB_TEST_PROGRAMS
 TEST_F(CliTest, ExtractOnATerminalRewritesOneLine) {
 #ifdef _WIN32
     GTEST_SKIP() << "runs the program on a pseudo-terminal through script(1)";
@@ -278,6 +294,7 @@ TEST_F(CliTest, ExtractOnATerminalRewritesOneLine) {
     EXPECT_TRUE(written) << seen;
 #endif
 }
+#endif
 
 TEST_F(CliTest, AGameNeverStartedIsExtractedAndSwitchedWithoutTxdImg) {
     fs::remove_all(install_);
@@ -323,6 +340,49 @@ TEST_F(CliTest, CatalogueListsAreSortedLikeTheWindowsLists) {
     }
     // The display name is model.des's first field, quotes and all rules applied.
     EXPECT_NE(Run({"models"}).out.find("army\tSoldier   [army]\n"), std::string::npos);
+}
+
+// A catalogue the archive cannot fill is a failed first run: exit 1 with the list.
+TEST_F(CliTest, AnIncompleteExtractionExitsWithOneAndListsWhatIsMissing) {
+    fs::remove_all(install_);
+    CopyTree(root_ / "install-new", install_);
+    kerb::testing::WriteFile(install_ / "data" / "models" / "nosuch" / "model.des", "No such ped\r\n");
+    Result r = Run({"extract"});
+    EXPECT_EQ(r.rc, 1) << r.err;
+    EXPECT_NE(r.err.find("The catalogue is incomplete: 2 files"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nosuch.dff"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("nosuch.txd"), std::string::npos) << r.err;
+}
+
+// Names come from the archive: a line feed cannot forge a listing line, an
+// escape sequence never reaches the terminal.
+TEST_F(CliTest, NamesFromTheArchiveArePrintedWithControlCharactersEscaped) {
+    std::string record(32, '\0');
+    record[0] = 1;  // sector 1, one sector
+    record[4] = 1;
+    const std::string name = "a\nb\x1b[2Jc\x9b.dff";
+    record.replace(8, name.size(), name);
+    {
+        std::ofstream dir(DataFile(game_, "").parent_path().parent_path() / "models" / "gta3.dir",
+                          std::ios::binary | std::ios::app);
+        dir << record;
+    }
+    Result r = Run({"img", "gta3"});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    const std::string last = Lines(r.out).back();
+    EXPECT_NE(last.find("a\\x0Ab\\x1B[2Jc\\x9B.dff"), std::string::npos) << last;
+    for (char c : r.out) EXPECT_TRUE(c == '\n' || c == '\t' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+}
+
+// One data file far beyond what the game reads makes neither info nor a switch fail.
+TEST_F(CliTest, AnOversizedDataFileDoesNotStopInfoOrASwitch) {
+    fs::resize_file(DataFile(game_, "pedstats.dat"), 64u << 20);
+    Result info = Run({"info"});
+    EXPECT_EQ(info.rc, 0) << info.err;
+    EXPECT_NE(info.err.find("pedstats.dat"), std::string::npos) << "the file is reported: " << info.err;
+    Result sw = Run({"switch", "cop", "army"});
+    EXPECT_EQ(sw.rc, 0) << sw.err;
+    EXPECT_EQ(sw.out, "Switch successfull\n");
 }
 
 TEST_F(CliTest, ImgListsTheDirectoryInItsOrder) {
@@ -637,6 +697,7 @@ TEST_F(CliTest, LoaderProblemsAreWarningsUnlessTheCommandNeedsThatData) {
 }
 
 // A save that cannot create its work file fails, names the file and leaves it as it was.
+#ifdef KERB_TEST_PROGRAMS
 TEST_F(CliTest, FailedSaveExitsWithOneAndKeepsTheFile) {
     struct Case {
         const char* file;
@@ -661,6 +722,7 @@ TEST_F(CliTest, FailedSaveExitsWithOneAndKeepsTheFile) {
         EXPECT_EQ(kerb::ReadFileBytes(data), before);
     }
 }
+#endif
 
 // ---------------------------------------------------------------- switching
 
@@ -726,6 +788,7 @@ TEST_F(CliTest, SwitchWithAMissingCatalogueFileIsIncomplete) {
 
 // The built program answers as cli::Run does: the same exit status and the
 // same text on both streams, for a read, a change and each kind of failure.
+#ifdef KERB_TEST_PROGRAMS
 TEST_F(CliTest, TheProgramAnswersAsTheCommandsDo) {
     struct Case {
         const char* name;
@@ -756,3 +819,4 @@ TEST_F(CliTest, TheProgramAnswersAsTheCommandsDo) {
         EXPECT_EQ(DataBytes(game_), afterExe);
     }
 }
+#endif

@@ -52,10 +52,17 @@ inline void WriteFile(const std::filesystem::path& p, const std::string& bytes) 
 }
 
 // A copy of a folder and everything in it, over what `to` already holds.
+// Entry by entry: the Windows runtime's recursive copy refuses a folder that exists.
 inline void CopyTree(const std::filesystem::path& from, const std::filesystem::path& to) {
-    std::filesystem::create_directories(to);
-    std::filesystem::copy(from, to,
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    namespace fs = std::filesystem;
+    fs::create_directories(to);
+    for (const auto& e : fs::recursive_directory_iterator(from)) {
+        const fs::path target = to / fs::relative(e.path(), from);
+        if (e.is_directory())
+            fs::create_directories(target);
+        else
+            fs::copy_file(e.path(), target, fs::copy_options::overwrite_existing);
+    }
 }
 
 // True when `folder` holds a work file of `fileName` (of any process).

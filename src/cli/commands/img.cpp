@@ -17,7 +17,7 @@ int Run(Context& cx) {
     archive.ReadDirectory(game.Archive(cx.args[0] == "gta3" ? GameArchive::Models : GameArchive::Textures));
     for (const auto& item : archive.colDirEntries()) {
         const clsImgFile& e = item.value;
-        cx.out << e.sId << "\t" << e.lOffset << "\t" << e.lSize << "\t" << EntryFileName(e) << "\n";
+        cx.out << e.sId << "\t" << e.lOffset << "\t" << e.lSize << "\t" << TerminalSafe(EntryFileName(e)) << "\n";
     }
     return kExitDone;
 }
