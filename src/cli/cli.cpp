@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "cli/command.h"
+#include "cli/detect.h"
 #include "cli/options.h"
 #include "cli/words.h"
 #include "core/error.h"
@@ -19,12 +20,22 @@ namespace {
 // the window's start-up loads them. A folder given on the command line is used
 // for this run only, and the user's store is not consulted at all; the store
 // is never written.
-void Load(const Options& o, ISettingsStore& userStore, const std::string& exeFolder, const Context& cx) {
+// "--game auto" is the first usable copy found in the usual places (./auto
+// names a folder of that name).
+void Load(const Options& o, ISettingsStore& userStore, const Machine& machine, const Context& cx) {
     AppState& state = cx.state;
-    state.install =
-        Installation(o.install ? PathText(std::filesystem::absolute(*o.install).lexically_normal()) : exeFolder);
-    const std::string candidate = o.game ? WithTrailingSep(PathText(std::filesystem::absolute(*o.game).lexically_normal()))
-                                         : userStore.Read(kAppName, kSection, kKeyGTA3Path, kNotFound);
+    state.install = Installation(o.install ? PathText(std::filesystem::absolute(*o.install).lexically_normal())
+                                           : machine.installFolder);
+    std::string candidate;
+    if (o.game && *o.game == kAutoGame) {
+        const FoundGame found = FirstGameFolder(machine.env);
+        if (found.folder.empty()) throw Failure{kNoGameFound};
+        cx.err << "kerbwright-cli: the game found in " << found.folder << " (" << found.place << ")\n";
+        candidate = found.folder;
+    } else {
+        candidate = o.game ? WithTrailingSep(PathText(std::filesystem::absolute(*o.game).lexically_normal()))
+                           : userStore.Read(kAppName, kSection, kKeyGTA3Path, kNotFound);
+    }
     // A folder without gta3.exe is no game folder, as at start-up; nothing
     // in it is loaded (or backed up).
     if (candidate != kNotFound) {
@@ -38,7 +49,7 @@ void Load(const Options& o, ISettingsStore& userStore, const std::string& exeFol
 }  // namespace
 
 std::string UsageText() {
-    std::string text = "usage: kerbwright-cli [--game DIR] [--install DIR] COMMAND [ARGS...]\n"
+    std::string text = "usage: kerbwright-cli [--game DIR|auto] [--install DIR] COMMAND [ARGS...]\n"
                        "commands:\n";
     for (const Command* c : Commands()) text += c->usage;
     return text;
@@ -46,6 +57,12 @@ std::string UsageText() {
 
 int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const std::string& exeFolder,
         std::ostream& out, std::ostream& err, bool errIsTerminal) {
+    const Machine machine{exeFolder, "beside the program", UserEnvironment::OfThisProcess()};
+    return Run(args, userStore, machine, out, err, errIsTerminal);
+}
+
+int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const Machine& machine, std::ostream& out,
+        std::ostream& err, bool errIsTerminal) {
     // A second writer of the same game waits a short while; the user hears why.
     struct Notice {
         explicit Notice(std::ostream& err) {
@@ -64,9 +81,10 @@ int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const s
         // What can be told from the words alone comes before anything is loaded.
         if (command->checkWords) command->checkWords(*command, o.args);
         AppState state;
-        Context cx(*command, o.args, state, out, err, errIsTerminal);
+        Context cx(*command, o.args, state, out, err, errIsTerminal, machine);
+        cx.dataFolderSource = o.install ? "given with --install" : machine.dataFolderSource;
         if (o.args.size() > 1 && !command->fields.empty()) cx.Assignments();
-        Load(o, userStore, exeFolder, cx);
+        if (command->loads) Load(o, userStore, machine, cx);
         return command->run(cx);
     } catch (const UsageError& e) {
         err << "kerbwright-cli: " << e.message << "\n" << UsageText();

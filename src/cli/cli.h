@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/detect.h"
 #include "core/settings.h"
 
 namespace kerb::cli {
@@ -18,6 +19,16 @@ inline constexpr int kExitUsage = 2;
 // progress is one line rewritten in place rather than a line per step.
 int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const std::string& exeFolder,
         std::ostream& out, std::ostream& err, bool errIsTerminal = false);
+
+// What a run takes from the machine beyond the command line. The overload
+// above looks at this process's own home folder and variables.
+struct Machine {
+    std::string installFolder;     // the default installation folder (the one holding data/)
+    std::string dataFolderSource;  // how it was chosen, for info ("beside the program", ...)
+    UserEnvironment env;           // where detect and --game auto look for the game
+};
+int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const Machine& machine, std::ostream& out,
+        std::ostream& err, bool errIsTerminal = false);
 
 std::string UsageText();
 

@@ -32,8 +32,14 @@ struct Command;
 class Context {
 public:
     Context(const Command& command, const std::vector<std::string>& args, AppState& state, std::ostream& out,
-            std::ostream& err, bool errIsTerminal)
-        : command(command), args(args), state(state), out(out), err(err), errIsTerminal(errIsTerminal) {}
+            std::ostream& err, bool errIsTerminal, const Machine& machine)
+        : command(command),
+          args(args),
+          state(state),
+          out(out),
+          err(err),
+          errIsTerminal(errIsTerminal),
+          machine(machine) {}
 
     const Command& command;
     const std::vector<std::string>& args;  // the words after the command's name
@@ -41,6 +47,8 @@ public:
     std::ostream& out;
     std::ostream& err;
     bool errIsTerminal;  // progress may rewrite one line
+    const Machine& machine;
+    std::string dataFolderSource;  // how the data folder in use was chosen
 
     // "warning: " and the text on standard error, each text once however
     // many steps come upon it.
@@ -79,6 +87,8 @@ struct Command {
     // ones it shows but never changes.
     std::vector<std::string> fields = {};
     std::vector<std::string> fixedFields = {};
+    // False for a command that looks at the machine only: nothing is loaded.
+    bool loads = true;
 };
 
 // Every command, in the order of the usage text.
@@ -87,6 +97,7 @@ const Command* FindCommand(std::string_view name);
 
 // One function per command file, each returning its command.
 const Command& InfoCommand();
+const Command& DetectCommand();
 const Command& ExtractCommand();
 const Command& ModelsCommand();
 const Command& HeadsCommand();

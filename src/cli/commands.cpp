@@ -7,8 +7,9 @@ namespace kerb::cli {
 
 const std::vector<const Command*>& Commands() {
     static const std::vector<const Command*> commands = {
-        &InfoCommand(),    &ExtractCommand(), &ModelsCommand(), &HeadsCommand(),     &SwitchCommand(), &RestoreCommand(),
-        &ImgCommand(),     &StatsCommand(),   &BehaviorsCommand(), &GroupsCommand(), &PedsCommand(), &CheckCommand(),
+        &InfoCommand(),  &DetectCommand(), &ExtractCommand(),   &ModelsCommand(), &HeadsCommand(), &SwitchCommand(),
+        &RestoreCommand(), &ImgCommand(),  &StatsCommand(), &BehaviorsCommand(), &GroupsCommand(), &PedsCommand(),
+        &CheckCommand(),
     };
     return commands;
 }

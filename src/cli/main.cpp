@@ -22,20 +22,25 @@ int main(int argc, char** argv) {
 #else
     kerb::QtSettingsStore store;
 #endif
-    std::string exeFolder;
+    kerb::cli::Machine machine;
     try {
+        machine.env = kerb::UserEnvironment::OfThisProcess();
+        // With --install the folder is the user's choice: no copy is made.
+        bool installGiven = false;
+        for (const std::string& a : args) installGiven = installGiven || a == "--install" || a.starts_with("--install=");
         // The window's data folder: beside the program, installed, or the
         // user's own copy of an installed one that cannot be written.
-        const kerb::DataFolderChoice data = kerb::ChooseDataFolder(
+        const kerb::DataFolderChoice data = installGiven ? kerb::DataFolderChoice{} : kerb::ChooseDataFolder(
             kerb::platform::ExecutableFolder(),
-            kerb::UserDataFolder(kerb::UserEnvironment::OfThisProcess(), kerb::kUserDataName));
+            kerb::UserDataFolder(machine.env, kerb::kUserDataName));
         if (!data.problem.empty()) std::cerr << "warning: " << data.problem << "\n";
-        exeFolder = kerb::PathText(data.installFolder);
+        machine.installFolder = kerb::PathText(data.installFolder);
+        machine.dataFolderSource = data.Describe();
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return kerb::cli::kExitFailed;
     }
-    int rc = kerb::cli::Run(args, store, exeFolder, std::cout, std::cerr, kerb::platform::IsTerminal(stderr));
+    int rc = kerb::cli::Run(args, store, machine, std::cout, std::cerr, kerb::platform::IsTerminal(stderr));
     std::cout.flush();
     return rc;
 }

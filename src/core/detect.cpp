@@ -93,7 +93,9 @@ private:
             auto text = ReadSmallFile(file, result_.notes);
             if (!text) continue;
             try {
-                for (const std::string& p : VdfLibraryPaths(*text, PathText(file))) libraries.emplace_back(p);
+                // Only whole paths: a relative one would be taken from wherever the program was started.
+                for (const std::string& p : VdfLibraryPaths(*text, PathText(file)))
+                    if (fs::path(p).is_absolute()) libraries.emplace_back(p);
             } catch (const Error& e) {
                 result_.notes.push_back(e.what());
             }

@@ -178,6 +178,8 @@ void WriteWholeOrNothing(const fs::path& target, std::string_view content, Links
     const bool replacing = fs::exists(st) && !fs::is_symlink(st);
     if (replacing && !fs::is_regular_file(st))
         throw Error("Could not write " + name + ": it is not a file.");
+    // The running game's hold first: it makes the file look read-only too.
+    if (replacing) RequireNotHeldOpen(real, "file");
     if (replacing && !platform::CanWriteFile(real))
         throw Error("Could not write " + name + ": it is read-only.");
     const fs::path folder = real.parent_path();
@@ -185,7 +187,6 @@ void WriteWholeOrNothing(const fs::path& target, std::string_view content, Links
 
     fs::path work;
     try {
-        RequireNotHeldOpen(real, "file");
         faults::Check("replace.open", folder / ("TEMP" + real.filename().string()));
         WorkFile w = CreateWorkFile(folder, real.filename().string(), name);
         work = w.path;

@@ -103,11 +103,19 @@ public:
     // The commands in this process with the given words; the user's settings
     // store is empty, so only --game names a game, and the installation is the
     // executable's folder unless --install names one.
-    static Result RunRaw(const std::vector<std::string>& args) {
+    // With `home`, the machine is a fake user's: the game is looked for in that
+    // home folder and nowhere else.
+    static Result RunRaw(const std::vector<std::string>& args, const fs::path& home = {}) {
         kerb::MemorySettingsStore store;
         std::ostringstream out, err;
         Result r;
-        r.rc = kerb::cli::Run(args, store, KERB_BIN_DIR, out, err);
+        if (home.empty()) {
+            r.rc = kerb::cli::Run(args, store, KERB_BIN_DIR, out, err);
+        } else {
+            kerb::cli::Machine machine{KERB_BIN_DIR, "beside the program", {}};
+            machine.env.home = home;
+            r.rc = kerb::cli::Run(args, store, machine, out, err);
+        }
         r.out = out.str();
         r.err = err.str();
         return r;
@@ -207,9 +215,50 @@ TEST_F(CliTest, InfoReportsFoldersAndFirstRunState) {
         Result r = c.withGame ? Run({"info"}) : RunRaw({"--install", kerb::PathText(install_), "info"});
         EXPECT_EQ(r.rc, 0) << r.err;
         EXPECT_EQ(r.out, "game folder: " + (c.withGame ? Folder(game_) : std::string("[NOT FOUND]")) +
-                             "\ndata folder: " + Folder(install_ / "data") + "\nextraction needed: " + c.extraction +
+                             "\ndata folder: " + Folder(install_ / "data") +
+                             "\ndata folder source: given with --install\nextraction needed: " + c.extraction +
                              "\ntxd.img present: " + c.txd + "\n");
     }
+}
+
+// Copies of the game in a fake home: one in Steam, one in a Wine prefix that
+// lacks its models directory.
+TEST_F(CliTest, DetectListsEveryCopyFoundAndGameAutoTakesTheFirstUsable) {
+    const fs::path home = dir_ / "home";
+    const fs::path steam = home / ".local/share/Steam/steamapps/common/Grand Theft Auto 3";
+    CopyTree(game_, steam);
+    const fs::path wine = home / ".wine/drive_c/Program Files/Rockstar Games/GTAIII";
+    CopyTree(game_, wine);
+    fs::remove(kerb::ResolveCase(wine / "models" / "gta3.dir"));
+
+    Result r = RunRaw({"detect"}, home);
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, "usable\t" + Folder(steam) + "\tSteam\n" + "rejected\t" + Folder(wine) + "\tWine prefix\tno models" +
+                         kerb::Sep() + "gta3.dir\n");
+    EXPECT_EQ(r.err, "");
+
+    r = RunRaw({"--game", "auto", "--install", kerb::PathText(install_), "info"}, home);
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("game folder: " + Folder(steam) + "\n")) << r.out;
+    EXPECT_NE(r.err.find(Folder(steam)), std::string::npos) << r.err;
+
+    // The first usable copy is where a switch goes.
+    r = RunRaw({"--game=auto", "--install", kerb::PathText(install_), "switch", "cop", "army"}, home);
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, "Switch successfull\n");
+    EXPECT_TRUE(GameView(steam).DffBytes("cop") == SectorPadded(FileBytes(CatalogueFile("models", "army", ".dff"))));
+    EXPECT_EQ(DataBytes(game_), DataBytes(wine));  // the copy not chosen is untouched
+
+    // Nothing usable: detect says so and --game auto fails before anything is loaded.
+    fs::remove_all(home / ".local");
+    r = RunRaw({"detect"}, home);
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.out, "rejected\t" + Folder(wine) + "\tWine prefix\tno models" + kerb::Sep() + "gta3.dir\n");
+    EXPECT_NE(r.err.find("No copy of GTA3 was found"), std::string::npos) << r.err;
+    r = RunRaw({"--game", "auto", "--install", kerb::PathText(install_), "stats"}, home);
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("No copy of GTA3 was found"), std::string::npos) << r.err;
 }
 
 TEST_F(CliTest, ExtractFillsTheCatalogueOnceWithProgress) {
@@ -561,6 +610,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndWriteNothing) {
         {},
         {"frobnicate"},
         {"info", "now"},
+        {"detect", "--all"},
         {"switch", "cop"},
         {"switch", "--head", "joeyh"},
         {"restore"},
@@ -611,7 +661,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndWriteNothing) {
 
     Result help = RunRaw({"--help"});
     EXPECT_EQ(help.rc, 0);
-    EXPECT_TRUE(help.out.starts_with("usage: kerbwright-cli [--game DIR] [--install DIR] COMMAND [ARGS...]\n"));
+    EXPECT_TRUE(help.out.starts_with("usage: kerbwright-cli [--game DIR|auto] [--install DIR] COMMAND [ARGS...]\n"));
 }
 
 TEST_F(CliTest, FailuresExitWithOneAndSayWhy) {

@@ -238,11 +238,17 @@ TEST(Detect, LibrariesOnOtherPathsInBothFormatsAndBothFiles) {
         // A library on removable media, outside the home folder, with its own installdir.
         fs::path usb = u.temp / "run/media/me/USB Disk/SteamLibrary";
         fs::path game = MakeSteamGame(usb, "GTA III");
-        std::vector<std::string> paths = {usb.string()};
+        MakeSteamGame(u.temp / "relative/SteamLibrary");  // never looked at, wherever the program runs
+        std::vector<std::string> paths = {usb.string(), "relative/SteamLibrary"};
         if (c.newFormat) paths.insert(paths.begin(), steam.string());  // the new format lists Steam itself too
         WriteFile(steam / c.file, c.newFormat ? NewLibraries(paths) : OldLibraries(paths));
+        const fs::path cwd = fs::current_path();
+        fs::current_path(u.temp.path());
         Detection d = u.Detect();
-        EXPECT_EQ(Folders(d), std::vector<fs::path>{game}) << c.name;
+        fs::current_path(cwd);
+        std::string seen;
+        for (const auto& cand : d.candidates) seen += cand.place + ": " + cand.folder.string() + "\n";
+        EXPECT_EQ(Folders(d), std::vector<fs::path>{game}) << c.name << "\n" << seen;
         EXPECT_TRUE(d.notes.empty()) << c.name;
     }
 }

@@ -139,8 +139,9 @@ TEST_F(OneWriter, TwoSwitchesAtOnceNeverInterleave) {
         const pid_t a = Spawn(gate, [&] { return Switch(game_.folders(), "cop", "army").Complete() ? 0 : 1; });
         const pid_t b = Spawn(gate, [&] { return Switch(game_.folders(), "cop", "cop").Complete() ? 0 : 1; });
         gate.Open();
-        ASSERT_EQ(Reap(a), 0) << when;
-        ASSERT_EQ(Reap(b), 0) << when;
+        const int ra = Reap(a), rb = Reap(b);
+        EXPECT_EQ(ra, 0) << when << ": the switch to army failed";
+        EXPECT_EQ(rb, 0) << when << ": the restore failed";
 
         const Loaded now = WhatTheGameLoads(game_.Game());
         const bool armyLast = now.dff.at("cop") == PadHash("army.dff");

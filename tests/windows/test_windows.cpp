@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "core/gamelock.h"
 #include "core/platform.h"
 #include "core/registrystore.h"
 #include "core/settings.h"
@@ -83,10 +84,12 @@ std::vector<std::pair<std::string, std::string>> Snapshot(const fs::path& folder
 // Another process holding a file as the running game does; lets go when destroyed.
 class HeldFile {
 public:
-    explicit HeldFile(const fs::path& file) : marker_(file.string() + ".held") {
+    // `how` is "" to hold the file open, "--lock" to hold a game folder's writer lock.
+    explicit HeldFile(const fs::path& file, const std::string& how = "") : marker_(file.string() + ".held") {
         // cmd.exe takes the outer quotes off a command line that starts with one.
         const fs::path exe = kerb::platform::ExecutableFolder() / "kerb-hold-file.exe";
-        const std::string cmd = "\"\"" + exe.string() + "\" \"" + fs::path(file).make_preferred().string() + "\"\"";
+        const std::string cmd = "\"\"" + exe.string() + "\" " + how + " \"" + fs::path(file).make_preferred().string() +
+                                "\"\"";
         pipe_ = _popen(cmd.c_str(), "w");
         for (int i = 0; i < 200 && !fs::exists(marker_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -190,6 +193,26 @@ TEST_F(WindowsGame, AnArchiveHeldByTheRunningGameStopsTheSwitchUntouched) {
         EXPECT_EQ(GameView(game_).DffBytes("cop"), SectorPadded(Catalogue("models/army/army.dff")));
         ASSERT_EQ(Cli({"restore", "cop"}).rc, 0);
     }
+}
+
+// The writer lock of another process on the same game: a switch and a save wait a
+// short while, then are refused, and nothing is changed; afterwards both go through.
+TEST_F(WindowsGame, AnotherWriterOfTheGameIsWaitedForThenRefused) {
+    kerb::WriterLock::SetWaitLimit(std::chrono::milliseconds(300));
+    const auto before = Snapshot(game_);
+    {
+        HeldFile hold(game_, "--lock");
+        ASSERT_TRUE(hold.Holding());
+        for (const std::vector<std::string>& job :
+             {std::vector<std::string>{"switch", "cop", "army"}, std::vector<std::string>{"stats", "STAT_COP", "nFear=7"}}) {
+            Result r = Cli(job);
+            EXPECT_EQ(r.rc, 1) << job[0];
+            EXPECT_NE(r.err.find("Another program"), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(Snapshot(game_), before);
+    }
+    EXPECT_EQ(Cli({"switch", "cop", "army"}).rc, 0);
+    EXPECT_EQ(Cli({"stats", "STAT_COP", "nFear=7"}).rc, 0);
 }
 
 TEST_F(WindowsGame, AHeldDataFileIsLeftAsItWas) {

@@ -12,6 +12,7 @@ int Run(Context& cx) {
     const bool txd = s.gameFolder && FileExists(s.gameFolder->Path(GameFile::TexturesImg));
     cx.out << "game folder: " << GameFolderSetting(s.gameFolder) << "\n";
     cx.out << "data folder: " << s.install.DataText() << "\n";
+    cx.out << "data folder source: " << cx.dataFolderSource << "\n";
     cx.out << "extraction needed: " << Yes(s.install.ExtractionNeeded()) << "\n";
     cx.out << "txd.img present: " << Yes(txd) << "\n";
     return kExitDone;
