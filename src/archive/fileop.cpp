@@ -89,6 +89,8 @@ void MoveFolderFiles(const fs::path& sourceFolder, const fs::path& targetFolder)
         // systems the file is copied, then the original removed.
         fs::rename(from, to, ec);
         if (!ec) continue;
+        if (ec != std::errc::cross_device_link)
+            throw Error("Could not move " + PathText(from) + " to " + PathText(to) + ": " + platform::Reason(ec) + ".");
         CopyAcross(from, to);
         faults::Check("move.delete", from);
         if (!fs::remove(from, ec) || ec)

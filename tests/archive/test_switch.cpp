@@ -41,8 +41,8 @@ public:
         WriteBytes(game / "models" / "gta3.dir", dir + dir.substr(32, 32));
     }
     void Build() {
-        game = tmp.path() / "game";
-        folders = Folders::For((tmp.path() / "install").string(), game.string());
+        game = tmp.path() / gameName;
+        folders = Folders::For((tmp.path() / installName).string(), game.string());
         WriteArchive(game / "models" / "gta3.dir", game / "models" / "gta3.img",
                      {{"radar00.txd", Content("radar", 5000)},
                       {"cop.DFF", GameBytes("cop.dff")},
@@ -112,6 +112,7 @@ public:
     }
 
     TempFolder tmp;
+    std::string gameName = "game", installName = "install";
     fs::path game;
     Folders folders;
     RecordingPrompter prompter;
@@ -413,6 +414,23 @@ TEST_F(SwitchTest, AnInterruptionAtAnyStepLeavesTheGameALiveEntry) {
         EXPECT_EQ(skins, 2u);
     }
 }
+
+#ifndef _WIN32
+TEST_F(SwitchTest, WorksWhereTheFoldersNamesHoldABackslash) {
+    // An ordinary character of a name here: only the game's own relative
+    // paths are split on it.
+    gameName = "Games\\GTA III";
+    installName = "Tools\\Kerbwright";
+    Rebuild();
+    EXPECT_TRUE(Switch("cop", "army").Complete()) << (prompter.prompts.empty() ? "" : prompter.prompts[0].text);
+    ExpectGameLoads("cop", "army");
+    EXPECT_TRUE(fs::exists(game / "skins.old" / "a.bmp"));
+    EXPECT_TRUE(fs::exists(game / "models" / "generic" / "player.bmp.old"));
+    std::vector<std::string> top;
+    for (auto& e : fs::directory_iterator(tmp.path())) top.push_back(e.path().filename().string());
+    EXPECT_THAT(top, ::testing::UnorderedElementsAre("Games\\GTA III", "Tools\\Kerbwright"));
+}
+#endif
 
 TEST_F(SwitchTest, WorksOnAGameFolderSpelledInCapitals) {
     // Through a third name: a rename that changes only the case is not one everywhere.

@@ -124,12 +124,19 @@ protected:
 
 // Two processes switch the same model at once, 50 times: both succeed (one
 // waits for the other), the game loads one switch's files whole, and every
-// appended record points at bytes of its own.
+// appended record points at bytes of its own. Without the lock they collide
+// at the skins, or (without skins) at the archives.
 TEST_F(OneWriter, TwoSwitchesAtOnceNeverInterleave) {
     const auto dirs = {std::pair{"gta3.dir", "gta3.img"}, std::pair{"txd.dir", "txd.img"}};
     for (int trial = 0; trial < 50; ++trial) {
-        const std::string when = "trial " + std::to_string(trial);
+        // Every other trial without skins and player.bmp, so the two meet at the archives at once.
+        const bool skins = trial % 2 == 0;
+        const std::string when = "trial " + std::to_string(trial) + (skins ? "" : " (no skins)");
         game_.Reset();
+        if (!skins) {
+            fs::remove_all(game_.Game() / "skins");
+            fs::remove(game_.Game() / "models" / "generic" / "player.bmp");
+        }
         const Loaded before = WhatTheGameLoads(game_.Game());
         std::map<std::string, std::pair<std::size_t, std::int64_t>> start;
         for (const auto& [dir, img] : dirs)
