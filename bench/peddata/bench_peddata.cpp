@@ -1,7 +1,9 @@
 // Load and save of the four game text files, at the sample's stock size and at
-// 100 times as many records, with a plain copy of the same bytes beside each
-// save. Prints the ratios: 100x vs stock (ideal 100), save vs copy.
-// Run: bench_peddata [benchmark flags]
+// 100 and 1000 times as many records, beside a plain read of the same bytes
+// (each load) and a plain copy of them (each save). A save writes one edited
+// record, as Apply does. Prints the ratios: 1000x vs 100x (linear is 10),
+// load vs plain read, save vs copy.
+// Run: bench_peddata --benchmark_repetitions=9 [benchmark flags]  (ratios of medians)
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -9,6 +11,8 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +22,7 @@
 #include "core/text.h"
 #include "core/textfile.h"
 #include "peddata/conventions.h"
+#include "peddata/edits.h"
 #include "peddata/pedbehavior.h"
 #include "peddata/peddefault.h"
 #include "peddata/pedgroup.h"
@@ -96,49 +101,54 @@ std::map<std::string, Copier> Copiers(const std::set<std::string>& editableTypes
     };
 }
 
-void Prepare() {
-    std::string name = "kerb-bench-peddata-";
-    name += std::to_string(std::random_device{}());
-    const fs::path base = fs::temp_directory_path() / name;
-    fs::remove_all(base);
-    for (const char* size : {"stock", "100x"}) {
-        Game g;
-        g.root = base / size;
-        sample::WriteSampleGame(g.root / "game");
-        sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", g.root / "install");
-        g.folders = FoldersOver(g.root);
-        games[size] = g;
-    }
+const char* const kSizes[] = {"stock", "100x", "1000x"};
 
-    // 100x: every record 100 times (names made unique), the other lines once.
-    const Game& big = games["100x"];
-    const fs::path lists = fs::path(big.folders.install.DataText());
+// The game of a size: every record `times` times (names made unique), the other lines once.
+void Scale(const Game& g, int times) {
+    const fs::path lists = fs::path(g.folders.install.DataText());
     std::set<std::string> editable;
     std::string names = ReadFileBytes(lists / "threatavoid.kwf");
     for (const auto& n : SplitLines(names))
         if (n != "PLAYER1" && n != "PLAYER2" && n != "PLAYER3" && n != "PLAYER4" && n != "SPECIAL") editable.insert(n);
     // The list file names every renamed type, so each copy of a block can be edited.
     std::vector<std::string> allNames = SplitLines(names);
-    for (int k = 1; k < 100; ++k)
+    for (int k = 1; k < times; ++k)
         for (const auto& n : editable) allNames.push_back(n + Suffix(k));
     std::ofstream(lists / "threatavoid.kwf", std::ios::binary) << JoinLinesCrLf(allNames);
 
     for (const auto& [file, copy] : Copiers(editable)) {
-        const fs::path p = big.root / "game" / "data" / file;
+        const fs::path p = g.root / "game" / "data" / file;
         std::vector<std::string> lines = SplitLines(ReadFileBytes(p));
         std::vector<std::string> out = lines;
-        for (int k = 1; k < 100; ++k)
+        for (int k = 1; k < times; ++k)
             for (const auto& l : lines)
                 if (std::string c = copy(l, k); !c.empty()) out.push_back(c);
         std::ofstream(p, std::ios::binary) << JoinLinesCrLf(out);
     }
 }
 
-// One file's loader and saver over a loaded state.
+void Prepare() {
+    std::string name = "kerb-bench-peddata-";
+    name += std::to_string(std::random_device{}());
+    const fs::path base = fs::temp_directory_path() / name;
+    fs::remove_all(base);
+    for (const char* size : kSizes) {
+        Game g;
+        g.root = base / size;
+        sample::WriteSampleGame(g.root / "game");
+        sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", g.root / "install");
+        g.folders = FoldersOver(g.root);
+        if (std::string(size) != "stock") Scale(g, std::atoi(size));
+        games[size] = g;
+    }
+}
+
+// One file's load and the save of one edited record, as Apply does it.
 struct FileOps {
     std::function<std::size_t(const Folders&)> load;  // returns the record count
     std::function<void(const Folders&)> loadKeep;     // load into the kept state
-    std::function<void(const Folders&)> save;         // save the kept state
+    std::function<void(const Folders&, int)> save;    // one record of the kept state changed, saved
+    std::vector<std::string> files;                   // what the load reads: the data file, a list file
 };
 
 struct Kept {
@@ -150,11 +160,23 @@ struct Kept {
     Problems problems;
 };
 
+// The record in the middle of the file, changed back and forth.
+template <class R>
+std::pair<std::string, R> Middle(const KeyedCollection<R>& c) {
+    const std::size_t at = c.Count() / 2;
+    return {c.KeyAt(at), c.At(at)};
+}
+
 FileOps OpsFor(const std::string& file, Kept& k) {
     if (file == "pedstats.dat")
         return {[](const Folders& f) { PedStatCollection c; Problems p; LoadPedStats(f.game, c, p); return c.Count(); },
                 [&k](const Folders& f) { LoadPedStats(f.game, k.stats, k.problems); },
-                [&k](const Folders& f) { SavePedStats(f.game, k.stats); }};
+                [&k](const Folders& f, int round) {
+                    auto [key, r] = Middle(k.stats);
+                    r.nFear = static_cast<std::int16_t>(round % 2 ? 7 : 93);
+                    SavePedStat(f.game, k.stats, key, r);
+                },
+                {"Data\\pedstats.dat"}};
     if (file == "ped.dat")
         return {[](const Folders& f) {
                     TextCollection n; PedBehaviorCollection c; Problems p;
@@ -162,22 +184,43 @@ FileOps OpsFor(const std::string& file, Kept& k) {
                     return c.Count();
                 },
                 [&k](const Folders& f) { LoadPedBehaviors(f.install, f.game, k.typeNames, k.behaviors, k.problems); },
-                [&k](const Folders& f) { SavePedBehaviors(f.game, k.behaviors); }};
+                [&k](const Folders& f, int round) {
+                    auto [key, r] = Middle(k.behaviors);
+                    StorePedBehavior(r, {"GUN"}, round % 2 ? std::vector<std::string>{"COP"} : std::vector<std::string>{});
+                    SavePedBehavior(f.game, k.behaviors, key, r);
+                },
+                {"Data\\ped.dat", "@threatavoid.kwf"}};
     if (file == "pedgrp.dat")
         return {[](const Folders& f) {
-                    TextCollection n; PedGroupCollection c; Problems p;
-                    LoadPedGroups(f.install, f.game, n, c, p);
+                    PedGroupCollection c; Problems p;
+                    LoadPedGroupsFile(f.game, c, p);
                     return c.Count();
                 },
                 [&k](const Folders& f) { LoadPedGroups(f.install, f.game, k.pedNames, k.groups, k.problems); },
-                [&k](const Folders& f) { SavePedGroups(f.game, k.groups); }};
+                [&k](const Folders& f, int round) {
+                    auto [key, r] = Middle(k.groups);
+                    r.sPeds[3] = round % 2 ? "male01" : "fatfemale02";
+                    SavePedGroup(f.game, k.groups, key, r);
+                },
+                {"Data\\pedgrp.dat"}};
     return {[](const Folders& f) {
                 TextCollection n; PedDefaultCollection c; Problems p;
                 LoadPedDefaults(f.install, f.game, n, c, p);
                 return c.Count();
             },
             [&k](const Folders& f) { LoadPedDefaults(f.install, f.game, k.walkStyles, k.defaults, k.problems); },
-            [&k](const Folders& f) { SavePedDefaults(f.game, k.defaults); }};
+            [&k](const Folders& f, int round) {
+                auto [key, r] = Middle(k.defaults);
+                r.sAnim = round % 2 ? "woman" : "oldwoman";
+                SavePedDefault(f.game, k.defaults, key, r);
+            },
+            {"Data\\default.ide", "@WalkStyles.kwf"}};
+}
+
+// A file a load reads: "@name" lies in the installation's data folder.
+fs::path ReadPath(const Folders& f, const std::string& file) {
+    if (file[0] == '@') return f.install.DataFolder() / file.substr(1);
+    return f.game->Resolve(file);
 }
 
 void Load(benchmark::State& state, std::string file, std::string size) {
@@ -195,7 +238,34 @@ void Save(benchmark::State& state, std::string file, std::string size) {
     const FileOps ops = OpsFor(file, kept);
     const Folders& f = games[size].folders;
     ops.loadKeep(f);
-    for (auto _ : state) ops.save(f);
+    int round = 0;
+    for (auto _ : state) ops.save(f, ++round);
+}
+
+// The floor of a load: the same files read whole, with plain stdio.
+void PlainRead(benchmark::State& state, std::string file, std::string size) {
+    Kept kept;
+    const FileOps ops = OpsFor(file, kept);
+    const Folders& f = games[size].folders;
+    std::vector<fs::path> paths;
+    for (const auto& name : ops.files) paths.push_back(ReadPath(f, name));
+    std::string buffer;
+    for (auto _ : state) {
+        std::size_t total = 0;
+        for (const fs::path& p : paths) {
+            std::FILE* in = std::fopen(p.string().c_str(), "rb");
+            if (!in) {
+                state.SkipWithError("cannot open a file");
+                return;
+            }
+            std::fseek(in, 0, SEEK_END);
+            buffer.resize(static_cast<std::size_t>(std::ftell(in)));
+            std::fseek(in, 0, SEEK_SET);
+            total += std::fread(buffer.data(), 1, buffer.size(), in);
+            std::fclose(in);
+        }
+        benchmark::DoNotOptimize(total);
+    }
 }
 
 // The floor of a save: the same bytes copied to another file.
@@ -221,20 +291,27 @@ int main(int argc, char** argv) {
     Prepare();
     std::vector<bench::Ratio> ratios;
     for (const std::string& file : kFiles) {
-        for (const char* size : {"stock", "100x"}) {
+        for (const char* size : kSizes) {
             const std::string s = size;
-            benchmark::RegisterBenchmark(("Load/" + file + "/" + s).c_str(), Load, file, s)->Unit(benchmark::kMicrosecond);
-            benchmark::RegisterBenchmark(("Save/" + file + "/" + s).c_str(), Save, file, s)->Unit(benchmark::kMicrosecond);
-            benchmark::RegisterBenchmark(("Copy/" + file + "/" + s).c_str(), Copy, file, s)->Unit(benchmark::kMicrosecond);
-            benchmark::RegisterBenchmark(("CopyAndSync/" + file + "/" + s).c_str(), CopyAndSync, file, s)
-                ->Unit(benchmark::kMicrosecond);
+            using Fn = void (*)(benchmark::State&, std::string, std::string);
+            const std::pair<std::string, Fn> kinds[] = {
+                {"Load/", Load}, {"PlainRead/", PlainRead}, {"Save/", Save}, {"Copy/", Copy}, {"CopyAndSync/", CopyAndSync}};
+            for (const auto& [kind, fn] : kinds)
+                benchmark::RegisterBenchmark((kind + file + "/" + s).c_str(), fn, file, s)->Unit(benchmark::kMicrosecond);
         }
-        ratios.push_back({file + ": load, 100x vs stock (ideal 100)", "Load/" + file + "/100x", "Load/" + file + "/stock"});
-        ratios.push_back({file + ": save, 100x vs stock (ideal 100)", "Save/" + file + "/100x", "Save/" + file + "/stock"});
-        ratios.push_back({file + ": save vs plain copy, stock", "Save/" + file + "/stock", "Copy/" + file + "/stock"});
+        for (const char* what : {"Load/", "Save/"}) {
+            const std::string w = what;
+            ratios.push_back({file + ": " + w.substr(0, 4) + ", 1000x vs 100x (linear 10, goal <= 11)", w + file + "/1000x",
+                              w + file + "/100x"});
+            ratios.push_back({file + ": " + w.substr(0, 4) + ", 100x vs stock (linear 100)", w + file + "/100x",
+                              w + file + "/stock"});
+        }
+        for (const char* size : kSizes) {
+            const std::string s = size;
+            ratios.push_back({file + ": load vs plain read, " + s + (s == "100x" ? " (goal <= 5)" : ""),
+                              "Load/" + file + "/" + s, "PlainRead/" + file + "/" + s});
+        }
         ratios.push_back({file + ": save vs plain copy, 100x", "Save/" + file + "/100x", "Copy/" + file + "/100x"});
-        ratios.push_back({file + ": save vs copy flushed to disk, stock", "Save/" + file + "/stock",
-                          "CopyAndSync/" + file + "/stock"});
         ratios.push_back({file + ": save vs copy flushed to disk, 100x", "Save/" + file + "/100x",
                           "CopyAndSync/" + file + "/100x"});
     }

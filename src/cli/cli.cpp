@@ -24,6 +24,8 @@ namespace {
 // names a folder of that name).
 void Load(const Options& o, ISettingsStore& userStore, const Machine& machine, const Context& cx) {
     AppState& state = cx.state;
+    state.ownLibrary = o.library ? std::filesystem::absolute(*o.library).lexically_normal()
+                                 : std::filesystem::path(machine.ownLibrary);
     state.install = Installation(o.install ? PathText(std::filesystem::absolute(*o.install).lexically_normal())
                                            : machine.installFolder);
     std::string candidate;
@@ -49,7 +51,7 @@ void Load(const Options& o, ISettingsStore& userStore, const Machine& machine, c
 }  // namespace
 
 std::string UsageText() {
-    std::string text = "usage: kerbwright-cli [--game DIR|auto] [--install DIR] COMMAND [ARGS...]\n"
+    std::string text = "usage: kerbwright-cli [--game DIR|auto] [--install DIR] [--library DIR] COMMAND [ARGS...]\n"
                        "commands:\n";
     for (const Command* c : Commands()) text += c->usage;
     return text;

@@ -26,6 +26,8 @@ struct Machine {
     std::string installFolder;     // the default installation folder (the one holding data/)
     std::string dataFolderSource;  // how it was chosen, for info ("beside the program", ...)
     UserEnvironment env;           // where detect and --game auto look for the game
+    // The library of own models unless --library names one; empty for none.
+    std::string ownLibrary;
 };
 int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const Machine& machine, std::ostream& out,
         std::ostream& err, bool errIsTerminal = false);

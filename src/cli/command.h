@@ -103,6 +103,7 @@ const Command& ModelsCommand();
 const Command& HeadsCommand();
 const Command& SwitchCommand();
 const Command& RestoreCommand();
+const Command& InstallCommand();
 const Command& ImgCommand();
 const Command& StatsCommand();
 const Command& BehaviorsCommand();

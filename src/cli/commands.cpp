@@ -8,7 +8,7 @@ namespace kerb::cli {
 const std::vector<const Command*>& Commands() {
     static const std::vector<const Command*> commands = {
         &InfoCommand(),  &DetectCommand(), &ExtractCommand(),   &ModelsCommand(), &HeadsCommand(), &SwitchCommand(),
-        &RestoreCommand(), &ImgCommand(),  &StatsCommand(), &BehaviorsCommand(), &GroupsCommand(), &PedsCommand(),
+        &RestoreCommand(), &InstallCommand(), &ImgCommand(),  &StatsCommand(), &BehaviorsCommand(), &GroupsCommand(), &PedsCommand(),
         &CheckCommand(),
     };
     return commands;

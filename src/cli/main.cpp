@@ -8,6 +8,7 @@
 #include "core/detect.h"
 #include "core/platform.h"
 #include "core/textfile.h"
+#include "models/ownmodel.h"
 #ifdef KERB_REGISTRY_STORE
 #include "core/registrystore.h"
 #else
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
         if (!data.problem.empty()) std::cerr << "warning: " << data.problem << "\n";
         machine.installFolder = kerb::PathText(data.installFolder);
         machine.dataFolderSource = data.Describe();
+        machine.ownLibrary = kerb::PathText(kerb::OwnModelLibrary(kerb::UserDataFolder(machine.env, kerb::kUserDataName)));
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return kerb::cli::kExitFailed;

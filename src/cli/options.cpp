@@ -23,6 +23,8 @@ Options ParseOptions(const std::vector<std::string>& argv) {
             takeValue(a, "--game", o.game);
         } else if (a == "--install" || a.starts_with("--install=")) {
             takeValue(a, "--install", o.install);
+        } else if (a == "--library" || a.starts_with("--library=")) {
+            takeValue(a, "--library", o.library);
         } else if (a.starts_with("-") && a != "-h" && a != "--help") {
             throw UsageError{"Unknown option " + a + "."};
         } else {

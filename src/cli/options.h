@@ -9,6 +9,7 @@ namespace kerb::cli {
 struct Options {
     std::optional<std::string> game;     // --game DIR
     std::optional<std::string> install;  // --install DIR
+    std::optional<std::string> library;  // --library DIR (the own models)
     std::string command;
     std::vector<std::string> args;
 };

@@ -22,11 +22,16 @@ public:
     };
 
     // Refuses a second element under an existing key.
-    T& Add(const std::string& key, T value) {
-        std::string folded = FoldCase(key);
-        if (index_.count(folded)) throw Error("Duplicate key: " + key);
-        index_.emplace(std::move(folded), items_.size());
-        items_.push_back(Item{key, std::move(value)});
+    T& Add(std::string key, T value) {
+        // One lookup: the index takes the key only when it is new.
+        auto [it, isNew] = index_.try_emplace(FoldCase(key), items_.size());
+        if (!isNew) throw Error("Duplicate key: " + key);
+        try {
+            items_.push_back(Item{std::move(key), std::move(value)});
+        } catch (...) {
+            index_.erase(it);
+            throw;
+        }
         return items_.back().value;
     }
     // False (and nothing added) when the key is already present.

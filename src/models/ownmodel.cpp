@@ -7,6 +7,7 @@
 
 #include "archive/archive.h"
 #include "core/faults.h"
+#include "core/gamelock.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/textfile.h"
@@ -326,6 +327,8 @@ OwnInstallResult InstallOwnModel(const GameFolder& game, const fs::path& library
                                  const OwnFileCheck& checked, const std::vector<clsModel>& targets, bool headMode,
                                  IPrompter& prompter) {
     if (targets.empty()) throw Error("Choose the entry the own model is to replace.");
+    // One writer per game for all the targets: no other switch comes between them.
+    WriterLock lock(game.Root());
     OwnInstallResult out;
     out.entry = AddOwnModel(library, name, checked);
     Quiet quiet(prompter);

@@ -219,8 +219,8 @@ void CheckPedGrp(FileCheck& f, const std::vector<std::string>* pedNames) {
         }
         if (count)
             f.Add(i, "the group names " + unknown + (count > 1 ? ", which are not peds" : ", which is not a ped") +
-                         " of default.ide; the game leaves " + (count > 1 ? "those places" : "that place") +
-                         " of the group as they were.");
+                         " of default.ide; the game leaves " +
+                         (count > 1 ? "those places of the group as they were." : "that place of the group as it was."));
     }
     if (groups > 31)
         f.AddFile("the file holds " + std::to_string(groups) + " groups; the game has room for 31.");

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/text.h"
+
 namespace kerb {
 
 void SplitLineSpans(std::string_view bytes, std::vector<LineSpan>& out) {
@@ -33,6 +35,19 @@ TextLines::TextLines(std::string content) : bytes(std::move(content)) {
     SplitLineSpans(bytes, lines);
 }
 
+std::size_t NoCaseHash::operator()(std::string_view s) const noexcept {
+    std::size_t h = 1469598103934665603ull;  // FNV-1a over the folded bytes
+    for (char c : s) h = (h ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ull;
+    return h;
+}
+
+bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept { return EqualsNoCase(a, b); }
+
+FieldRules::FieldRules(bool (*isSeparator)(unsigned char c), bool commentAtFieldStart)
+    : commentAtFieldStart(commentAtFieldStart) {
+    for (int c = 0; c < 256; ++c) separator_[static_cast<std::size_t>(c)] = isSeparator(static_cast<unsigned char>(c));
+}
+
 bool IsBlankOrComma(unsigned char c) {
     return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
@@ -45,11 +60,11 @@ std::size_t SplitFields(std::string_view line, const FieldRules& rules, std::vec
     const std::size_t n = line.size();
     std::size_t i = 0;
     while (true) {
-        while (i < n && rules.isSeparator(static_cast<unsigned char>(line[i]))) ++i;
+        while (i < n && rules.IsSeparator(static_cast<unsigned char>(line[i]))) ++i;
         if (i >= n) return n;
         if (line[i] == '#') return i;
         const std::size_t b = i;
-        while (i < n && !rules.isSeparator(static_cast<unsigned char>(line[i])) &&
+        while (i < n && !rules.IsSeparator(static_cast<unsigned char>(line[i])) &&
                (rules.commentAtFieldStart || line[i] != '#'))
             ++i;
         // Words past the last field belong to the tail; the comment is still looked for.
@@ -60,7 +75,7 @@ std::size_t SplitFields(std::string_view line, const FieldRules& rules, std::vec
 
 bool HoldsNoField(std::string_view line, const FieldRules& rules) {
     for (char c : line) {
-        if (rules.isSeparator(static_cast<unsigned char>(c))) continue;
+        if (rules.IsSeparator(static_cast<unsigned char>(c))) continue;
         return c == '#';
     }
     return true;

@@ -2,9 +2,11 @@
 // Lines and fields of a game text file as they lie in its bytes, and the
 // rewrite of some fields of one line in their own places. Everything a save
 // does not change keeps its bytes: line ends, separators, alignment, comments.
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kerb {
@@ -39,9 +41,13 @@ struct FieldSpan {
 
 // How a file's reader ends fields and content.
 struct FieldRules {
-    bool (*isSeparator)(unsigned char c);
+    FieldRules(bool (*isSeparator)(unsigned char c), bool commentAtFieldStart);
+    bool IsSeparator(unsigned char c) const { return separator_[c]; }
     // Content ends at a "#" that begins a field (true) or at any "#" (false).
     bool commentAtFieldStart = true;
+
+private:
+    std::array<bool, 256> separator_{};  // looked up once per byte of every line
 };
 
 // Blanks, tabs, commas and the other characters the game's scanf skips.
@@ -68,5 +74,15 @@ bool HoldsNoField(std::string_view line, const FieldRules& rules);
 // when `first` equals the number of fields.
 std::string ReplaceFields(std::string_view line, const std::vector<FieldSpan>& fields, std::size_t contentEnd,
                           std::size_t first, const std::vector<std::string>& values);
+
+// Lines by a name compared without regard to case, the names being views into
+// the file's bytes: the readers' "first line of a name" without a copy.
+struct NoCaseHash {
+    std::size_t operator()(std::string_view s) const noexcept;
+};
+struct NoCaseEqual {
+    bool operator()(std::string_view a, std::string_view b) const noexcept;
+};
+using LinesByName = std::unordered_map<std::string_view, std::size_t, NoCaseHash, NoCaseEqual>;
 
 }  // namespace kerb

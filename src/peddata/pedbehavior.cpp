@@ -26,9 +26,12 @@ bool IsFixedType(std::string_view name) {
 // The first word of a line, ended where the game ends it; empty for a blank
 // or comment line.
 std::string_view FirstWordOf(std::string_view line) {
-    std::vector<FieldSpan> f;
-    SplitFields(line, kRules, f, 1);
-    return f.empty() ? std::string_view() : f[0].In(line);
+    std::size_t i = 0;
+    while (i < line.size() && IsBlankOrComma(static_cast<unsigned char>(line[i]))) ++i;
+    if (i == line.size() || line[i] == '#') return {};
+    std::size_t e = i;
+    while (e < line.size() && !IsBlankOrComma(static_cast<unsigned char>(line[e]))) ++e;
+    return line.substr(i, e - i);
 }
 
 // The names of a Threat or Avoid line: its words after the keyword, up to a
@@ -57,18 +60,21 @@ struct PedDatFormat {
     bool reportRepeats = true;
 
     void Scan(const TextLines& text, Scanned<Record>& out) const {
-        std::unordered_map<std::string, std::size_t> firstHead;
+        LinesByName firstHead;
         const std::size_t n = text.Count();
+        firstHead.reserve(n / 3 + 1);
         for (std::size_t i = 0; i < n; ++i) {
-            const std::string name(FirstWordOf(text.Line(i)));
-            if (name.empty() || IsFixedType(name) || !isEditable(name)) continue;
+            const std::string_view word = FirstWordOf(text.Line(i));
+            if (word.empty() || IsFixedType(word)) continue;
+            const std::string name(word);
+            if (!isEditable(name)) continue;
             if (!(i + 2 < n && FirstWordOf(text.Line(i + 1)) == "Threat" && FirstWordOf(text.Line(i + 2)) == "Avoid")) {
                 out.problems.emplace_back(i, "the ped type " + name +
                                                  " is not followed by its Threat and Avoid lines; its lines are kept "
                                                  "as they are and cannot be edited.");
                 continue;
             }
-            auto [it, isNew] = firstHead.emplace(FoldCase(name), i);
+            auto [it, isNew] = firstHead.emplace(word, i);
             if (!isNew) {
                 out.problems.emplace_back(i, "the ped type " + name + " was already defined at line " +
                                                  std::to_string(it->second + 1) +

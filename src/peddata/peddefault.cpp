@@ -70,8 +70,10 @@ struct DefaultIdeFormat {
     FieldRules rules = kRules;
 
     void Scan(const TextLines& text, Scanned<Record>& out) const {
-        std::unordered_map<std::string, std::size_t> nameLine;
+        LinesByName nameLine;
         std::unordered_map<int, std::size_t> numberLine;
+        nameLine.reserve(text.Count());
+        out.records.reserve(text.Count());
         std::vector<FieldSpan> f;
         PedLine p;
         for (std::size_t i = 0; i < text.Count(); ++i) {
@@ -81,7 +83,7 @@ struct DefaultIdeFormat {
                 out.problems.emplace_back(i, p.why + "; the line is kept as it is and cannot be edited.");
                 continue;
             }
-            auto [named, newName] = nameLine.emplace(FoldCase(p.record.sId), i);
+            auto [named, newName] = nameLine.emplace(f[1].In(text.Line(i)), i);
             if (!newName) {
                 out.problems.emplace_back(i, "the ped " + p.record.sId + " was already defined at line " +
                                                  std::to_string(named->second + 1) +

@@ -52,6 +52,8 @@ struct PedGrpFormat {
 
     void Scan(const TextLines& text, Scanned<Record>& out) const {
         std::unordered_map<std::string, std::size_t> seen;
+        seen.reserve(text.Count());
+        out.records.reserve(text.Count());
         std::vector<FieldSpan> f;
         for (std::size_t i = 0; i < text.Count(); ++i) {
             clsPedGroup group;

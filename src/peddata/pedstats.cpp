@@ -66,7 +66,7 @@ struct PedStatsFormat {
     FieldRules rules = kRules;
 
     void Scan(const TextLines& text, Scanned<Record>& out) const {
-        std::unordered_map<std::string, std::size_t> first;  // folded name -> line of its record
+        LinesByName first;  // name -> line of its record
         first.reserve(text.Count());
         std::vector<FieldSpan> f;
         std::string why;
@@ -80,7 +80,7 @@ struct PedStatsFormat {
                 out.problems.emplace_back(i, why + "; the line is kept as it is and cannot be edited.");
                 continue;
             }
-            auto [it, isNew] = first.emplace(FoldCase(record.sId), i);
+            auto [it, isNew] = first.emplace(f[0].In(line), i);
             if (!isNew) {
                 out.problems.emplace_back(i, "the statistics type " + record.sId + " was already defined at line " +
                                                  std::to_string(it->second + 1) +

@@ -89,7 +89,7 @@ void LoadRecords(const Format& format, const std::optional<GameFolder>& game,
     into.Reserve(into.Count() + found.records.size());
     for (auto& f : found.records) {
         std::string key = format.Key(f.record);
-        into.Add(key, std::move(f.record));
+        into.Add(std::move(key), std::move(f.record));
     }
 }
 

@@ -27,7 +27,9 @@
 #include "core/text.h"
 #include "core/textfile.h"
 #include "gameview.h"
+#include "models/ownmodel.h"
 #include "peddata/edits.h"
+#include "rwwriter.h"
 #include "peddata/pedbehavior.h"
 #include "peddata/peddefault.h"
 #include "peddata/pedgroup.h"
@@ -625,6 +627,9 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndWriteNothing) {
         {"stats", "STAT_COP", "nFlags=-1"},
         {"stats", "STAT_COP", "rAtkStr=1 0"},
         {"stats", "STAT_COP", "rFleeDist=1,5"},
+        // A real the game would misread is never written.
+        {"stats", "STAT_COP", "rFleeDist=abcd"},
+        {"stats", "STAT_COP", "rDefWeak=-"},
         {"stats", "STAT_COP", "nPanic=1"},
         {"stats", "STAT_COP", "nFear"},
         {"stats", "STAT_COP", "nFear=1", "nFear=2"},
@@ -661,7 +666,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndWriteNothing) {
 
     Result help = RunRaw({"--help"});
     EXPECT_EQ(help.rc, 0);
-    EXPECT_TRUE(help.out.starts_with("usage: kerbwright-cli [--game DIR|auto] [--install DIR] COMMAND [ARGS...]\n"));
+    EXPECT_TRUE(help.out.starts_with("usage: kerbwright-cli [--game DIR|auto] [--install DIR] [--library DIR] COMMAND [ARGS...]\n"));
 }
 
 TEST_F(CliTest, FailuresExitWithOneAndSayWhy) {
@@ -817,6 +822,113 @@ TEST_F(CliTest, SwitchAndRestoreChangeWhatTheGameLoads) {
     EXPECT_EQ(g.DffBytes("joeyh"), dff("heads", "joeyh"));
 }
 
+// A model of one textured quad and a dictionary holding `texture`.
+std::string OwnDff(const std::string& texture = "body") {
+    kerb::rw::Material m;
+    m.texture = texture;
+    kerb::rwtest::ClumpSpec clump;
+    clump.geometries.push_back(kerb::rwtest::Quad(m));
+    return kerb::rwtest::WriteModel({clump});
+}
+std::string OwnTxd(std::uint32_t platform = 8) {
+    auto t = kerb::rwtest::EncodeTexture("body", kerb::rw::kFormat8888, 4, 4, std::vector<std::uint8_t>(64, 120));
+    t.platform = platform;
+    return kerb::rwtest::WriteTextureDictionary({t});
+}
+
+TEST_F(CliTest, InstallPutsOwnFilesUnderSeveralTargetsAndRestoreTakesThemBack) {
+    const fs::path lib = dir_ / "user" / "own models";
+    kerb::testing::WriteFile(dir_ / "dl" / "Tall Cop.dff", OwnDff());
+    kerb::testing::WriteFile(dir_ / "dl" / "Tall Cop.txd", OwnTxd());
+    const std::string dff = kerb::PathText(dir_ / "dl" / "Tall Cop.dff"), txd = kerb::PathText(dir_ / "dl" / "Tall Cop.txd");
+    auto install = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--library", kerb::PathText(lib), "install"});
+        return Run(args);
+    };
+    Result r = install({"cop", "SWAT", "cop", dff, txd});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, "Own model Tall Cop   [tall-cop] in " + kerb::PathText(lib / "tall-cop") +
+                         std::string(1, fs::path::preferred_separator) + "\nSwitch successfull\n");
+    for (const char* id : {"cop", "swat"}) {
+        GameView g(game_);
+        EXPECT_EQ(g.DffBytes(id), SectorPadded(OwnDff())) << id;
+        EXPECT_EQ(g.TxdBytes(id), SectorPadded(OwnTxd())) << id;
+    }
+    EXPECT_EQ(FileBytes(lib / "tall-cop" / "model.des"), "\"Tall Cop\"\r\n");
+
+    // The window's state names the own model (the library loads with the catalogue).
+    kerb::AppState s = LoadAsWindow(game_);
+    s.ownLibrary = lib;
+    kerb::LoadCollections(s);
+    kerb::ReadState(s);
+    ASSERT_TRUE(s.game.read) << s.gameStateError;
+    EXPECT_EQ(kerb::StateSource(*s.game.Find(false, "Cop   [cop]")), "Tall Cop (own model)");
+
+    Result restore = Run({"restore", "cop"});
+    ASSERT_EQ(restore.rc, 0) << restore.err;
+    GameView g(game_);
+    EXPECT_EQ(g.DffBytes("cop"), SectorPadded(FileBytes(CatalogueFile("models", "cop", ".dff"))));
+    EXPECT_EQ(g.DffBytes("swat"), SectorPadded(OwnDff()));
+
+    // Heads take the same files; --name gives the name.
+    Result head = install({"--head", "--name", "My Head", "joeyh", dff, txd});
+    ASSERT_EQ(head.rc, 0) << head.err;
+    EXPECT_EQ(GameView(game_).DffBytes("joeyh"), SectorPadded(OwnDff()));
+    EXPECT_EQ(FileBytes(lib / "tall-cop" / "model.des"), "\"My Head\"\r\n") << "the same files: the same entry";
+}
+
+TEST_F(CliTest, InstallRefusesBadFilesAndWantsForceForWarnings) {
+    const fs::path lib = dir_ / "lib";
+    auto game = [&] {
+        std::map<std::string, std::string> m;
+        for (const char* f : {"gta3.dir", "gta3.img", "txd.dir", "txd.img"})
+            m[f] = FileBytes(kerb::ResolveCase(game_ / "models" / f));
+        return m;
+    };
+    const auto before = game();
+    struct Case {
+        const char* name;
+        std::string dff, txd;
+        std::vector<std::string> extra;
+        int rc;
+        const char* says;
+    };
+    const std::string good = OwnDff();
+    const std::vector<Case> cases = {
+        {"damaged model", good.substr(0, good.size() - 30), OwnTxd(), {}, 1, "cannot be installed"},
+        {"texture dictionary of another platform", good, OwnTxd(6), {}, 1, "platform 6"},
+        {"empty file", "", OwnTxd(), {}, 1, "is empty"},
+        {"missing texture name, not forced", OwnDff("face"), OwnTxd(), {}, 1, "--force"},
+        {"unknown option", good, OwnTxd(), {"--gently"}, 2, "Unknown option --gently"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kerb::testing::WriteFile(dir_ / "m.dff", c.dff);
+        kerb::testing::WriteFile(dir_ / "m.txd", c.txd);
+        std::vector<std::string> args = {"--library", kerb::PathText(lib), "install"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        for (const std::string& w : {std::string("cop"), kerb::PathText(dir_ / "m.dff"), kerb::PathText(dir_ / "m.txd")})
+            args.push_back(w);
+        Result r = Run(args);
+        EXPECT_EQ(r.rc, c.rc) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(game(), before) << "the archives changed";
+        EXPECT_FALSE(fs::exists(lib));
+    }
+    EXPECT_EQ(Run({"install", "cop", "m.dff"}).rc, 2);
+
+    // The warning stands, and --force installs anyway.
+    kerb::testing::WriteFile(dir_ / "m.dff", OwnDff("face"));
+    kerb::testing::WriteFile(dir_ / "m.txd", OwnTxd());
+    Result forced = Run({"--library", kerb::PathText(lib), "install", "--force", "cop", kerb::PathText(dir_ / "m.dff"),
+                         kerb::PathText(dir_ / "m.txd")});
+    ASSERT_EQ(forced.rc, 0) << forced.err;
+    EXPECT_NE(forced.err.find("warning: The texture dictionary lacks the texture \"face\""), std::string::npos)
+        << forced.err;
+    EXPECT_EQ(GameView(game_).DffBytes("cop"), SectorPadded(OwnDff("face")));
+}
+
 TEST_F(CliTest, SwitchWithAMissingCatalogueFileIsIncomplete) {
     const std::string copTxd = *GameView(game_).TxdBytes("cop");
     const fs::path missing = CatalogueFile("models", "fbi", ".txd");
@@ -838,6 +950,46 @@ TEST_F(CliTest, SwitchWithAMissingCatalogueFileIsIncomplete) {
 
 // The built program answers as cli::Run does: the same exit status and the
 // same text on both streams, for a read, a change and each kind of failure.
+TEST_F(CliTest, CheckPrintsTheGamesRulesBrokenAndExitsWithOneForThem) {
+    // The stock-shaped sample breaks none.
+    Result clean = Run({"check"});
+    EXPECT_EQ(clean.rc, 0) << clean.out << clean.err;
+    EXPECT_EQ(clean.out, "");
+
+    const fs::path ide = DataFile(game_, "default.ide");
+    std::string bytes = kerb::ReadFileBytes(ide);
+    const std::string from = "STAT_COP,";
+    ASSERT_NE(bytes.find(from), std::string::npos);
+    bytes.replace(bytes.find(from), from.size(), "STAT_Cop,");
+    std::ofstream(ide, std::ios::binary) << bytes;
+    const auto before = DataBytes(game_);
+    Result broken = Run({"check"});
+    EXPECT_EQ(broken.rc, 1);
+    EXPECT_NE(broken.out.find("default.ide, line "), std::string::npos) << broken.out;
+    EXPECT_NE(broken.out.find("STAT_Cop, which pedstats.dat does not hold"), std::string::npos) << broken.out;
+    EXPECT_EQ(DataBytes(game_), before) << "the check writes nothing";
+    EXPECT_EQ(Run({"check", "now"}).rc, 2);
+}
+
+TEST_F(CliTest, EachWarningIsPrintedOnceAndAChangeSaysWhatItBroke) {
+    // A load warning, and a change that breaks a rule of the game.
+    const fs::path ide = DataFile(game_, "default.ide");
+    std::ofstream(ide, std::ios::binary | std::ios::app) << "88, lost, lost, CIVMALE, STAT_COP, man, zz\r\n";
+    Result r = Run({"peds", "taxi_d", "sStat=STAT_COP"});
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const std::string warning = "the car mask \"zz\" is not a hexadecimal number";
+    ASSERT_NE(r.err.find(warning), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(warning), r.err.rfind(warning)) << r.err;
+
+    // A model folder the game knows no ped of, put into a group.
+    fs::create_directories(install_ / "data" / "models" / "ghost");
+    Result g = Run({"groups", "default", "sPeds=ghost,male02,male03,female01,female02,female03,b_man1,b_wom1"});
+    ASSERT_EQ(g.rc, 0) << g.err;
+    EXPECT_EQ(g.err.find(warning), g.err.rfind(warning)) << g.err;
+    EXPECT_NE(g.err.find("warning: the change breaks a rule of the game: "), std::string::npos) << g.err;
+    EXPECT_NE(g.err.find("names ghost, which is not a ped of default.ide"), std::string::npos) << g.err;
+}
+
 #ifdef KERB_TEST_PROGRAMS
 TEST_F(CliTest, TheProgramAnswersAsTheCommandsDo) {
     struct Case {

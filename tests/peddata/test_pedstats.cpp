@@ -204,4 +204,30 @@ TEST_F(PedStatsFile, ALineAddedAfterLoadingIsKeptAsItIs) {
     EXPECT_EQ(game.ReadGame("pedstats.dat"), "STAT_A 1.0 1.0 1 1 1 1 1.0 1.0 1\r\n" + added + "\r\n");
 }
 
+TEST_F(PedStatsFile, AnEditKeepsWhatAnotherProgramChangedSinceTheLoad) {
+    Load("STAT_A 1.0 1.0 1 1 1 1 1.0 1.0 1\nSTAT_B 2.0 2.0 2 2 2 2 2.0 2.0 2\n");
+    // The command line, say, changes both records while the window is open.
+    game.WriteGame("pedstats.dat", "STAT_A 1.0 1.0 1 1 1 1 1.0 1.0 9\nSTAT_B 2.0 2.0 2 77 2 2 2.0 2.0 2\n");
+    clsPedStat edited = stats.Get("STAT_B");
+    edited.nFear = 50;
+    SavePedStat(game.folders.game, stats, "STAT_B", edited);
+    EXPECT_EQ(game.ReadGame("pedstats.dat"), "STAT_A 1.0 1.0 1 1 1 1 1.0 1.0 9\nSTAT_B 2.0 2.0 50 77 2 2 2.0 2.0 2\n");
+    // The record now holds what the file holds.
+    EXPECT_EQ(stats.Get("STAT_B").nFear, 50);
+    EXPECT_EQ(stats.Get("STAT_B").nTemper, 77);
+
+    // A record taken out of the file meanwhile is not written back.
+    game.WriteGame("pedstats.dat", "STAT_A 1.0 1.0 1 1 1 1 1.0 1.0 9\n");
+    edited = stats.Get("STAT_B");
+    edited.nFear = 51;
+    try {
+        SavePedStat(game.folders.game, stats, "STAT_B", edited);
+        ADD_FAILURE() << "saved a record the file no longer holds";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("STAT_B is no longer in it"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(game.ReadGame("pedstats.dat"), "STAT_A 1.0 1.0 1 1 1 1 1.0 1.0 9\n");
+    EXPECT_EQ(stats.Get("STAT_B").nFear, 50);
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // the tab header, the menus, the About box, texts that fit, and the prompter.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
@@ -185,6 +187,29 @@ TEST_F(MainWindow, MenusAndTheAboutBox) {
     EXPECT_EQ(s.prompter.prompts[1].text,
               about.text + "\r\n\r\nData folder: /home/me/.local/share/Kerbwright/data (per-user copy of "
                            "/usr/share/kerbwright/data)");
+}
+
+TEST_F(MainWindow, CheckGameFilesListsTheGamesRulesBroken) {
+    QAction* check = Find<QAction>(w.get(), "mnuCheckGameFiles");
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->text(), "Check game files");
+    s.prompter.prompts.clear();
+    check->trigger();
+    ASSERT_EQ(s.prompter.prompts.size(), 1u);
+    EXPECT_EQ(s.prompter.prompts[0].title, "Check game files");
+    EXPECT_EQ(s.prompter.prompts[0].text.rfind("No problems were found", 0), 0u) << s.prompter.prompts[0].text;
+
+    // Two broken rules, listed in one message.
+    const fs::path ide = ResolveCase(s.game / "data" / "default.ide");
+    std::string bytes = ReadBytes(ide);
+    bytes += "88, ghost, ghost, CIVMALE, STAT_NOBODY, moonwalk, 0\r\n";
+    std::ofstream(ide, std::ios::binary) << bytes;
+    check->trigger();
+    ASSERT_EQ(s.prompter.prompts.size(), 2u);
+    const std::string text = s.prompter.prompts[1].text;
+    EXPECT_NE(text.find("(2 problems)"), std::string::npos) << text;
+    EXPECT_NE(text.find("is based on STAT_NOBODY"), std::string::npos) << text;
+    EXPECT_NE(text.find("the animation group moonwalk"), std::string::npos) << text;
 }
 
 // The command line computes the window's per-user data folder without Qt.

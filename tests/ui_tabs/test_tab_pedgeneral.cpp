@@ -152,6 +152,24 @@ TEST(TabPedGeneral, ATypeOrWalkTheListsDoNotOfferIsShownAndKept) {
     EXPECT_EQ(t.game.Read("default.ide"), IdeWith(kCopLine, "1, cop, cop, cop, COP, zombie, 3", f));
 }
 
+TEST(TabPedGeneral, ASaveThatBreaksARuleOfTheGameSaysSoAfterwards) {
+    GameFiles f = DefaultFiles();
+    f.walkstyles.push_back("moonwalk");  // not one the game accepts
+    GeneralTab t(f);
+    Pick(t.list(), "cop");
+    Pick(t.anim(), "moonwalk");
+    t.Apply();
+    EXPECT_EQ(t.game.Read("default.ide"), IdeWith(kCopLine, "1, cop, cop, cop, COP, moonwalk, 13", f));
+    ASSERT_EQ(t.game.prompter.prompts.size(), 1u);
+    EXPECT_EQ(t.game.prompter.prompts[0].title, "Check game files");
+    EXPECT_NE(t.game.prompter.prompts[0].text.find("the animation group moonwalk"), std::string::npos)
+        << t.game.prompter.prompts[0].text;
+    // A save that breaks nothing new says nothing.
+    Pick(t.anim(), "man");
+    t.Apply();
+    EXPECT_EQ(t.game.prompter.prompts.size(), 1u);
+}
+
 TEST(TabPedGeneral, ApplyWithNoPedStoresAndWritesNothing) {
     GameFiles f = DefaultFiles();
     f.defaultide = {"# no ped lines", "peds", "end"};
