@@ -127,16 +127,14 @@ void LoadCatalogue(benchmark::State& state, const fs::path* install) {
     }
 }
 
-// What loading the catalogue must at least do: list its two folders and each
-// entry's folder, and read every model.des.
+// What loading the catalogue must at least do: list its two folders and read
+// every entry's model.des.
 void PlainReadOfCatalogue(benchmark::State& state, const fs::path* install) {
     for (auto _ : state) {
         std::size_t n = 0;
         for (const char* root : {"models", "heads"})
-            for (const auto& e : fs::directory_iterator(*install / "data" / root)) {
-                for (const auto& f : fs::directory_iterator(e.path())) n += f.path().native().size();
+            for (const auto& e : fs::directory_iterator(*install / "data" / root))
                 n += kerb::ReadFileBytes(e.path() / "model.des").size();
-            }
         benchmark::DoNotOptimize(n);
     }
 }
@@ -193,6 +191,8 @@ int main(int argc, char** argv) {
          {"catalogue load vs plain read of its files, 16 components deep", "Catalogue/Load/depth16",
           "Catalogue/PlainRead/depth16"},
          {"catalogue load, 16 components deep vs 8 (ideal 1)", "Catalogue/Load/depth16", "Catalogue/Load/depth8"},
+         {"plain read of the catalogue's files, 16 components deep vs 8", "Catalogue/PlainRead/depth16",
+          "Catalogue/PlainRead/depth8"},
          {"start-up (LoadAllData) vs plain read of its input files", "Startup/LoadAllData",
           "Startup/PlainReadOfItsInputs"}});
     std::error_code ec;

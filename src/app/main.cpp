@@ -7,6 +7,7 @@
 #include "core/paths.h"
 #include "core/platform.h"
 #include "core/textfile.h"
+#include "models/ownmodel.h"
 #include "qtsettings/qtsettingsstore.h"
 #include "session/appstate.h"
 #include "ui/browsedir.h"
@@ -30,6 +31,9 @@ int main(int argc, char** argv) {
         exeFolder, kerb::ui::PathS(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
     if (!data.problem.empty()) prompter.Message("Error", data.problem);
     state.install = kerb::Installation(data.installFolder);
+    // The user's own models, beside the user's copy of the catalogue.
+    state.ownLibrary = kerb::OwnModelLibrary(
+        kerb::ui::PathS(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
     kerb::QtSettingsStore store;
     kerb::ui::frmMain window(state, store, prompter, kerb::ui::QtFileChooser(state.install.Folder().string()));
     prompter.SetOwner(&window);

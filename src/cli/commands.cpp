@@ -9,7 +9,7 @@ const std::vector<const Command*>& Commands() {
     static const std::vector<const Command*> commands = {
         &InfoCommand(),  &DetectCommand(), &ExtractCommand(),   &ModelsCommand(), &HeadsCommand(), &SwitchCommand(),
         &RestoreCommand(), &InstallCommand(), &ImgCommand(),  &StatsCommand(), &BehaviorsCommand(), &GroupsCommand(), &PedsCommand(),
-        &CheckCommand(),
+        &CheckCommand(), &StatusCommand(),
     };
     return commands;
 }

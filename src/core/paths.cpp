@@ -30,6 +30,15 @@ fs::path FindNoCase(const fs::path& dir, const fs::path& name) {
 }
 }  // namespace
 
+std::optional<fs::path> FindInFolder(const fs::path& folder, std::string_view name) {
+    std::error_code ec;
+    fs::path exact = folder / fs::path(std::string(name));
+    if (!platform::NamesIgnoreCase() && fs::exists(fs::symlink_status(exact, ec))) return exact;
+    fs::path hit = FindNoCase(folder, fs::path(std::string(name)));
+    if (hit.empty()) return std::nullopt;
+    return folder / hit;
+}
+
 fs::path ResolveCase(const fs::path& p) {
     fs::path out;
     bool missing = false;  // once a component is missing, keep the rest as spelled
@@ -83,8 +92,8 @@ std::string WithTrailingSep(std::string folder) {
 }
 
 namespace {
-std::vector<fs::path> List(const fs::path& folder, bool wantFolders) {
-    fs::path dir = ResolveCase(folder);
+std::vector<fs::path> List(const fs::path& folder, bool wantFolders, Spelling spelling = Spelling::Resolve) {
+    const fs::path dir = spelling == Spelling::Resolve ? ResolveCase(folder) : folder;
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) throw Error("The folder " + PathText(folder) + " does not exist.");
     std::vector<fs::path> out;
@@ -96,15 +105,20 @@ std::vector<fs::path> List(const fs::path& folder, bool wantFolders) {
         if ((wantFolders && isDir) || (!wantFolders && isFile)) out.push_back(it->path());
     }
     if (ec) throw Error("Could not list the folder " + PathText(folder) + ": " + ec.message());
-    std::sort(out.begin(), out.end(), [](const fs::path& a, const fs::path& b) {
-        auto fa = FoldCase(a.filename().string()), fb = FoldCase(b.filename().string());
-        return fa != fb ? fa < fb : a.filename() < b.filename();
+    // Each name folded once, not once per comparison.
+    std::vector<std::pair<std::string, fs::path>> keyed;
+    keyed.reserve(out.size());
+    for (auto& p : out) keyed.emplace_back(FoldCase(p.filename().string()), std::move(p));
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second.filename() < b.second.filename();
     });
+    out.clear();
+    for (auto& [key, p] : keyed) out.push_back(std::move(p));
     return out;
 }
 }  // namespace
 
-std::vector<fs::path> ListSubfolders(const fs::path& folder) { return List(folder, true); }
+std::vector<fs::path> ListSubfolders(const fs::path& folder, Spelling spelling) { return List(folder, true, spelling); }
 std::vector<fs::path> ListFiles(const fs::path& folder) { return List(folder, false); }
 
 }  // namespace kerb

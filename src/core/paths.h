@@ -4,6 +4,7 @@
 // every component is mapped onto what exists on disk. Game locations go
 // through GameFolder (gamefolder.h), which keeps listings of the folders.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,12 @@ namespace kerb {
 // nothing keeps its own spelling, and so do the ones after it, so a file the
 // tool creates lands in the folder that really exists.
 std::filesystem::path ResolveCase(const std::filesystem::path& p);
+
+// The entry of `folder` (spelled as on disk) whose name matches `name`
+// without regard to case: a look at the exact name, else one listing of the
+// folder; nothing when there is none. Its cost does not grow with the depth
+// of the folder, as ResolveCase's does.
+std::optional<std::filesystem::path> FindInFolder(const std::filesystem::path& folder, std::string_view name);
 
 // Existence tests through the resolver.
 bool FileExists(const std::filesystem::path& p);     // an ordinary file
@@ -32,6 +39,9 @@ namespace kerb {
 // Immediate subfolders / ordinary files of a folder, as full paths, in name
 // order (without regard to case). Hidden and system files are not listed.
 // Throws kerb::Error when the folder cannot be listed.
-std::vector<std::filesystem::path> ListSubfolders(const std::filesystem::path& folder);
+// A folder already spelled as on disk (from a listing) needs no resolving.
+enum class Spelling { Resolve, AsOnDisk };
+std::vector<std::filesystem::path> ListSubfolders(const std::filesystem::path& folder,
+                                                  Spelling spelling = Spelling::Resolve);
 std::vector<std::filesystem::path> ListFiles(const std::filesystem::path& folder);
 }  // namespace kerb

@@ -232,7 +232,7 @@ RangeSource::RangeSource(const std::filesystem::path& file) {
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) return;
     LARGE_INTEGER n;
-    if (!GetFileSizeEx(h, &n)) {
+    if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &n)) {
         CloseHandle(h);
         return;
     }
@@ -309,10 +309,12 @@ CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std:
 #else
 
 RangeSource::RangeSource(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a named pipe in the archive's place must not wait for a
+    // writer; only a regular file is taken.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     struct stat st;
-    if (::fstat(fd, &st) != 0) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return;
     }

@@ -16,6 +16,7 @@
 #include "ui/controls.h"
 #include "ui/frmextract.h"
 #include "ui/gamestateview.h"
+#include "ui/frminstall.h"
 #include "ui/frmoption.h"
 #include "ui/previews.h"
 #include "ui/qtext.h"
@@ -117,6 +118,10 @@ void frmMain::BuildTabs() {
     // Each page fills its own lists from the state, in this order.
     auto* models = new TabModels(state_, prompter_, *previews_, tabs_);
     auto* heads = new TabHeads(state_, prompter_, *previews_, tabs_);
+    AddInstallButton(models, state_, prompter_, chooser_,
+                     {"model", "cmdInstallOwn", "cmbToReplace", "picToReplace", false});
+    AddInstallButton(heads, state_, prompter_, chooser_,
+                     {"head", "cmdHeadInstallOwn", "cmbHeadToReplace", "picHeadToReplace", true});
     auto* pedStats = new TabPedStats(state_, prompter_, tabs_);
     auto* pedBehaviors = new TabPedBehaviors(state_, prompter_, tabs_);
     auto* pedGroups = new TabPedGroups(state_, prompter_, tabs_);

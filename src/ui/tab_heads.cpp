@@ -5,7 +5,6 @@
 #include <QPushButton>
 
 #include "ui/controls.h"
-#include "ui/gamestateview.h"
 #include "ui/sortedlist.h"
 #include "ui/switchclick.h"
 #include "ui/tab_models.h"
@@ -29,12 +28,6 @@ TabHeads::TabHeads(AppState& state, IPrompter& prompter, PreviewCache& previews,
     MakeLabel(this, "Label32", QStringLiteral(">>>"), 1380, kHeadPicturesTop + 1080, 255, 255);
     auto* picReplaceWith = PreviewBox(this, "picHeadReplaceWith", 1740, kHeadPicturesTop);
     auto* kerbmix = MakeButton(this, "cmdHeadKerbmix", QStringLiteral("Kerbmix those heads!"), 3240, 4260, 1875, 495);
-    // What the game loads for the head to replace, in words, beside its pictures.
-    auto* gameLoads = MakeLabel(this, "lblHeadGameLoads", QString(), 3060, kHeadPicturesTop, 2115, 1080);
-    gameLoads->setWordWrap(true);
-    gameLoads->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    connect(toReplace, &QComboBox::currentIndexChanged, this,
-            [&state, toReplace, gameLoads] { ShowEntryState(gameLoads, state, toReplace, true); });
 
     connect(toReplace, &QComboBox::currentIndexChanged, this, [=, this] { ShowPreview(toReplace, picToReplace); });
     connect(replaceWith, &QComboBox::currentIndexChanged, this,

@@ -399,6 +399,28 @@ TEST(SpecialFiles, OnlyRegularFilesOfAReadableSizeAreReadAsArchivesAndDataFiles)
         EXPECT_NE(message.find("gta3.dir"), std::string::npos) << kind.name << ": " << message;
         EXPECT_EQ(message.find("bad_alloc"), std::string::npos) << kind.name;
 
+        // The data file of an archive: the first run stops with a message, never waits.
+        if (kind.name != std::string("sparse 3 GiB file")) {
+            FaultGame fresh;
+            const fs::path install = fresh.Game().parent_path() / "fresh-install";
+            sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", install);
+            const fs::path img = fresh.Game() / "models" / "gta3.img";
+            fs::remove(img);
+            kind.make(img);
+            status = WithinSeconds(10, [&](int fd) {
+                const Folders f = FoldersFor(fresh.Game().string(), install.string());
+                try {
+                    RunExtraction(f.install, *f.game, nullptr);
+                } catch (const Error& e) {
+                    Send(fd, e.what());
+                    return 1;
+                }
+                return 0;
+            }, &message);
+            EXPECT_EQ(status, 1) << kind.name << " as gta3.img: " << message;
+            EXPECT_NE(message.find("gta3.img"), std::string::npos) << kind.name << ": " << message;
+        }
+
         // A data file: reported by its loader, which goes on.
         const fs::path stats = game.Game() / "data" / "pedstats.dat";
         fs::remove(stats);

@@ -102,9 +102,6 @@ TEST_F(GameStateWindow, TheHeadsTabShowsItsHeadsState) {
     Up();
     const std::string joeyh = Entry("joeyh", true).sFullName;
     EXPECT_EQ(TextOf("cmbHeadToReplace", joeyh), joeyh + "   \u2192 " + Entry("mickyh", true).sName);
-    Choose(Combo("cmbHeadToReplace"), joeyh);
-    EXPECT_EQ(Line("lblHeadGameLoads"), "The game loads " + Entry("mickyh", true).sName + "'s model and textures for " +
-                                            Entry("joeyh", true).sName + ".");
 }
 
 TEST_F(GameStateWindow, RestoreAllAsksOnceRestoresEveryEntryAndSaysWhat) {

@@ -27,6 +27,7 @@ GameSetup::GameSetup(const sample::Options& options, bool extracted) {
     sample::WriteSampleGame(game, options);
     sample::CopyInstallation(SourceData(), install);
     state.install = Installation(install);
+    state.ownLibrary = temp.path() / "user" / "own models";
     if (extracted) {
         RunExtraction(state.install, *kerb::GameFolder::Open(GameFolder()), {});
     }
@@ -43,6 +44,11 @@ ui::FileChooser GameSetup::Chooser() {
     return [this](const std::string& title, const std::string&, QWidget*, const ui::BrowsePlaces& places) {
         chooserTitles.push_back(title);
         chooserPlaces.push_back(places);
+        if (!chooserResults.empty()) {
+            const std::string next = chooserResults.front();
+            chooserResults.erase(chooserResults.begin());
+            return next;
+        }
         return chooserResult;
     };
 }

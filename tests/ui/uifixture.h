@@ -43,6 +43,7 @@ struct GameSetup {
     AppState state;
     std::vector<std::string> chooserTitles;  // one per use of the chooser
     std::string chooserResult;               // what the chooser returns
+    std::vector<std::string> chooserResults; // returned first, one per use, before chooserResult
     std::vector<ui::BrowsePlaces> chooserPlaces;  // where each use of the chooser was to open
 
     std::string GameFolder() const { return WithTrailingSep(game.string()); }

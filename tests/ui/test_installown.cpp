@@ -1,0 +1,143 @@
+// "Install from files…" on the Models and Heads tabs: the two files chosen,
+// checked, shown beside the entry they replace and installed on confirmation;
+// judged by what the game itself would load.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "gameview.h"
+#include "rwwriter.h"
+#include "ui/frminstall.h"
+#include "uifixture.h"
+
+namespace kerb::uitest {
+namespace {
+
+std::string OwnDff(const std::string& texture = "body") {
+    rw::Material m;
+    m.texture = texture;
+    rwtest::ClumpSpec clump;
+    clump.geometries.push_back(rwtest::Quad(m, 0, 0.4f, 0, 1.8f));
+    return rwtest::WriteModel({clump});
+}
+std::string OwnTxd() {
+    std::vector<std::uint8_t> red(16 * 16 * 4);
+    for (std::size_t i = 0; i < red.size(); i += 4) red[i] = 220, red[i + 3] = 255;
+    return rwtest::WriteTextureDictionary({rwtest::EncodeTexture("body", rw::kFormat8888, 16, 16, red)});
+}
+
+struct InstallOwn : ::testing::Test {
+    InstallOwn() {
+        s.StoreGamePath(s.GameFolder());
+        kerb::testing::WriteFile(s.temp.path() / "dl" / "Tall Cop.dff", OwnDff());
+        kerb::testing::WriteFile(s.temp.path() / "dl" / "Tall Cop.txd", OwnTxd());
+        s.chooserResults = {Path("Tall Cop.dff"), Path("Tall Cop.txd")};
+        w = s.MakeMain();
+        if (!w->Load()) throw std::runtime_error("start-up ended");
+        s.prompter.prompts.clear();
+    }
+    std::string Path(const std::string& name) const { return (s.temp.path() / "dl" / name).string(); }
+    std::string Archives() {
+        std::string all;
+        for (const char* f : {"models/gta3.dir", "models/gta3.img", "models/txd.dir", "models/txd.img"})
+            all += ReadBytes(ResolveCase(s.game / f));
+        return all;
+    }
+    const clsModel& Entry(const ModelCollection& c, const std::string& id) {
+        for (const auto& item : c)
+            if (item.value.sId == id) return item.value;
+        throw std::runtime_error("no entry " + id);
+    }
+
+    GameSetup s;
+    std::unique_ptr<ui::frmMain> w;
+};
+
+TEST_F(InstallOwn, TheDialogShowsBothPicturesAndInstallsUnderEveryTickedEntry) {
+    Choose(Find<QComboBox>(w.get(), "cmbToReplace"), Entry(s.state.colModels, "cop").sFullName);
+    QImage drawn;
+    std::vector<std::string> ticked;
+    WhenModal([&](QWidget* d) {
+        ASSERT_EQ(d->objectName(), "frmInstall");
+        drawn = Find<QLabel>(d, "picInstallOwn")->pixmap().toImage().convertToFormat(QImage::Format_RGB888);
+        EXPECT_EQ(drawn.size(), QSize(75, 150));
+        EXPECT_FALSE(Find<QLabel>(d, "picInstallTarget")->pixmap().isNull());
+        EXPECT_EQ(Find<QLineEdit>(d, "txtOwnName")->text(), "Tall Cop");
+        Find<QLineEdit>(d, "txtOwnName")->setText("My Cop");
+        auto* list = Find<QListWidget>(d, "lstInstallTargets");
+        for (int i = 0; i < list->count(); ++i) {
+            QListWidgetItem* item = list->item(i);
+            if (item->checkState() == Qt::Checked) ticked.push_back(ui::S(item->text()));
+            if (item->text().contains("[swat]")) item->setCheckState(Qt::Checked);
+        }
+        Find<QPushButton>(d, "cmdInstallOK")->click();
+    });
+    Find<QPushButton>(w.get(), "cmdInstallOwn")->click();
+    ASSERT_EQ(ticked, std::vector<std::string>{Entry(s.state.colModels, "cop").sFullName});
+    // Something of the model's red was drawn.
+    bool red = false;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            red = red || (c.red() > 120 && c.green() < 80 && c.blue() < 80);
+        }
+    EXPECT_TRUE(red);
+
+    ASSERT_EQ(s.prompter.prompts.size(), 1u);
+    EXPECT_EQ(s.prompter.prompts[0].text, "Switch successfull");
+    EXPECT_EQ(s.chooserTitles.size(), 2u);
+    gameview::GameView view(s.game);
+    for (const char* id : {"cop", "swat"}) {
+        EXPECT_EQ(view.DffBytes(id), gameview::SectorPadded(OwnDff())) << id;
+        EXPECT_EQ(view.TxdBytes(id), gameview::SectorPadded(OwnTxd())) << id;
+    }
+    // The library holds it under the name given, and the state names it.
+    ASSERT_EQ(s.state.colOwnModels.Count(), 1u);
+    EXPECT_EQ(s.state.colOwnModels.At(0).sName, "My Cop");
+    const EntryState* cop = s.state.game.Find(false, Entry(s.state.colModels, "cop").sFullName);
+    ASSERT_NE(cop, nullptr);
+    EXPECT_EQ(StateSource(*cop), "My Cop (own model)");
+}
+
+TEST_F(InstallOwn, RefusedFilesAreNamedAndNothingChanges) {
+    kerb::testing::WriteFile(Path("Tall Cop.dff"), "");
+    Choose(Find<QComboBox>(w.get(), "cmbToReplace"), Entry(s.state.colModels, "cop").sFullName);
+    const std::string before = Archives();
+    Find<QPushButton>(w.get(), "cmdInstallOwn")->click();
+    ASSERT_EQ(s.prompter.prompts.size(), 1u);
+    EXPECT_EQ(s.prompter.prompts[0].title, "Error");
+    EXPECT_NE(s.prompter.prompts[0].text.find("is empty"), std::string::npos) << s.prompter.prompts[0].text;
+    EXPECT_EQ(Archives(), before);
+    EXPECT_FALSE(fs::exists(s.state.ownLibrary));
+}
+
+TEST_F(InstallOwn, AWarningIsShownAndCancelChangesNothing) {
+    kerb::testing::WriteFile(Path("Tall Cop.dff"), OwnDff("face"));
+    Choose(Find<QComboBox>(w.get(), "cmbHeadToReplace"), Entry(s.state.colHeads, "joeyh").sFullName);
+    const std::string before = Archives();
+    std::string warning;
+    WhenModal([&](QWidget* d) {
+        warning = ui::S(Find<QLabel>(d, "lblInstallWarnings")->text());
+        Find<QPushButton>(d, "cmdInstallCancel")->click();
+    });
+    Find<QPushButton>(w.get(), "cmdHeadInstallOwn")->click();
+    EXPECT_NE(warning.find("\"face\""), std::string::npos) << warning;
+    EXPECT_TRUE(s.prompter.prompts.empty());
+    EXPECT_EQ(Archives(), before);
+}
+
+TEST_F(InstallOwn, NoChoiceOrNoFileChangesNothing) {
+    // The chooser cancelled at the texture dictionary.
+    s.chooserResults = {Path("Tall Cop.dff"), ""};
+    Choose(Find<QComboBox>(w.get(), "cmbToReplace"), Entry(s.state.colModels, "cop").sFullName);
+    const std::string before = Archives();
+    Find<QPushButton>(w.get(), "cmdInstallOwn")->click();
+    EXPECT_TRUE(s.prompter.prompts.empty());
+    EXPECT_EQ(Archives(), before);
+}
+
+}  // namespace
+}  // namespace kerb::uitest
