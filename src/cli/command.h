@@ -103,6 +103,7 @@ const Command& ModelsCommand();
 const Command& HeadsCommand();
 const Command& SwitchCommand();
 const Command& RestoreCommand();
+const Command& PreviewCommand();
 const Command& InstallCommand();
 const Command& ImgCommand();
 const Command& StatsCommand();

@@ -7,9 +7,10 @@ namespace kerb::cli {
 
 const std::vector<const Command*>& Commands() {
     static const std::vector<const Command*> commands = {
-        &InfoCommand(),  &DetectCommand(), &ExtractCommand(),   &ModelsCommand(), &HeadsCommand(), &SwitchCommand(),
-        &RestoreCommand(), &InstallCommand(), &ImgCommand(),  &StatsCommand(), &BehaviorsCommand(), &GroupsCommand(), &PedsCommand(),
-        &CheckCommand(), &StatusCommand(),
+        &InfoCommand(),    &DetectCommand(),  &ExtractCommand(),  &ModelsCommand(), &HeadsCommand(),
+        &SwitchCommand(),  &RestoreCommand(), &PreviewCommand(), &InstallCommand(),  &ImgCommand(),
+        &StatsCommand(),   &BehaviorsCommand(), &GroupsCommand(), &PedsCommand(),
+        &CheckCommand(),    &StatusCommand(),
     };
     return commands;
 }

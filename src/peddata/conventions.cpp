@@ -20,10 +20,6 @@ fs::path ExistingDataFile(const GameFolder& game, GameFile name) {
 }
 }  // namespace
 
-std::vector<std::string> LoadDataFileLines(const GameFolder& game, GameFile name, Problems& problems) {
-    return SplitLines(LoadDataFileBytes(game, name, problems));
-}
-
 std::string LoadDataFileBytes(const GameFolder& game, GameFile name, Problems& problems) {
     const fs::path file = ExistingDataFile(game, name);
     std::string bytes = ReadFileBytes(file, kMaxTextFileBytes);
@@ -39,16 +35,6 @@ std::string LoadDataFileBytes(const GameFolder& game, GameFile name, Problems& p
         }
     }
     return bytes;
-}
-
-std::optional<std::vector<std::string>> LoadDataFileOrReport(const GameFolder& game, GameFile name,
-                                                             Problems& problems, const std::string& consequence) {
-    try {
-        return LoadDataFileLines(game, name, problems);
-    } catch (const Error& e) {
-        problems.push_back({PathText(DataFile(game, name)), 0, std::string(e.what()) + " " + consequence});
-        return std::nullopt;
-    }
 }
 
 void LoadListFile(const Installation& install, ToolFile name, TextCollection& into, Problems& problems,
@@ -67,14 +53,6 @@ void LoadListFile(const Installation& install, ToolFile name, TextCollection& in
     } catch (const Error& e) {
         problems.push_back({listFile, 0, std::string(e.what()) + " " + consequence});
     }
-}
-
-std::vector<std::string> ReadDataFileLinesForSave(const GameFolder& game, GameFile name) {
-    return ReadTextLines(ExistingDataFile(game, name));
-}
-
-void SaveDataFileLines(const GameFolder& game, GameFile name, const std::vector<std::string>& lines) {
-    SafeReplaceFile(ExistingDataFile(game, name), JoinLinesCrLf(lines));
 }
 
 std::optional<std::int32_t> DecimalToInteger(std::string_view text, Rounding rounding) {

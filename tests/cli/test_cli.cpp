@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/words.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/text.h"
@@ -34,6 +35,9 @@
 #include "peddata/peddefault.h"
 #include "peddata/pedgroup.h"
 #include "peddata/pedstats.h"
+#include "rw/png.h"
+#include "rw/preview.h"
+#include "rwwriter.h"
 #include "samplegame.h"
 #include "session/appstate.h"
 #include "support/tempdir.h"
@@ -425,6 +429,12 @@ TEST_F(CliTest, NamesFromTheArchiveArePrintedWithControlCharactersEscaped) {
     for (char c : r.out) EXPECT_TRUE(c == '\n' || c == '\t' || static_cast<unsigned char>(c) >= 0x20) << int(c);
 }
 
+// A game folder under a user's own name in another language prints as it is.
+TEST(CliWords, TerminalSafeKeepsLettersOfOtherLanguages) {
+    const std::string path = "/home/\xC5\x82ukasz/Gry/GTA III/";
+    EXPECT_EQ(kerb::cli::TerminalSafe("Skipped " + path + "\x1B[2J"), "Skipped " + path + "\\x1B[2J");
+}
+
 // One data file far beyond what the game reads makes neither info nor a switch fail.
 TEST_F(CliTest, AnOversizedDataFileDoesNotStopInfoOrASwitch) {
     fs::resize_file(DataFile(game_, "pedstats.dat"), 64u << 20);
@@ -652,6 +662,11 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndWriteNothing) {
         {"peds", "taxi_d", "nId=9"},
         {"peds", "taxi_d", "sAnim=woman", "nCarCanDrive=80"},
         {"peds", "prostitute", "nCarCanDrive=1"},
+        {"preview", "cop"},
+        {"preview", "--head", "joeyh"},
+        {"preview", "cop", "a.png", "b.png"},
+        {"preview", "nosuchmodel", "a.png"},
+        {"preview", "--head", "cop", "a.png"},
     };
     const auto before = DataBytes(game_);
     for (const auto& args : cases) {
@@ -698,6 +713,10 @@ TEST_F(CliTest, FailuresExitWithOneAndSayWhy) {
          {"switch", "cop", "army"}, "txd.dir"},
         {"a data file that cannot be read", [](CliTest& t) { fs::remove(t.DataFile(t.game_, "ped.dat")); },
          {"behaviors"}, "ped.dat"},
+        {"preview before the first-run extraction",
+         [](CliTest& t) { fs::remove_all(t.install_); CopyTree(root_ / "install-new", t.install_); },
+         {"preview", "cop", "cop.png"},
+         "extract"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -823,6 +842,51 @@ TEST_F(CliTest, SwitchAndRestoreChangeWhatTheGameLoads) {
     EXPECT_EQ(g.DffBytes("cop"), dff("models", "cop"));
     EXPECT_EQ(g.TxdBytes("joeyh"), txd("heads", "joeyh"));
     EXPECT_EQ(g.DffBytes("joeyh"), dff("heads", "joeyh"));
+}
+
+TEST_F(CliTest, PreviewWritesTheDrawnPictureOrSaysWhyItCannot) {
+    // The sample's own catalogue files are no models; these two are.
+    const kerb::rw::Material skin{{255, 255, 255, 255}, "skin", ""};
+    kerb::rwtest::ClumpSpec clump;
+    clump.geometries = {kerb::rwtest::Quad(skin)};
+    std::vector<std::uint8_t> px(16 * 4, 90);
+    const std::string txd =
+        kerb::rwtest::WriteTextureDictionary({kerb::rwtest::EncodeTexture("skin", kerb::rw::kFormat8888, 4, 4, px)});
+    for (auto [root, id] : {std::pair{"models", "cop"}, std::pair{"heads", "joeyh"}}) {
+        kerb::WriteWholeOrNothing(CatalogueFile(root, id, ".dff"), kerb::rwtest::WriteModel({clump}));
+        kerb::WriteWholeOrNothing(CatalogueFile(root, id, ".txd"), txd);
+    }
+    for (auto [args, root, id] : {std::tuple{std::vector<std::string>{"preview", "COP"}, "models", "cop"},
+                                  std::tuple{std::vector<std::string>{"preview", "--head", "joeyh"}, "heads", "joeyh"}}) {
+        const fs::path png = dir_ / (std::string(id) + ".png");
+        args.push_back(kerb::PathText(png));
+        // No game folder is needed: the files are the catalogue's.
+        args.insert(args.begin(), {"--install", kerb::PathText(install_)});
+        Result r = RunRaw(args);
+        ASSERT_EQ(r.rc, 0) << r.err;
+        EXPECT_EQ(r.out, "");
+        const std::string bytes = kerb::ReadFileBytes(png);
+        EXPECT_EQ(bytes, kerb::rw::EncodePng(kerb::rw::DrawEntryPreview(
+                             CatalogueFile(root, id, ".dff").parent_path().string(), id)));
+        ASSERT_GT(bytes.size(), 24u);
+        EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
+        EXPECT_EQ(bytes.substr(16, 8), std::string("\0\0\0\x4b\0\0\0\x96", 8));  // 75 x 150
+    }
+    // Files that cannot be read: exit 1 with the file and the reason, and no picture.
+    Result bad = Run({"preview", "medic", kerb::PathText(dir_ / "medic.png")});
+    EXPECT_EQ(bad.rc, 1);
+    EXPECT_NE(bad.err.find("Cannot read"), std::string::npos) << bad.err;
+    EXPECT_NE(kerb::ToLower(bad.err).find("medic.dff"), std::string::npos) << bad.err;
+    EXPECT_FALSE(fs::exists(dir_ / "medic.png"));
+    fs::remove(CatalogueFile("models", "cop", ".txd"));
+    Result noTxd = Run({"preview", "cop", kerb::PathText(dir_ / "cop2.png")});
+    EXPECT_EQ(noTxd.rc, 1);
+    EXPECT_NE(kerb::ToLower(noTxd.err).find("cop.txd"), std::string::npos) << noTxd.err;
+    // A folder where the picture should go.
+    fs::create_directories(dir_ / "taken.png");
+    Result taken = Run({"preview", "--head", "joeyh", kerb::PathText(dir_ / "taken.png")});
+    EXPECT_EQ(taken.rc, 1);
+    EXPECT_NE(taken.err.find("taken.png"), std::string::npos) << taken.err;
 }
 
 // A model of one textured quad and a dictionary holding `texture`.

@@ -112,6 +112,57 @@ TEST(RoundTrip, StockShapedFilesKeepEveryByte) {
     EXPECT_EQ(loaded.defaults.Count(), 2u);
 }
 
+// Line shapes of each file: one field changed, and the file differs from what
+// it was only in that field's bytes and the blanks next to it.
+TEST(RoundTrip, AnEditChangesOnlyItsFieldInEveryLineShape) {
+    const struct {
+        const char* file;
+        std::string before;
+        std::function<void(Loaded&)> edit;
+        std::string after;
+    } cases[] = {
+        {"pedstats.dat", "STAT_A\t1.0\t1.0\t1\t1\t1\t1\t1.0\t1.0\t1\t# tabbed\r\n",
+         [](Loaded& l) { l.stats.Get("STAT_A").nFear = 5; },
+         "STAT_A\t1.0\t1.0\t5\t1\t1\t1\t1.0\t1.0\t1\t# tabbed\r\n"},
+        {"pedstats.dat", "STAT_A, 1.0, 1.0, 1, 1, 1, 1, 1.0, 1.0, 1   # commas  \n",
+         [](Loaded& l) { l.stats.Get("STAT_A").nFear = 10; },
+         "STAT_A, 1.0, 1.0, 10, 1, 1, 1, 1.0, 1.0, 1  # commas  \n"},
+        {"pedstats.dat", "# no line end after the record\nSTAT_A 1.0 1.0 1 1 1 1 1.0 1.0 1",
+         [](Loaded& l) { l.stats.Get("STAT_A").rDefWeak = "2.5"; },
+         "# no line end after the record\nSTAT_A 1.0 1.0 1 1 1 1 1.0 2.5 1"},
+        {"ped.dat", "COP 1.0 1.0 1.0 1.0 1.0\n\tThreat GUN\t# guns\n\tAvoid\n",
+         [](Loaded& l) { l.behaviors.Get("COP").Threats.Add("COP_CAR", "COP_CAR"); },
+         "COP 1.0 1.0 1.0 1.0 1.0\n\tThreat GUN COP_CAR\t# guns\n\tAvoid\n"},
+        {"ped.dat", "COP 1.0 1.0 1.0 1.0 1.0\r\n    Threat GUN,EXPLOSION\r\n    Avoid  GANG1   # stay away\r\n",
+         [](Loaded& l) { l.behaviors.Get("COP").Avoids = {}; },
+         "COP 1.0 1.0 1.0 1.0 1.0\r\n    Threat GUN,EXPLOSION\r\n    Avoid          # stay away\r\n"},
+        {"pedgrp.dat", "a,\tb,\tc,\td,\te,\tf,\tg,\th\t# x\r\n",
+         [](Loaded& l) { l.groups.Get("x").sPeds[2] = "male01"; }, "a,\tb,\tmale01,\td,\te,\tf,\tg,\th\t# x\r\n"},
+        {"pedgrp.dat", "a b c d e f g h   # x \n", [](Loaded& l) { l.groups.Get("x").sPeds[7] = "hh"; },
+         "a b c d e f g hh  # x \n"},
+        {"default.ide", "peds\n1,cop,cop,COP,STAT_COP,man,7f",
+         [](Loaded& l) { l.defaults.Get("cop").sStat = "STAT_MEDIC"; }, "peds\n1,cop,cop,COP,STAT_MEDIC,man,7f"},
+        {"default.ide", "1, cop,\tcop, COP, STAT_COP, man, 7f  # x\r\n",
+         [](Loaded& l) { l.defaults.Get("cop").nCarCanDrive = 1; }, "1, cop,\tcop, COP, STAT_COP, man, 1   # x\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        GameFixture game;
+        UseShippedLists(game);
+        for (const char* f : kFiles) game.WriteGame(f, f == std::string(c.file) ? c.before : std::string());
+        Loaded l;
+        LoadAll(game.folders, l);
+        c.edit(l);
+        const std::string file = c.file;
+        const auto& g = game.folders.game;
+        if (file == "pedstats.dat") SavePedStats(g, l.stats);
+        if (file == "ped.dat") SavePedBehaviors(g, l.behaviors);
+        if (file == "pedgrp.dat") SavePedGroups(g, l.groups);
+        if (file == "default.ide") SavePedDefaults(g, l.defaults);
+        EXPECT_EQ(game.ReadGame(c.file), c.after);
+    }
+}
+
 #ifdef KERB_HAVE_SAMPLEGAME
 TEST(RoundTrip, TheSampleGameKeepsEveryByte) {
     GameFixture game("data");

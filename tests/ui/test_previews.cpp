@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QtTest/QTest>
 
+#include "rw/png.h"
 #include "rw/preview.h"
 #include "rwwriter.h"
 #include "ui/controls.h"
@@ -80,6 +81,22 @@ TEST_F(Previews, ModelsTabShowsTheDrawnPictureOfAnEntryWithReadableFiles) {
     Choose(Find<QComboBox>(w.get(), "cmbReplaceWith"), FullName(s.state.colModels, "cop"));
     EXPECT_EQ(Shown(pic), drawn);
     EXPECT_TRUE(s.prompter.prompts.empty());
+}
+
+TEST(PreviewPng, ReadsBackAsThePicture) {
+    App();
+    // One deflate block and several (a large picture).
+    for (auto [w, h] : {std::pair{75, 150}, std::pair{1, 1}, std::pair{260, 190}}) {
+        rw::RgbImage img;
+        img.width = w;
+        img.height = h;
+        img.pixels.resize(static_cast<std::size_t>(w) * h * 3);
+        for (std::size_t i = 0; i < img.pixels.size(); ++i) img.pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 3);
+        const std::string png = rw::EncodePng(img);
+        const QImage back = QImage::fromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG");
+        ASSERT_FALSE(back.isNull()) << w << "x" << h;
+        EXPECT_EQ(back.convertToFormat(QImage::Format_RGB888), ui::ToQImage(img)) << w << "x" << h;
+    }
 }
 
 TEST(PreviewCache, AnswersAtOnceDrawsTheAskedEntryAheadOfTheRestAndKeepsThePictures) {

@@ -1,0 +1,36 @@
+// preview: a catalogue entry drawn from its own files, written as a PNG file.
+#include "cli/commands/catalogue.h"
+#include "core/textfile.h"
+#include "rw/png.h"
+#include "rw/preview.h"
+
+namespace kerb::cli {
+
+namespace {
+void Check(const Command&, const std::vector<std::string>& a) {
+    const std::size_t words = a.size() - ((!a.empty() && a[0] == "--head") ? 1 : 0);
+    if (words != 2) throw UsageError{"preview needs ID and FILE.png."};
+}
+
+int Run(Context& cx) {
+    const bool head = cx.args[0] == "--head";
+    const std::size_t first = head ? 1 : 0;
+    const ModelCollection& c = head ? cx.state.colHeads : cx.state.colModels;
+    cx.NeedData(head ? "heads" : "models", c.Empty());
+    const clsModel& entry = FindEntry(c, cx.args[first], head);
+    if (cx.state.install.ExtractionNeeded())
+        throw Failure{"The model files of the catalogue have not been extracted yet: run the extract command first."};
+    // A picture that cannot be drawn is a kerb::Error naming the file and why.
+    const rw::RgbImage picture = rw::DrawEntryPreview(entry.sPath, entry.sId);
+    WriteWholeOrNothing(cx.args[first + 1], rw::EncodePng(picture));
+    return kExitDone;
+}
+}  // namespace
+
+const Command& PreviewCommand() {
+    static const Command c{"preview", "  preview [--head] ID FILE.png  the entry drawn from its files, as a picture\n",
+                           Check, Run};
+    return c;
+}
+
+}  // namespace kerb::cli
