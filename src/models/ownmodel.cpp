@@ -1,6 +1,8 @@
 #include "models/ownmodel.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <random>
 #include <set>
 #include <system_error>
@@ -200,7 +202,9 @@ void WriteNew(const fs::path& file, const std::string& bytes) {
 
 std::string WorkName(const std::string& stem) {
     static const unsigned process = std::random_device{}();
-    return ".new-" + stem + "-" + std::to_string(process) + "-" + std::to_string(std::random_device{}());
+    static std::atomic<unsigned> counter{0};
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    return ".new-" + stem + "-" + std::to_string(process) + "-" + std::to_string(now) + "-" + std::to_string(counter++);
 }
 
 }  // namespace

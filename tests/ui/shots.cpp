@@ -8,8 +8,10 @@
 
 #include "ui/controls.h"
 #include "ui/frmextract.h"
+#include "ui/frminstall.h"
 #include "ui/frmoption.h"
 #include "ui/tabheader.h"
+#include "rwwriter.h"
 #include "uifixture.h"
 
 int main(int argc, char** argv) {
@@ -52,6 +54,26 @@ int main(int argc, char** argv) {
         dlg.show();
         app.processEvents();
         dlg.grab().save(out + QStringLiteral("/extract.png"));
+    }
+    {
+        // The confirmation of an own model whose dictionary lacks one texture.
+        const auto dir = s.temp.path() / "own";
+        std::filesystem::create_directories(dir);
+        kerb::rw::Material body, face;
+        body.texture = "body";
+        face.texture = "face";
+        kerb::rwtest::ClumpSpec clump;
+        clump.geometries.push_back(kerb::rwtest::PedShape(400, "body"));
+        clump.geometries.push_back(kerb::rwtest::Quad(face, 0.3f, 0.1f, 1.5f, 1.7f));
+        kerb::testing::WriteFile(dir / "mine.dff", kerb::rwtest::WriteModel({clump}));
+        kerb::testing::WriteFile(dir / "mine.txd",
+                                 kerb::rwtest::WriteTextureDictionary({kerb::rwtest::PedTexture("body", 32)}));
+        const kerb::OwnFileCheck check = kerb::CheckOwnFiles(dir / "mine.dff", dir / "mine.txd");
+        kerb::ui::frmInstall dlg(check, s.state.colModels, s.state.colModels.At(0).sFullName, kerb::ui::NoPreviewPicture(),
+                                 false, w.get());
+        dlg.show();
+        app.processEvents();
+        dlg.grab().save(out + QStringLiteral("/install.png"));
     }
     return 0;
 }
