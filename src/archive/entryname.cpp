@@ -31,21 +31,7 @@ bool IsSafeEntryFileName(std::string_view name) {
     return true;
 }
 
-std::string EscapedName(std::string_view name) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (char ch : name) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (IsControl(c)) {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
+std::string EscapedName(std::string_view name) { return EscapedControls(name); }
 
 std::string MaskedName(std::string_view name) {
     std::string out;

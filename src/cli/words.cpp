@@ -18,22 +18,7 @@ std::string ForTerminal(std::string text) {
     return out;
 }
 
-std::string TerminalSafe(std::string_view text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
+std::string TerminalSafe(std::string_view text) { return EscapedControls(text); }
 
 std::string Yes(bool b) { return b ? "yes" : "no"; }
 

@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include <algorithm>
+
 namespace kerb {
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
@@ -72,6 +74,46 @@ bool ListOrderLess(std::string_view a, std::string_view b) {
     std::string fa = FoldCase(a), fb = FoldCase(b);
     if (fa != fb) return fa < fb;
     return a < b;
+}
+
+std::string EscapedControls(std::string_view s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(s.size());
+    const auto escape = [&out](unsigned char c) {
+        out += "\\x";
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    };
+    const auto continuation = [](unsigned char c) { return c >= 0x80 && c <= 0xBF; };
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c == 0x7F) {
+            escape(c);
+            ++i;
+            continue;
+        }
+        // A whole UTF-8 sequence stays as it is, but for an encoded C1 control.
+        const std::size_t tail = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+        if (tail > 0 && i + tail < s.size() &&
+            std::all_of(s.begin() + static_cast<std::ptrdiff_t>(i + 1), s.begin() + static_cast<std::ptrdiff_t>(i + 1 + tail),
+                        [&](char t) { return continuation(static_cast<unsigned char>(t)); })) {
+            const auto next = static_cast<unsigned char>(s[i + 1]);
+            if (c == 0xC2 && next < 0xA0) {
+                escape(c);
+                escape(next);
+            } else {
+                out.append(s.substr(i, tail + 1));
+            }
+            i += tail + 1;
+            continue;
+        }
+        // A lone byte of the C1 range is a control to a Latin-1 terminal.
+        if (c >= 0x80 && c <= 0x9F) escape(c);
+        else out += static_cast<char>(c);
+        ++i;
+    }
+    return out;
 }
 
 std::vector<std::string> SplitTokens(std::string_view s, std::string_view separators) {

@@ -32,6 +32,10 @@ std::string LastPathComponent(std::string_view path);
 // The one order of every sorted list: without regard to case, exact order breaking ties.
 bool ListOrderLess(std::string_view a, std::string_view b);
 
+// For messages and the terminal: control characters (C0, DEL, and C1 whether a lone byte
+// or UTF-8 encoded) as \xNN; every other byte, UTF-8 letters included, as it is.
+std::string EscapedControls(std::string_view s);
+
 // Split at runs of any of the separator characters; empty tokens never appear.
 std::vector<std::string> SplitTokens(std::string_view s, std::string_view separators);
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/words.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/text.h"
@@ -426,6 +427,12 @@ TEST_F(CliTest, NamesFromTheArchiveArePrintedWithControlCharactersEscaped) {
     const std::string last = Lines(r.out).back();
     EXPECT_NE(last.find("a\\x0Ab\\x1B[2Jc\\x9B.dff"), std::string::npos) << last;
     for (char c : r.out) EXPECT_TRUE(c == '\n' || c == '\t' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+}
+
+// A game folder under a user's own name in another language prints as it is.
+TEST(CliWords, TerminalSafeKeepsLettersOfOtherLanguages) {
+    const std::string path = "/home/\xC5\x82ukasz/Gry/GTA III/";
+    EXPECT_EQ(kerb::cli::TerminalSafe("Skipped " + path + "\x1B[2J"), "Skipped " + path + "\\x1B[2J");
 }
 
 // One data file far beyond what the game reads makes neither info nor a switch fail.

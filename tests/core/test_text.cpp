@@ -47,6 +47,26 @@ TEST(TextHelpers, ListOrderIgnoresCaseAndBreaksTiesExactly) {
     EXPECT_FALSE(ListOrderLess("b", "B"));
 }
 
+// Names and paths reach messages and terminals: controls are escaped, letters of
+// other languages are not.
+TEST(TextHelpers, EscapedControlsKeepsUtf8AndEscapesEveryControl) {
+    const struct {
+        const char* name;
+        std::string in, out;
+    } cases[] = {
+        {"plain", "cop.dff", "cop.dff"},
+        {"C0 and DEL", std::string("a\nb\x1B[2J\x7F\0", 9), "a\\x0Ab\\x1B[2J\\x7F\\x00"},
+        {"a lone C1 byte", "c\x9B.dff", "c\\x9B.dff"},
+        {"a UTF-8 encoded C1 control", "a\xC2\x9B" "b", "a\\xC2\\x9Bb"},
+        {"two-byte letters", "/home/\xC5\x81ukasz/Gry/\xC3\xA9", "/home/\xC5\x81ukasz/Gry/\xC3\xA9"},
+        {"a no-break space", "a\xC2\xA0" "b", "a\xC2\xA0" "b"},
+        {"three and four bytes", "\xE2\x82\xAC \xF0\x9F\x8E\xAE", "\xE2\x82\xAC \xF0\x9F\x8E\xAE"},
+        {"a cut sequence ends the text", "a\xE2\x82", "a\xE2\\x82"},
+        {"Latin-1 letters", "\xE9t\xE9", "\xE9t\xE9"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EscapedControls(c.in), c.out) << c.name;
+}
+
 TEST(TextHelpers, SplitTokensSkipsRunsOfSeparators) {
     EXPECT_EQ(SplitTokens(" a,\t b ,,c  ", " ,\t"), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_TRUE(SplitTokens(" , ", " ,").empty());
