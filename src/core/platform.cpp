@@ -2,6 +2,7 @@
 #include "platform.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <system_error>
 #include <vector>
@@ -791,7 +792,7 @@ bool CanWriteFile(const fs::path& file) {
 
 struct FolderLock::Handle {
 #ifdef _WIN32
-    HANDLE h = INVALID_HANDLE_VALUE;
+    HANDLE h = nullptr;  // the folder's named semaphore, taken
 #else
     int fd = -1;
 #endif
@@ -801,9 +802,8 @@ FolderLock::FolderLock(std::unique_ptr<Handle> h) : h_(std::move(h)) {}
 
 FolderLock::~FolderLock() {
 #ifdef _WIN32
-    if (h_->h != INVALID_HANDLE_VALUE) {
-        OVERLAPPED ov{};
-        UnlockFileEx(h_->h, 0, 1, 0, &ov);
+    if (h_->h) {
+        ReleaseSemaphore(h_->h, 1, nullptr);
         CloseHandle(h_->h);
     }
 #else
@@ -815,21 +815,42 @@ std::unique_ptr<FolderLock> TryLockFolder(const fs::path& folder, std::error_cod
     ec.clear();
     auto h = std::make_unique<FolderLock::Handle>();
 #ifdef _WIN32
-    // A folder cannot be locked on Windows; a small hidden file in it stands in
-    // for it, and the byte-range lock on it goes with the handle.
-    const fs::path file = folder / "kerbwright.lock";
-    h->h = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED, nullptr);
-    if (h->h == INVALID_HANDLE_VALUE) {
+    // A folder cannot be locked on Windows, and a lock file would be left in the
+    // game. A semaphore named after the folder's real path (every spelling and
+    // link of it alike) serves instead: one holder at a time among this user's
+    // programs. A holder that dies gives it up with its last handle, since a
+    // waiter keeps none open between tries.
+    HANDLE dir = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (dir == INVALID_HANDLE_VALUE) {
         ec = LastError();
         return nullptr;
     }
-    OVERLAPPED ov{};
-    if (!LockFileEx(h->h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &ov)) {
-        const DWORD e = GetLastError();
+    std::wstring real(32768, L'\0');
+    const DWORD n = GetFinalPathNameByHandleW(dir, real.data(), static_cast<DWORD>(real.size()),
+                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(dir);
+    if (n == 0 || n >= real.size()) {
+        ec = LastError();
+        return nullptr;
+    }
+    real.resize(n);
+    CharUpperBuffW(real.data(), n);
+    std::uint64_t hash = 1469598103934665603ull;  // FNV-1a: a name without the path's backslashes
+    for (wchar_t c : real) {
+        hash ^= static_cast<std::uint16_t>(c);
+        hash *= 1099511628211ull;
+    }
+    std::wstring name = L"Local\\kerbwright-writer-";
+    for (int shift = 60; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(hash >> shift) & 0xF];
+    h->h = CreateSemaphoreW(nullptr, 1, 1, name.c_str());
+    if (!h->h) {
+        ec = LastError();
+        return nullptr;
+    }
+    if (WaitForSingleObject(h->h, 0) != WAIT_OBJECT_0) {
         CloseHandle(h->h);
-        h->h = INVALID_HANDLE_VALUE;
-        if (e != ERROR_LOCK_VIOLATION && e != ERROR_IO_PENDING) ec = std::error_code(static_cast<int>(e), std::system_category());
+        h->h = nullptr;
         return nullptr;
     }
 #else
