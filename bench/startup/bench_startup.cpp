@@ -139,6 +139,18 @@ void PlainReadOfCatalogue(benchmark::State& state, const fs::path* install) {
     }
 }
 
+// The directory and its collection built from bytes in memory: how the
+// collection grows beyond what a .dir the game can read may hold (33.5 MB).
+void CollectionFromMemory(benchmark::State& state, const std::string* base) {
+    const std::string bytes = kerb::ReadFileBytes(*base + ".dir");
+    kerb::modArchive archive;
+    for (auto _ : state) {
+        archive.LoadDirectory(bytes);
+        benchmark::DoNotOptimize(archive.colDirEntries().Count());
+    }
+    state.counters["records"] = static_cast<double>(archive.RecordCount());
+}
+
 // The floor: list the catalogue folders and read every input file once.
 void PlainRead(benchmark::State& state) {
     for (auto _ : state) {
@@ -162,9 +174,15 @@ int main(int argc, char** argv) {
     const std::pair<const char*, const std::string*> sizes[] = {
         {"stock", &work.stockBase}, {"10x", &work.tenfoldBase}, {"100x", &work.hundredfoldBase}, {"1000x", &work.thousandfoldBase}};
     for (const auto& [label, base] : sizes) {
-        WithMinimum(benchmark::RegisterBenchmark((std::string("ReadDirectory/") + label).c_str(), ReadDirectory, base))
-            ->Unit(benchmark::kMillisecond);
-        WithMinimum(benchmark::RegisterBenchmark((std::string("ReadDirectoryRecordsOnly/") + label).c_str(), ReadRecords, base))
+        const std::string l = label;
+        // A .dir of 100x the stock records is past what the game can read: the reader refuses it.
+        if (l == "stock" || l == "10x") {
+            WithMinimum(benchmark::RegisterBenchmark(("ReadDirectory/" + l).c_str(), ReadDirectory, base))
+                ->Unit(benchmark::kMillisecond);
+            WithMinimum(benchmark::RegisterBenchmark(("ReadDirectoryRecordsOnly/" + l).c_str(), ReadRecords, base))
+                ->Unit(benchmark::kMillisecond);
+        }
+        WithMinimum(benchmark::RegisterBenchmark(("CollectionFromMemory/" + l).c_str(), CollectionFromMemory, base))
             ->Unit(benchmark::kMillisecond);
     }
     WithMinimum(benchmark::RegisterBenchmark("Catalogue/Load/depth8", LoadCatalogue, &work.shallowInstall))
@@ -180,12 +198,14 @@ int main(int argc, char** argv) {
     const int rc = kerb::bench::RunWithRatios(
         argc, argv,
         {{"directory read with its collection, 10x records vs stock (ideal 10)", "ReadDirectory/10x", "ReadDirectory/stock"},
-         {"directory read with its collection, 100x vs 10x (ideal 10)", "ReadDirectory/100x", "ReadDirectory/10x"},
-         {"directory read with its collection, 1000x vs 100x (ideal 10)", "ReadDirectory/1000x", "ReadDirectory/100x"},
+         {"directory with its collection from memory, 10x vs stock (ideal 10)", "CollectionFromMemory/10x",
+          "CollectionFromMemory/stock"},
+         {"directory with its collection from memory, 100x vs 10x (ideal 10)", "CollectionFromMemory/100x",
+          "CollectionFromMemory/10x"},
+         {"directory with its collection from memory, 1000x vs 100x (ideal 10)", "CollectionFromMemory/1000x",
+          "CollectionFromMemory/100x"},
          {"directory records only (no collection), 10x vs stock (ideal 10)", "ReadDirectoryRecordsOnly/10x",
           "ReadDirectoryRecordsOnly/stock"},
-         {"directory records only, 1000x vs 100x (ideal 10)", "ReadDirectoryRecordsOnly/1000x",
-          "ReadDirectoryRecordsOnly/100x"},
          {"catalogue load vs plain read of its files, 8 components deep", "Catalogue/Load/depth8",
           "Catalogue/PlainRead/depth8"},
          {"catalogue load vs plain read of its files, 16 components deep", "Catalogue/Load/depth16",
