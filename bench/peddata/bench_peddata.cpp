@@ -229,6 +229,8 @@ void Load(benchmark::State& state, std::string file, std::string size) {
     const Folders& f = games[size].folders;
     std::size_t n = 0;
     for (auto _ : state) benchmark::DoNotOptimize(n = ops.load(f));
+    // A file beyond the tool's size bound for text files is refused, not read.
+    if (n == 0) state.SkipWithError("nothing loaded (the file is beyond the size bound for text files?)");
     state.counters["records"] = static_cast<double>(n);
     state.counters["bytes"] = static_cast<double>(fs::file_size(DataFile(f, file)));
 }
@@ -238,6 +240,10 @@ void Save(benchmark::State& state, std::string file, std::string size) {
     const FileOps ops = OpsFor(file, kept);
     const Folders& f = games[size].folders;
     ops.loadKeep(f);
+    if (kept.stats.Empty() && kept.behaviors.Empty() && kept.groups.Empty() && kept.defaults.Empty()) {
+        state.SkipWithError("nothing loaded (the file is beyond the size bound for text files?)");
+        return;
+    }
     int round = 0;
     for (auto _ : state) ops.save(f, ++round);
 }

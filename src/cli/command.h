@@ -111,6 +111,7 @@ const Command& BehaviorsCommand();
 const Command& GroupsCommand();
 const Command& PedsCommand();
 const Command& CheckCommand();
+const Command& StatusCommand();
 
 // The check of a command that takes no arguments.
 void NoArguments(const Command& self, const std::vector<std::string>& args);

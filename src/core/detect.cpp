@@ -29,6 +29,14 @@ bool IsFolder(const fs::path& p) {
     return fs::is_directory(p, ec);
 }
 
+// One form of a folder however it was reached (through a link, with "..", with
+// a trailing separator), so that a folder met twice is looked into once.
+fs::path FolderKey(const fs::path& folder) {
+    std::error_code ec;
+    fs::path key = fs::weakly_canonical(folder, ec);
+    return ec ? folder.lexically_normal() : key;
+}
+
 // A Steam or Lutris file as text; nothing (and a note) when it cannot be read.
 std::optional<std::string> ReadSmallFile(const fs::path& file, std::vector<std::string>& notes) {
     std::error_code ec;
@@ -66,11 +74,7 @@ private:
     // A folder found at a place: checked and kept, unless it was found before.
     void Consider(const fs::path& folder, const std::string& place) {
         fs::path real = ResolveCase(folder);
-        if (!IsFolder(real)) return;
-        std::error_code ec;
-        fs::path key = fs::weakly_canonical(real, ec);
-        if (ec) key = real.lexically_normal();
-        if (!seen_.insert(key).second) return;
+        if (!IsFolder(real) || !seen_.insert(FolderKey(real)).second) return;
         result_.candidates.push_back({real, place, GameFolderProblem(real)});
     }
 
@@ -82,10 +86,7 @@ private:
     void SteamRoot(const fs::path& root, const std::string& place) {
         fs::path steam = ResolveCase(root);
         if (!IsFolder(steam)) return;
-        std::error_code ec;
-        fs::path key = fs::weakly_canonical(steam, ec);
-        if (ec) key = steam.lexically_normal();
-        if (!steamRoots_.insert(key).second) return;  // ~/.steam/steam is usually a link to one of the others
+        if (!steamRoots_.insert(FolderKey(steam)).second) return;  // ~/.steam/steam is usually a link to one of the others
 
         std::vector<fs::path> libraries{steam};
         for (const char* rel : {"steamapps/libraryfolders.vdf", "config/libraryfolders.vdf"}) {
@@ -105,10 +106,7 @@ private:
 
     void SteamLibrary(const fs::path& library, const std::string& place) {
         fs::path lib = ResolveCase(library);
-        std::error_code ec;
-        fs::path key = fs::weakly_canonical(lib, ec);
-        if (ec) key = lib.lexically_normal();
-        if (!IsFolder(lib) || !libraries_.insert(key).second) return;
+        if (!IsFolder(lib) || !libraries_.insert(FolderKey(lib)).second) return;
         fs::path steamapps = ResolveCase(lib / "steamapps");
         std::string dir = kDefaultInstallDir;
         fs::path manifest = ResolveCase(steamapps / kManifest);

@@ -148,17 +148,16 @@ std::vector<const EntryState*> GameState::Drifted() const {
 std::string SourceName(const Loaded& l) { return l.entryIsOwnModel ? l.entryName + " (own model)" : l.entryName; }
 
 namespace {
-std::string Phrase(const Loaded& l, const char* kind) {
+std::string Whose(const Loaded& l, const EntryState& e, const std::string& kind) {
     switch (l.origin) {
         case Origin::Own:
-            return std::string("its own ") + kind;
+            return e.sName + "'s own " + kind;
         case Origin::Entry:
             return SourceName(l) + "'s " + kind;
         case Origin::Other:
-            return std::string(kind == std::string("textures") ? "textures" : "a model") +
-                   " that are no catalogue entry's (changed by another tool?)";
+            return (kind == "model" ? "a model" : kind) + " of no catalogue entry";
         case Origin::Nothing:
-            return std::string("no ") + kind;
+            return "no " + kind;
     }
     return {};
 }
@@ -180,20 +179,25 @@ std::string Short(const Loaded& l, const EntryState& e) {
 std::string DescribeState(const EntryState& e) {
     std::string text;
     if (e.model.SameSource(e.textures)) {
-        if (e.model.origin == Origin::Own)
-            text = "The game loads the own model and textures of " + e.sName + ".";
-        else if (e.model.origin == Origin::Entry)
-            text = "The game loads " + SourceName(e.model) + "'s model and textures for " + e.sName + ".";
-        else if (e.model.origin == Origin::Nothing)
-            text = "The game finds no model and no textures for " + e.sName + ".";
-        else
-            text = "The game loads a model and textures for " + e.sName +
-                   " that are no catalogue entry's (changed by another tool?).";
+        switch (e.model.origin) {
+            case Origin::Own:
+                text = "The game loads " + e.sName + "'s own model and textures.";
+                break;
+            case Origin::Entry:
+                text = "The game loads " + SourceName(e.model) + "'s model and textures for " + e.sName + ".";
+                break;
+            case Origin::Other:
+                text = "The game loads a model and textures of no catalogue entry for " + e.sName + ".";
+                break;
+            case Origin::Nothing:
+                text = "The game finds no model and no textures for " + e.sName + ".";
+                break;
+        }
     } else {
-        std::string model = Phrase(e.model, "model"), tex = Phrase(e.textures, "textures");
-        text = "For " + e.sName + " the game loads " + model + " and " + tex + ".";
+        text = "For " + e.sName + " the game loads " + Whose(e.model, e, "model") + " and " +
+               Whose(e.textures, e, "textures") + ".";
     }
-    if (e.CacheDrift()) text += " Once it rebuilds txd.img it will load " + Phrase(e.rebuilt, "textures") + ".";
+    if (e.CacheDrift()) text += " After a rebuild of txd.img: " + Whose(e.rebuilt, e, "textures") + ".";
     return text;
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/paths.h"
+#include "ui/gamestateview.h"
 #include "core/textfile.h"
 #include "core/text.h"
 #include "rw/painter.h"
@@ -174,6 +175,7 @@ void RunInstallClick(QWidget* tab, AppState& state, IPrompter& prompter, const F
             state.colOwnModels = {};
             LoadOwnModels(state.ownLibrary, state.colOwnModels, ignored);
             ReadState(state);
+            ShowGameState(tab->window(), state);
         }
         if (r.Complete())
             prompter.Message("Success!", "Switch successfull");

@@ -15,6 +15,7 @@
 #include "ui/checkgame.h"
 #include "ui/controls.h"
 #include "ui/frmextract.h"
+#include "ui/gamestateview.h"
 #include "ui/frminstall.h"
 #include "ui/frmoption.h"
 #include "ui/previews.h"
@@ -98,6 +99,9 @@ void frmMain::BuildMenus() {
     // Nothing is reloaded afterwards: the switches use the new folder at once,
     // the data files stay those of the start-up folder until the next start.
     connect(options, &QAction::triggered, this, [this] { ShowOptions(); });
+    QAction* restoreAll = settings->addAction(QStringLiteral("&Restore all"));
+    restoreAll->setObjectName(QStringLiteral("mnuRestoreAll"));
+    connect(restoreAll, &QAction::triggered, this, [this] { RestoreAll(); });
     QAction* check = settings->addAction(QStringLiteral("Check game files"));
     check->setObjectName(QStringLiteral("mnuCheckGameFiles"));
     connect(check, &QAction::triggered, this, [this] { ShowGameCheck(state_, prompter_); });
@@ -235,6 +239,51 @@ void frmMain::RunExtraction() {
 void frmMain::DisableSwitching() {
     for (const char* name : {"cmdKerbmix", "cmdHeadKerbmix"})
         if (auto* b = findChild<QPushButton*>(QString::fromLatin1(name))) b->setEnabled(false);
+    if (auto* a = findChild<QAction*>(QStringLiteral("mnuRestoreAll"))) a->setEnabled(false);
+}
+
+void frmMain::ShowState() { ShowGameState(this, state_); }
+
+bool frmMain::OfferRepair(const std::string& title, const std::string& text) { return prompter_.Ask(title, text); }
+
+void frmMain::RestoreAll() {
+    try {
+        if (!state_.gameFolder) {
+            prompter_.Message("Error", "Please go in the options and specify your GTA3 path.");
+            return;
+        }
+        if (state_.install.ExtractionNeeded()) {
+            prompter_.Message("Error", "The model files of the catalogue have not been extracted yet, so the "
+                                       "originals to restore are not there.");
+            return;
+        }
+        {
+            BusyCursor busy;
+            ReadState(state_);  // afresh: another program may have changed the game since
+            ShowGameState(this, state_);
+        }
+        if (!state_.gameStateError.empty()) {
+            prompter_.Message("Error", "What the game loads could not be read:\r\n" + state_.gameStateError);
+            return;
+        }
+        const std::vector<const EntryState*> entries = EntriesToRestore(state_.game);
+        if (entries.empty()) {
+            prompter_.Message("Restore all", "The game loads the own files of every model and head: there is "
+                                             "nothing to restore.");
+            return;
+        }
+        if (!prompter_.Ask("Restore", RestoreAllQuestion(entries))) return;
+        BatchResult r;
+        {
+            BusyCursor busy;
+            r = kerb::RestoreAll(*state_.gameFolder, state_.colModels, state_.colHeads, state_.game);
+            ReadState(state_);
+            ShowGameState(this, state_);
+        }
+        prompter_.Message(r.Complete() ? "Success!" : "Error", r.Describe("Restored", "Not restored"));
+    } catch (const std::exception& e) {
+        prompter_.Message("Error", e.what());
+    }
 }
 
 void frmMain::ShowProblems(const std::string& text) {

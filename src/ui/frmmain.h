@@ -63,6 +63,11 @@ private:
     void RunExtraction() override;
     void DisableSwitching() override;
     void ShowProblems(const std::string& text) override;
+    void ShowState() override;
+    bool OfferRepair(const std::string& title, const std::string& text) override;
+
+    // Settings > Restore all: every entry that is not its own gets its own files back.
+    void RestoreAll();
 
     void BuildMenus();
     void BuildTabs();

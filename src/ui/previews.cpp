@@ -6,6 +6,7 @@
 #include <QPalette>
 
 #include "core/paths.h"
+#include "ui/gamestateview.h"
 #include "rw/preview.h"
 #include "ui/controls.h"
 #include "ui/qtext.h"
@@ -127,7 +128,7 @@ QPixmap LoadPicture(const std::filesystem::path& file) {
 void ShowEntryPreview(const Installation& install, const ModelCollection& col, PreviewCache& previews, QComboBox* list,
                       QLabel* picture) {
     QPixmap pm;
-    if (const clsModel* m = col.Find(S(list->currentText()))) {
+    if (const clsModel* m = col.Find(EntryKey(list))) {
         pm = LoadPicture(Installation::EntryPicture(m->sPath));
         if (pm.isNull()) {
             const PreviewCache::Drawn d = previews.Get(*m);

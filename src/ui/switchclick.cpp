@@ -4,6 +4,7 @@
 
 #include "models/switch.h"
 #include "ui/busy.h"
+#include "ui/gamestateview.h"
 #include "ui/qtext.h"
 
 namespace kerb::ui {
@@ -19,7 +20,7 @@ std::string ReplaceConfirmText(const std::string& replaceName, const std::string
 
 namespace {
 const clsModel& Entry(const ModelCollection& catalogue, const QComboBox* box) {
-    const std::string text = S(box->currentText());
+    const std::string text = EntryKey(box);
     const clsModel* m = catalogue.Find(text);
     if (!m) throw Error("The catalogue has no entry named \"" + text + "\".");
     return *m;
@@ -56,6 +57,9 @@ void RunSwitchClick(AppState& state, IPrompter& prompter, const ModelCollection&
             const clsModel target = Entry(catalogue, toReplace);
             const clsModel replacement = Entry(catalogue, replaceWith);
             result = SwitchModel(*state.gameFolder, target, replacement, tab.headMode, prompter);
+            // What the game loads now, whatever the switch managed.
+            ReadState(state);
+            ShowGameState(toReplace->window(), state);
         }
         if (result.Complete()) {
             prompter.Message("Success!", "Switch successfull");

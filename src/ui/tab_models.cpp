@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "ui/controls.h"
+#include "ui/gamestateview.h"
 #include "ui/qtext.h"
 #include "ui/sortedlist.h"
 #include "ui/switchclick.h"
@@ -15,7 +16,7 @@ void FollowPreviews(QWidget* tab, PreviewCache& previews, const ModelCollection&
                     std::vector<std::pair<QComboBox*, std::function<void()>>> lists) {
     QObject::connect(&previews, &PreviewCache::EntryDrawn, tab, [&col, lists](const QString& folder) {
         for (const auto& [list, show] : lists) {
-            const clsModel* m = col.Find(S(list->currentText()));
+            const clsModel* m = col.Find(EntryKey(list));
             if (m && Q(m->sPath) == folder) show();
         }
     });
@@ -38,10 +39,17 @@ TabModels::TabModels(AppState& state, IPrompter& prompter, PreviewCache& preview
     MakeLabel(this, "Label22", QStringLiteral(">>>"), 1380, 3480, 255, 255);
     picReplaceWith_ = PreviewBox(this, "picReplaceWith", 1740, 2400);
     auto* kerbmix = MakeButton(this, "cmdKerbmix", QStringLiteral("Kerbmix those peds!"), 3240, 4260, 1875, 495);
+    // What the game loads for the entry to replace, in words.
+    auto* gameLoads = MakeLabel(this, "lblGameLoads", QString(), 60, 4770, 5115, 600);
+    gameLoads->setWordWrap(true);
+    gameLoads->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     // Selections made by code run the same handler as the user's.
     connect(cmbToReplace_, &QComboBox::currentIndexChanged, this,
-            [this] { ShowPreview(cmbToReplace_, picToReplace_); });
+            [this, gameLoads] {
+                ShowPreview(cmbToReplace_, picToReplace_);
+                ShowEntryState(gameLoads, state_, cmbToReplace_, false);
+            });
     connect(cmbReplaceWith_, &QComboBox::currentIndexChanged, this,
             [this] { ShowPreview(cmbReplaceWith_, picReplaceWith_); });
     connect(kerbmix, &QPushButton::clicked, this, [this] {

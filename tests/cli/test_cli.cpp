@@ -626,6 +626,9 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndWriteNothing) {
         {"switch", "cop"},
         {"switch", "--head", "joeyh"},
         {"restore"},
+        {"restore", "--all", "cop"},
+        {"status", "--everything"},
+        {"status", "--all", "--all"},
         {"switch", "cop", "nosuchmodel"},
         {"switch", "--head", "joeyh", "army"},
         {"img", "gta4"},
@@ -991,6 +994,65 @@ TEST_F(CliTest, InstallRefusesBadFilesAndWantsForceForWarnings) {
     EXPECT_NE(forced.err.find("warning: The texture dictionary lacks the texture \"face\""), std::string::npos)
         << forced.err;
     EXPECT_EQ(GameView(game_).DffBytes("cop"), SectorPadded(OwnDff("face")));
+}
+
+TEST_F(CliTest, StatusTellsWhatTheGameLoadsAndRestoreAllBringsEveryOwnFileBack) {
+    Result stock = Run({"status"});
+    EXPECT_EQ(stock.rc, 0) << stock.err;
+    EXPECT_EQ(stock.out, "");
+    EXPECT_EQ(stock.err, "The game loads the own files of every model and head.\n");
+    Result nothing = Run({"restore", "--all"});
+    EXPECT_EQ(nothing.rc, 0) << nothing.err;
+    EXPECT_EQ(nothing.out, "Nothing to restore: the game loads the own files of every model and head.\n");
+
+    ASSERT_EQ(Run({"switch", "cop", "army"}).rc, 0);
+    ASSERT_EQ(Run({"switch", "--head", "joeyh", "tonyh"}).rc, 0);
+    Result r = Run({"status"});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    const auto state = LoadAsWindow(game_);
+    auto name = [&](const kerb::ModelCollection& c, const std::string& id) {
+        for (const auto& item : c)
+            if (item.value.sId == id) return item.value.sName;
+        return std::string();
+    };
+    const std::string soldier = name(state.colModels, "army"), tony = name(state.colHeads, "tonyh");
+    EXPECT_EQ(r.out, "models\tcop\t" + soldier + "\tThe game loads " + soldier + "'s model and textures for " +
+                         name(state.colModels, "cop") + ".\n" + "heads\tjoeyh\t" + tony + "\tThe game loads " +
+                         tony + "'s model and textures for " + name(state.colHeads, "joeyh") + ".\n");
+    Result all = Run({"status", "--all"});
+    EXPECT_EQ(Lines(all.out).size(), state.colModels.Count() + state.colHeads.Count());
+    EXPECT_NE(all.out.find("models\tarmy\town\t"), std::string::npos);
+
+    Result json = Run({"status", "--json"});
+    EXPECT_EQ(json.rc, 0) << json.err;
+    EXPECT_TRUE(json.out.starts_with("{\"txdArchive\": true, \"entries\": [\n  {\"tab\": \"models\", \"id\": \"cop\""))
+        << json.out;
+    EXPECT_NE(json.out.find("\"model\": {\"origin\": \"entry\", \"entry\": \"army\""), std::string::npos);
+    EXPECT_NE(json.out.find("\"own\": false, \"drift\": false"), std::string::npos);
+    EXPECT_TRUE(json.out.ends_with("}\n]}\n"));
+
+    Result restored = Run({"restore", "--all"});
+    EXPECT_EQ(restored.rc, 0) << restored.err;
+    EXPECT_EQ(Lines(restored.out).size(), 2u);
+    EXPECT_TRUE(restored.out.starts_with("restored\tmodels\t"));
+    EXPECT_EQ(Run({"status"}).out, "");
+    kerb::gameview::RebuildTxdArchive(game_);
+    GameView g(game_);
+    EXPECT_EQ(g.DffBytes("cop"), SectorPadded(FileBytes(CatalogueFile("models", "cop", ".dff"))));
+    EXPECT_EQ(g.TxdBytes("joeyh"), SectorPadded(FileBytes(CatalogueFile("heads", "joeyh", ".txd"))));
+}
+
+TEST_F(CliTest, RestoreAllThatCannotFinishExitsWithOneAndSaysWhatWasNotRestored) {
+    ASSERT_EQ(Run({"switch", "cop", "army"}).rc, 0);
+    ASSERT_EQ(Run({"switch", "medic", "army"}).rc, 0);
+    fs::remove(CatalogueFile("models", "cop", ".dff"));  // cop's own model is gone from the catalogue
+
+    Result r = Run({"restore", "--all"});
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.out.find("restored\tmodels\t"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("not restored: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[cop]: "), std::string::npos) << r.err;
+    EXPECT_EQ(GameView(game_).DffBytes("medic"), SectorPadded(FileBytes(CatalogueFile("models", "medic", ".dff"))));
 }
 
 TEST_F(CliTest, SwitchWithAMissingCatalogueFileIsIncomplete) {

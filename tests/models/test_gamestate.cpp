@@ -137,7 +137,7 @@ TEST_F(GameStateTest, AStockGameLoadsEveryEntrysOwnFiles) {
         EXPECT_EQ(cop.textures.inTxdArchive, txd);  // the game reads the txd archive first
         EXPECT_FALSE(cop.model.inTxdArchive);
         EXPECT_EQ(StateSource(cop), "");
-        EXPECT_EQ(DescribeState(cop), "The game loads the own model and textures of Cop.");
+        EXPECT_EQ(DescribeState(cop), "The game loads Cop's own model and textures.");
     }
 }
 
@@ -185,6 +185,8 @@ TEST_F(GameStateTest, FilesOfAnotherToolAreOtherAndRestoreAllBringsTheOwnBack) {
     EXPECT_TRUE(medic.CacheDrift());
     EXPECT_FALSE(medic.Mismatch());
     EXPECT_EQ(StateSource(medic), "Paramedic (textures: *) (after a rebuild of txd.img: Paramedic)");
+    EXPECT_EQ(DescribeState(medic), "For Paramedic the game loads Paramedic's own model and textures of no catalogue "
+                                    "entry. After a rebuild of txd.img: Paramedic's own textures.");
     const EntryState& fireman = Entry(s, "fireman");
     EXPECT_EQ(fireman.textures.origin, Origin::Other);
     EXPECT_FALSE(fireman.CacheDrift()) << "the same foreign bytes in both archives";

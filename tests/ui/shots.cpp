@@ -6,8 +6,10 @@
 #include <QFontInfo>
 #include <cstdio>
 
+#include "models/switch.h"
 #include "ui/controls.h"
 #include "ui/frmextract.h"
+#include "ui/gamestateview.h"
 #include "ui/frminstall.h"
 #include "ui/frmoption.h"
 #include "ui/tabheader.h"
@@ -41,6 +43,26 @@ int main(int argc, char** argv) {
         w->Tabs()->SetCurrentIndex(i);
         app.processEvents();
         w->grab().save(out + QStringLiteral("/tab-%1.png").arg(QString::fromLatin1(names[i])));
+    }
+    {
+        // The Models tab once a switch has been made: the state after the name and under the previews.
+        const kerb::clsModel *medic = nullptr, *army = nullptr;
+        for (const auto& item : s.state.colModels) {
+            if (item.value.sId == "medic") medic = &item.value;
+            if (item.value.sId == "army") army = &item.value;
+        }
+        if (medic && army) {
+            kerb::RecordingPrompter quiet;
+            kerb::SwitchModel(*s.state.gameFolder, *medic, *army, false, quiet, kerb::SwitchParts{false, true});
+            kerb::ReadState(s.state);
+            kerb::ui::ShowGameState(w.get(), s.state);
+            w->Tabs()->SetCurrentIndex(0);
+            auto* list = w->findChild<QComboBox*>(QStringLiteral("cmbToReplace"));
+            for (int i = 0; i < list->count(); ++i)
+                if (list->itemText(i).startsWith(QString::fromStdString(medic->sFullName))) list->setCurrentIndex(i);
+            app.processEvents();
+            w->grab().save(out + QStringLiteral("/tab-models-state.png"));
+        }
     }
     {
         kerb::ui::frmOption dlg(s.state.gameFolder, s.store, s.prompter, s.Chooser(), w.get());

@@ -145,8 +145,9 @@ TEST_F(SwitchTabs, ModelSwitchMakesTheGameLoadTheReplacementAndSetsSkinsAside) {
     EXPECT_TRUE(fs::exists(s.game / "skins.old"));
     EXPECT_TRUE(fs::exists(s.game / "models/generic/player.bmp.old"));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    // The lists describe the catalogue, not the game: nothing changed there.
-    EXPECT_EQ(ui::S(Combo("cmbToReplace")->currentText()), Model("cop").sFullName);
+    // The list to install describes the catalogue; the list to replace tells what the game loads.
+    EXPECT_EQ(ui::S(Combo("cmbReplaceWith")->currentText()), Model("army").sFullName);
+    EXPECT_EQ(Combo("cmbToReplace")->currentText().toStdString(), Model("cop").sFullName + "   \u2192 Soldier");
 }
 
 TEST_F(SwitchTabs, HeadSwitchLeavesThePlayerSkinAlone) {

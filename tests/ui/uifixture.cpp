@@ -58,7 +58,10 @@ std::unique_ptr<ui::frmMain> GameSetup::MakeMain() {
 }
 
 void Choose(QComboBox* box, const std::string& text) {
-    const int i = ui::IndexOfExact(box, ui::Q(text));
+    // By the catalogue key, whatever the game's state adds to the item's text.
+    int i = ui::IndexOfExact(box, ui::Q(text));
+    for (int k = 0; i < 0 && k < box->count(); ++k)
+        if (box->itemData(k, Qt::UserRole + 1).toString() == ui::Q(text)) i = k;
     if (i < 0) throw std::runtime_error("no entry " + text + " in " + box->objectName().toStdString());
     box->setCurrentIndex(i);
 }

@@ -6,6 +6,7 @@
 
 #include "cli/words.h"
 #include "core/text.h"
+#include "models/restore.h"
 #include "models/switch.h"
 
 namespace kerb::cli {
@@ -35,12 +36,39 @@ const clsModel& FindEntry(const ModelCollection& c, const std::string& id, bool 
 
 void CheckSwitchWords(const Command& self, const std::vector<std::string>& a) {
     const bool isSwitch = self.name == "switch";
+    if (!isSwitch && !a.empty() && a[0] == "--all") {
+        if (a.size() != 1) throw UsageError{"restore --all takes nothing more."};
+        return;
+    }
     std::size_t ids = a.size() - ((!a.empty() && a[0] == "--head") ? 1 : 0);
     std::size_t want = isSwitch ? 2 : 1;
     if (ids != want) throw UsageError{isSwitch ? "switch needs TARGET and WITH." : "restore needs TARGET."};
 }
 
+int RestoreAllEntries(Context& cx) {
+    const GameFolder& game = cx.Game();
+    cx.NeedData("models", cx.state.colModels.Empty());
+    if (cx.state.install.ExtractionNeeded())
+        throw Failure{"The model files of the catalogue have not been extracted yet: run the extract command first."};
+    ReadState(cx.state);
+    if (!cx.state.gameStateError.empty())
+        throw Failure{"What the game loads could not be read:\r\n" + cx.state.gameStateError};
+    if (EntriesToRestore(cx.state.game).empty()) {
+        cx.out << "Nothing to restore: the game loads the own files of every model and head.\n";
+        return kExitDone;
+    }
+    const BatchResult r = RestoreAll(game, cx.state.colModels, cx.state.colHeads, cx.state.game);
+    for (const BatchItem& i : r.items) {
+        if (i.done)
+            cx.out << "restored\t" << (i.head ? "heads" : "models") << "\t" << i.fullName << "\n";
+        else
+            cx.err << "not restored: " << i.fullName << ": " << ForTerminal(i.why) << ".\n";
+    }
+    return r.Complete() ? kExitDone : kExitFailed;
+}
+
 int SwitchOrRestore(Context& cx, bool restore) {
+    if (restore && !cx.args.empty() && cx.args[0] == "--all") return RestoreAllEntries(cx);
     const bool head = !cx.args.empty() && cx.args[0] == "--head";
     const std::size_t first = head ? 1 : 0;
     const GameFolder& game = cx.Game();

@@ -8,7 +8,8 @@ int Run(Context& cx) { return SwitchOrRestore(cx, true); }
 }  // namespace
 
 const Command& RestoreCommand() {
-    static const Command c{"restore", "  restore [--head] TARGET       install TARGET's own files again\n",
+    static const Command c{"restore", "  restore [--head] TARGET       install TARGET's own files again\n"
+                           "  restore --all                 every entry whose files the game does not load as its own\n",
                            CheckSwitchWords, Run};
     return c;
 }
