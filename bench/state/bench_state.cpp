@@ -1,0 +1,170 @@
+// The game's state, as ratios within one run:
+// - status (ReadGameState with nothing remembered, as a fresh kerbwright-cli
+//   status) on the full-size archive with 20 switched entries, against reading
+//   both directories and the bytes of the live catalogue-named records once;
+// - start-up (LoadAllData) with the state read against start-up without it.
+// Run: bench_state [benchmark flags]   (needs ../shared/data/gta3-img-layout.tsv)
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "archive/extraction.h"
+#include "core/gamefolder.h"
+#include "core/settings.h"
+#include "core/text.h"
+#include "core/textfile.h"
+#include "models/gamestate.h"
+#include "models/switch.h"
+#include "ratios.h"
+#include "samplegame.h"
+#include "session/appstate.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Work {
+    fs::path root, game, install;
+    struct Range {
+        fs::path img;
+        std::int64_t offset, length;
+    };
+    std::vector<Range> live;  // the live record of every catalogue name, in both archives
+};
+Work work;
+
+std::int32_t I32(const unsigned char* p) {
+    return static_cast<std::int32_t>(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+                                     std::uint32_t(p[3]) << 24);
+}
+
+void Prepare() {
+    work.root = fs::temp_directory_path() / ("kerb-bench-state-" + std::to_string(std::random_device{}()));
+    fs::remove_all(work.root);
+    work.game = work.root / "game";
+    work.install = work.root / "install";
+    kerb::sample::Options o;
+    o.fullSizeLayout = kerb::sample::SharedDataFolder() / "gta3-img-layout.tsv";
+    kerb::sample::WriteSampleGame(work.game, o);
+    kerb::sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", work.install);
+    const kerb::Installation install(work.install);
+    const auto game = kerb::GameFolder::Open(work.game.string());
+    kerb::RunExtraction(install, *game, {});
+
+    kerb::ModelCollection models, heads;
+    kerb::Problems problems;
+    kerb::LoadModels(install, models, problems);
+    kerb::LoadHeads(install, heads, problems);
+    // 20 switched entries: the first 20 models each wear the next one's files.
+    std::vector<const kerb::clsModel*> list;
+    for (const auto& item : models) list.push_back(&item.value);
+    kerb::RecordingPrompter quiet;
+    for (std::size_t i = 0; i < 20 && i + 1 < list.size(); ++i)
+        kerb::SwitchModel(*game, *list[i], *list[i + 1], false, quiet);
+
+    // The floor's byte ranges: the first live record of each catalogue name, txd then gta3.
+    std::vector<std::string> names;
+    for (const auto* c : {&models, &heads})
+        for (const auto& item : *c) names.push_back(kerb::ToLower(item.value.sId));
+    for (const char* base : {"txd", "gta3"}) {
+        const fs::path dir = work.game / "models" / (std::string(base) + ".dir");
+        const fs::path img = work.game / "models" / (std::string(base) + ".img");
+        const std::string bytes = kerb::ReadFileBytes(dir);
+        std::vector<std::string> seen;
+        for (std::size_t i = 0; i + 32 <= bytes.size(); i += 32) {
+            const auto* r = reinterpret_cast<const unsigned char*>(bytes.data() + i);
+            std::string name(reinterpret_cast<const char*>(r + 8), 24);
+            name = kerb::ToLower(name.substr(0, name.find('\0')));
+            const auto dot = name.find('.');
+            if (dot == std::string::npos || I32(r + 4) == 0) continue;
+            const std::string ext = name.substr(dot + 1);
+            if (ext != "dff" && ext != "txd") continue;
+            if (std::find(names.begin(), names.end(), name.substr(0, dot)) == names.end()) continue;
+            if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+            seen.push_back(name);
+            work.live.push_back({img, std::int64_t(I32(r)) * 2048, std::int64_t(I32(r + 4)) * 2048});
+        }
+    }
+}
+
+kerb::MemorySettingsStore Store() {
+    kerb::MemorySettingsStore store;
+    store.Write(kerb::kAppName, kerb::kSection, kerb::kKeyGTA3Path, work.game.string() + "/");
+    return store;
+}
+
+// status: the catalogue and the state, nothing remembered from an earlier run.
+void Status(benchmark::State& state) {
+    kerb::MemorySettingsStore store = Store();
+    kerb::AppState app;
+    app.install = kerb::Installation(work.install);
+    kerb::LoadAllData(app, store);
+    std::size_t notOwn = 0;
+    for (auto _ : state) {
+        kerb::CatalogueDigests fresh;
+        const kerb::GameState s = kerb::ReadGameState(app.gameFolder, app.colModels, app.colHeads, &fresh);
+        notOwn = s.NotOwn().size();
+        benchmark::DoNotOptimize(notOwn);
+    }
+    state.counters["notOwn"] = static_cast<double>(notOwn);
+}
+
+// The floor: both directories and the live records' bytes, read once.
+void PlainRead(benchmark::State& state) {
+    std::vector<char> buffer;
+    for (auto _ : state) {
+        std::size_t n = kerb::ReadFileBytes(work.game / "models" / "txd.dir").size() +
+                        kerb::ReadFileBytes(work.game / "models" / "gta3.dir").size();
+        std::ifstream txd(work.game / "models" / "txd.img", std::ios::binary),
+            gta3(work.game / "models" / "gta3.img", std::ios::binary);
+        for (const auto& r : work.live) {
+            std::ifstream& in = r.img.filename() == "txd.img" ? txd : gta3;
+            buffer.resize(static_cast<std::size_t>(r.length));
+            in.seekg(r.offset);
+            in.read(buffer.data(), r.length);
+            n += static_cast<std::size_t>(in.gcount());
+        }
+        benchmark::DoNotOptimize(n);
+    }
+}
+
+void Startup(benchmark::State& state, bool withState) {
+    kerb::MemorySettingsStore store = Store();
+    kerb::AppState app;
+    app.install = kerb::Installation(work.install);
+    kerb::LoadAllData(app, store);  // the first start-up makes the backups
+    for (auto _ : state) {
+        kerb::AppState fresh;
+        fresh.install = kerb::Installation(work.install);
+        kerb::LoadAllData(fresh, store);
+        if (withState) kerb::ReadState(fresh);
+        benchmark::DoNotOptimize(fresh.colModels.Count());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (kerb::sample::SharedDataFolder().empty()) {
+        std::fprintf(stderr, "bench_state: the layout table (shared/data) was not found\n");
+        return 1;
+    }
+    Prepare();
+    benchmark::RegisterBenchmark("Status/full-size, 20 switched", Status)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PlainRead/dirs and live records", PlainRead)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Startup/without state", Startup, false)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Startup/with state", Startup, true)->Unit(benchmark::kMillisecond);
+    const int rc = kerb::bench::RunWithRatios(
+        argc, argv,
+        {{"status vs reading both directories and the live records once", "Status/full-size, 20 switched",
+          "PlainRead/dirs and live records"},
+         {"start-up with the state vs without it", "Startup/with state", "Startup/without state"}});
+    std::error_code ec;
+    fs::remove_all(work.root, ec);
+    return rc;
+}
