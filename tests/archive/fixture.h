@@ -79,7 +79,6 @@ using TempFolder = kerb::testing::TempDir;
 inline std::vector<std::pair<std::string, std::string>> Snapshot(const fs::path& root) {
     std::vector<std::pair<std::string, std::string>> out;
     for (auto& e : fs::recursive_directory_iterator(root)) {
-        if (kerb::testing::IsWriterLockFile(e.path())) continue;
         std::string rel = fs::relative(e.path(), root).generic_string();
         out.emplace_back(rel, e.is_regular_file() ? Bytes(e.path()) : std::string("<folder>"));
     }

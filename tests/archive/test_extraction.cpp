@@ -191,8 +191,7 @@ TEST_F(ExtractionTest, UnsafeOrImpossibleEntriesAreSkippedAndReported) {
     // Nothing landed outside the catalogue folders, nor anywhere but army/.
     std::vector<std::string> files;
     for (auto& e : fs::recursive_directory_iterator(tmp.path()))
-        if (e.is_regular_file() && e.path().filename() != "model.des" && e.path() != tmp.path() / "game" / "gta3.exe" &&
-            !kerb::testing::IsWriterLockFile(e.path()))
+        if (e.is_regular_file() && e.path().filename() != "model.des" && e.path() != tmp.path() / "game" / "gta3.exe")
             files.push_back(e.path().filename().string());
     EXPECT_THAT(files, ::testing::UnorderedElementsAre("gta3.dir", "gta3.img", "army.dff"));
 }

@@ -450,7 +450,7 @@ TEST_F(SwitchTest, WorksOnAGameFolderSpelledInCapitals) {
 
     std::vector<std::string> top;
     for (auto& e : fs::directory_iterator(game))
-        if (e.path() != game / "gta3.exe" && !kerb::testing::IsWriterLockFile(e.path())) top.push_back(e.path().filename().string());  // the fixture's
+        if (e.path() != game / "gta3.exe") top.push_back(e.path().filename().string());  // the fixture's
     EXPECT_THAT(top, ::testing::UnorderedElementsAre("MODELS", "skins.old"));
     std::vector<std::string> models;
     for (auto& e : fs::directory_iterator(game / "MODELS")) models.push_back(e.path().filename().string());

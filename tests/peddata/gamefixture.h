@@ -43,11 +43,11 @@ public:
     }
 
     // Every file of the game folder with its bytes, but the gta3.exe the
-    // fixture wrote to make it a game folder (and the writer lock's file).
+    // fixture wrote to make it a game folder.
     std::map<std::string, std::string> Snapshot() const {
         std::map<std::string, std::string> files;
         for (const auto& e : std::filesystem::recursive_directory_iterator(GameFolder())) {
-            if (!e.is_regular_file() || e.path() == GameFolder() / "gta3.exe" || kerb::testing::IsWriterLockFile(e.path())) continue;
+            if (!e.is_regular_file() || e.path() == GameFolder() / "gta3.exe") continue;
             files[e.path().lexically_relative(GameFolder()).generic_string()] = Read(e.path());
         }
         return files;

@@ -72,16 +72,4 @@ inline bool WorkFileIn(const std::filesystem::path& folder, const std::string& f
     return false;
 }
 
-// The file that stands in for the game folder's writer lock on Windows (a folder
-// cannot be locked there); it stays in the game by design, so listings of a game
-// leave it out. Elsewhere the folder itself is locked and nothing is skipped.
-inline bool IsWriterLockFile(const std::filesystem::path& p) {
-#ifdef _WIN32
-    return p.filename() == "kerbwright.lock";
-#else
-    (void)p;
-    return false;
-#endif
-}
-
 }  // namespace kerb::testing
