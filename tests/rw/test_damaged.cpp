@@ -113,10 +113,10 @@ TEST(RwDamaged, CutShortAnywhereIsRefusedOrWholeClumps) {
 }
 
 TEST(RwDamaged, CountsTooLarge) {
-    ClumpSpec spec;
-    spec.geometries = {Quad(kSkinMat)};
-    spec.geometries[0].binMesh = true;
-    const std::string model = WriteModel({spec});
+    ClumpSpec shape;
+    shape.geometries = {Quad(kSkinMat)};
+    shape.geometries[0].binMesh = true;
+    const std::string model = WriteModel({shape});
     const std::size_t clump = BodyAt(model, {kClump, kStruct});
     const std::size_t frames = BodyAt(model, {kClump, kFrameList, kStruct});
     const std::size_t geoList = BodyAt(model, {kClump, kGeometryList, kStruct});

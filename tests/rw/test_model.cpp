@@ -27,9 +27,9 @@ ClumpSpec QuadClump(std::uint32_t stamp = kStamp31) {
 TEST(RwModel, ReadsAQuadOfEveryVersionAndWithUnknownChunks) {
     for (std::uint32_t stamp : {0x00000310u, kStamp31, 0x0800FFFFu, 0x0C02FFFFu, kStamp34, 0x1803FFFFu}) {
         for (bool unknown : {false, true}) {
-            ClumpSpec spec = QuadClump(stamp);
-            spec.unknownChunks = unknown;
-            const Model m = ReadModel(WriteModel({spec}));
+            ClumpSpec shape = QuadClump(stamp);
+            shape.unknownChunks = unknown;
+            const Model m = ReadModel(WriteModel({shape}));
             SCOPED_TRACE(testing::Message() << std::hex << stamp << " unknown " << unknown);
             ASSERT_EQ(m.clumps.size(), 1u);
             const Clump& c = m.clumps[0];

@@ -48,9 +48,9 @@ TEST(RwTexture, DecodesEveryUncompressedFormat) {
     for (const Case& c : cases) {
         for (int pad : {0, 24}) {
             SCOPED_TRACE(testing::Message() << c.name << " row padding " << pad);
-            TextureSpec spec = EncodeTexture(std::string("t") + c.name, c.format, 5, 3, in, pad);
-            if (std::string(c.name) == "PAL4" && pad == 0) spec.levels.push_back(std::string(4, '\0'));  // a second level
-            const TextureDictionary d = ReadTextureDictionary(WriteTextureDictionary({spec}));
+            TextureSpec shape = EncodeTexture(std::string("t") + c.name, c.format, 5, 3, in, pad);
+            if (std::string(c.name) == "PAL4" && pad == 0) shape.levels.push_back(std::string(4, '\0'));  // a second level
+            const TextureDictionary d = ReadTextureDictionary(WriteTextureDictionary({shape}));
             ASSERT_EQ(d.textures.size(), 1u);
             const Texture& t = d.textures[0];
             EXPECT_EQ(t.rasterFormat, c.format);
