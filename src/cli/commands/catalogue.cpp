@@ -45,14 +45,19 @@ void CheckSwitchWords(const Command& self, const std::vector<std::string>& a) {
     if (ids != want) throw UsageError{isSwitch ? "switch needs TARGET and WITH." : "restore needs TARGET."};
 }
 
-int RestoreAllEntries(Context& cx) {
-    const GameFolder& game = cx.Game();
+void ReadStateOrFail(Context& cx) {
+    cx.Game();
     cx.NeedData("models", cx.state.colModels.Empty());
     if (cx.state.install.ExtractionNeeded())
         throw Failure{"The model files of the catalogue have not been extracted yet: run the extract command first."};
     ReadState(cx.state);
     if (!cx.state.gameStateError.empty())
         throw Failure{"What the game loads could not be read:\r\n" + cx.state.gameStateError};
+}
+
+int RestoreAllEntries(Context& cx) {
+    const GameFolder& game = cx.Game();
+    ReadStateOrFail(cx);
     if (EntriesToRestore(cx.state.game).empty()) {
         cx.out << "Nothing to restore: the game loads the own files of every model and head.\n";
         return kExitDone;

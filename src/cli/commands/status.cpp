@@ -2,6 +2,7 @@
 #include <ostream>
 #include <string>
 
+#include "cli/commands/catalogue.h"
 #include "cli/words.h"
 #include "models/gamestate.h"
 
@@ -75,13 +76,7 @@ std::string OneLine(std::string s) {
 int Run(Context& cx) {
     bool all = false, json = false;
     for (const std::string& a : cx.args) (a == "--all" ? all : json) = true;
-    cx.Game();
-    cx.NeedData("models", cx.state.colModels.Empty());
-    if (cx.state.install.ExtractionNeeded())
-        throw Failure{"The model files of the catalogue have not been extracted yet: run the extract command first."};
-    ReadState(cx.state);
-    if (!cx.state.gameStateError.empty())
-        throw Failure{"What the game loads could not be read:\r\n" + cx.state.gameStateError};
+    ReadStateOrFail(cx);
     const GameState& game = cx.state.game;
 
     std::size_t shown = 0;
