@@ -18,6 +18,7 @@
 #include "models/restore.h"
 #include "models/switch.h"
 #include "samplegame.h"
+#include "support/extracted.h"
 #include "support/folders.h"
 #include "support/tempdir.h"
 
@@ -33,11 +34,7 @@ class GameStateTest : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
         root_ = kerb::testing::UniqueTempPath("kerb-gamestate");
-        fs::remove_all(root_);
-        sample::WriteSampleGame(root_ / "game");
-        sample::CopyInstallation(KERB_BIN_DIR "/data", root_ / "install");
-        const Folders f = Folders::For((root_ / "install").string(), (root_ / "game").string());
-        RunExtraction(f.install, *f.game, {});
+        kerb::testing::WriteExtractedSample(root_, KERB_BIN_DIR "/data");
     }
     static void TearDownTestSuite() {
         std::error_code ec;

@@ -18,6 +18,7 @@
 #include "models/switch.h"
 #include "rwwriter.h"
 #include "samplegame.h"
+#include "support/extracted.h"
 #include "support/folders.h"
 #include "support/tempdir.h"
 
@@ -151,11 +152,7 @@ class OwnModelInstall : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
         root_ = kerb::testing::UniqueTempPath("kerb-ownmodel");
-        fs::remove_all(root_);
-        sample::WriteSampleGame(root_ / "game");
-        sample::CopyInstallation(KERB_BIN_DIR "/data", root_ / "install");
-        const Folders f = Folders::For((root_ / "install").string(), (root_ / "game").string());
-        RunExtraction(f.install, *f.game, {});
+        kerb::testing::WriteExtractedSample(root_, KERB_BIN_DIR "/data");
     }
     static void TearDownTestSuite() {
         std::error_code ec;
