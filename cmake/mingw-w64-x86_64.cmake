@@ -17,7 +17,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Static runtime: the .exe runs without the compiler's DLLs beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
+# Through a wrapper that repeats a run only when the host's loader, not the
+# program, failed as Wine exited (see scripts/wine-run).
 find_program(KERB_WINE NAMES wine wine64)
 if(KERB_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${KERB_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run)
 endif()
