@@ -128,7 +128,7 @@ TEST(Installation, NamesTheCatalogueAndTheToolsFiles) {
     EXPECT_EQ(install.Path(ToolFile::WalkStyleList), dir / "Data" / "WalkStyles.kwf");
     EXPECT_EQ(install.ModelsFolder(), dir / "Data" / "Models");
     EXPECT_EQ(install.HeadsFolder(), dir / "Data" / "heads");
-    EXPECT_EQ(Installation::EntryPicture(install.ModelsFolder() / "cop"), dir / "Data" / "Models" / "cop" / "Preview.BMP");
+    EXPECT_EQ(install.EntryPicture(install.ModelsFolder() / "cop"), dir / "Data" / "Models" / "cop" / "Preview.BMP");
     EXPECT_EQ(install.FirstRunMarker(), dir / "Data" / "Models" / "army" / "army.txd");
     EXPECT_EQ(Installation::FileName(ToolFile::WalkStyleList), "WalkStyles.kwf");
 }
