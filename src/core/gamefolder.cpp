@@ -164,12 +164,12 @@ fs::path Installation::Path(ToolFile file) const {
     throw std::logic_error("a tool file without an entry in the table");
 }
 
-fs::path Installation::EntryFile(const fs::path& entryFolder, std::string_view name) const {
-    return listings_->Resolve(entryFolder, {name});
+FolderListings::File Installation::EntryFile(const fs::path& entryFolder, std::string_view name) const {
+    return listings_->FileIn(entryFolder, name);
 }
 
 fs::path Installation::EntryPicture(const fs::path& entryFolder) const {
-    return EntryFile(entryFolder, FileName(ToolFile::FallbackPicture));
+    return EntryFile(entryFolder, FileName(ToolFile::FallbackPicture)).path;
 }
 
 fs::path Installation::FirstRunMarker() const {

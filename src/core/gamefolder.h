@@ -118,8 +118,8 @@ public:
     std::filesystem::path HeadsFolder() const;
     std::filesystem::path Path(ToolFile file) const;
     // A file in a catalogue entry's folder (models\<id>\model.des), the folder
-    // spelled as on disk (as the catalogue lists it).
-    std::filesystem::path EntryFile(const std::filesystem::path& entryFolder, std::string_view name) const;
+    // spelled as on disk (as the catalogue lists it), and whether it is there.
+    FolderListings::File EntryFile(const std::filesystem::path& entryFolder, std::string_view name) const;
     // The picture in a catalogue entry's folder (models\<id>\preview.bmp).
     std::filesystem::path EntryPicture(const std::filesystem::path& entryFolder) const;
     // The relative name of a tool file ("threatavoid.kwf"), for messages.

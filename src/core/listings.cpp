@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "core/paths.h"
 #include "core/platform.h"
 #include "core/text.h"
 
@@ -76,6 +77,20 @@ fs::path FolderListings::Resolve(const fs::path& base, const std::string_view* p
         }
     }
     return out;
+}
+
+FolderListings::File FolderListings::FileIn(const fs::path& dir, std::string_view name) {
+    if (!platform::NamesIgnoreCase() && !name.empty() && name != "." && name != "..") {
+        fs::path exact = dir / fs::path(std::string(name));
+        std::error_code ec;
+        if (fs::is_regular_file(fs::status(exact, ec))) {
+            const bool ordinary = !platform::IsHiddenOrSystem(exact);
+            return {std::move(exact), ordinary};
+        }
+    }
+    fs::path found = Resolve(dir, &name, 1);
+    const bool ordinary = IsOrdinaryFile(found);
+    return {std::move(found), ordinary};
 }
 
 void FolderListings::Forget() {

@@ -27,6 +27,15 @@ public:
         return Resolve(base, parts.begin(), parts.size());
     }
 
+    // `name` in `dir` (spelled as on disk), resolved as Resolve does, and whether
+    // an ordinary file, neither hidden nor a system file, is there. Where names
+    // keep their case, a file under its exact name costs one look at it.
+    struct File {
+        std::filesystem::path path;
+        bool ordinary = false;
+    };
+    File FileIn(const std::filesystem::path& dir, std::string_view name);
+
     // Forgets every listing; the next look-ups list again.
     void Forget();
 

@@ -57,8 +57,8 @@ void LoadCatalogue(const Installation& install, const std::string& rootText, con
         }
 
         // The folder is spelled as listed: only its own entries are looked at.
-        const fs::path des = install.EntryFile(folder, "model.des");
-        if (!IsOrdinaryFile(des)) {
+        const auto [des, present] = install.EntryFile(folder, "model.des");
+        if (!present) {
             Report(problems, des, std::string("The description file is missing; the ") + kind +
                                       " " + model.sId + " is left out. " + kReinstall);
             continue;
