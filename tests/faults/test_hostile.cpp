@@ -194,7 +194,7 @@ TEST_F(OneWriter, TwoSavesOfOneFileAtOnceKeepBothEdits) {
         LoadPedStats(game_.folders().game, after, problems);
         EXPECT_EQ(after.At(1).nFear, 71) << when << ": the first edit was lost";
         EXPECT_EQ(after.At(2).nFear, 72) << when << ": the second edit was lost";
-        EXPECT_FALSE(WorkFileLeft(game_.Game() / "data", "pedstats.dat")) << when;
+        EXPECT_FALSE(WorkFileIn(game_.Game() / "data", "pedstats.dat")) << when;
     }
 }
 
@@ -260,7 +260,7 @@ protected:
     void SetUp() override {
         fs::remove_all(Outside());
         fs::create_directories(Outside());
-        WriteBytesTo(Outside() / "victim.txt", "not the game's");
+        WriteFile(Outside() / "victim.txt", "not the game's");
     }
     FaultGame game_;
 };
@@ -276,7 +276,7 @@ TEST_F(Links, PlantedWorkFileLinksAreRemovedNotFollowed) {
     for (int i = 1; i <= 3; ++i) fs::create_symlink(Outside() / "victim.txt", data / (stem + std::to_string(count + i)));
     EditAndSave(game_.folders(), "pedstats.dat", [] {});
     EXPECT_EQ(ReadFileBytes(Outside() / "victim.txt"), "not the game's");
-    EXPECT_FALSE(WorkFileLeft(data, "pedstats.dat"));
+    EXPECT_FALSE(WorkFileIn(data, "pedstats.dat"));
     EXPECT_NE(ReadFileBytes(data / "pedstats.dat").find("99"), std::string::npos) << "the edit was not saved";
 }
 
@@ -319,7 +319,7 @@ TEST_F(Links, LinkedSkinsThatCannotBeSetAsideRefuseTheSwitch) {
         {"skins a link, skins.old there",
          [](const fs::path& g, const fs::path& o) {
              fs::create_directories(o / "skins");
-             WriteBytesTo(o / "skins" / "mine.bmp", "outside skin");
+             WriteFile(o / "skins" / "mine.bmp", "outside skin");
              fs::remove_all(g / "skins");
              fs::create_directory_symlink(o / "skins", g / "skins");
              fs::create_directories(g / "skins.old");
@@ -355,8 +355,8 @@ TEST_F(Links, ALinkedGameFileIsEditedWhereItPoints) {
     EditAndSave(game_.folders(), "pedstats.dat", [] {});
     EXPECT_TRUE(fs::is_symlink(data / "pedstats.dat"));
     EXPECT_NE(ReadFileBytes(Outside() / "pedstats.dat"), before);
-    EXPECT_FALSE(WorkFileLeft(data, "pedstats.dat"));
-    EXPECT_FALSE(WorkFileLeft(Outside(), "pedstats.dat"));
+    EXPECT_FALSE(WorkFileIn(data, "pedstats.dat"));
+    EXPECT_FALSE(WorkFileIn(Outside(), "pedstats.dat"));
 }
 
 // ---------------------------------------------------------------- special and oversized files
@@ -378,7 +378,7 @@ TEST(SpecialFiles, OnlyRegularFilesOfAReadableSizeAreReadAsArchivesAndDataFiles)
         {"folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }},
         {"sparse 3 GiB file",
          [](const fs::path& p) {
-             WriteBytesTo(p, "");
+             WriteFile(p, "");
              fs::resize_file(p, 3ull << 30);
          }},
     };
@@ -561,8 +561,8 @@ TEST(AcrossFileSystems, AFullDiskIsNamedAndLeavesNoTornCopy) {
     if (!skinsDisk.mounted() || !fullDisk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
     const fs::path skins = root / "skins-disk" / "skins";
     fs::create_directories(skins);
-    WriteBytesTo(skins / "a.bmp", std::string(20000, 'a'));
-    WriteBytesTo(skins / "b.bmp", std::string(200000, 'b'));  // does not fit
+    WriteFile(skins / "a.bmp", std::string(20000, 'a'));
+    WriteFile(skins / "b.bmp", std::string(200000, 'b'));  // does not fit
     const auto before = Hashes(skins);
     try {
         MoveFolderFiles(skins, root / "full-disk" / "skins.old");
