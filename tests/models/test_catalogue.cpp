@@ -64,14 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
 class Catalogue : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = kerb::testing::UniqueTempPath("kerb-catalogue") / "data";
+        root_ = dir_ / "data";
         fs::create_directories(root_ / "models");
         fs::create_directories(root_ / "heads");
         install_ = Installation(root_.parent_path());
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_.parent_path(), ec);
     }
     // A catalogue folder with a description file (or none when `des` is null).
     fs::path Entry(const std::string& root, const std::string& id, const char* des,
@@ -87,6 +83,7 @@ protected:
         return col;
     }
 
+    kerb::testing::TempDir dir_{"kerb-catalogue"};
     fs::path root_;  // the installation's data folder
     Installation install_;
     Problems problems_;
