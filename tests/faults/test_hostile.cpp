@@ -9,10 +9,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include "archive/archive.h"
+#include "archive/dirrecord.h"
 #include "archive/extraction.h"
 #include "archive/fileop.h"
 #include "core/gamelock.h"
@@ -72,18 +72,12 @@ int Reap(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-struct Rec {
-    std::int32_t offset, size;
-};
-std::vector<Rec> Records(const fs::path& dir) {
-    const std::string bytes = ReadFileBytes(dir);
-    std::vector<Rec> out;
-    for (std::size_t i = 0; i + 32 <= bytes.size(); i += 32) {
-        Rec r;
-        std::memcpy(&r.offset, bytes.data() + i, 4);
-        std::memcpy(&r.size, bytes.data() + i + 4, 4);
-        out.push_back(r);
-    }
+// The directory's records, read with the tool's own codec.
+std::vector<dir::Record> Records(const fs::path& file) {
+    const std::string bytes = ReadFileBytes(file);
+    const dir::View view(bytes);
+    std::vector<dir::Record> out;
+    for (std::size_t i = 0; i < view.Count(); ++i) out.push_back(view[i]);
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/dirrecord.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/textfile.h"
@@ -292,11 +293,9 @@ TEST(ShippedData, ListFilesHoldTheGamesNames) {
     EXPECT_EQ(threat, threatExpected);
 }
 
+// A bitmap's header fields are little-endian 32-bit, as the directory's are.
 std::uint32_t U32(const std::string& b, std::size_t at) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+    return static_cast<std::uint32_t>(dir::DecodeI32(reinterpret_cast<const unsigned char*>(b.data() + at)));
 }
 
 TEST(ShippedData, FallbackPictureIsA75By150TrueColourBitmap) {
