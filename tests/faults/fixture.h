@@ -84,6 +84,13 @@ public:
         fs::copy(Pristine(), Game(), fs::copy_options::recursive);
     }
 
+    // A copy of the shipped installation beside the game, its first run not made.
+    fs::path FreshInstall(const std::string& name = "fresh-install") const {
+        const fs::path install = root_ / name;
+        sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", install);
+        return install;
+    }
+
     fs::path Pristine() const { return root_ / "pristine"; }
     fs::path Game() const { return root_ / "game"; }
     fs::path Install() const { return root_ / "install"; }

@@ -425,7 +425,6 @@ TEST_F(CopSwitchFaults, ReadOnlyArchivesAreReportedAndLeftAsTheyWere) {
 class ExtractionFaults : public ::testing::Test {
 protected:
     void SetUp() override {
-        install_ = game_.Install().parent_path() / "fresh-install";
         Fresh();
         RunExtraction((folders()).install, *(folders()).game, nullptr);
         reference_ = CatalogueFiles();
@@ -434,8 +433,8 @@ protected:
     }
     // The shipped catalogue, before any first run: what a run extracted is removed.
     void Fresh() {
-        if (!fs::exists(install_)) {
-            sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", install_);
+        if (install_.empty()) {
+            install_ = game_.FreshInstall();
             return;
         }
         std::vector<fs::path> extracted;

@@ -276,8 +276,7 @@ TEST_F(Links, PlantedWorkFileLinksAreRemovedNotFollowed) {
 
 // A link in the catalogue where an extracted file goes is replaced by the file.
 TEST_F(Links, AnExtractionNeverWritesThroughALinkInTheCatalogue) {
-    const fs::path install = game_.Game().parent_path() / "fresh-install";
-    sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", install);
+    const fs::path install = game_.FreshInstall();
     const fs::path cop = install / "data" / "models" / "cop";
     fs::create_symlink(Outside() / "victim.txt", cop / "cop.dff");
     fs::create_symlink(Outside() / "victim.txt", cop / "TEMPcop.dff");
@@ -396,8 +395,7 @@ TEST(SpecialFiles, OnlyRegularFilesOfAReadableSizeAreReadAsArchivesAndDataFiles)
         // The data file of an archive: the first run stops with a message, never waits.
         if (kind.name != std::string("sparse 3 GiB file")) {
             FaultGame fresh;
-            const fs::path install = fresh.Game().parent_path() / "fresh-install";
-            sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", install);
+            const fs::path install = fresh.FreshInstall();
             const fs::path img = fresh.Game() / "models" / "gta3.img";
             fs::remove(img);
             kind.make(img);
@@ -583,8 +581,7 @@ TEST(AcrossFileSystems, AFullDiskIsNamedAndLeavesNoTornCopy) {
 // that says the run is done; a flush that fails stops the run before it.
 TEST(DurableWrites, ExtractedFilesAreFlushedBeforeTheMarker) {
     FaultGame game;
-    const fs::path install = game.Game().parent_path() / "fresh-install";
-    sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", install);
+    const fs::path install = game.FreshInstall();
     const Folders f = FoldersFor(game.Game().string(), install.string());
     std::vector<std::string> points;
     {
@@ -603,8 +600,7 @@ TEST(DurableWrites, ExtractedFilesAreFlushedBeforeTheMarker) {
         << "a file was written after the flush";
 
     // A failed flush: no marker, so the next start offers the first run again.
-    sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", install.parent_path() / "second");
-    const Folders g = FoldersFor(game.Game().string(), (install.parent_path() / "second").string());
+    const Folders g = FoldersFor(game.Game().string(), game.FreshInstall("second").string());
     faults::ScopedHook hook([](std::string_view p, const fs::path&) {
         if (p == "extract.sync") throw Error("the disk did not confirm the write");
     });
