@@ -1,10 +1,7 @@
 #include "core/gamefolder.h"
 
-#include <algorithm>
 #include <array>
 #include <initializer_list>
-#include <map>
-#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -65,11 +62,6 @@ constexpr std::string_view kHeadsFolder = Installation::kHeadsName;
 constexpr std::string_view kMarkerFolder = "army";
 constexpr std::string_view kMarkerFile = "army.txd";
 
-bool Exists(const fs::path& p) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(p, ec));
-}
-
 bool IsSeparator(char c) { return c == '/' || c == static_cast<char>(fs::path::preferred_separator); }
 
 std::string StripTrailingSeparators(std::string s) {
@@ -78,45 +70,6 @@ std::string StripTrailingSeparators(std::string s) {
 }
 
 }  // namespace
-
-// Folder -> the names in it, as last listed.
-struct GameFolder::Listings {
-    std::mutex mutex;
-    std::map<fs::path, std::vector<std::string>> names;
-
-    const std::vector<std::string>& List(const fs::path& dir) {
-        std::vector<std::string>& out = names[dir];
-        out.clear();
-        std::error_code ec;
-        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-            out.push_back(it->path().filename().string());
-        std::sort(out.begin(), out.end());  // several spellings: a stable, predictable choice
-        return out;
-    }
-
-    static const std::string* Match(const std::vector<std::string>& list, std::string_view name) {
-        for (const std::string& n : list)
-            if (n == name) return &n;
-        for (const std::string& n : list)
-            if (EqualsNoCase(n, name)) return &n;
-        return nullptr;
-    }
-
-    // The entry of `dir` whose name matches `name` without regard to case.
-    std::optional<std::string> Entry(const fs::path& dir, std::string_view name) {
-        std::lock_guard lock(mutex);
-        auto it = names.find(dir);
-        if (it != names.end()) {
-            const std::string* hit = Match(it->second, name);
-            // Where names ignore case, existence cannot tell a renamed spelling: list again.
-            if (hit && !platform::NamesIgnoreCase() && Exists(dir / *hit)) return *hit;
-        }
-        // Not listed yet, or the listing is out of date: list again.
-        const std::string* hit = Match(List(dir), name);
-        if (hit) return *hit;
-        return std::nullopt;
-    }
-};
 
 std::string GameFileText(GameFile file) {
     const Location& l = Find(file);
@@ -134,7 +87,7 @@ std::string GameFileName(GameFile file) {
 }
 
 GameFolder::GameFolder(std::string text, fs::path root)
-    : text_(std::move(text)), root_(std::move(root)), listings_(std::make_shared<Listings>()) {}
+    : text_(std::move(text)), root_(std::move(root)), listings_(std::make_shared<FolderListings>()) {}
 
 std::optional<GameFolder> GameFolder::Open(const std::string& folder) {
     if (folder.empty()) return std::nullopt;
@@ -148,36 +101,9 @@ std::optional<GameFolder> GameFolder::Open(const std::string& folder) {
     return game;
 }
 
-fs::path GameFolder::ResolveParts(const std::string_view* parts, std::size_t count) const {
-    fs::path out = root_;
-    bool missing = false;  // once a component is missing, keep the rest as spelled
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view part = parts[i];
-        if (part.empty() || part == ".") continue;
-        if (missing || part == "..") {
-            out /= fs::path(std::string(part));
-            continue;
-        }
-        fs::path candidate = out / fs::path(std::string(part));
-        // Where names ignore case, an existing path may be spelled otherwise on disk:
-        // the listing gives the real name, the one to write back to.
-        if (!platform::NamesIgnoreCase() && Exists(candidate)) {
-            out = std::move(candidate);
-            continue;
-        }
-        if (auto hit = listings_->Entry(out, part)) {
-            out /= fs::path(*hit);
-        } else {
-            missing = true;
-            out = std::move(candidate);
-        }
-    }
-    return out;
-}
-
 fs::path GameFolder::Path(GameFile file) const {
     const Location& l = Find(file);
-    return ResolveParts(l.parts.data(), l.count);
+    return listings_->Resolve(root_, l.parts.data(), l.count);
 }
 
 ArchiveFiles GameFolder::Archive(GameArchive archive) const {
@@ -194,21 +120,27 @@ fs::path GameFolder::Resolve(std::string_view relative) const {
             start = i + 1;
         }
     }
-    return ResolveParts(parts.data(), parts.size());
+    return listings_->Resolve(root_, parts.data(), parts.size());
 }
 
 fs::path GameFolder::PathIn(const fs::path& folder, GameFile file) {
     return GameFolder(std::string(), ResolveCase(folder)).Path(file);
 }
 
-void GameFolder::Refresh() const {
-    std::lock_guard lock(listings_->mutex);
-    listings_->names.clear();
-}
+void GameFolder::Refresh() const { listings_->Forget(); }
 
 // ---- Installation ---------------------------------------------------------------
 
-Installation::Installation(fs::path folder) : folder_(std::move(folder)) {}
+Installation::Installation(fs::path folder)
+    : folder_(std::move(folder)), listings_(std::make_shared<FolderListings>()) {}
+
+fs::path Installation::Resolve(std::initializer_list<std::string_view> parts) const {
+    // The folder comes whole (beside the program, the user's data folder, a
+    // command line): only where it is not spelled as on disk is it looked up.
+    std::error_code ec;
+    const fs::path root = folder_.empty() || fs::is_directory(folder_, ec) ? folder_ : ResolveCase(folder_);
+    return listings_->Resolve(root, parts);
+}
 
 std::string Installation::DataText() const {
     return WithTrailingSep(folder_.string()) + std::string(kDataFolder) + Sep();
@@ -216,9 +148,9 @@ std::string Installation::DataText() const {
 std::string Installation::ModelsText() const { return DataText() + std::string(kModelsFolder); }
 std::string Installation::HeadsText() const { return DataText() + std::string(kHeadsFolder); }
 
-fs::path Installation::DataFolder() const { return ResolveCase(folder_ / kDataFolder); }
-fs::path Installation::ModelsFolder() const { return ResolveCase(folder_ / kDataFolder / kModelsFolder); }
-fs::path Installation::HeadsFolder() const { return ResolveCase(folder_ / kDataFolder / kHeadsFolder); }
+fs::path Installation::DataFolder() const { return Resolve({kDataFolder}); }
+fs::path Installation::ModelsFolder() const { return Resolve({kDataFolder, kModelsFolder}); }
+fs::path Installation::HeadsFolder() const { return Resolve({kDataFolder, kHeadsFolder}); }
 
 std::string Installation::FileName(ToolFile file) {
     for (const ToolLocation& l : kToolLocations)
@@ -226,16 +158,24 @@ std::string Installation::FileName(ToolFile file) {
     throw std::logic_error("a tool file without an entry in the table");
 }
 
-fs::path Installation::Path(ToolFile file) const { return ResolveCase(folder_ / kDataFolder / FileName(file)); }
+fs::path Installation::Path(ToolFile file) const {
+    for (const ToolLocation& l : kToolLocations)
+        if (l.file == file) return Resolve({kDataFolder, l.name});
+    throw std::logic_error("a tool file without an entry in the table");
+}
 
-fs::path Installation::EntryPicture(const fs::path& entryFolder) {
-    return ResolveCase(entryFolder / FileName(ToolFile::FallbackPicture));
+FolderListings::File Installation::EntryFile(const fs::path& entryFolder, std::string_view name) const {
+    return listings_->FileIn(entryFolder, name);
+}
+
+fs::path Installation::EntryPicture(const fs::path& entryFolder) const {
+    return EntryFile(entryFolder, FileName(ToolFile::FallbackPicture)).path;
 }
 
 fs::path Installation::FirstRunMarker() const {
-    return ResolveCase(folder_ / kDataFolder / kModelsFolder / kMarkerFolder / kMarkerFile);
+    return Resolve({kDataFolder, kModelsFolder, kMarkerFolder, kMarkerFile});
 }
 
-bool Installation::ExtractionNeeded() const { return !FileExists(FirstRunMarker()); }
+bool Installation::ExtractionNeeded() const { return !IsOrdinaryFile(FirstRunMarker()); }
 
 }  // namespace kerb

@@ -2,10 +2,13 @@
 // The game folder and the tool's installation folder as objects. Every game
 // and catalogue location is named here once; nothing else builds such a path.
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/listings.h"
 
 namespace kerb {
 
@@ -74,15 +77,12 @@ public:
     // what a folder lacks.
     static std::filesystem::path PathIn(const std::filesystem::path& folder, GameFile file);
 
-    struct Listings;  // the per-folder listing cache
-
 private:
     GameFolder(std::string text, std::filesystem::path root);
-    std::filesystem::path ResolveParts(const std::string_view* parts, std::size_t count) const;
 
     std::string text_;
     std::filesystem::path root_;
-    std::shared_ptr<Listings> listings_;
+    std::shared_ptr<FolderListings> listings_;
 };
 
 // The places in the tool's own installation folder.
@@ -93,6 +93,9 @@ enum class ToolFile {
 };
 
 // The tool's installation folder: the one holding data\ with the catalogue.
+// Its locations are resolved the way the game folder's are, through listings
+// kept while the object (and its copies, which share them) lives; the folder
+// itself is taken as it is spelled when it exists so.
 class Installation {
 public:
     // The folders of the installation, as the tool spells them.
@@ -114,8 +117,11 @@ public:
     std::filesystem::path ModelsFolder() const;
     std::filesystem::path HeadsFolder() const;
     std::filesystem::path Path(ToolFile file) const;
+    // A file in a catalogue entry's folder (models\<id>\model.des), the folder
+    // spelled as on disk (as the catalogue lists it), and whether it is there.
+    FolderListings::File EntryFile(const std::filesystem::path& entryFolder, std::string_view name) const;
     // The picture in a catalogue entry's folder (models\<id>\preview.bmp).
-    static std::filesystem::path EntryPicture(const std::filesystem::path& entryFolder);
+    std::filesystem::path EntryPicture(const std::filesystem::path& entryFolder) const;
     // The relative name of a tool file ("threatavoid.kwf"), for messages.
     static std::string FileName(ToolFile file);
 
@@ -125,7 +131,10 @@ public:
     bool ExtractionNeeded() const;
 
 private:
+    std::filesystem::path Resolve(std::initializer_list<std::string_view> parts) const;
+
     std::filesystem::path folder_;
+    std::shared_ptr<FolderListings> listings_;
 };
 
 }  // namespace kerb

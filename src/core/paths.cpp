@@ -30,15 +30,6 @@ fs::path FindNoCase(const fs::path& dir, const fs::path& name) {
 }
 }  // namespace
 
-std::optional<fs::path> FindInFolder(const fs::path& folder, std::string_view name) {
-    std::error_code ec;
-    fs::path exact = folder / fs::path(std::string(name));
-    if (!platform::NamesIgnoreCase() && fs::exists(fs::symlink_status(exact, ec))) return exact;
-    fs::path hit = FindNoCase(folder, fs::path(std::string(name)));
-    if (hit.empty()) return std::nullopt;
-    return folder / hit;
-}
-
 fs::path ResolveCase(const fs::path& p) {
     fs::path out;
     bool missing = false;  // once a component is missing, keep the rest as spelled
@@ -70,11 +61,12 @@ fs::path ResolveCase(const fs::path& p) {
     return out;
 }
 
-bool FileExists(const fs::path& p) {
+bool IsOrdinaryFile(const fs::path& p) {
     std::error_code ec;
-    fs::path r = ResolveCase(p);
-    return fs::is_regular_file(r, ec) && !platform::IsHiddenOrSystem(r);
+    return fs::is_regular_file(p, ec) && !platform::IsHiddenOrSystem(p);
 }
+
+bool FileExists(const fs::path& p) { return IsOrdinaryFile(ResolveCase(p)); }
 bool FolderExists(const fs::path& p) {
     std::error_code ec;
     return fs::is_directory(ResolveCase(p), ec);

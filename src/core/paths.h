@@ -1,8 +1,11 @@
 #pragma once
-// Case-insensitive resolution of paths. Windows matches file names without
-// regard to case and the game relies on it; on a case-sensitive file system
-// every component is mapped onto what exists on disk. Game locations go
-// through GameFolder (gamefolder.h), which keeps listings of the folders.
+// Case-insensitive resolution of paths that come whole from outside: the game
+// folder as the user chose it, a file named on a command line or in a dialog, a
+// place found on the machine. Windows matches file names without regard to case
+// and the game relies on it; on a case-sensitive file system every component is
+// mapped onto what exists on disk. Locations in the game folder and in the
+// tool's installation go through GameFolder and Installation (gamefolder.h),
+// which keep listings of their folders instead.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,13 +18,12 @@ namespace kerb {
 // without regard to case (an exact match wins). A component that matches
 // nothing keeps its own spelling, and so do the ones after it, so a file the
 // tool creates lands in the folder that really exists.
+// Each component is looked up, so the cost grows with the depth of the path.
 std::filesystem::path ResolveCase(const std::filesystem::path& p);
 
-// The entry of `folder` (spelled as on disk) whose name matches `name`
-// without regard to case: a look at the exact name, else one listing of the
-// folder; nothing when there is none. Its cost does not grow with the depth
-// of the folder, as ResolveCase's does.
-std::optional<std::filesystem::path> FindInFolder(const std::filesystem::path& folder, std::string_view name);
+// An ordinary file that is neither hidden nor a system file, at `p` as spelled
+// (a path that GameFolder or Installation resolved, or one from a listing).
+bool IsOrdinaryFile(const std::filesystem::path& p);
 
 // Existence tests through the resolver.
 bool FileExists(const std::filesystem::path& p);     // an ordinary file

@@ -1,13 +1,10 @@
 #include "models/catalogue.h"
 
 #include <filesystem>
-#include <optional>
-#include <string_view>
 #include <system_error>
 #include <unordered_map>
 
 #include "core/paths.h"
-#include "core/platform.h"
 #include "core/text.h"
 #include "core/textfile.h"
 
@@ -26,19 +23,19 @@ void Report(Problems& problems, const fs::path& file, std::string what) {
     problems.push_back(Problem{PathText(file), 0, std::move(what)});
 }
 
-// `rootText` is the catalogue folder for messages; `onDisk` the same found
-// on disk below the installation folder, or nothing.
-void LoadCatalogue(const std::string& rootText, const std::optional<fs::path>& onDisk, const char* kind,
-                   ModelCollection& collection, Problems& problems) {
+// `rootText` is the catalogue folder for messages; `onDisk` the same as the
+// installation found it.
+void LoadCatalogue(const Installation& install, const std::string& rootText, const fs::path& onDisk,
+                   const char* kind, ModelCollection& collection, Problems& problems) {
     const fs::path root(rootText);
     std::error_code ec;
-    if (rootText.empty() || !onDisk || !fs::is_directory(*onDisk, ec)) {
+    if (install.Folder().empty() || !fs::is_directory(onDisk, ec)) {
         Report(problems, root, std::string("The ") + kind + " catalogue folder is missing. " + kReinstall);
         return;
     }
     std::vector<fs::path> subfolders;
     try {
-        subfolders = ListSubfolders(*onDisk, Spelling::AsOnDisk);
+        subfolders = ListSubfolders(onDisk, Spelling::AsOnDisk);
     } catch (const Error& e) {
         Report(problems, root, e.what());
         return;
@@ -59,17 +56,9 @@ void LoadCatalogue(const std::string& rootText, const std::optional<fs::path>& o
             continue;
         }
 
-        // The folder is spelled as listed: only its own entries are looked at,
-        // the exact name first.
-        std::error_code ec;
-        fs::path des = folder / "model.des";
-        bool present = fs::is_regular_file(des, ec);
-        if (!present || platform::NamesIgnoreCase()) {
-            const std::optional<fs::path> found = FindInFolder(folder, "model.des");
-            if (found) des = *found;
-            present = found && fs::is_regular_file(des, ec);
-        }
-        if (!present || platform::IsHiddenOrSystem(des)) {
+        // The folder is spelled as listed: only its own entries are looked at.
+        const auto [des, present] = install.EntryFile(folder, "model.des");
+        if (!present) {
             Report(problems, des, std::string("The description file is missing; the ") + kind +
                                       " " + model.sId + " is left out. " + kReinstall);
             continue;
@@ -113,26 +102,12 @@ std::string ReadDescriptionName(const std::string& content) {
     return std::string(text.substr(i, end - i));
 }
 
-namespace {
-// data\<name> of the installation, looked up entry by entry from the
-// installation folder, whose own path is taken as it is: what it costs does
-// not grow with the depth of the installation.
-std::optional<fs::path> CatalogueFolder(const Installation& install, std::string_view name) {
-    if (install.Folder().empty()) return std::nullopt;
-    std::error_code ec;
-    const fs::path folder =
-        fs::is_directory(install.Folder(), ec) ? install.Folder() : ResolveCase(install.Folder());
-    const auto data = FindInFolder(folder, "data");
-    return data ? FindInFolder(*data, name) : std::nullopt;
-}
-}  // namespace
-
 void LoadModels(const Installation& install, ModelCollection& colModels, Problems& problems) {
-    LoadCatalogue(install.ModelsText(), CatalogueFolder(install, "models"), "model", colModels, problems);
+    LoadCatalogue(install, install.ModelsText(), install.ModelsFolder(), "model", colModels, problems);
 }
 
 void LoadHeads(const Installation& install, ModelCollection& colHeads, Problems& problems) {
-    LoadCatalogue(install.HeadsText(), CatalogueFolder(install, "heads"), "head", colHeads, problems);
+    LoadCatalogue(install, install.HeadsText(), install.HeadsFolder(), "head", colHeads, problems);
 }
 
 }  // namespace kerb

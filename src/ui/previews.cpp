@@ -129,7 +129,7 @@ void ShowEntryPreview(const Installation& install, const ModelCollection& col, P
                       QLabel* picture) {
     QPixmap pm;
     if (const clsModel* m = col.Find(EntryKey(list))) {
-        pm = LoadPicture(Installation::EntryPicture(m->sPath));
+        pm = LoadPicture(install.EntryPicture(m->sPath));
         if (pm.isNull()) {
             const PreviewCache::Drawn d = previews.Get(*m);
             if (!d.picture.isNull()) pm = QPixmap::fromImage(d.picture);

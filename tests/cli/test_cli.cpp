@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -40,6 +41,7 @@
 #include "rwwriter.h"
 #include "samplegame.h"
 #include "session/appstate.h"
+#include "support/samplecopy.h"
 #include "support/tempdir.h"
 
 namespace fs = std::filesystem;
@@ -75,21 +77,21 @@ public:
         (void)argv;
 #endif
 
-        root_ = kerb::testing::UniqueTempPath("kerb-cli");
+        // The game in root/game, the installation as shipped in root/install.
+        sample_ = std::make_unique<kerb::testing::SampleCopy>("kerb-cli", kerb::sample::Options{}, KERB_BIN_DIR "/data");
+        root_ = sample_->root();
         fs::create_directories(root_ / "config");
-        kerb::sample::WriteSampleGame(root_ / "game");
-        kerb::sample::CopyInstallation(KERB_BIN_DIR "/data", root_ / "install-new");
         // One extraction for the suite; every test starts from a copy of its result.
-        CopyTree(root_ / "install-new", root_ / "install");
+        CopyTree(root_ / "install", root_ / "extracted");
         CopyTree(root_ / "game", root_ / "scratch-game");
         Result r = RunRaw({"--game", kerb::PathText(root_ / "scratch-game"), "--install",
-                           kerb::PathText(root_ / "install"), "extract"});
+                           kerb::PathText(root_ / "extracted"), "extract"});
         ASSERT_EQ(r.rc, 0) << r.err;
         fs::remove_all(root_ / "scratch-game");
     }
     static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
+        sample_.reset();
+        root_.clear();
 #ifdef KERB_TEST_PROGRAMS
         delete app_;
         app_ = nullptr;
@@ -103,7 +105,7 @@ public:
         game_ = dir_ / "game";
         install_ = dir_ / "install";
         CopyTree(root_ / "game", game_);
-        CopyTree(root_ / "install", install_);
+        CopyTree(root_ / "extracted", install_);
     }
 
     // The commands in this process with the given words; the user's settings
@@ -188,6 +190,7 @@ public:
 #ifdef KERB_TEST_PROGRAMS
     static QCoreApplication* app_;
 #endif
+    static std::unique_ptr<kerb::testing::SampleCopy> sample_;
     static fs::path root_;
     fs::path dir_, game_, install_;
 };
@@ -195,6 +198,7 @@ public:
 #ifdef KERB_TEST_PROGRAMS
 QCoreApplication* CliTest::app_ = nullptr;
 #endif
+std::unique_ptr<kerb::testing::SampleCopy> CliTest::sample_;
 fs::path CliTest::root_;
 
 // ---------------------------------------------------------------- read commands
@@ -208,7 +212,7 @@ TEST_F(CliTest, InfoReportsFoldersAndFirstRunState) {
     };
     const std::vector<Case> cases = {
         {"extracted", [](CliTest&) {}, true, "no", "yes"},
-        {"not yet extracted", [](CliTest& t) { fs::remove_all(t.install_); CopyTree(root_ / "install-new", t.install_); },
+        {"not yet extracted", [](CliTest& t) { fs::remove_all(t.install_); CopyTree(root_ / "install", t.install_); },
          true, "yes", "yes"},
         {"game never started", [](CliTest& t) { fs::remove(kerb::ResolveCase(t.game_ / "models" / "txd.img")); }, true,
          "no", "no"},
@@ -269,7 +273,7 @@ TEST_F(CliTest, DetectListsEveryCopyFoundAndGameAutoTakesTheFirstUsable) {
 
 TEST_F(CliTest, ExtractFillsTheCatalogueOnceWithProgress) {
     fs::remove_all(install_);
-    CopyTree(root_ / "install-new", install_);
+    CopyTree(root_ / "install", install_);
 
     Result r = Run({"extract"});
     ASSERT_EQ(r.rc, 0) << r.err;
@@ -307,7 +311,7 @@ TEST_F(CliTest, ExtractOnATerminalRewritesOneLine) {
     GTEST_SKIP() << "runs the program on a pseudo-terminal through script(1)";
 #else
     fs::remove_all(install_);
-    CopyTree(root_ / "install-new", install_);
+    CopyTree(root_ / "install", install_);
     auto quoted = [](const std::string& word) {
         std::string q = "'";
         for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -353,7 +357,7 @@ TEST_F(CliTest, ExtractOnATerminalRewritesOneLine) {
 
 TEST_F(CliTest, AGameNeverStartedIsExtractedAndSwitchedWithoutTxdImg) {
     fs::remove_all(install_);
-    CopyTree(root_ / "install-new", install_);
+    CopyTree(root_ / "install", install_);
     for (const char* f : {"txd.img", "txd.dir"}) fs::remove(kerb::ResolveCase(game_ / "models" / f));
 
     Result extract = Run({"extract"});
@@ -400,7 +404,7 @@ TEST_F(CliTest, CatalogueListsAreSortedLikeTheWindowsLists) {
 // A catalogue the archive cannot fill is a failed first run: exit 1 with the list.
 TEST_F(CliTest, AnIncompleteExtractionExitsWithOneAndListsWhatIsMissing) {
     fs::remove_all(install_);
-    CopyTree(root_ / "install-new", install_);
+    CopyTree(root_ / "install", install_);
     kerb::testing::WriteFile(install_ / "data" / "models" / "nosuch" / "model.des", "No such ped\r\n");
     Result r = Run({"extract"});
     EXPECT_EQ(r.rc, 1) << r.err;
@@ -706,7 +710,7 @@ TEST_F(CliTest, FailuresExitWithOneAndSayWhy) {
          {"switch", "cop", "army"},
          kNeedPath},
         {"switch before the first-run extraction",
-         [](CliTest& t) { fs::remove_all(t.install_); CopyTree(root_ / "install-new", t.install_); },
+         [](CliTest& t) { fs::remove_all(t.install_); CopyTree(root_ / "install", t.install_); },
          {"switch", "cop", "army"},
          "extract"},
         {"switch into a missing archive", [](CliTest& t) { fs::remove(kerb::ResolveCase(t.game_ / "models" / "txd.dir")); },
@@ -714,7 +718,7 @@ TEST_F(CliTest, FailuresExitWithOneAndSayWhy) {
         {"a data file that cannot be read", [](CliTest& t) { fs::remove(t.DataFile(t.game_, "ped.dat")); },
          {"behaviors"}, "ped.dat"},
         {"preview before the first-run extraction",
-         [](CliTest& t) { fs::remove_all(t.install_); CopyTree(root_ / "install-new", t.install_); },
+         [](CliTest& t) { fs::remove_all(t.install_); CopyTree(root_ / "install", t.install_); },
          {"preview", "cop", "cop.png"},
          "extract"},
     };

@@ -4,6 +4,7 @@
 
 #include "core/gamefolder.h"
 #include "core/paths.h"
+#include "core/platform.h"
 #include "support/tempdir.h"
 
 using namespace kerb;
@@ -128,7 +129,40 @@ TEST(Installation, NamesTheCatalogueAndTheToolsFiles) {
     EXPECT_EQ(install.Path(ToolFile::WalkStyleList), dir / "Data" / "WalkStyles.kwf");
     EXPECT_EQ(install.ModelsFolder(), dir / "Data" / "Models");
     EXPECT_EQ(install.HeadsFolder(), dir / "Data" / "heads");
-    EXPECT_EQ(Installation::EntryPicture(install.ModelsFolder() / "cop"), dir / "Data" / "Models" / "cop" / "Preview.BMP");
+    EXPECT_EQ(install.EntryPicture(install.ModelsFolder() / "cop"), dir / "Data" / "Models" / "cop" / "Preview.BMP");
     EXPECT_EQ(install.FirstRunMarker(), dir / "Data" / "Models" / "army" / "army.txd");
     EXPECT_EQ(Installation::FileName(ToolFile::WalkStyleList), "WalkStyles.kwf");
+}
+
+TEST(Installation, SeesFilesWrittenAfterALookUpAndTellsAFileFromAFolder) {
+    TempDir dir;
+    fs::create_directories(dir / "Tool" / "data" / "models" / "army");
+    fs::create_directories(dir / "Tool" / "data" / "models" / "bad" / "model.des");
+    fs::create_directories(dir / "Tool" / "data" / "models" / "none");
+    WriteFile(dir / "Tool" / "data" / "models" / "cop" / "MODEL.DES", "");
+    // Where names keep their case, the folder itself is found spelled otherwise too.
+    const Installation install(dir / (platform::NamesIgnoreCase() ? "Tool" : "TOOL"));
+    const fs::path models = dir / "Tool" / "data" / "models";
+    ASSERT_EQ(install.ModelsFolder(), models);
+
+    EXPECT_TRUE(install.ExtractionNeeded());
+    WriteFile(models / "army" / "Army.TXD", "");
+    EXPECT_FALSE(install.ExtractionNeeded());
+    fs::remove(models / "army" / "Army.TXD");
+    EXPECT_TRUE(install.ExtractionNeeded());
+
+    const struct {
+        const char* entry;
+        const char* path;  // as found, below the models folder
+        bool present;
+    } cases[] = {
+        {"cop", "cop/MODEL.DES", true},
+        {"bad", "bad/model.des", false},  // a folder of that name is no file
+        {"none", "none/model.des", false},
+    };
+    for (const auto& c : cases) {
+        const auto found = install.EntryFile(models / c.entry, "model.des");
+        EXPECT_EQ(found.path, models / fs::path(c.path)) << c.entry;
+        EXPECT_EQ(found.ordinary, c.present) << c.entry;
+    }
 }

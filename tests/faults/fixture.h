@@ -26,10 +26,15 @@
 #include "gameview.h"
 #include "samplegame.h"
 #include "steps.h"
+#include "support/samplecopy.h"
+#include "support/tempdir.h"
 
 namespace kerb::faulttest {
 
 namespace fs = std::filesystem;
+
+using kerb::testing::WorkFileIn;
+using kerb::testing::WriteFile;
 
 inline constexpr int kKilled = 77;  // exit status of a child ended by a fault
 
@@ -50,48 +55,24 @@ inline std::map<std::string, std::string> Hashes(const fs::path& folder) {
     return out;
 }
 
-// True when `folder` holds a work file of `fileName` (of any process).
-inline bool WorkFileLeft(const fs::path& folder, const std::string& fileName) {
-    for (const auto& e : fs::directory_iterator(folder))
-        if (IsWorkFileOf(e.path().filename().string(), fileName)) return true;
-    return false;
-}
-
 // Bytes a catalogue file gets in these tests.
 inline std::string CatalogueBytes(const std::string& fileName) {
     return sample::EntryBytes(fileName, fileName.ends_with(".dff") ? 9000 : 5000);
 }
 
-inline void WriteBytesTo(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::FILE* f = std::fopen(p.c_str(), "wb");
-    if (!f) throw std::runtime_error("cannot write " + p.string());
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
 class FaultGame {
 public:
-    FaultGame() {
-        static int n = 0;
-        root_ = fs::temp_directory_path() / ("kerb-faults-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
+    FaultGame() : copy_("kerb-faults", {}, {}, "pristine"), root_(copy_.root()) {
         fs::permissions(root_, fs::perms::all & ~(fs::perms::group_write | fs::perms::others_write));
-        sample::WriteSampleGame(Pristine());
-        sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", root_ / "install");
         for (const auto& [root, id] : {std::pair{"models", "army"}, {"models", "cop"}, {"heads", "mickyh"}})
             for (const char* ext : {".dff", ".txd"}) {
                 const std::string name = std::string(id) + ext;
-                WriteBytesTo(root_ / "install" / "data" / root / id / name, CatalogueBytes(name));
+                WriteFile(Install() / "data" / root / id / name, CatalogueBytes(name));
             }
         Reset();
     }
-    ~FaultGame() {
-        std::error_code ec;
-        MakeWritable(root_);
-        fs::remove_all(root_, ec);
-    }
+    // What a test made read-only goes with the rest.
+    ~FaultGame() { MakeWritable(root_); }
     FaultGame(const FaultGame&) = delete;
     FaultGame& operator=(const FaultGame&) = delete;
 
@@ -101,6 +82,13 @@ public:
         MakeWritable(Game());
         fs::remove_all(Game(), ec);
         fs::copy(Pristine(), Game(), fs::copy_options::recursive);
+    }
+
+    // A copy of the shipped installation beside the game, its first run not made.
+    fs::path FreshInstall(const std::string& name = "fresh-install") const {
+        const fs::path install = root_ / name;
+        sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", install);
+        return install;
     }
 
     fs::path Pristine() const { return root_ / "pristine"; }
@@ -119,7 +107,8 @@ public:
     }
 
 private:
-    fs::path root_;
+    kerb::testing::SampleCopy copy_;
+    const fs::path root_;
 };
 
 // Names the game loads from the sample (every .dff and .txd it finds).

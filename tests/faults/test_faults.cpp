@@ -125,7 +125,7 @@ TEST_P(SaveFaults, KilledAtEveryStepLeavesTheOldFileAndTheNextSaveWorks) {
         // A work file left by the kill does not stand in the way.
         Save([] {});
         EXPECT_EQ(ReadFileBytes(game_.DataFile(GetParam())), new_) << when << ", then saved again";
-        EXPECT_FALSE(WorkFileLeft(game_.Game() / "data", GetParam())) << when << ", then saved again";
+        EXPECT_FALSE(WorkFileIn(game_.Game() / "data", GetParam())) << when << ", then saved again";
     }
 }
 
@@ -151,7 +151,7 @@ TEST_P(SaveFaults, FailedStepChangesNothingAndNamesTheFile) {
             << step << ": " << message;
         EXPECT_NE(message.find("left as it was"), std::string::npos) << step << ": " << message;
         EXPECT_EQ(ReadFileBytes(game_.DataFile(GetParam())), old_) << step;
-        EXPECT_FALSE(WorkFileLeft(game_.Game() / "data", GetParam())) << step << ": work file left";
+        EXPECT_FALSE(WorkFileIn(game_.Game() / "data", GetParam())) << step << ": work file left";
         ExpectUnchangedBut(before_, Hashes(game_.Game()), Own(), step);
     }
 }
@@ -177,7 +177,7 @@ TEST_P(SaveFaults, FullDiskLeavesTheFileAsItWas) {
     EXPECT_NE(message.find(PathText(ResolveCase(game_.DataFile(GetParam())))), std::string::npos) << message;
     EXPECT_NE(message.find("disk full"), std::string::npos) << message;
     EXPECT_EQ(ReadFileBytes(game_.DataFile(GetParam())), old_);
-    EXPECT_FALSE(WorkFileLeft(game_.Game() / "data", GetParam()));
+    EXPECT_FALSE(WorkFileIn(game_.Game() / "data", GetParam()));
     ExpectUnchangedBut(before_, Hashes(game_.Game()), Own(), "full disk");
 }
 
@@ -254,8 +254,8 @@ const SwitchCase kSwitchCases[] = {
      [](const FaultGame& game) {
          const Folders f = FoldersFor(game.Pristine().string(), game.Install().string());
          if (!Switch(f, "cop", "army").Complete()) throw Error("the first switch failed");
-         WriteBytesTo(game.Pristine() / "skins" / "street.bmp", "a skin that came back");
-         WriteBytesTo(game.Pristine() / "models" / "generic" / "player.bmp", "a player.bmp that came back");
+         WriteFile(game.Pristine() / "skins" / "street.bmp", "a skin that came back");
+         WriteFile(game.Pristine() / "models" / "generic" / "player.bmp", "a player.bmp that came back");
      }},
     {"HeadSwitch", "playerh", "mickyh", true, {"img.append", "dir.append", "dir.rename"}, [](const FaultGame&) {}},
 };
@@ -425,7 +425,6 @@ TEST_F(CopSwitchFaults, ReadOnlyArchivesAreReportedAndLeftAsTheyWere) {
 class ExtractionFaults : public ::testing::Test {
 protected:
     void SetUp() override {
-        install_ = game_.Install().parent_path() / "fresh-install";
         Fresh();
         RunExtraction((folders()).install, *(folders()).game, nullptr);
         reference_ = CatalogueFiles();
@@ -434,8 +433,8 @@ protected:
     }
     // The shipped catalogue, before any first run: what a run extracted is removed.
     void Fresh() {
-        if (!fs::exists(install_)) {
-            sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", install_);
+        if (install_.empty()) {
+            install_ = game_.FreshInstall();
             return;
         }
         std::vector<fs::path> extracted;

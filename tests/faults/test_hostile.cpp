@@ -9,10 +9,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include "archive/archive.h"
+#include "archive/dirrecord.h"
 #include "archive/extraction.h"
 #include "archive/fileop.h"
 #include "core/gamelock.h"
@@ -72,18 +72,12 @@ int Reap(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-struct Rec {
-    std::int32_t offset, size;
-};
-std::vector<Rec> Records(const fs::path& dir) {
-    const std::string bytes = ReadFileBytes(dir);
-    std::vector<Rec> out;
-    for (std::size_t i = 0; i + 32 <= bytes.size(); i += 32) {
-        Rec r;
-        std::memcpy(&r.offset, bytes.data() + i, 4);
-        std::memcpy(&r.size, bytes.data() + i + 4, 4);
-        out.push_back(r);
-    }
+// The directory's records, read with the tool's own codec.
+std::vector<dir::Record> Records(const fs::path& file) {
+    const std::string bytes = ReadFileBytes(file);
+    const dir::View view(bytes);
+    std::vector<dir::Record> out;
+    for (std::size_t i = 0; i < view.Count(); ++i) out.push_back(view[i]);
     return out;
 }
 
@@ -194,7 +188,7 @@ TEST_F(OneWriter, TwoSavesOfOneFileAtOnceKeepBothEdits) {
         LoadPedStats(game_.folders().game, after, problems);
         EXPECT_EQ(after.At(1).nFear, 71) << when << ": the first edit was lost";
         EXPECT_EQ(after.At(2).nFear, 72) << when << ": the second edit was lost";
-        EXPECT_FALSE(WorkFileLeft(game_.Game() / "data", "pedstats.dat")) << when;
+        EXPECT_FALSE(WorkFileIn(game_.Game() / "data", "pedstats.dat")) << when;
     }
 }
 
@@ -260,7 +254,7 @@ protected:
     void SetUp() override {
         fs::remove_all(Outside());
         fs::create_directories(Outside());
-        WriteBytesTo(Outside() / "victim.txt", "not the game's");
+        WriteFile(Outside() / "victim.txt", "not the game's");
     }
     FaultGame game_;
 };
@@ -276,14 +270,13 @@ TEST_F(Links, PlantedWorkFileLinksAreRemovedNotFollowed) {
     for (int i = 1; i <= 3; ++i) fs::create_symlink(Outside() / "victim.txt", data / (stem + std::to_string(count + i)));
     EditAndSave(game_.folders(), "pedstats.dat", [] {});
     EXPECT_EQ(ReadFileBytes(Outside() / "victim.txt"), "not the game's");
-    EXPECT_FALSE(WorkFileLeft(data, "pedstats.dat"));
+    EXPECT_FALSE(WorkFileIn(data, "pedstats.dat"));
     EXPECT_NE(ReadFileBytes(data / "pedstats.dat").find("99"), std::string::npos) << "the edit was not saved";
 }
 
 // A link in the catalogue where an extracted file goes is replaced by the file.
 TEST_F(Links, AnExtractionNeverWritesThroughALinkInTheCatalogue) {
-    const fs::path install = game_.Game().parent_path() / "fresh-install";
-    sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", install);
+    const fs::path install = game_.FreshInstall();
     const fs::path cop = install / "data" / "models" / "cop";
     fs::create_symlink(Outside() / "victim.txt", cop / "cop.dff");
     fs::create_symlink(Outside() / "victim.txt", cop / "TEMPcop.dff");
@@ -319,7 +312,7 @@ TEST_F(Links, LinkedSkinsThatCannotBeSetAsideRefuseTheSwitch) {
         {"skins a link, skins.old there",
          [](const fs::path& g, const fs::path& o) {
              fs::create_directories(o / "skins");
-             WriteBytesTo(o / "skins" / "mine.bmp", "outside skin");
+             WriteFile(o / "skins" / "mine.bmp", "outside skin");
              fs::remove_all(g / "skins");
              fs::create_directory_symlink(o / "skins", g / "skins");
              fs::create_directories(g / "skins.old");
@@ -355,8 +348,8 @@ TEST_F(Links, ALinkedGameFileIsEditedWhereItPoints) {
     EditAndSave(game_.folders(), "pedstats.dat", [] {});
     EXPECT_TRUE(fs::is_symlink(data / "pedstats.dat"));
     EXPECT_NE(ReadFileBytes(Outside() / "pedstats.dat"), before);
-    EXPECT_FALSE(WorkFileLeft(data, "pedstats.dat"));
-    EXPECT_FALSE(WorkFileLeft(Outside(), "pedstats.dat"));
+    EXPECT_FALSE(WorkFileIn(data, "pedstats.dat"));
+    EXPECT_FALSE(WorkFileIn(Outside(), "pedstats.dat"));
 }
 
 // ---------------------------------------------------------------- special and oversized files
@@ -378,7 +371,7 @@ TEST(SpecialFiles, OnlyRegularFilesOfAReadableSizeAreReadAsArchivesAndDataFiles)
         {"folder", [](const fs::path& p) { fs::create_directories(p / "inside"); }},
         {"sparse 3 GiB file",
          [](const fs::path& p) {
-             WriteBytesTo(p, "");
+             WriteFile(p, "");
              fs::resize_file(p, 3ull << 30);
          }},
     };
@@ -402,8 +395,7 @@ TEST(SpecialFiles, OnlyRegularFilesOfAReadableSizeAreReadAsArchivesAndDataFiles)
         // The data file of an archive: the first run stops with a message, never waits.
         if (kind.name != std::string("sparse 3 GiB file")) {
             FaultGame fresh;
-            const fs::path install = fresh.Game().parent_path() / "fresh-install";
-            sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", install);
+            const fs::path install = fresh.FreshInstall();
             const fs::path img = fresh.Game() / "models" / "gta3.img";
             fs::remove(img);
             kind.make(img);
@@ -561,8 +553,8 @@ TEST(AcrossFileSystems, AFullDiskIsNamedAndLeavesNoTornCopy) {
     if (!skinsDisk.mounted() || !fullDisk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
     const fs::path skins = root / "skins-disk" / "skins";
     fs::create_directories(skins);
-    WriteBytesTo(skins / "a.bmp", std::string(20000, 'a'));
-    WriteBytesTo(skins / "b.bmp", std::string(200000, 'b'));  // does not fit
+    WriteFile(skins / "a.bmp", std::string(20000, 'a'));
+    WriteFile(skins / "b.bmp", std::string(200000, 'b'));  // does not fit
     const auto before = Hashes(skins);
     try {
         MoveFolderFiles(skins, root / "full-disk" / "skins.old");
@@ -589,8 +581,7 @@ TEST(AcrossFileSystems, AFullDiskIsNamedAndLeavesNoTornCopy) {
 // that says the run is done; a flush that fails stops the run before it.
 TEST(DurableWrites, ExtractedFilesAreFlushedBeforeTheMarker) {
     FaultGame game;
-    const fs::path install = game.Game().parent_path() / "fresh-install";
-    sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", install);
+    const fs::path install = game.FreshInstall();
     const Folders f = FoldersFor(game.Game().string(), install.string());
     std::vector<std::string> points;
     {
@@ -609,8 +600,7 @@ TEST(DurableWrites, ExtractedFilesAreFlushedBeforeTheMarker) {
         << "a file was written after the flush";
 
     // A failed flush: no marker, so the next start offers the first run again.
-    sample::CopyInstallation(fs::path(KERB_SOURCE_DIR) / "data", install.parent_path() / "second");
-    const Folders g = FoldersFor(game.Game().string(), (install.parent_path() / "second").string());
+    const Folders g = FoldersFor(game.Game().string(), game.FreshInstall("second").string());
     faults::ScopedHook hook([](std::string_view p, const fs::path&) {
         if (p == "extract.sync") throw Error("the disk did not confirm the write");
     });

@@ -27,8 +27,8 @@ class OwnInstallFaults : public ::testing::Test {
 protected:
     void SetUp() override {
         files_ = game_.Install().parent_path() / "download";
-        WriteBytesTo(files_ / "mine.dff", OwnDff());
-        WriteBytesTo(files_ / "mine.txd", OwnTxd());
+        WriteFile(files_ / "mine.dff", OwnDff());
+        WriteFile(files_ / "mine.txd", OwnTxd());
         before_ = Hashes(game_.Game());
         loaded_ = WhatTheGameLoads(game_.Game());
         newDff_ = Hash(gameview::SectorPadded(OwnDff()));

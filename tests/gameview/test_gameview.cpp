@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include <fstream>
 #include <random>
 #include "support/tempdir.h"
 
@@ -23,27 +22,21 @@ std::string Rec(std::int32_t offset, std::int32_t size, std::string name) {
     name.resize(24, '\0');
     return I32(offset) + I32(size) + name;
 }
-void Put(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
+using kerb::testing::WriteFile;
 std::string Sector(char c) { return std::string(2048, c); }
 
 class GameViewTest : public ::testing::Test {
 protected:
-    GameViewTest() : game(kerb::testing::UniqueTempPath("kerb-gameview")) {
-        fs::remove_all(game);
-    }
-    ~GameViewTest() override { fs::remove_all(game); }
-    fs::path game;
+    kerb::testing::TempDir dir_{"kerb-gameview"};
+    const fs::path game = dir_.path();
 };
 
 TEST_F(GameViewTest, FollowsTheGamesRulesForNamesAndDuplicates) {
     // Sector i of gta3.img holds the letter 'a' + i.
     std::string img;
     for (char c = 'a'; c <= 'j'; ++c) img += Sector(c);
-    Put(game / "models" / "gta3.img", img);
-    Put(game / "models" / "gta3.dir",
+    WriteFile(game / "models" / "gta3.img", img);
+    WriteFile(game / "models" / "gta3.dir",
         Rec(0, 1, "cop.dff.old") +         // ignored: the ending is "dff.old"
             Rec(1, 0, "cop.dff") +         // dead: size 0
             Rec(2, 1, "COP.DFF") +         // first live one of the name: wins
@@ -53,8 +46,8 @@ TEST_F(GameViewTest, FollowsTheGamesRulesForNamesAndDuplicates) {
             Rec(6, 1, "Army.dff") +        // the model "army"
             Rec(7, 1, "army.txd") +        // a txd that txd.dir overrides
             Rec(8, 1, "medic.TXD") + Rec(9, 1, "nodot"));
-    Put(game / "models" / "txd.img", Sector('T'));
-    Put(game / "models" / "txd.dir", Rec(0, 1, "army.txd"));
+    WriteFile(game / "models" / "txd.img", Sector('T'));
+    WriteFile(game / "models" / "txd.dir", Rec(0, 1, "army.txd"));
 
     GameView view(game);
     ASSERT_TRUE(view.Dff("cop"));
@@ -69,8 +62,8 @@ TEST_F(GameViewTest, FollowsTheGamesRulesForNamesAndDuplicates) {
 }
 
 TEST_F(GameViewTest, FindsFilesWhateverTheirCaseAndReadsZerosPastTheEnd) {
-    Put(game / "MODELS" / "GTA3.IMG", "xyz");
-    Put(game / "MODELS" / "GTA3.DIR", Rec(0, 2, "cop.dff") + "torn");  // a torn record is not read
+    WriteFile(game / "MODELS" / "GTA3.IMG", "xyz");
+    WriteFile(game / "MODELS" / "GTA3.DIR", Rec(0, 2, "cop.dff") + "torn");  // a torn record is not read
     GameView view(game);
     EXPECT_EQ(view.DffBytes("cop"), "xyz" + std::string(4096 - 3, '\0'));
     EXPECT_TRUE(view.Crashers().empty());
@@ -81,16 +74,16 @@ TEST_F(GameViewTest, FindsFilesWhateverTheirCaseAndReadsZerosPastTheEnd) {
 TEST_F(GameViewTest, ARebuildTakesTheLiveTextureDictionariesOfGta3AndDropsTheOldCache) {
     std::string img;
     for (char c = 'a'; c <= 'f'; ++c) img += Sector(c);
-    Put(game / "models" / "gta3.img", img);
-    Put(game / "models" / "gta3.dir",
+    WriteFile(game / "models" / "gta3.img", img);
+    WriteFile(game / "models" / "gta3.dir",
         Rec(0, 1, "COP.TXD") +              // cop's dictionary, spelled as stock archives do
             Rec(1, 1, "cop.dff") +          // models stay out of the cache
             Rec(2, 1, "cop.txd") +          // a later duplicate: not the one the game loads
             Rec(3, 0, "army.txd") +         // dead
             Rec(4, 1, "army.txd.old") +     // set aside
             Rec(5, 2, "army.TXD"));         // two sectors, the live army
-    Put(game / "models" / "TXD.IMG", Sector('T') + Sector('U'));
-    Put(game / "models" / "TXD.DIR", Rec(0, 1, "cop.txd") + Rec(1, 1, "medic.txd"));
+    WriteFile(game / "models" / "TXD.IMG", Sector('T') + Sector('U'));
+    WriteFile(game / "models" / "TXD.DIR", Rec(0, 1, "cop.txd") + Rec(1, 1, "medic.txd"));
 
     RebuildTxdArchive(game);
 

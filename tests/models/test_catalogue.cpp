@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/dirrecord.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/textfile.h"
@@ -64,14 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
 class Catalogue : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = kerb::testing::UniqueTempPath("kerb-catalogue") / "data";
+        root_ = dir_ / "data";
         fs::create_directories(root_ / "models");
         fs::create_directories(root_ / "heads");
         install_ = Installation(root_.parent_path());
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_.parent_path(), ec);
     }
     // A catalogue folder with a description file (or none when `des` is null).
     fs::path Entry(const std::string& root, const std::string& id, const char* des,
@@ -87,6 +84,7 @@ protected:
         return col;
     }
 
+    kerb::testing::TempDir dir_{"kerb-catalogue"};
     fs::path root_;  // the installation's data folder
     Installation install_;
     Problems problems_;
@@ -295,11 +293,9 @@ TEST(ShippedData, ListFilesHoldTheGamesNames) {
     EXPECT_EQ(threat, threatExpected);
 }
 
+// A bitmap's header fields are little-endian 32-bit, as the directory's are.
 std::uint32_t U32(const std::string& b, std::size_t at) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
-           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+    return static_cast<std::uint32_t>(dir::DecodeI32(reinterpret_cast<const unsigned char*>(b.data() + at)));
 }
 
 TEST(ShippedData, FallbackPictureIsA75By150TrueColourBitmap) {

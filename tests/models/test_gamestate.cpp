@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -33,13 +34,9 @@ namespace {
 class GameStateTest : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
-        root_ = kerb::testing::UniqueTempPath("kerb-gamestate");
-        kerb::testing::WriteExtractedSample(root_, KERB_BIN_DIR "/data");
+        sample_ = std::make_unique<kerb::testing::ExtractedSample>("kerb-gamestate", KERB_BIN_DIR "/data");
     }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
+    static void TearDownTestSuite() { sample_.reset(); }
     void SetUp() override { Fresh(); }
     void TearDown() override {
         std::error_code ec;
@@ -47,11 +44,7 @@ public:
     }
     // A copy of the stock game, extracted catalogue and all.
     void Fresh(bool withTxdArchive = true) {
-        dir_ = root_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        for (const char* f : {"game", "install"})
-            fs::copy(root_ / f, dir_ / f, fs::copy_options::recursive);
+        dir_ = sample_->FreshCopy(::testing::UnitTest::GetInstance()->current_test_info()->name());
         game_ = dir_ / "game";
         folders_ = Folders::For((dir_ / "install").string(), game_.string());
         if (!withTxdArchive)
@@ -111,13 +104,13 @@ public:
         std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
 
-    static fs::path root_;
+    static std::unique_ptr<kerb::testing::ExtractedSample> sample_;
     fs::path dir_, game_;
     Folders folders_;
     ModelCollection models_, heads_;
     CatalogueDigests digests_;
 };
-fs::path GameStateTest::root_;
+std::unique_ptr<kerb::testing::ExtractedSample> GameStateTest::sample_;
 
 TEST_F(GameStateTest, AStockGameLoadsEveryEntrysOwnFiles) {
     for (bool txd : {true, false}) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "archive/extraction.h"
@@ -151,18 +152,11 @@ TEST(OwnModelNames, AreCleanedAndGiveSafeFolderNames) {
 class OwnModelInstall : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
-        root_ = kerb::testing::UniqueTempPath("kerb-ownmodel");
-        kerb::testing::WriteExtractedSample(root_, KERB_BIN_DIR "/data");
+        sample_ = std::make_unique<kerb::testing::ExtractedSample>("kerb-ownmodel", KERB_BIN_DIR "/data");
     }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
+    static void TearDownTestSuite() { sample_.reset(); }
     void SetUp() override {
-        dir_ = root_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        for (const char* f : {"game", "install"}) fs::copy(root_ / f, dir_ / f, fs::copy_options::recursive);
+        dir_ = sample_->FreshCopy(::testing::UnitTest::GetInstance()->current_test_info()->name());
         game_ = dir_ / "game";
         library_ = dir_ / "user" / kOwnModelsFolderName;
         folders_ = Folders::For((dir_ / "install").string(), game_.string());
@@ -219,13 +213,13 @@ public:
         EXPECT_TRUE(view.TxdBytes(id) == gameview::SectorPadded(ReadFileBytes(ResolveCase(m.sPath + id + ".txd")))) << id;
     }
 
-    static fs::path root_;
+    static std::unique_ptr<kerb::testing::ExtractedSample> sample_;
     fs::path dir_, game_, library_;
     Folders folders_;
     ModelCollection models_, heads_;
     std::string dff_, txd_;
 };
-fs::path OwnModelInstall::root_;
+std::unique_ptr<kerb::testing::ExtractedSample> OwnModelInstall::sample_;
 
 TEST_F(OwnModelInstall, ValidFilesAreWhatTheGameLoadsAndTheStateNamesThem) {
     const OwnInstallResult r = Install({"cop"});

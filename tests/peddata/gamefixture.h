@@ -30,11 +30,7 @@ public:
     std::string ReadGame(const std::string& name) const { return Read(GameData() / name); }
     bool GameHas(const std::string& name) const { return std::filesystem::exists(GameData() / name); }
     // A work file of `name` (of any process) in the game's data folder.
-    bool WorkFileLeft(const std::string& name) const {
-        for (const auto& e : std::filesystem::directory_iterator(GameData()))
-            if (IsWorkFileOf(e.path().filename().string(), name)) return true;
-        return false;
-    }
+    bool WorkFileLeft(const std::string& name) const { return WorkFileIn(GameData(), name); }
     void WriteInstall(const std::string& name, const std::string& bytes) const { WriteFile(InstallData() / name, bytes); }
     void AddModelFolder(const std::string& name) const { std::filesystem::create_directories(InstallData() / "models" / name); }
 

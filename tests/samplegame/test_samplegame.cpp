@@ -35,18 +35,13 @@ const fs::path kData = fs::path(KERB_SOURCE_DIR) / "data";
 
 class TempFolder : public ::testing::Test {
 protected:
-    void SetUp() override { root_ = kerb::testing::UniqueTempPath("kerb-sample"); }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    fs::path root_;
+    kerb::testing::TempDir dir_{"kerb-sample"};
+    const fs::path root_ = dir_.path();
 };
 
+// A RenderWare chunk's fields are little-endian 32-bit, as the directory's are.
 std::uint32_t U32(const std::string& b, std::size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + i]);
-    return v;
+    return static_cast<std::uint32_t>(kerb::dir::DecodeI32(reinterpret_cast<const unsigned char*>(b.data() + at)));
 }
 
 struct DirRecord {

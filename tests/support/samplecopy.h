@@ -23,6 +23,8 @@ public:
     }
 
     const std::filesystem::path& root() const { return dir_.path(); }
+    // The temporary folder holding both, for whatever else a test puts beside them.
+    const TempDir& dir() const { return dir_; }
     // The game folder as a folder text (trailing separator), as the store keeps it.
     std::string GameText() const { return game.string() + std::string(1, std::filesystem::path::preferred_separator); }
     Folders folders() const { return Folders::For(install.string(), game.string()); }

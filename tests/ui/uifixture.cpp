@@ -20,12 +20,9 @@ QApplication* App() {
 
 fs::path SourceData() { return fs::path(KERB_SOURCE_DIR) / "data"; }
 
-GameSetup::GameSetup(const sample::Options& options, bool extracted) {
+GameSetup::GameSetup(const sample::Options& options, bool extracted)
+    : copy("kerb-test", options, SourceData(), "GTA3"), temp(copy.dir()), game(copy.game), install(copy.install) {
     App();
-    game = temp.path() / "GTA3";
-    install = temp.path() / "install";
-    sample::WriteSampleGame(game, options);
-    sample::CopyInstallation(SourceData(), install);
     state.install = Installation(install);
     state.ownLibrary = temp.path() / "user" / "own models";
     if (extracted) {

@@ -18,6 +18,7 @@
 #include "ui/browsedir.h"
 #include "ui/frmmain.h"
 #include "ui/qtext.h"
+#include "support/samplecopy.h"
 #include "support/tempdir.h"
 
 namespace kerb::uitest {
@@ -36,8 +37,9 @@ fs::path SourceData();
 struct GameSetup {
     explicit GameSetup(const sample::Options& options = {}, bool extracted = true);
 
-    TempFolder temp;
-    fs::path game, install;
+    kerb::testing::SampleCopy copy;  // the game in GTA3, the installation in install
+    const TempFolder& temp;
+    const fs::path game, install;
     MemorySettingsStore store;
     RecordingPrompter prompter;
     AppState state;

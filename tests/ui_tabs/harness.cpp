@@ -73,40 +73,27 @@ GameFiles DefaultFiles() {
 
 std::string CrLf(const std::vector<std::string>& lines) { return JoinLinesCrLf(lines); }
 
-namespace {
-void Write(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
-}  // namespace
-
 Game::Game(const GameFiles& files) {
     App();
-    root_ = kerb::testing::UniqueTempPath("kerb-uitabs");
-    fs::remove_all(root_);
-    const fs::path game = root_ / "game";
-    Write(game / "gta3.exe", "MZ");
-    Write(game / "data" / "pedstats.dat", CrLf(files.pedstats));
-    Write(game / "data" / "ped.dat", CrLf(files.peddat));
-    Write(game / "data" / "pedgrp.dat", CrLf(files.pedgrp));
-    Write(game / "data" / "default.ide", CrLf(files.defaultide));
-    const fs::path data = root_ / "install" / "data";
-    Write(data / "threatavoid.kwf", CrLf(files.threatavoid));
-    Write(data / "WalkStyles.kwf", CrLf(files.walkstyles));
+    using kerb::testing::WriteFile;
+    const fs::path game = dir_ / "game";
+    WriteFile(game / "gta3.exe", "MZ");
+    WriteFile(game / "data" / "pedstats.dat", CrLf(files.pedstats));
+    WriteFile(game / "data" / "ped.dat", CrLf(files.peddat));
+    WriteFile(game / "data" / "pedgrp.dat", CrLf(files.pedgrp));
+    WriteFile(game / "data" / "default.ide", CrLf(files.defaultide));
+    const fs::path data = dir_ / "install" / "data";
+    WriteFile(data / "threatavoid.kwf", CrLf(files.threatavoid));
+    WriteFile(data / "WalkStyles.kwf", CrLf(files.walkstyles));
     for (const auto& m : files.catalogue) fs::create_directories(data / "models" / m);
     fs::create_directories(data / "heads");
 
-    state.install = Installation(root_ / "install");
+    state.install = Installation(dir_ / "install");
     store.Write(kAppName, kSection, kKeyGTA3Path, game.string() + Sep());
     LoadAllData(state, store);
 }
 
-Game::~Game() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-}
-
-fs::path Game::DataFile(const std::string& name) const { return root_ / "game" / "data" / name; }
+fs::path Game::DataFile(const std::string& name) const { return dir_ / "game" / "data" / name; }
 
 std::string Game::Read(const std::string& name) const { return ReadFileBytes(DataFile(name)); }
 

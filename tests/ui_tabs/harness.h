@@ -19,6 +19,7 @@
 #include "core/prompter.h"
 #include "core/settings.h"
 #include "session/appstate.h"
+#include "support/tempdir.h"
 
 namespace kerb::uitest {
 
@@ -42,9 +43,6 @@ std::string CrLf(const std::vector<std::string>& lines);
 class Game {
 public:
     explicit Game(const GameFiles& files = DefaultFiles());
-    ~Game();
-    Game(const Game&) = delete;
-    Game& operator=(const Game&) = delete;
 
     // The bytes of a file in the game's data folder.
     std::string Read(const std::string& name) const;
@@ -55,7 +53,7 @@ public:
     kerb::RecordingPrompter prompter;
 
 private:
-    std::filesystem::path root_;
+    kerb::testing::TempDir dir_{"kerb-uitabs"};
 };
 
 // What the main window's list filling does to the lists found under `root`.

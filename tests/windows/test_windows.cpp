@@ -8,6 +8,7 @@
 #include <fstream>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -23,6 +24,7 @@
 #include "core/textfile.h"
 #include "gameview.h"
 #include "samplegame.h"
+#include "support/samplecopy.h"
 #include "support/tempdir.h"
 
 namespace fs = std::filesystem;
@@ -41,18 +43,13 @@ struct Result {
 class WindowsGame : public testing::Test {
 protected:
     void SetUp() override {
-        root_ = kerb::testing::UniqueTempPath("kerb-win");
-        fs::create_directories(root_);
-        game_ = root_ / "Game Folder";
-        kerb::sample::WriteSampleGame(game_);
-        kerb::sample::CopyInstallation(KERB_BIN_DIR "/data", root_ / "install");
+        copy_.emplace("kerb-win", kerb::sample::Options{}, KERB_BIN_DIR "/data", "Game Folder");
+        root_ = copy_->root();
+        game_ = copy_->game;
         Result r = Cli({"extract"});
         ASSERT_EQ(r.rc, 0) << r.err;
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
+    void TearDown() override { copy_.reset(); }
     // The game folder as a Windows user writes it: drive letter, backslashes, trailing backslash.
     std::string GameText() const { return kerb::PathText(fs::absolute(game_).make_preferred()) + "\\"; }
     Result Cli(std::vector<std::string> args) {
@@ -68,6 +65,7 @@ protected:
     }
     std::string Catalogue(const std::string& rel) const { return FileBytes(root_ / "install" / "data" / rel); }
 
+    std::optional<kerb::testing::SampleCopy> copy_;
     fs::path root_, game_;
 };
 
