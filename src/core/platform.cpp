@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <signal.h>
+#include <dirent.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -407,23 +408,21 @@ std::int64_t BySendFile(int in, std::int64_t offset, std::int64_t length, int ou
 bool Unsupported(int e) { return e == EXDEV || e == EINVAL || e == ENOSYS || e == EOPNOTSUPP || e == EBADF; }
 #endif
 
-}  // namespace
-
-CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
-                              const std::filesystem::path& to, CopyWay way, std::error_code* error) {
+// `to` is taken relative to the folder `at` (AT_FDCWD: as it stands).
+CopyResult CopyRangeToNewFileAt(int in, std::int64_t inSize, std::int64_t offset, std::int64_t length, int at,
+                                const char* to, CopyWay way, std::error_code* error) {
     std::error_code scratch;
     std::error_code& why = error ? *error : scratch;
     why.clear();
     // Exclusive: nothing there (a link included) is opened, let alone emptied.
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int out = ::openat(at, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (out < 0) {
         if (errno == EEXIST) return CopyResult::Taken;
         why = LastError();
         return CopyResult::CannotCreate;
     }
-    const int in = from.fd_;
     // Never more than the source holds: the rest is zeros, written below.
-    const std::int64_t available = std::max<std::int64_t>(0, std::min(length, from.size_ - offset));
+    const std::int64_t available = std::max<std::int64_t>(0, std::min(length, inSize - offset));
     // Bytes moved, or kReadFailed / kWriteFailed.
     constexpr std::int64_t kReadFailed = -1, kWriteFailed = -2;
     std::int64_t moved = kReadFailed;
@@ -460,7 +459,162 @@ CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std:
     return result;
 }
 
+}  // namespace
+
+CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
+                              const std::filesystem::path& to, CopyWay way, std::error_code* error) {
+    return CopyRangeToNewFileAt(from.fd_, from.size_, offset, length, AT_FDCWD, to.c_str(), way, error);
+}
+
 #endif
+
+// ---------------------------------------------------------------- a folder held open
+
+#ifdef _WIN32
+// Windows keeps no folder open: each call goes by the folder's path.
+struct OpenFolder::Handle {};
+
+std::unique_ptr<OpenFolder> OpenFolder::Open(const fs::path& folder, std::error_code& ec) {
+    ec.clear();
+    if (!fs::is_directory(folder, ec)) {
+        if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+        return nullptr;
+    }
+    return std::make_unique<OpenFolder>(folder, std::make_unique<Handle>());
+}
+
+OpenFolder::~OpenFolder() = default;
+
+std::error_code OpenFolder::ListInto(void* f, void (*call)(void*, std::string_view)) const {
+    std::error_code ec;
+    for (fs::directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec)) call(f, it->path().filename().string());
+    return ec;
+}
+
+CopyResult OpenFolder::CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
+                                          const std::string& name, CopyWay way, std::error_code* error) const {
+    return platform::CopyRangeToNewFile(from, offset, length, path_ / name, way, error);
+}
+
+std::error_code OpenFolder::StartFlushing(const std::string&) const { return {}; }
+
+std::error_code OpenFolder::FlushFile(const std::string& name, bool) const { return SyncFile(path_ / name); }
+
+std::error_code OpenFolder::Flush() const { return SyncFolder(path_); }
+
+std::error_code SyncFileSystem(const fs::path&) { return std::make_error_code(std::errc::not_supported); }
+
+#else
+struct OpenFolder::Handle {
+    int fd = -1;
+    ~Handle() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+std::unique_ptr<OpenFolder> OpenFolder::Open(const fs::path& folder, std::error_code& ec) {
+    ec.clear();
+    auto h = std::make_unique<Handle>();
+    h->fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (h->fd < 0) {
+        ec = LastError();
+        return nullptr;
+    }
+    return std::make_unique<OpenFolder>(folder, std::move(h));
+}
+
+OpenFolder::~OpenFolder() = default;
+
+std::error_code OpenFolder::ListInto(void* f, void (*call)(void*, std::string_view)) const {
+    // The listing gets a descriptor of its own: closing it leaves ours open.
+    const int fd = ::dup(h_->fd);
+    if (fd < 0) return LastError();
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        const std::error_code ec = LastError();
+        ::close(fd);
+        return ec;
+    }
+    ::rewinddir(d);
+    std::error_code ec;
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(d);
+        if (!e) {
+            if (errno != 0) ec = LastError();
+            break;
+        }
+        const std::string_view n(e->d_name);
+        if (n == "." || n == "..") continue;
+        call(f, n);
+    }
+    ::closedir(d);
+    return ec;
+}
+
+CopyResult OpenFolder::CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
+                                          const std::string& name, CopyWay way, std::error_code* error) const {
+    return CopyRangeToNewFileAt(from.fd_, from.size_, offset, length, h_->fd, name.c_str(), way, error);
+}
+
+namespace {
+// The file `name` in the folder `at`, opened to be flushed (never through a link).
+int OpenToFlush(int at, const std::string& name) { return ::openat(at, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); }
+}  // namespace
+
+std::error_code OpenFolder::StartFlushing(const std::string& name) const {
+#ifdef __linux__
+    const int fd = OpenToFlush(h_->fd, name);
+    if (fd < 0) return LastError();
+    std::error_code ec;
+    if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && errno != EINVAL && errno != ENOSYS &&
+        errno != EOPNOTSUPP)
+        ec = LastError();
+    ::close(fd);
+    return ec;
+#else
+    (void)name;
+    return {};
+#endif
+}
+
+std::error_code OpenFolder::FlushFile(const std::string& name, bool dataOnly) const {
+    const int fd = OpenToFlush(h_->fd, name);
+    if (fd < 0) return LastError();
+    std::error_code ec;
+#if defined(_POSIX_SYNCHRONIZED_IO) && _POSIX_SYNCHRONIZED_IO > 0
+    const int rc = dataOnly ? ::fdatasync(fd) : ::fsync(fd);
+#else
+    (void)dataOnly;
+    const int rc = ::fsync(fd);
+#endif
+    if (rc != 0 && errno != EINVAL) ec = LastError();
+    ::close(fd);
+    return ec;
+}
+
+std::error_code OpenFolder::Flush() const {
+    std::error_code ec;
+    if (::fsync(h_->fd) != 0 && errno != EINVAL && errno != EBADF && errno != ENOTSUP && errno != EROFS) ec = LastError();
+    return ec;
+}
+
+std::error_code SyncFileSystem(const fs::path& anyPath) {
+#ifdef __linux__
+    const int fd = ::open(anyPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return LastError();
+    std::error_code ec;
+    if (::syncfs(fd) != 0) ec = LastError();
+    ::close(fd);
+    return ec;
+#else
+    (void)anyPath;
+    return std::make_error_code(std::errc::not_supported);
+#endif
+}
+#endif
+
+OpenFolder::OpenFolder(fs::path path, std::unique_ptr<Handle> h) : path_(std::move(path)), h_(std::move(h)) {}
 
 bool CreateNewFile(const std::filesystem::path& file) {
 #ifdef _WIN32

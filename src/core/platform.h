@@ -63,6 +63,7 @@ public:
 private:
     friend CopyResult CopyRangeToNewFile(const RangeSource&, std::int64_t, std::int64_t, const std::filesystem::path&,
                                          CopyWay, std::error_code*);
+    friend class OpenFolder;
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else
@@ -78,6 +79,51 @@ private:
 CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
                               const std::filesystem::path& to, CopyWay way = CopyWay::Fastest,
                               std::error_code* error = nullptr);
+// A folder held open while many files are made in it (the first-run
+// extraction makes hundreds): listed once, its new files created and flushed
+// by name inside it, without finding the folder again for each.
+class OpenFolder {
+public:
+    // The folder (a link to one is followed); nothing when it cannot be
+    // opened, with the reason in `ec`.
+    static std::unique_ptr<OpenFolder> Open(const std::filesystem::path& folder, std::error_code& ec);
+    ~OpenFolder();
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+    // Calls `name` for each entry ("." and ".." apart); the error when it cannot be read.
+    template <class F>
+    std::error_code List(F&& name) const {
+        return ListInto(&name, [](void* f, std::string_view n) { (*static_cast<F*>(f))(n); });
+    }
+    // CopyRangeToNewFile for the file `name` inside this folder.
+    CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
+                                  const std::string& name, CopyWay way = CopyWay::Fastest,
+                                  std::error_code* error = nullptr) const;
+    // Asks the system to start writing the file's data to the disk and
+    // returns without waiting (where it can; elsewhere nothing is done): a
+    // later FlushFile then finds the work under way.
+    std::error_code StartFlushing(const std::string& name) const;
+    // Flushes the file's contents to the disk. `dataOnly`: the data and what is
+    // needed to read it back (its length, its blocks), not its times.
+    std::error_code FlushFile(const std::string& name, bool dataOnly) const;
+    // Flushes the folder's entries (the files made in it) to the disk. A file
+    // system that cannot sync a folder is not an error.
+    std::error_code Flush() const;
+
+    struct Handle;
+    OpenFolder(std::filesystem::path path, std::unique_ptr<Handle> h);
+
+private:
+    std::error_code ListInto(void* f, void (*call)(void*, std::string_view)) const;
+    std::filesystem::path path_;
+    std::unique_ptr<Handle> h_;
+};
+// Flushes everything written to the file system that holds `anyPath` (all
+// files, every program's). The error when it cannot; on systems without such
+// a call, not supported.
+std::error_code SyncFileSystem(const std::filesystem::path& anyPath);
+
 #ifdef _WIN32
 inline constexpr bool kWindows = true;
 #else
