@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -110,7 +111,7 @@ Folders Install(const fs::path& root, const fs::path& game) {
 }
 
 void Row(const char* what, const Times& t) {
-    std::printf("  %-44s median %8.3f ms   min %8.3f ms\n", what, t.Median() * 1e3, t.Min() * 1e3);
+    std::printf("  %-64s median %8.3f ms   min %8.3f ms\n", what, t.Median() * 1e3, t.Min() * 1e3);
 }
 
 }  // namespace
@@ -174,12 +175,33 @@ int main(int argc, char** argv) {
                                   const kerb::platform::RangeSource source(img);
                                   PlainCopy(source, ranges, root / "copy", way);
                               }});
-    // The extraction makes its marker durable (one flush to the disk): the same
-    // copy followed by one flush of its last file, for comparison.
-    contenders.push_back({"plain copy, copy_file_range, then one fsync", clearCopy, [&] {
+    // The extraction makes every file it writes durable before its marker:
+    // the same copy followed by the same kind of flush, for comparison. The
+    // folder is held open from before the copy, as the extraction's are.
+    contenders.push_back({"plain copy, copy_file_range, then a flush of the file system", clearCopy, [&] {
                               const kerb::platform::RangeSource source(img);
+                              const kerb::platform::OpenFolder folder(root / "copy");
                               PlainCopy(source, ranges, root / "copy", CopyWay::CopyFileRange);
-                              kerb::platform::SyncFile(root / "copy" / ranges.back().folder / ranges.back().name);
+                              if (auto ec = folder.FlushFileSystem()) {
+                                  std::fprintf(stderr, "flush of the file system: %s\n", ec.message().c_str());
+                                  std::exit(1);
+                              }
+                          }});
+    // Where that flush cannot be had, the extraction flushes each file and
+    // folder instead: the same copy followed by those flushes.
+    contenders.push_back({"plain copy, copy_file_range, then each file and folder flushed", clearCopy, [&] {
+                              const kerb::platform::RangeSource source(img);
+                              std::map<fs::path, std::unique_ptr<kerb::platform::OpenFolder>> folders;
+                              kerb::FlushTogether flush;
+                              for (const auto& r : ranges) {
+                                  auto& f = folders[r.folder];
+                                  if (!f) f = std::make_unique<kerb::platform::OpenFolder>(root / "copy" / r.folder);
+                                  if (f->CopyRangeToNewFile(source, r.offset, r.length, r.name, false, nullptr,
+                                                            CopyWay::CopyFileRange) != kerb::platform::CopyResult::Done)
+                                      std::exit(1);
+                                  flush.Add(*f, r.name);
+                              }
+                              flush.Flush(kerb::FlushTogether::Way::EachFile);
                           }});
     contenders.push_back({"extraction, with the command line's captions", clearExtracted, [&] {
                               kerb::CaptionLog captions(captionFile);
@@ -231,15 +253,19 @@ int main(int argc, char** argv) {
     Row("switch on the small archive", switchSmall);
 
     const Contender& synced = contenders[3];
-    const Contender& withCaptions = contenders[4];
-    const Contender& bare = contenders[5];
+    const Contender& eachFlushed = contenders[4];
+    const Contender& withCaptions = contenders[5];
+    const Contender& bare = contenders[6];
     std::printf("\nRatios (times of the same run)                                 median    min\n");
     auto ratio = [](const char* what, const Times& a, const Times& b) {
         std::printf("  %-60s %6.2f %6.2f\n", what, a.Median() / b.Median(), a.Min() / b.Min());
     };
     ratio("extraction with captions vs the fastest plain copy", withCaptions.times, fastest->times);
     ratio("extraction without captions vs the fastest plain copy", bare.times, fastest->times);
-    ratio("extraction with captions vs the copy with one fsync", withCaptions.times, synced.times);
+    ratio("extraction with captions vs the copy and the same flush", withCaptions.times, synced.times);
+    ratio("extraction without captions vs the copy and the same flush", bare.times, synced.times);
+    ratio("copy and the same flush vs the fastest plain copy", synced.times, fastest->times);
+    ratio("copy, each file flushed vs the copy and one flush", eachFlushed.times, synced.times);
     ratio("copy_file_range copy vs pread+write copy", contenders[0].times, contenders[2].times);
     ratio("sendfile copy vs pread+write copy", contenders[1].times, contenders[2].times);
     ratio("switch, full-size archive vs small archive", switchFull, switchSmall);

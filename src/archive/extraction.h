@@ -5,9 +5,12 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/error.h"
 #include "core/gamefolder.h"
+#include "core/platform.h"
 
 namespace kerb {
 
@@ -57,6 +60,26 @@ private:
     std::ostream& out_;
     std::string held_;
     PacedProgress pace_;
+};
+
+// New files made in folders held open, flushed to the disk together before
+// anything relies on them: one flush of each file system where the system
+// has one that reports what failed (Linux), else each file, a few at a time,
+// then each folder. The folders outlive it.
+class FlushTogether {
+public:
+    // FileSystem: the one flush where it can be had, each file elsewhere.
+    // EachFile: each file wherever it is.
+    enum class Way { FileSystem, EachFile };
+    void Add(const platform::OpenFolder& folder, std::string name);
+    bool Empty() const { return files_.empty(); }
+    // The folder of the first file added.
+    const std::filesystem::path& First() const { return files_.front().first->Path(); }
+    // Throws kerb::Error naming the first file (or folder) that could not be flushed.
+    void Flush(Way way = Way::FileSystem) const;
+
+private:
+    std::vector<std::pair<const platform::OpenFolder*, std::string>> files_;
 };
 
 // Throws kerb::Error when the archive cannot be read or a file cannot be written;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 #include <vector>
@@ -19,6 +20,7 @@
 #include <dirent.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/sendfile.h>
@@ -410,7 +412,7 @@ bool Unsupported(int e) { return e == EXDEV || e == EINVAL || e == ENOSYS || e =
 
 // `to` is taken relative to the folder `at` (AT_FDCWD: as it stands).
 CopyResult CopyRangeToNewFileAt(int in, std::int64_t inSize, std::int64_t offset, std::int64_t length, int at,
-                                const char* to, CopyWay way, std::error_code* error) {
+                                const char* to, CopyWay way, bool startWriteback, std::error_code* error) {
     std::error_code scratch;
     std::error_code& why = error ? *error : scratch;
     why.clear();
@@ -452,6 +454,12 @@ CopyResult CopyRangeToNewFileAt(int in, std::int64_t inSize, std::int64_t offset
         why = LastError();
         result = CopyResult::CannotWrite;
     }
+#ifdef __linux__
+    // Only a hint: whatever goes wrong with the writing shows in the flush.
+    if (result == CopyResult::Done && startWriteback) (void)::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)startWriteback;
+#endif
     if (::close(out) != 0 && result == CopyResult::Done) {
         why = LastError();
         result = CopyResult::CannotWrite;
@@ -463,7 +471,7 @@ CopyResult CopyRangeToNewFileAt(int in, std::int64_t inSize, std::int64_t offset
 
 CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
                               const std::filesystem::path& to, CopyWay way, std::error_code* error) {
-    return CopyRangeToNewFileAt(from.fd_, from.size_, offset, length, AT_FDCWD, to.c_str(), way, error);
+    return CopyRangeToNewFileAt(from.fd_, from.size_, offset, length, AT_FDCWD, to.c_str(), way, false, error);
 }
 
 #endif
@@ -471,17 +479,8 @@ CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std:
 // ---------------------------------------------------------------- a folder held open
 
 #ifdef _WIN32
-// Windows keeps no folder open: each call goes by the folder's path.
-struct OpenFolder::Handle {};
-
-std::unique_ptr<OpenFolder> OpenFolder::Open(const fs::path& folder, std::error_code& ec) {
-    ec.clear();
-    if (!fs::is_directory(folder, ec)) {
-        if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
-        return nullptr;
-    }
-    return std::make_unique<OpenFolder>(folder, std::make_unique<Handle>());
-}
+// Windows holds no folder open here: each call goes by the folder's path.
+OpenFolder::OpenFolder(fs::path folder) : path_(std::move(folder)) {}
 
 OpenFolder::~OpenFolder() = default;
 
@@ -492,42 +491,36 @@ std::error_code OpenFolder::ListInto(void* f, void (*call)(void*, std::string_vi
 }
 
 CopyResult OpenFolder::CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
-                                          const std::string& name, CopyWay way, std::error_code* error) const {
+                                          const std::string& name, bool, std::error_code* error, CopyWay way) const {
     return platform::CopyRangeToNewFile(from, offset, length, path_ / name, way, error);
 }
 
-std::error_code OpenFolder::StartFlushing(const std::string&) const { return {}; }
-
-std::error_code OpenFolder::FlushFile(const std::string& name, bool) const { return SyncFile(path_ / name); }
+std::error_code OpenFolder::FlushFile(const std::string& name) const { return SyncFile(path_ / name); }
 
 std::error_code OpenFolder::Flush() const { return SyncFolder(path_); }
 
-std::error_code SyncFileSystem(const fs::path&) { return std::make_error_code(std::errc::not_supported); }
+std::optional<std::uint64_t> OpenFolder::FileSystem() const { return std::nullopt; }
+
+std::error_code OpenFolder::FlushFileSystem() const { return std::make_error_code(std::errc::not_supported); }
 
 #else
-struct OpenFolder::Handle {
-    int fd = -1;
-    ~Handle() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
-std::unique_ptr<OpenFolder> OpenFolder::Open(const fs::path& folder, std::error_code& ec) {
-    ec.clear();
-    auto h = std::make_unique<Handle>();
-    h->fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (h->fd < 0) {
-        ec = LastError();
-        return nullptr;
-    }
-    return std::make_unique<OpenFolder>(folder, std::move(h));
+namespace {
+// The folder's path as the calls take it.
+const char* FolderText(const fs::path& folder) { return folder.empty() ? "." : folder.c_str(); }
+}  // namespace
+
+OpenFolder::OpenFolder(fs::path folder) : path_(std::move(folder)) {
+    fd_ = ::open(FolderText(path_), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-OpenFolder::~OpenFolder() = default;
+OpenFolder::~OpenFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
 
 std::error_code OpenFolder::ListInto(void* f, void (*call)(void*, std::string_view)) const {
     // The listing gets a descriptor of its own: closing it leaves ours open.
-    const int fd = ::dup(h_->fd);
+    const int fd = fd_ >= 0 ? ::dup(fd_) : ::open(FolderText(path_), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return LastError();
     DIR* d = ::fdopendir(fd);
     if (!d) {
@@ -535,7 +528,7 @@ std::error_code OpenFolder::ListInto(void* f, void (*call)(void*, std::string_vi
         ::close(fd);
         return ec;
     }
-    ::rewinddir(d);
+    ::rewinddir(d);  // a duplicate shares its position with ours
     std::error_code ec;
     for (;;) {
         errno = 0;
@@ -553,39 +546,23 @@ std::error_code OpenFolder::ListInto(void* f, void (*call)(void*, std::string_vi
 }
 
 CopyResult OpenFolder::CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
-                                          const std::string& name, CopyWay way, std::error_code* error) const {
-    return CopyRangeToNewFileAt(from.fd_, from.size_, offset, length, h_->fd, name.c_str(), way, error);
+                                          const std::string& name, bool startWriteback, std::error_code* error,
+                                          CopyWay way) const {
+    if (fd_ < 0)
+        return CopyRangeToNewFileAt(from.fd_, from.size_, offset, length, AT_FDCWD, (path_ / name).c_str(), way,
+                                    startWriteback, error);
+    return CopyRangeToNewFileAt(from.fd_, from.size_, offset, length, fd_, name.c_str(), way, startWriteback, error);
 }
 
-namespace {
-// The file `name` in the folder `at`, opened to be flushed (never through a link).
-int OpenToFlush(int at, const std::string& name) { return ::openat(at, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC); }
-}  // namespace
-
-std::error_code OpenFolder::StartFlushing(const std::string& name) const {
-#ifdef __linux__
-    const int fd = OpenToFlush(h_->fd, name);
-    if (fd < 0) return LastError();
-    std::error_code ec;
-    if (::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) != 0 && errno != EINVAL && errno != ENOSYS &&
-        errno != EOPNOTSUPP)
-        ec = LastError();
-    ::close(fd);
-    return ec;
-#else
-    (void)name;
-    return {};
-#endif
-}
-
-std::error_code OpenFolder::FlushFile(const std::string& name, bool dataOnly) const {
-    const int fd = OpenToFlush(h_->fd, name);
+std::error_code OpenFolder::FlushFile(const std::string& name) const {
+    // Never through a link: only the file made here is flushed.
+    const int fd = fd_ >= 0 ? ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
+                            : ::open((path_ / name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return LastError();
     std::error_code ec;
 #if defined(_POSIX_SYNCHRONIZED_IO) && _POSIX_SYNCHRONIZED_IO > 0
-    const int rc = dataOnly ? ::fdatasync(fd) : ::fsync(fd);
+    const int rc = ::fdatasync(fd);
 #else
-    (void)dataOnly;
     const int rc = ::fsync(fd);
 #endif
     if (rc != 0 && errno != EINVAL) ec = LastError();
@@ -594,27 +571,47 @@ std::error_code OpenFolder::FlushFile(const std::string& name, bool dataOnly) co
 }
 
 std::error_code OpenFolder::Flush() const {
+    if (fd_ < 0) return SyncFolder(path_);
     std::error_code ec;
-    if (::fsync(h_->fd) != 0 && errno != EINVAL && errno != EBADF && errno != ENOTSUP && errno != EROFS) ec = LastError();
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EBADF && errno != ENOTSUP && errno != EROFS) ec = LastError();
     return ec;
 }
 
-std::error_code SyncFileSystem(const fs::path& anyPath) {
+std::optional<std::uint64_t> OpenFolder::FileSystem() const {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_dev);
+}
+
 #ifdef __linux__
-    const int fd = ::open(anyPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return LastError();
-    std::error_code ec;
-    if (::syncfs(fd) != 0) ec = LastError();
-    ::close(fd);
-    return ec;
+namespace {
+// syncfs reports failed writes from Linux 5.8 on; before, it said nothing of them.
+bool SyncFsReportsFailures() {
+    static const bool reports = [] {
+        struct utsname u;
+        if (::uname(&u) != 0) return false;
+        int major = 0, minor = 0;
+        if (std::sscanf(u.release, "%d.%d", &major, &minor) != 2) return false;
+        return major > 5 || (major == 5 && minor >= 8);
+    }();
+    return reports;
+}
+}  // namespace
+#endif
+
+std::error_code OpenFolder::FlushFileSystem() const {
+#ifdef __linux__
+    // The failures it reports are those since this descriptor was opened:
+    // the folder's own, opened before its files were written.
+    if (fd_ < 0 || !SyncFsReportsFailures()) return std::make_error_code(std::errc::not_supported);
+    if (::syncfs(fd_) != 0) return LastError();
+    return {};
 #else
-    (void)anyPath;
     return std::make_error_code(std::errc::not_supported);
 #endif
 }
-#endif
 
-OpenFolder::OpenFolder(fs::path path, std::unique_ptr<Handle> h) : path_(std::move(path)), h_(std::move(h)) {}
+#endif
 
 bool CreateNewFile(const std::filesystem::path& file) {
 #ifdef _WIN32

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 
 namespace kerb::platform {
 
@@ -79,50 +80,52 @@ private:
 CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
                               const std::filesystem::path& to, CopyWay way = CopyWay::Fastest,
                               std::error_code* error = nullptr);
-// A folder held open while many files are made in it (the first-run
-// extraction makes hundreds): listed once, its new files created and flushed
-// by name inside it, without finding the folder again for each.
+// A folder in which many files are made (the first-run extraction makes
+// hundreds): held open where the system allows, so that each file is created
+// and flushed by its name inside it without the folder being found again.
+// Where it cannot be held (Windows, or an open that fails) each call goes by
+// the folder's path, with the same results.
 class OpenFolder {
 public:
-    // The folder (a link to one is followed); nothing when it cannot be
-    // opened, with the reason in `ec`.
-    static std::unique_ptr<OpenFolder> Open(const std::filesystem::path& folder, std::error_code& ec);
+    // A link to a folder is followed.
+    explicit OpenFolder(std::filesystem::path folder);
     ~OpenFolder();
     OpenFolder(const OpenFolder&) = delete;
     OpenFolder& operator=(const OpenFolder&) = delete;
     const std::filesystem::path& Path() const { return path_; }
-    // Calls `name` for each entry ("." and ".." apart); the error when it cannot be read.
+    // Calls `name` with each entry's name ("." and ".." apart); the error when
+    // the folder cannot be read.
     template <class F>
     std::error_code List(F&& name) const {
-        return ListInto(&name, [](void* f, std::string_view n) { (*static_cast<F*>(f))(n); });
+        return ListInto(&name, [](void* f, std::string_view n) { (*static_cast<std::remove_reference_t<F>*>(f))(n); });
     }
-    // CopyRangeToNewFile for the file `name` inside this folder.
+    // CopyRangeToNewFile for the file `name` in this folder. `startWriteback`:
+    // before the new file is closed the system is asked to start writing its
+    // data to the disk, without waiting, so that a later flush finds the work
+    // done or under way instead of starting it then.
     CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
-                                  const std::string& name, CopyWay way = CopyWay::Fastest,
-                                  std::error_code* error = nullptr) const;
-    // Asks the system to start writing the file's data to the disk and
-    // returns without waiting (where it can; elsewhere nothing is done): a
-    // later FlushFile then finds the work under way.
-    std::error_code StartFlushing(const std::string& name) const;
-    // Flushes the file's contents to the disk. `dataOnly`: the data and what is
-    // needed to read it back (its length, its blocks), not its times.
-    std::error_code FlushFile(const std::string& name, bool dataOnly) const;
+                                  const std::string& name, bool startWriteback, std::error_code* error = nullptr,
+                                  CopyWay way = CopyWay::Fastest) const;
+    // Flushes the file's data to the disk, with what is needed to read it
+    // back (its length, its blocks), not its times.
+    std::error_code FlushFile(const std::string& name) const;
     // Flushes the folder's entries (the files made in it) to the disk. A file
     // system that cannot sync a folder is not an error.
     std::error_code Flush() const;
-
-    struct Handle;
-    OpenFolder(std::filesystem::path path, std::unique_ptr<Handle> h);
+    // The file system the folder is on (folders on one share the number);
+    // nothing when it is not known.
+    std::optional<std::uint64_t> FileSystem() const;
+    // Flushes everything written on the folder's file system, by any program,
+    // in one call, and reports a failed write to it since the folder was
+    // opened (folders' entries included). Not supported where the system has
+    // no such call or does not report what failed (Linux before 5.8).
+    std::error_code FlushFileSystem() const;
 
 private:
     std::error_code ListInto(void* f, void (*call)(void*, std::string_view)) const;
     std::filesystem::path path_;
-    std::unique_ptr<Handle> h_;
+    int fd_ = -1;  // POSIX: the folder held open, or -1 to go by its path
 };
-// Flushes everything written to the file system that holds `anyPath` (all
-// files, every program's). The error when it cannot; on systems without such
-// a call, not supported.
-std::error_code SyncFileSystem(const std::filesystem::path& anyPath);
 
 #ifdef _WIN32
 inline constexpr bool kWindows = true;
