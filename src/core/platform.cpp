@@ -511,24 +511,26 @@ const char* FolderText(const fs::path& folder) { return folder.empty() ? "." : f
 }  // namespace
 
 OpenFolder::OpenFolder(fs::path folder) : path_(std::move(folder)) {
-    fd_ = ::open(FolderText(path_), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Held as a listing: it is read through the same descriptor the files are made by.
+    if (DIR* d = ::opendir(FolderText(path_))) {
+        listing_ = d;
+        fd_ = ::dirfd(d);
+    }
 }
 
 OpenFolder::~OpenFolder() {
-    if (fd_ >= 0) ::close(fd_);
+    if (listing_) ::closedir(static_cast<DIR*>(listing_));
 }
 
 std::error_code OpenFolder::ListInto(void* f, void (*call)(void*, std::string_view)) const {
-    // The listing gets a descriptor of its own: closing it leaves ours open.
-    const int fd = fd_ >= 0 ? ::dup(fd_) : ::open(FolderText(path_), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return LastError();
-    DIR* d = ::fdopendir(fd);
+    DIR* d = static_cast<DIR*>(listing_);
+    DIR* own = nullptr;
     if (!d) {
-        const std::error_code ec = LastError();
-        ::close(fd);
-        return ec;
+        own = d = ::opendir(FolderText(path_));
+        if (!d) return LastError();
+    } else {
+        ::rewinddir(d);
     }
-    ::rewinddir(d);  // a duplicate shares its position with ours
     std::error_code ec;
     for (;;) {
         errno = 0;
@@ -541,7 +543,7 @@ std::error_code OpenFolder::ListInto(void* f, void (*call)(void*, std::string_vi
         if (n == "." || n == "..") continue;
         call(f, n);
     }
-    ::closedir(d);
+    if (own) ::closedir(own);
     return ec;
 }
 

@@ -124,7 +124,8 @@ public:
 private:
     std::error_code ListInto(void* f, void (*call)(void*, std::string_view)) const;
     std::filesystem::path path_;
-    int fd_ = -1;  // POSIX: the folder held open, or -1 to go by its path
+    void* listing_ = nullptr;  // POSIX: the folder held open (a DIR), or nothing to go by its path
+    int fd_ = -1;              // its descriptor
 };
 
 #ifdef _WIN32
