@@ -2,8 +2,12 @@
 // 1. The first-run extraction against the fastest plain copy of the same
 //    byte ranges into the same kind of fresh folders (the goal: within 1.25x).
 //    The copies are made three ways (copy_file_range, sendfile, pread+write);
-//    the fastest of them is the baseline. The extraction runs with the
-//    caption log the command line uses, writing into a file.
+//    the fastest of them is the baseline. The extraction flushes its files to
+//    the disk before its marker; so the copy is also measured followed by the
+//    same flush (one of the file system; and each file and folder, which the
+//    extraction does where there is none). The extraction runs with the
+//    caption log the command line uses, writing into a file, and without.
+//    Before each run the file system is flushed (not timed).
 // 2. A switch costs what it appends, not what the archive holds: a switch on
 //    the full-size archive against one on a small archive.
 // Every measurement is repeated in rounds; within a round the order rotates,
@@ -166,6 +170,7 @@ int main(int argc, char** argv) {
         Times times;
     };
     int written = 0;
+    const kerb::platform::OpenFolder settle(root);
     std::ofstream captionFile(root / "captions.log", std::ios::binary | std::ios::trunc);
     std::vector<Contender> contenders;
     for (auto [name, way] : {std::pair{"plain copy, copy_file_range", CopyWay::CopyFileRange},
@@ -188,7 +193,8 @@ int main(int argc, char** argv) {
                               }
                           }});
     // Where that flush cannot be had, the extraction flushes each file and
-    // folder instead: the same copy followed by those flushes.
+    // folder instead: the same copy followed by those flushes, as the
+    // extraction makes them (each file's writeback started as it is done).
     contenders.push_back({"plain copy, copy_file_range, then each file and folder flushed", clearCopy, [&] {
                               const kerb::platform::RangeSource source(img);
                               std::map<fs::path, std::unique_ptr<kerb::platform::OpenFolder>> folders;
@@ -196,7 +202,7 @@ int main(int argc, char** argv) {
                               for (const auto& r : ranges) {
                                   auto& f = folders[r.folder];
                                   if (!f) f = std::make_unique<kerb::platform::OpenFolder>(root / "copy" / r.folder);
-                                  if (f->CopyRangeToNewFile(source, r.offset, r.length, r.name, false, nullptr,
+                                  if (f->CopyRangeToNewFile(source, r.offset, r.length, r.name, nullptr,
                                                             CopyWay::CopyFileRange) != kerb::platform::CopyResult::Done)
                                       std::exit(1);
                                   flush.Add(*f, r.name);
@@ -216,6 +222,9 @@ int main(int argc, char** argv) {
             if (round % 2) i = contenders.size() - 1 - i;
             Contender& c = contenders[i];
             c.prepare();
+            // What an earlier contender left unwritten is written now, so that
+            // no flush pays for another's data.
+            (void)settle.FlushFileSystem();
             c.times.runs.push_back(Seconds(c.run));
         }
     const Contender* fastest = &contenders[0];

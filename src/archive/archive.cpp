@@ -340,7 +340,7 @@ void modArchive::CopyOut(std::int32_t offset, std::int32_t size, const std::stri
         // exclusively, and removed when writing fails. It is not synced here:
         // the caller syncs what it wrote before it relies on it.
         std::error_code why;
-        const auto result = held ? held->CopyRangeToNewFile(data, start, length, fileName, true, &why)
+        const auto result = held ? held->CopyRangeToNewFile(data, start, length, fileName, &why)
                                  : platform::CopyRangeToNewFile(data, start, length, dest, platform::CopyWay::Fastest, &why);
         if (result == platform::CopyResult::Done) return;
         if (result == platform::CopyResult::Taken) {

@@ -125,11 +125,56 @@ void CaptionLog::Flush() {
     held_.clear();
 }
 
-void FlushTogether::Add(const platform::OpenFolder& folder, std::string name) {
-    files_.push_back({&folder, std::move(name)});
+FlushTogether::FlushTogether() {
+    // The writeback of each file is started as it is added, by a thread of
+    // its own: the system's work of sending it to the disk overlaps the next
+    // copies instead of adding to them, and the flush finds it done.
+    if (!platform::OpenFolder::StartsWriteback()) return;
+    try {
+        writeback_ = std::thread([this] { StartWriteback(); });
+    } catch (const std::system_error&) {
+        // Without the thread the flush does all the work: slower, as sound.
+    }
 }
 
-void FlushTogether::Flush(Way way) const {
+FlushTogether::~FlushTogether() { StopWriteback(); }
+
+void FlushTogether::Add(const platform::OpenFolder& folder, std::string name) {
+    std::lock_guard lock(mutex_);
+    files_.push_back({&folder, std::move(name)});
+    queued_ = files_.size();
+    added_.notify_one();
+}
+
+void FlushTogether::StartWriteback() {
+    std::size_t done = 0;
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        added_.wait(lock, [&] { return stopping_ || done < queued_; });
+        if (done == queued_) return;
+        // A copy: Add may move the list meanwhile.
+        const auto file = files_[done++];
+        lock.unlock();
+        try {
+            file.first->StartWriteback(file.second);
+        } catch (...) {
+            // Only a head start: the flush does the work.
+        }
+        lock.lock();
+    }
+}
+
+void FlushTogether::StopWriteback() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        added_.notify_one();
+    }
+    if (writeback_.joinable()) writeback_.join();
+}
+
+void FlushTogether::Flush(Way way) {
+    StopWriteback();
     // The folders written into, each once, in the order of their first file.
     std::vector<const platform::OpenFolder*> folders;
     {
@@ -174,7 +219,11 @@ void FlushTogether::Flush(Way way) const {
     // Flushes of separate files overlap on the disk: a few threads wait for them.
     const std::size_t helpers = std::min<std::size_t>(3, (left.size() - 1) / 16);
     std::vector<std::thread> threads;
-    for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
+    try {
+        for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads: this one does the rest.
+    }
     work();
     for (auto& t : threads) t.join();
     for (std::size_t i = 0; i < left.size(); ++i)

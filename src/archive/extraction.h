@@ -2,9 +2,12 @@
 // The first-run extraction: every .dff and .txd entry of the game's models\gta3
 // archive whose stem names a catalogue folder is copied into that folder.
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <iosfwd>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -68,6 +71,10 @@ private:
 // then each folder. The folders outlive it.
 class FlushTogether {
 public:
+    FlushTogether();
+    ~FlushTogether();
+    FlushTogether(const FlushTogether&) = delete;
+    FlushTogether& operator=(const FlushTogether&) = delete;
     // FileSystem: the one flush where it can be had, each file elsewhere.
     // EachFile: each file wherever it is.
     enum class Way { FileSystem, EachFile };
@@ -76,10 +83,17 @@ public:
     // The folder of the first file added.
     const std::filesystem::path& First() const { return files_.front().first->Path(); }
     // Throws kerb::Error naming the first file (or folder) that could not be flushed.
-    void Flush(Way way = Way::FileSystem) const;
+    void Flush(Way way = Way::FileSystem);
 
 private:
+    void StartWriteback();
+    void StopWriteback();
     std::vector<std::pair<const platform::OpenFolder*, std::string>> files_;
+    std::mutex mutex_;
+    std::condition_variable added_;
+    std::size_t queued_ = 0;  // files_ handed to the writeback thread
+    bool stopping_ = false;
+    std::thread writeback_;
 };
 
 // Throws kerb::Error when the archive cannot be read or a file cannot be written;

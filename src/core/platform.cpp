@@ -412,7 +412,7 @@ bool Unsupported(int e) { return e == EXDEV || e == EINVAL || e == ENOSYS || e =
 
 // `to` is taken relative to the folder `at` (AT_FDCWD: as it stands).
 CopyResult CopyRangeToNewFileAt(int in, std::int64_t inSize, std::int64_t offset, std::int64_t length, int at,
-                                const char* to, CopyWay way, bool startWriteback, std::error_code* error) {
+                                const char* to, CopyWay way, std::error_code* error) {
     std::error_code scratch;
     std::error_code& why = error ? *error : scratch;
     why.clear();
@@ -454,12 +454,6 @@ CopyResult CopyRangeToNewFileAt(int in, std::int64_t inSize, std::int64_t offset
         why = LastError();
         result = CopyResult::CannotWrite;
     }
-#ifdef __linux__
-    // Only a hint: whatever goes wrong with the writing shows in the flush.
-    if (result == CopyResult::Done && startWriteback) (void)::sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
-#else
-    (void)startWriteback;
-#endif
     if (::close(out) != 0 && result == CopyResult::Done) {
         why = LastError();
         result = CopyResult::CannotWrite;
@@ -471,7 +465,7 @@ CopyResult CopyRangeToNewFileAt(int in, std::int64_t inSize, std::int64_t offset
 
 CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
                               const std::filesystem::path& to, CopyWay way, std::error_code* error) {
-    return CopyRangeToNewFileAt(from.fd_, from.size_, offset, length, AT_FDCWD, to.c_str(), way, false, error);
+    return CopyRangeToNewFileAt(from.fd_, from.size_, offset, length, AT_FDCWD, to.c_str(), way, error);
 }
 
 #endif
@@ -491,9 +485,13 @@ std::error_code OpenFolder::ListInto(void* f, void (*call)(void*, std::string_vi
 }
 
 CopyResult OpenFolder::CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
-                                          const std::string& name, bool, std::error_code* error, CopyWay way) const {
+                                          const std::string& name, std::error_code* error, CopyWay way) const {
     return platform::CopyRangeToNewFile(from, offset, length, path_ / name, way, error);
 }
+
+void OpenFolder::StartWriteback(const std::string&) const {}
+
+bool OpenFolder::StartsWriteback() { return false; }
 
 std::error_code OpenFolder::FlushFile(const std::string& name) const { return SyncFile(path_ / name); }
 
@@ -548,12 +546,31 @@ std::error_code OpenFolder::ListInto(void* f, void (*call)(void*, std::string_vi
 }
 
 CopyResult OpenFolder::CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
-                                          const std::string& name, bool startWriteback, std::error_code* error,
-                                          CopyWay way) const {
+                                          const std::string& name, std::error_code* error, CopyWay way) const {
     if (fd_ < 0)
-        return CopyRangeToNewFileAt(from.fd_, from.size_, offset, length, AT_FDCWD, (path_ / name).c_str(), way,
-                                    startWriteback, error);
-    return CopyRangeToNewFileAt(from.fd_, from.size_, offset, length, fd_, name.c_str(), way, startWriteback, error);
+        return CopyRangeToNewFileAt(from.fd_, from.size_, offset, length, AT_FDCWD, (path_ / name).c_str(), way, error);
+    return CopyRangeToNewFileAt(from.fd_, from.size_, offset, length, fd_, name.c_str(), way, error);
+}
+
+void OpenFolder::StartWriteback(const std::string& name) const {
+#ifdef __linux__
+    const int fd = fd_ >= 0 ? ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
+                            : ::open((path_ / name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    // Only a hint: whatever goes wrong with the writing shows in the flush.
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+#else
+    (void)name;
+#endif
+}
+
+bool OpenFolder::StartsWriteback() {
+#ifdef __linux__
+    return true;
+#else
+    return false;
+#endif
 }
 
 std::error_code OpenFolder::FlushFile(const std::string& name) const {

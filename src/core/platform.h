@@ -99,13 +99,16 @@ public:
     std::error_code List(F&& name) const {
         return ListInto(&name, [](void* f, std::string_view n) { (*static_cast<std::remove_reference_t<F>*>(f))(n); });
     }
-    // CopyRangeToNewFile for the file `name` in this folder. `startWriteback`:
-    // before the new file is closed the system is asked to start writing its
-    // data to the disk, without waiting, so that a later flush finds the work
-    // done or under way instead of starting it then.
+    // CopyRangeToNewFile for the file `name` in this folder.
     CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
-                                  const std::string& name, bool startWriteback, std::error_code* error = nullptr,
+                                  const std::string& name, std::error_code* error = nullptr,
                                   CopyWay way = CopyWay::Fastest) const;
+    // Asks the system to start writing the file's data to the disk, without
+    // waiting (where it can; elsewhere nothing is done): a later flush then
+    // finds the work done or under way. Safe from another thread.
+    void StartWriteback(const std::string& name) const;
+    // True where StartWriteback does anything.
+    static bool StartsWriteback();
     // Flushes the file's data to the disk, with what is needed to read it
     // back (its length, its blocks), not its times.
     std::error_code FlushFile(const std::string& name) const;
