@@ -142,23 +142,26 @@ FlushTogether::~FlushTogether() { StopWriteback(); }
 void FlushTogether::Add(const platform::OpenFolder& folder, std::string name) {
     std::lock_guard lock(mutex_);
     files_.push_back({&folder, std::move(name)});
-    queued_ = files_.size();
-    added_.notify_one();
+    if (files_.size() - taken_ >= kBatch) added_.notify_one();
 }
 
 void FlushTogether::StartWriteback() {
-    std::size_t done = 0;
     std::unique_lock lock(mutex_);
     for (;;) {
-        added_.wait(lock, [&] { return stopping_ || done < queued_; });
-        if (done == queued_) return;
-        // A copy: Add may move the list meanwhile.
-        const auto file = files_[done++];
+        added_.wait(lock, [&] { return stopping_ || files_.size() - taken_ >= kBatch; });
+        // What is left when the flush comes is the flush's to write.
+        if (stopping_) return;
+        // Copies: Add may move the list meanwhile.
+        const std::vector<std::pair<const platform::OpenFolder*, std::string>> batch(
+            files_.begin() + static_cast<std::ptrdiff_t>(taken_), files_.end());
+        taken_ = files_.size();
         lock.unlock();
-        try {
-            file.first->StartWriteback(file.second);
-        } catch (...) {
-            // Only a head start: the flush does the work.
+        for (const auto& [folder, name] : batch) {
+            try {
+                folder->StartWriteback(name);
+            } catch (...) {
+                // Only a head start: the flush does the work.
+            }
         }
         lock.lock();
     }

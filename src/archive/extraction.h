@@ -91,7 +91,10 @@ private:
     std::vector<std::pair<const platform::OpenFolder*, std::string>> files_;
     std::mutex mutex_;
     std::condition_variable added_;
-    std::size_t queued_ = 0;  // files_ handed to the writeback thread
+    // Files are handed to the writeback thread a few at a time: waking it for
+    // each costs more than it saves.
+    static constexpr std::size_t kBatch = 8;
+    std::size_t taken_ = 0;  // files_ handed to it
     bool stopping_ = false;
     std::thread writeback_;
 };
