@@ -94,8 +94,8 @@ public:
     void ExtractRecordInto(std::size_t index, const std::filesystem::path& folder, const std::string& fileName,
                            Write how = Write::FindOut);
     // The same into a folder held open (the first run writes hundreds of
-    // files into a few): a new file is created inside it, and its writing to
-    // the disk is started before it is closed, for the caller's flush.
+    // files into a hundred folders): a new file is made inside it, without
+    // the folder being found again by its path.
     void ExtractRecordInto(std::size_t index, const platform::OpenFolder& folder, const std::string& fileName,
                            Write how);
     // Appends the whole file as new sectors of the .img, then one record at the end of the .dir.

@@ -1,9 +1,9 @@
 #include "archive/extraction.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <ostream>
-#include <atomic>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -126,9 +126,8 @@ void CaptionLog::Flush() {
 }
 
 FlushTogether::FlushTogether() {
-    // The writeback of each file is started as it is added, by a thread of
-    // its own: the system's work of sending it to the disk overlaps the next
-    // copies instead of adding to them, and the flush finds it done.
+    // The system's work of sending each file to the disk overlaps the next
+    // copies instead of adding to them (started inside the copy, it did).
     if (!platform::OpenFolder::StartsWriteback()) return;
     try {
         writeback_ = std::thread([this] { StartWriteback(); });

@@ -68,7 +68,9 @@ private:
 // New files made in folders held open, flushed to the disk together before
 // anything relies on them: one flush of each file system where the system
 // has one that reports what failed (Linux), else each file, a few at a time,
-// then each folder. The folders outlive it.
+// then each folder. Where the system allows, the writing of each file to the
+// disk is started soon after it is added, by a thread of its own, so that
+// the flush finds most of it done. The folders outlive it.
 class FlushTogether {
 public:
     FlushTogether();
