@@ -35,8 +35,8 @@ bool EndsWith(std::string_view s, std::string_view tail) {
 // again for every entry.
 class FolderNames {
 public:
-    // `folder` as it is spelled on disk.
-    explicit FolderNames(const fs::path& folder) : open_(folder) {
+    // `folder` as it is spelled on disk; `hold`: kept open (see OpenFolder).
+    FolderNames(const fs::path& folder, bool hold) : open_(folder, hold) {
         (void)open_.List([this](std::string_view n) { Add(std::string(n)); });
     }
     const fs::path& folder() const { return open_.Path(); }
@@ -248,7 +248,8 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
     archive.ReadDirectory(game.Archive(GameArchive::Models));
     const dir::View records = archive.Records();
     const std::size_t n = records.Count();
-    const FolderNames models(install.ModelsFolder()), heads(install.HeadsFolder());
+    // The two roots are only listed.
+    const FolderNames models(install.ModelsFolder(), false), heads(install.HeadsFolder(), false);
     const std::string dirText = PathText(archive.DirFile());
 
     // The record the game loads for each name: the first live one (size not
@@ -270,6 +271,11 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
 
     // Stem -> its catalogue folder, listed on first use (nothing when no folder takes it).
     std::unordered_map<std::string, std::unique_ptr<FolderNames>> catalogueFolders;
+    // Folders held open, well below the usual limit on open files: a
+    // catalogue grown past it has the rest go by their paths.
+    constexpr std::size_t kMaxHeld = 256;
+    std::size_t held = 0;
+    auto catalogueFolder = [&](const fs::path& folder) { return std::make_unique<FolderNames>(folder, held++ < kMaxHeld); };
     // The models folder "army" and its "army.txd": see the end.
     const fs::path marker = install.FirstRunMarker();
     const std::string kSentinel = marker.filename().string();
@@ -277,7 +283,7 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
     FolderNames* sentinelFolder = nullptr;
     if (auto army = models.Find(markerFolder)) {
         auto& slot = catalogueFolders[FoldCase(markerFolder)];
-        slot = std::make_unique<FolderNames>(models.folder() / *army);
+        slot = catalogueFolder(models.folder() / *army);
         sentinelFolder = slot.get();
     }
     std::vector<std::pair<std::size_t, std::string>> sentinel;
@@ -337,9 +343,9 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
         if (it == catalogueFolders.end()) {
             std::unique_ptr<FolderNames> folder;
             if (auto m = models.Find(stem))
-                folder = std::make_unique<FolderNames>(models.folder() / *m);
+                folder = catalogueFolder(models.folder() / *m);
             else if (auto h = heads.Find(stem))
-                folder = std::make_unique<FolderNames>(heads.folder() / *h);
+                folder = catalogueFolder(heads.folder() / *h);
             it = catalogueFolders.emplace(stem, std::move(folder)).first;
         }
         if (!it->second) continue;

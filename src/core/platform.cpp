@@ -474,7 +474,7 @@ CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std:
 
 #ifdef _WIN32
 // Windows holds no folder open here: each call goes by the folder's path.
-OpenFolder::OpenFolder(fs::path folder) : path_(std::move(folder)) {}
+OpenFolder::OpenFolder(fs::path folder, bool) : path_(std::move(folder)) {}
 
 OpenFolder::~OpenFolder() = default;
 
@@ -508,7 +508,8 @@ namespace {
 const char* FolderText(const fs::path& folder) { return folder.empty() ? "." : folder.c_str(); }
 }  // namespace
 
-OpenFolder::OpenFolder(fs::path folder) : path_(std::move(folder)) {
+OpenFolder::OpenFolder(fs::path folder, bool hold) : path_(std::move(folder)) {
+    if (!hold) return;
     // Held as a listing: it is read through the same descriptor the files are made by.
     if (DIR* d = ::opendir(FolderText(path_))) {
         listing_ = d;

@@ -87,8 +87,9 @@ CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std:
 // the folder's path, with the same results.
 class OpenFolder {
 public:
-    // A link to a folder is followed.
-    explicit OpenFolder(std::filesystem::path folder);
+    // A link to a folder is followed. `hold` false: never held, each call
+    // goes by the path (for a caller that has many open already).
+    explicit OpenFolder(std::filesystem::path folder, bool hold = true);
     ~OpenFolder();
     OpenFolder(const OpenFolder&) = delete;
     OpenFolder& operator=(const OpenFolder&) = delete;

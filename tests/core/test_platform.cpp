@@ -117,6 +117,13 @@ TEST(HeldFolder, ListsMakesAndFlushesInsideItOrGoesByItsPath) {
     const std::error_code whole = cop.FlushFileSystem();
     EXPECT_TRUE(!whole || whole == std::errc::not_supported) << whole.message();
 
+    // Not held: the same listing and files, by its path.
+    const platform::OpenFolder byPath(dir / "cop", false);
+    EXPECT_EQ(names(byPath), names(cop));
+    EXPECT_EQ(byPath.CopyRangeToNewFile(from, 0, 2048, "cop.txd"), CopyResult::Done);
+    EXPECT_TRUE(fs::exists(dir / "cop" / "cop.txd"));
+    EXPECT_EQ(byPath.FileSystem(), std::nullopt);
+
     const platform::OpenFolder later(dir / "later");
     std::error_code ec;
     EXPECT_TRUE(names(later, &ec).empty());
