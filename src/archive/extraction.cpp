@@ -187,25 +187,22 @@ void FlushTogether::Flush(Way way) {
     // One flush per file system where it can be had. It goes through the
     // file system's first folder written into, opened before any file on it
     // was written, so that it reports every failed write of theirs.
-    std::unordered_map<std::uint64_t, bool> flushed;  // file system -> its flush succeeded
-    if (way == Way::FileSystem)
+    std::unordered_set<const platform::OpenFolder*> covered;  // folders whose file system was flushed
+    if (way == Way::FileSystem) {
+        std::unordered_map<std::uint64_t, bool> flushed;  // file system -> its flush succeeded
         for (const platform::OpenFolder* folder : folders)
             if (const auto id = folder->FileSystem()) {
                 auto [it, first] = flushed.try_emplace(*id, false);
                 if (first) it->second = !folder->FlushFileSystem();
+                if (it->second) covered.insert(folder);
             }
+    }
     // Elsewhere, and where that flush failed (the failure may be another
     // program's), each file is flushed on its own, a few at a time, then each
     // folder: a failure names the file or folder it is about.
-    auto done = [&](const platform::OpenFolder* folder) {
-        const auto id = folder->FileSystem();
-        if (!id) return false;
-        const auto it = flushed.find(*id);
-        return it != flushed.end() && it->second;
-    };
     std::vector<const std::pair<const platform::OpenFolder*, std::string>*> left;
     for (const auto& f : files_)
-        if (!done(f.first)) left.push_back(&f);
+        if (!covered.count(f.first)) left.push_back(&f);
     if (left.empty()) return;
     std::vector<std::error_code> failed(left.size());
     std::atomic<std::size_t> next{0};
@@ -233,7 +230,7 @@ void FlushTogether::Flush(Way way) {
             throw Error("Could not flush " + PathText(left[i]->first->Path() / left[i]->second) + " to the disk: " +
                         platform::Reason(failed[i]) + ".");
     for (const platform::OpenFolder* folder : folders)
-        if (!done(folder))
+        if (!covered.count(folder))
             if (auto ec = folder->Flush())
                 throw Error("Could not flush the folder " + PathText(folder->Path()) + " to the disk: " +
                             platform::Reason(ec) + ".");
