@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
     struct Contender {
         const char* name;
         std::function<void()> prepare, run;
-        Times times;
+        Times times{};
     };
     int written = 0;
     const kerb::platform::OpenFolder settle(root);
