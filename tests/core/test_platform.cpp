@@ -120,8 +120,8 @@ TEST(HeldFolder, ListsMakesAndFlushesInsideItOrGoesByItsPath) {
     // Not held: the same listing and files, by its path.
     const platform::OpenFolder byPath(dir / "cop", false);
     EXPECT_EQ(names(byPath), names(cop));
-    EXPECT_EQ(byPath.CopyRangeToNewFile(from, 0, 2048, "cop.txd"), CopyResult::Done);
-    EXPECT_TRUE(fs::exists(dir / "cop" / "cop.txd"));
+    EXPECT_EQ(byPath.CopyRangeToNewFile(from, 0, 2048, "cop.col"), CopyResult::Done);
+    EXPECT_TRUE(fs::exists(dir / "cop" / "cop.col"));
     EXPECT_EQ(byPath.FileSystem(), std::nullopt);
 
     const platform::OpenFolder later(dir / "later");
