@@ -2,8 +2,12 @@
 // 1. The first-run extraction against the fastest plain copy of the same
 //    byte ranges into the same kind of fresh folders (the goal: within 1.25x).
 //    The copies are made three ways (copy_file_range, sendfile, pread+write);
-//    the fastest of them is the baseline. The extraction runs with the
-//    caption log the command line uses, writing into a file.
+//    the fastest of them is the baseline. The extraction flushes its files to
+//    the disk before its marker; so the copy is also measured followed by the
+//    same flush (one of the file system; and each file and folder, which the
+//    extraction does where there is none). The extraction runs with the
+//    caption log the command line uses, writing into a file, and without.
+//    Before each run the file system is flushed (not timed).
 // 2. A switch costs what it appends, not what the archive holds: a switch on
 //    the full-size archive against one on a small archive.
 // Every measurement is repeated in rounds; within a round the order rotates,
@@ -18,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -110,7 +115,7 @@ Folders Install(const fs::path& root, const fs::path& game) {
 }
 
 void Row(const char* what, const Times& t) {
-    std::printf("  %-44s median %8.3f ms   min %8.3f ms\n", what, t.Median() * 1e3, t.Min() * 1e3);
+    std::printf("  %-64s median %8.3f ms   min %8.3f ms\n", what, t.Median() * 1e3, t.Min() * 1e3);
 }
 
 }  // namespace
@@ -162,9 +167,10 @@ int main(int argc, char** argv) {
     struct Contender {
         const char* name;
         std::function<void()> prepare, run;
-        Times times;
+        Times times{};
     };
     int written = 0;
+    const kerb::platform::OpenFolder settle(root);
     std::ofstream captionFile(root / "captions.log", std::ios::binary | std::ios::trunc);
     std::vector<Contender> contenders;
     for (auto [name, way] : {std::pair{"plain copy, copy_file_range", CopyWay::CopyFileRange},
@@ -174,12 +180,34 @@ int main(int argc, char** argv) {
                                   const kerb::platform::RangeSource source(img);
                                   PlainCopy(source, ranges, root / "copy", way);
                               }});
-    // The extraction makes its marker durable (one flush to the disk): the same
-    // copy followed by one flush of its last file, for comparison.
-    contenders.push_back({"plain copy, copy_file_range, then one fsync", clearCopy, [&] {
+    // The extraction makes every file it writes durable before its marker:
+    // the same copy followed by the same kind of flush, for comparison. The
+    // folder is held open from before the copy, as the extraction's are.
+    contenders.push_back({"plain copy, copy_file_range, then a flush of the file system", clearCopy, [&] {
                               const kerb::platform::RangeSource source(img);
+                              const kerb::platform::OpenFolder folder(root / "copy");
                               PlainCopy(source, ranges, root / "copy", CopyWay::CopyFileRange);
-                              kerb::platform::SyncFile(root / "copy" / ranges.back().folder / ranges.back().name);
+                              if (auto ec = folder.FlushFileSystem()) {
+                                  std::fprintf(stderr, "flush of the file system: %s\n", ec.message().c_str());
+                                  std::exit(1);
+                              }
+                          }});
+    // Where that flush cannot be had, the extraction flushes each file and
+    // folder instead: the same copy followed by those flushes, as the
+    // extraction makes them (each file's writeback started as it is done).
+    contenders.push_back({"plain copy, copy_file_range, then each file and folder flushed", clearCopy, [&] {
+                              const kerb::platform::RangeSource source(img);
+                              std::map<fs::path, std::unique_ptr<kerb::platform::OpenFolder>> folders;
+                              kerb::FlushTogether flush;
+                              for (const auto& r : ranges) {
+                                  auto& f = folders[r.folder];
+                                  if (!f) f = std::make_unique<kerb::platform::OpenFolder>(root / "copy" / r.folder);
+                                  if (f->CopyRangeToNewFile(source, r.offset, r.length, r.name, nullptr,
+                                                            CopyWay::CopyFileRange) != kerb::platform::CopyResult::Done)
+                                      std::exit(1);
+                                  flush.Add(*f, r.name);
+                              }
+                              flush.Flush(kerb::FlushTogether::Way::EachFile);
                           }});
     contenders.push_back({"extraction, with the command line's captions", clearExtracted, [&] {
                               kerb::CaptionLog captions(captionFile);
@@ -194,6 +222,9 @@ int main(int argc, char** argv) {
             if (round % 2) i = contenders.size() - 1 - i;
             Contender& c = contenders[i];
             c.prepare();
+            // What an earlier contender left unwritten is written now, so that
+            // no flush pays for another's data.
+            (void)settle.FlushFileSystem();
             c.times.runs.push_back(Seconds(c.run));
         }
     const Contender* fastest = &contenders[0];
@@ -231,15 +262,19 @@ int main(int argc, char** argv) {
     Row("switch on the small archive", switchSmall);
 
     const Contender& synced = contenders[3];
-    const Contender& withCaptions = contenders[4];
-    const Contender& bare = contenders[5];
+    const Contender& eachFlushed = contenders[4];
+    const Contender& withCaptions = contenders[5];
+    const Contender& bare = contenders[6];
     std::printf("\nRatios (times of the same run)                                 median    min\n");
     auto ratio = [](const char* what, const Times& a, const Times& b) {
         std::printf("  %-60s %6.2f %6.2f\n", what, a.Median() / b.Median(), a.Min() / b.Min());
     };
     ratio("extraction with captions vs the fastest plain copy", withCaptions.times, fastest->times);
     ratio("extraction without captions vs the fastest plain copy", bare.times, fastest->times);
-    ratio("extraction with captions vs the copy with one fsync", withCaptions.times, synced.times);
+    ratio("extraction with captions vs the copy and the same flush", withCaptions.times, synced.times);
+    ratio("extraction without captions vs the copy and the same flush", bare.times, synced.times);
+    ratio("copy and the same flush vs the fastest plain copy", synced.times, fastest->times);
+    ratio("copy, each file flushed vs the copy and one flush", eachFlushed.times, synced.times);
     ratio("copy_file_range copy vs pread+write copy", contenders[0].times, contenders[2].times);
     ratio("sendfile copy vs pread+write copy", contenders[1].times, contenders[2].times);
     ratio("switch, full-size archive vs small archive", switchFull, switchSmall);

@@ -277,10 +277,20 @@ void modArchive::ExtractEntryInto(const clsImgFile& entry, const fs::path& folde
         throw Error("The record " + entry.sId + " of " + PathText(DirFile()) + " was not extracted: its name \"" +
                     EscapedName(EntryFileName(entry)) + "\" would not make a file inside " + PathText(folder) + ".");
     CheckRecordBounds(entry.lOffset, entry.lSize, entry.sId, TrimSpaces(entry.sName()), DirFile());
-    CopyOut(entry.lOffset, entry.lSize, entry.sId, EntryFileName(entry), folder, fileName, how);
+    CopyOut(entry.lOffset, entry.lSize, entry.sId, EntryFileName(entry), folder, nullptr, fileName, how);
 }
 
 void modArchive::ExtractRecordInto(std::size_t index, const fs::path& folder, const std::string& fileName, Write how) {
+    ExtractRecord(index, folder, nullptr, fileName, how);
+}
+
+void modArchive::ExtractRecordInto(std::size_t index, const platform::OpenFolder& folder, const std::string& fileName,
+                                   Write how) {
+    ExtractRecord(index, folder.Path(), &folder, fileName, how);
+}
+
+void modArchive::ExtractRecord(std::size_t index, const fs::path& folder, const platform::OpenFolder* held,
+                               const std::string& fileName, Write how) {
     const dir::View records = Records();
     if (index >= records.Count()) throw Error("No record " + std::to_string(index) + " in " + PathText(dirFile_) + ".");
     const dir::Record r = records[index];
@@ -290,7 +300,7 @@ void modArchive::ExtractRecordInto(std::size_t index, const fs::path& folder, co
         throw Error("The record " + id + " of " + PathText(DirFile()) + " was not extracted: its name \"" +
                     EscapedName(name) + "\" would not make a file inside " + PathText(folder) + ".");
     CheckRecordBounds(r.offset, r.size, id, name, DirFile());
-    CopyOut(r.offset, r.size, id, name, folder, fileName, how);
+    CopyOut(r.offset, r.size, id, name, folder, held, fileName, how);
 }
 
 const platform::RangeSource& modArchive::DataFile(std::unique_ptr<platform::RangeSource>& local) {
@@ -304,7 +314,8 @@ const platform::RangeSource& modArchive::DataFile(std::unique_ptr<platform::Rang
 }
 
 void modArchive::CopyOut(std::int32_t offset, std::int32_t size, const std::string& id, const std::string& shownName,
-                         const fs::path& folder, const std::string& fileName, Write how) {
+                         const fs::path& folder, const platform::OpenFolder* held, const std::string& fileName,
+                         Write how) {
     const fs::path& img = imgFile_;
     std::unique_ptr<platform::RangeSource> local;
     const platform::RangeSource& data = DataFile(local);
@@ -329,7 +340,8 @@ void modArchive::CopyOut(std::int32_t offset, std::int32_t size, const std::stri
         // exclusively, and removed when writing fails. It is not synced here:
         // the caller syncs what it wrote before it relies on it.
         std::error_code why;
-        const auto result = platform::CopyRangeToNewFile(data, start, length, dest, platform::CopyWay::Fastest, &why);
+        const auto result = held ? held->CopyRangeToNewFile(data, start, length, fileName, &why)
+                                 : platform::CopyRangeToNewFile(data, start, length, dest, platform::CopyWay::Fastest, &why);
         if (result == platform::CopyResult::Done) return;
         if (result == platform::CopyResult::Taken) {
             replacing = true;  // there after all: replaced whole, as any file already there

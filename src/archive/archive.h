@@ -20,6 +20,7 @@ namespace kerb {
 
 namespace platform {
 class RangeSource;
+class OpenFolder;
 }
 
 // A directory describes at most a 2 GiB archive: one record per sector of it.
@@ -92,6 +93,11 @@ public:
     // (its field up to the first NUL) or the spelling of the file it replaces.
     void ExtractRecordInto(std::size_t index, const std::filesystem::path& folder, const std::string& fileName,
                            Write how = Write::FindOut);
+    // The same into a folder held open (the first run writes hundreds of
+    // files into a hundred folders): a new file is made inside it, without
+    // the folder being found again by its path.
+    void ExtractRecordInto(std::size_t index, const platform::OpenFolder& folder, const std::string& fileName,
+                           Write how);
     // Appends the whole file as new sectors of the .img, then one record at the end of the .dir.
     // An .img that does not end on a sector boundary is first padded with zeros.
     void AppendEntry(const std::string& sourceFile, const std::string& entryName);
@@ -134,8 +140,12 @@ private:
     std::vector<std::pair<std::size_t, dir::RecordBytes>> PlanWhere(const Match& match, const std::string& newName) const;
     int WriteRenames(const std::vector<std::pair<std::size_t, dir::RecordBytes>>& renames);
     const platform::RangeSource& DataFile(std::unique_ptr<platform::RangeSource>& local);
+    void ExtractRecord(std::size_t index, const std::filesystem::path& folder, const platform::OpenFolder* held,
+                       const std::string& fileName, Write how);
+    // `held`: the folder held open, when the caller has it.
     void CopyOut(std::int32_t offset, std::int32_t size, const std::string& id, const std::string& shownName,
-                 const std::filesystem::path& folder, const std::string& fileName, Write how);
+                 const std::filesystem::path& folder, const platform::OpenFolder* held, const std::string& fileName,
+                 Write how);
 
     std::string sArchiveBase_;
     std::filesystem::path dirFile_, imgFile_;

@@ -1,11 +1,11 @@
 #include "archive/extraction.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <ostream>
-#include <set>
-#include <unordered_map>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -30,16 +30,17 @@ bool EndsWith(std::string_view s, std::string_view tail) {
 }
 
 // The names in one folder, looked up without regard to case the way the path
-// resolver does (an exact spelling wins, else the first in order). Listing a
-// folder once keeps the extraction from scanning it for every entry.
+// resolver does (an exact spelling wins, else the first in order). The folder
+// is held open and listed once: the extraction neither scans it nor finds it
+// again for every entry.
 class FolderNames {
 public:
-    // `folder` as it is spelled on disk.
-    explicit FolderNames(const fs::path& folder) : folder_(folder) {
-        std::error_code ec;
-        for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) Add(it->path().filename().string());
+    // `folder` as it is spelled on disk; `hold`: kept open (see OpenFolder).
+    FolderNames(const fs::path& folder, bool hold) : open_(folder, hold) {
+        (void)open_.List([this](std::string_view n) { Add(std::string(n)); });
     }
-    const fs::path& folder() const { return folder_; }
+    const fs::path& folder() const { return open_.Path(); }
+    const platform::OpenFolder& open() const { return open_; }
     // The spelling on disk of `name`, or nothing.
     std::optional<std::string> Find(std::string_view name) const {
         auto it = names_.find(FoldCase(name));
@@ -55,7 +56,7 @@ public:
     }
 
 private:
-    fs::path folder_;
+    platform::OpenFolder open_;
     std::unordered_map<std::string, std::vector<std::string>> names_;
 };
 
@@ -124,6 +125,117 @@ void CaptionLog::Flush() {
     held_.clear();
 }
 
+FlushTogether::FlushTogether() {
+    // The system's work of sending each file to the disk overlaps the next
+    // copies instead of adding to them (started inside the copy, it did).
+    if (!platform::OpenFolder::StartsWriteback()) return;
+    try {
+        writeback_ = std::thread([this] { StartWriteback(); });
+    } catch (const std::system_error&) {
+        // Without the thread the flush does all the work: slower, as sound.
+    }
+}
+
+FlushTogether::~FlushTogether() { StopWriteback(); }
+
+void FlushTogether::Add(const platform::OpenFolder& folder, std::string name) {
+    std::lock_guard lock(mutex_);
+    files_.push_back({&folder, std::move(name)});
+    if (files_.size() - taken_ >= kBatch) added_.notify_one();
+}
+
+void FlushTogether::StartWriteback() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        added_.wait(lock, [&] { return stopping_ || files_.size() - taken_ >= kBatch; });
+        // What is left when the flush comes is the flush's to write.
+        if (stopping_) return;
+        // Copies: Add may move the list meanwhile.
+        const std::vector<std::pair<const platform::OpenFolder*, std::string>> batch(
+            files_.begin() + static_cast<std::ptrdiff_t>(taken_), files_.end());
+        taken_ = files_.size();
+        lock.unlock();
+        for (const auto& [folder, name] : batch) {
+            try {
+                folder->StartWriteback(name);
+            } catch (...) {
+                // Only a head start: the flush does the work.
+            }
+        }
+        lock.lock();
+    }
+}
+
+void FlushTogether::StopWriteback() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        added_.notify_one();
+    }
+    if (writeback_.joinable()) writeback_.join();
+}
+
+void FlushTogether::Flush(Way way) {
+    StopWriteback();
+    // The folders written into, each once, in the order of their first file.
+    std::vector<const platform::OpenFolder*> folders;
+    {
+        std::unordered_set<const platform::OpenFolder*> seen;
+        for (const auto& f : files_)
+            if (seen.insert(f.first).second) folders.push_back(f.first);
+    }
+    // One flush per file system where it can be had. It goes through the
+    // file system's first folder written into, opened before any file on it
+    // was written, so that it reports every failed write of theirs.
+    std::unordered_set<const platform::OpenFolder*> covered;  // folders whose file system was flushed
+    if (way == Way::FileSystem) {
+        std::unordered_map<std::uint64_t, bool> flushed;  // file system -> its flush succeeded
+        for (const platform::OpenFolder* folder : folders)
+            if (const auto id = folder->FileSystem()) {
+                auto [it, first] = flushed.try_emplace(*id, false);
+                if (first) it->second = !folder->FlushFileSystem();
+                if (it->second) covered.insert(folder);
+            }
+    }
+    // Elsewhere, and where that flush failed (the failure may be another
+    // program's), each file is flushed on its own, a few at a time, then each
+    // folder: a failure names the file or folder it is about.
+    std::vector<const std::pair<const platform::OpenFolder*, std::string>*> left;
+    for (const auto& f : files_)
+        if (!covered.count(f.first)) left.push_back(&f);
+    if (left.empty()) return;
+    std::vector<std::error_code> failed(left.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < left.size();) {
+            try {
+                failed[i] = left[i]->first->FlushFile(left[i]->second);
+            } catch (const std::bad_alloc&) {
+                failed[i] = std::make_error_code(std::errc::not_enough_memory);
+            }
+        }
+    };
+    // Flushes of separate files overlap on the disk: a few threads wait for them.
+    const std::size_t helpers = std::min<std::size_t>(3, (left.size() - 1) / 16);
+    std::vector<std::thread> threads;
+    try {
+        for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads: this one does the rest.
+    }
+    work();
+    for (auto& t : threads) t.join();
+    for (std::size_t i = 0; i < left.size(); ++i)
+        if (failed[i])
+            throw Error("Could not flush " + PathText(left[i]->first->Path() / left[i]->second) + " to the disk: " +
+                        platform::Reason(failed[i]) + ".");
+    for (const platform::OpenFolder* folder : folders)
+        if (!covered.count(folder))
+            if (auto ec = folder->Flush())
+                throw Error("Could not flush the folder " + PathText(folder->Path()) + " to the disk: " +
+                            platform::Reason(ec) + ".");
+}
+
 ExtractionResult RunExtraction(const Installation& install, const GameFolder& game,
                                const ExtractionProgress& progress) {
     // The game is read and the catalogue written by one process at a time.
@@ -133,7 +245,8 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
     archive.ReadDirectory(game.Archive(GameArchive::Models));
     const dir::View records = archive.Records();
     const std::size_t n = records.Count();
-    const FolderNames models(install.ModelsFolder()), heads(install.HeadsFolder());
+    // The two roots are only listed.
+    const FolderNames models(install.ModelsFolder(), false), heads(install.HeadsFolder(), false);
     const std::string dirText = PathText(archive.DirFile());
 
     // The record the game loads for each name: the first live one (size not
@@ -154,7 +267,12 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
     }
 
     // Stem -> its catalogue folder, listed on first use (nothing when no folder takes it).
-    std::unordered_map<std::string, std::optional<FolderNames>> catalogueFolders;
+    std::unordered_map<std::string, std::unique_ptr<FolderNames>> catalogueFolders;
+    // Folders held open, well below the usual limit on open files: a
+    // catalogue grown past it has the rest go by their paths.
+    constexpr std::size_t kMaxHeld = 256;
+    std::size_t held = 0;
+    auto catalogueFolder = [&](const fs::path& folder) { return std::make_unique<FolderNames>(folder, held++ < kMaxHeld); };
     // The models folder "army" and its "army.txd": see the end.
     const fs::path marker = install.FirstRunMarker();
     const std::string kSentinel = marker.filename().string();
@@ -162,11 +280,11 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
     FolderNames* sentinelFolder = nullptr;
     if (auto army = models.Find(markerFolder)) {
         auto& slot = catalogueFolders[FoldCase(markerFolder)];
-        slot.emplace(models.folder() / *army);
-        sentinelFolder = &*slot;
+        slot = catalogueFolder(models.folder() / *army);
+        sentinelFolder = slot.get();
     }
     std::vector<std::pair<std::size_t, std::string>> sentinel;
-    std::vector<fs::path> unsynced;  // new files, flushed to the disk all at once before the marker
+    FlushTogether unsynced;  // new files, flushed to the disk all at once before the marker
 
     ExtractionResult result;
     result.entries = static_cast<int>(n);
@@ -220,11 +338,11 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
         for (char c : g.stem) stem.push_back(AsciiLower(c));
         auto it = catalogueFolders.find(stem);
         if (it == catalogueFolders.end()) {
-            std::optional<FolderNames> folder;
+            std::unique_ptr<FolderNames> folder;
             if (auto m = models.Find(stem))
-                folder.emplace(models.folder() / *m);
+                folder = catalogueFolder(models.folder() / *m);
             else if (auto h = heads.Find(stem))
-                folder.emplace(heads.folder() / *h);
+                folder = catalogueFolder(heads.folder() / *h);
             it = catalogueFolders.emplace(stem, std::move(folder)).first;
         }
         if (!it->second) continue;
@@ -251,25 +369,17 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
             sentinel.push_back({i, fileName});
             continue;
         }
-        archive.ExtractRecordInto(i, folder.folder(), fileName,
+        archive.ExtractRecordInto(i, folder.open(), fileName,
                                   onDisk ? modArchive::Write::WholeOrNothing : modArchive::Write::NewFile);
-        if (!onDisk) unsynced.push_back(folder.folder() / fileName);
+        if (!onDisk) unsynced.Add(folder.open(), fileName);
         folder.Add(fileName);
         ++result.filesWritten;
     }
     // Every file is on the disk before the marker that says they all are: a
     // power cut must not leave a marker over files that never reached it.
-    std::set<fs::path> syncedFolders;
-    if (!unsynced.empty()) faults::Check("extract.sync", unsynced.front().parent_path());
-    for (const fs::path& file : unsynced) {
-        if (auto ec = platform::SyncFile(file))
-            throw Error("Could not flush " + PathText(file) + " to the disk: " + platform::Reason(ec) + ".");
-        syncedFolders.insert(file.parent_path());
-    }
-    for (const fs::path& folder : syncedFolders)
-        if (auto ec = platform::SyncFolder(folder))
-            throw Error("Could not flush the folder " + PathText(folder) + " to the disk: " + platform::Reason(ec) + ".");
-        // Start-up takes army's texture dictionary as the sign of a finished first
+    if (!unsynced.Empty()) faults::Check("extract.sync", unsynced.First());
+    unsynced.Flush();
+    // Start-up takes army's texture dictionary as the sign of a finished first
     // run: it is written last, and whole, so a run cut short is offered again
     // (and its rerun replaces whatever a kill left half-written).
     for (const auto& [i, fileName] : sentinel) {

@@ -2,12 +2,18 @@
 // The first-run extraction: every .dff and .txd entry of the game's models\gta3
 // archive whose stem names a catalogue folder is copied into that folder.
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <iosfwd>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/error.h"
 #include "core/gamefolder.h"
+#include "core/platform.h"
 
 namespace kerb {
 
@@ -57,6 +63,42 @@ private:
     std::ostream& out_;
     std::string held_;
     PacedProgress pace_;
+};
+
+// New files made in folders held open, flushed to the disk together before
+// anything relies on them: one flush of each file system where the system
+// has one that reports what failed (Linux), else each file, a few at a time,
+// then each folder. Where the system allows, the writing of each file to the
+// disk is started soon after it is added, by a thread of its own, so that
+// the flush finds most of it done. The folders outlive it.
+class FlushTogether {
+public:
+    FlushTogether();
+    ~FlushTogether();
+    FlushTogether(const FlushTogether&) = delete;
+    FlushTogether& operator=(const FlushTogether&) = delete;
+    // FileSystem: the one flush where it can be had, each file elsewhere.
+    // EachFile: each file wherever it is.
+    enum class Way { FileSystem, EachFile };
+    void Add(const platform::OpenFolder& folder, std::string name);
+    bool Empty() const { return files_.empty(); }
+    // The folder of the first file added.
+    const std::filesystem::path& First() const { return files_.front().first->Path(); }
+    // Throws kerb::Error naming the first file (or folder) that could not be flushed.
+    void Flush(Way way = Way::FileSystem);
+
+private:
+    void StartWriteback();
+    void StopWriteback();
+    std::vector<std::pair<const platform::OpenFolder*, std::string>> files_;
+    std::mutex mutex_;
+    std::condition_variable added_;
+    // Files are handed to the writeback thread a few at a time: waking it for
+    // each costs more than it saves.
+    static constexpr std::size_t kBatch = 8;
+    std::size_t taken_ = 0;  // files_ handed to it
+    bool stopping_ = false;
+    std::thread writeback_;
 };
 
 // Throws kerb::Error when the archive cannot be read or a file cannot be written;

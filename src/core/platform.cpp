@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <system_error>
 #include <vector>
@@ -16,8 +17,10 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <signal.h>
+#include <dirent.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/sendfile.h>
@@ -407,23 +410,21 @@ std::int64_t BySendFile(int in, std::int64_t offset, std::int64_t length, int ou
 bool Unsupported(int e) { return e == EXDEV || e == EINVAL || e == ENOSYS || e == EOPNOTSUPP || e == EBADF; }
 #endif
 
-}  // namespace
-
-CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
-                              const std::filesystem::path& to, CopyWay way, std::error_code* error) {
+// `to` is taken relative to the folder `at` (AT_FDCWD: as it stands).
+CopyResult CopyRangeToNewFileAt(int in, std::int64_t inSize, std::int64_t offset, std::int64_t length, int at,
+                                const char* to, CopyWay way, std::error_code* error) {
     std::error_code scratch;
     std::error_code& why = error ? *error : scratch;
     why.clear();
     // Exclusive: nothing there (a link included) is opened, let alone emptied.
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int out = ::openat(at, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (out < 0) {
         if (errno == EEXIST) return CopyResult::Taken;
         why = LastError();
         return CopyResult::CannotCreate;
     }
-    const int in = from.fd_;
     // Never more than the source holds: the rest is zeros, written below.
-    const std::int64_t available = std::max<std::int64_t>(0, std::min(length, from.size_ - offset));
+    const std::int64_t available = std::max<std::int64_t>(0, std::min(length, inSize - offset));
     // Bytes moved, or kReadFailed / kWriteFailed.
     constexpr std::int64_t kReadFailed = -1, kWriteFailed = -2;
     std::int64_t moved = kReadFailed;
@@ -458,6 +459,176 @@ CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std:
         result = CopyResult::CannotWrite;
     }
     return result;
+}
+
+}  // namespace
+
+CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
+                              const std::filesystem::path& to, CopyWay way, std::error_code* error) {
+    return CopyRangeToNewFileAt(from.fd_, from.size_, offset, length, AT_FDCWD, to.c_str(), way, error);
+}
+
+#endif
+
+// ---------------------------------------------------------------- a folder held open
+
+#ifdef _WIN32
+// Windows holds no folder open here: each call goes by the folder's path.
+OpenFolder::OpenFolder(fs::path folder, bool) : path_(std::move(folder)) {}
+
+OpenFolder::~OpenFolder() = default;
+
+std::error_code OpenFolder::ListInto(void* f, void (*call)(void*, std::string_view)) const {
+    std::error_code ec;
+    for (fs::directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec)) call(f, it->path().filename().string());
+    return ec;
+}
+
+CopyResult OpenFolder::CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
+                                          const std::string& name, std::error_code* error, CopyWay way) const {
+    return platform::CopyRangeToNewFile(from, offset, length, path_ / name, way, error);
+}
+
+void OpenFolder::StartWriteback(const std::string&) const {}
+
+bool OpenFolder::StartsWriteback() { return false; }
+
+std::error_code OpenFolder::FlushFile(const std::string& name) const { return SyncFile(path_ / name); }
+
+std::error_code OpenFolder::Flush() const { return SyncFolder(path_); }
+
+std::optional<std::uint64_t> OpenFolder::FileSystem() const { return std::nullopt; }
+
+std::error_code OpenFolder::FlushFileSystem() const { return std::make_error_code(std::errc::not_supported); }
+
+#else
+
+namespace {
+// The folder's path as the calls take it.
+const char* FolderText(const fs::path& folder) { return folder.empty() ? "." : folder.c_str(); }
+}  // namespace
+
+OpenFolder::OpenFolder(fs::path folder, bool hold) : path_(std::move(folder)) {
+    if (!hold) return;
+    // Held as a listing: it is read through the same descriptor the files are made by.
+    if (DIR* d = ::opendir(FolderText(path_))) {
+        listing_ = d;
+        fd_ = ::dirfd(d);
+    }
+}
+
+OpenFolder::~OpenFolder() {
+    if (listing_) ::closedir(static_cast<DIR*>(listing_));
+}
+
+std::error_code OpenFolder::ListInto(void* f, void (*call)(void*, std::string_view)) const {
+    DIR* d = static_cast<DIR*>(listing_);
+    DIR* own = nullptr;
+    if (!d) {
+        own = d = ::opendir(FolderText(path_));
+        if (!d) return LastError();
+    } else {
+        ::rewinddir(d);
+    }
+    std::error_code ec;
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(d);
+        if (!e) {
+            if (errno != 0) ec = LastError();
+            break;
+        }
+        const std::string_view n(e->d_name);
+        if (n == "." || n == "..") continue;
+        call(f, n);
+    }
+    if (own) ::closedir(own);
+    return ec;
+}
+
+CopyResult OpenFolder::CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
+                                          const std::string& name, std::error_code* error, CopyWay way) const {
+    if (fd_ < 0)
+        return CopyRangeToNewFileAt(from.fd_, from.size_, offset, length, AT_FDCWD, (path_ / name).c_str(), way, error);
+    return CopyRangeToNewFileAt(from.fd_, from.size_, offset, length, fd_, name.c_str(), way, error);
+}
+
+void OpenFolder::StartWriteback(const std::string& name) const {
+#ifdef __linux__
+    const int fd = fd_ >= 0 ? ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
+                            : ::open((path_ / name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    // Only a hint: whatever goes wrong with the writing shows in the flush.
+    (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+#else
+    (void)name;
+#endif
+}
+
+bool OpenFolder::StartsWriteback() {
+#ifdef __linux__
+    return true;
+#else
+    return false;
+#endif
+}
+
+std::error_code OpenFolder::FlushFile(const std::string& name) const {
+    // Never through a link: only the file made here is flushed.
+    const int fd = fd_ >= 0 ? ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)
+                            : ::open((path_ / name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return LastError();
+    std::error_code ec;
+#if defined(_POSIX_SYNCHRONIZED_IO) && _POSIX_SYNCHRONIZED_IO > 0
+    const int rc = ::fdatasync(fd);
+#else
+    const int rc = ::fsync(fd);
+#endif
+    if (rc != 0 && errno != EINVAL) ec = LastError();
+    ::close(fd);
+    return ec;
+}
+
+std::error_code OpenFolder::Flush() const {
+    if (fd_ < 0) return SyncFolder(path_);
+    std::error_code ec;
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EBADF && errno != ENOTSUP && errno != EROFS) ec = LastError();
+    return ec;
+}
+
+std::optional<std::uint64_t> OpenFolder::FileSystem() const {
+    struct stat st;
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_dev);
+}
+
+#ifdef __linux__
+namespace {
+// syncfs reports failed writes from Linux 5.8 on; before, it said nothing of them.
+bool SyncFsReportsFailures() {
+    static const bool reports = [] {
+        struct utsname u;
+        if (::uname(&u) != 0) return false;
+        int major = 0, minor = 0;
+        if (std::sscanf(u.release, "%d.%d", &major, &minor) != 2) return false;
+        return major > 5 || (major == 5 && minor >= 8);
+    }();
+    return reports;
+}
+}  // namespace
+#endif
+
+std::error_code OpenFolder::FlushFileSystem() const {
+#ifdef __linux__
+    // The failures it reports are those since this descriptor was opened:
+    // the folder's own, opened before its files were written.
+    if (fd_ < 0 || !SyncFsReportsFailures()) return std::make_error_code(std::errc::not_supported);
+    if (::syncfs(fd_) != 0) return LastError();
+    return {};
+#else
+    return std::make_error_code(std::errc::not_supported);
+#endif
 }
 
 #endif

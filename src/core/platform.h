@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 
 namespace kerb::platform {
 
@@ -63,6 +64,7 @@ public:
 private:
     friend CopyResult CopyRangeToNewFile(const RangeSource&, std::int64_t, std::int64_t, const std::filesystem::path&,
                                          CopyWay, std::error_code*);
+    friend class OpenFolder;
 #ifdef _WIN32
     void* handle_ = nullptr;
 #else
@@ -78,6 +80,58 @@ private:
 CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
                               const std::filesystem::path& to, CopyWay way = CopyWay::Fastest,
                               std::error_code* error = nullptr);
+// A folder in which many files are made (the first-run extraction makes
+// hundreds): held open where the system allows, so that each file is created
+// and flushed by its name inside it without the folder being found again.
+// Where it cannot be held (Windows, or an open that fails) each call goes by
+// the folder's path, with the same results.
+class OpenFolder {
+public:
+    // A link to a folder is followed. `hold` false: never held, each call
+    // goes by the path (for a caller that has many open already).
+    explicit OpenFolder(std::filesystem::path folder, bool hold = true);
+    ~OpenFolder();
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    const std::filesystem::path& Path() const { return path_; }
+    // Calls `name` with each entry's name ("." and ".." apart); the error when
+    // the folder cannot be read.
+    template <class F>
+    std::error_code List(F&& name) const {
+        return ListInto(&name, [](void* f, std::string_view n) { (*static_cast<std::remove_reference_t<F>*>(f))(n); });
+    }
+    // CopyRangeToNewFile for the file `name` in this folder.
+    CopyResult CopyRangeToNewFile(const RangeSource& from, std::int64_t offset, std::int64_t length,
+                                  const std::string& name, std::error_code* error = nullptr,
+                                  CopyWay way = CopyWay::Fastest) const;
+    // Asks the system to start writing the file's data to the disk, without
+    // waiting (where it can; elsewhere nothing is done): a later flush then
+    // finds the work done or under way. Safe from another thread.
+    void StartWriteback(const std::string& name) const;
+    // True where StartWriteback does anything.
+    static bool StartsWriteback();
+    // Flushes the file's data to the disk, with what is needed to read it
+    // back (its length, its blocks), not its times.
+    std::error_code FlushFile(const std::string& name) const;
+    // Flushes the folder's entries (the files made in it) to the disk. A file
+    // system that cannot sync a folder is not an error.
+    std::error_code Flush() const;
+    // The file system the folder is on (folders on one share the number);
+    // nothing when it is not known.
+    std::optional<std::uint64_t> FileSystem() const;
+    // Flushes everything written on the folder's file system, by any program,
+    // in one call, and reports a failed write to it since the folder was
+    // opened (folders' entries included). Not supported where the system has
+    // no such call or does not report what failed (Linux before 5.8).
+    std::error_code FlushFileSystem() const;
+
+private:
+    std::error_code ListInto(void* f, void (*call)(void*, std::string_view)) const;
+    std::filesystem::path path_;
+    void* listing_ = nullptr;  // POSIX: the folder held open (a DIR), or nothing to go by its path
+    int fd_ = -1;              // its descriptor
+};
+
 #ifdef _WIN32
 inline constexpr bool kWindows = true;
 #else

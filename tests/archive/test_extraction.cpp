@@ -7,6 +7,8 @@
 #include "archive/archive.h"
 #include "archive/dirrecord.h"
 #include "core/faults.h"
+#include "core/paths.h"
+#include "core/platform.h"
 #include "fixture.h"
 #include "support/folders.h"
 
@@ -265,6 +267,49 @@ TEST_F(ExtractionTest, FailuresStopWithAnErrorAndKeepWhatWasExtracted) {
     EXPECT_TRUE(fs::exists(Models() / "cop" / "cop.dff"));
     EXPECT_FALSE(fs::exists(Models() / "army" / "army.dff"));
     EXPECT_EQ(std::distance(fs::directory_iterator(Models() / "army"), fs::directory_iterator()), 1);
+}
+
+// ---------------------------------------------------------------- flushed together
+
+// The new files of a run, flushed either way: nothing is refused while all
+// are there; a file that cannot be flushed on its own is named, the first in
+// the order they were added, however many threads flush them.
+TEST(FlushTogether, EitherWayFlushesAllAndAFailureNamesTheFirstFileAdded) {
+    TempFolder tmp;
+    for (const char* f : {"cop", "army"}) fs::create_directories(tmp.path() / f);
+    const platform::OpenFolder cop(tmp.path() / "cop"), army(tmp.path() / "army");
+    auto fill = [&](FlushTogether& flush) {
+        for (int i = 0; i < 60; ++i) {
+            const std::string name = "f" + std::to_string(i) + ".dff";
+            const platform::OpenFolder& folder = i % 2 ? army : cop;
+            WriteBytes(folder.Path() / name, std::string(2048, static_cast<char>(i)));
+            flush.Add(folder, name);
+        }
+    };
+    for (auto way : {FlushTogether::Way::FileSystem, FlushTogether::Way::EachFile}) {
+        SCOPED_TRACE(way == FlushTogether::Way::EachFile ? "each file" : "the file system");
+        FlushTogether flush;
+        fill(flush);
+        EXPECT_EQ(flush.First(), cop.Path());
+        EXPECT_NO_THROW(flush.Flush(way));
+        // The folders stay: they are held open.
+        for (int i = 0; i < 60; ++i) fs::remove((i % 2 ? army : cop).Path() / ("f" + std::to_string(i) + ".dff"));
+    }
+
+    FlushTogether flush;
+    fill(flush);
+    fs::remove(army.Path() / "f45.dff");
+    fs::remove(cop.Path() / "f12.dff");
+    try {
+        flush.Flush(FlushTogether::Way::EachFile);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_THAT(e.what(), ::testing::StartsWith("Could not flush " + PathText(cop.Path() / "f12.dff") + " to the disk: "));
+    }
+
+    // Dropped unflushed (a run stopped by an error): it goes without waiting on anything.
+    FlushTogether dropped;
+    fill(dropped);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The range copy every extracted file goes through: each way of moving the
 // bytes gives the same file, zeros past the end of the source, and a link in
-// the target's place is not written through.
+// the target's place is not written through; and the folder held open that
+// the first run makes its files in.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <string_view>
 
 #include "core/platform.h"
 #include "core/textfile.h"
@@ -80,6 +83,58 @@ TEST(RangeCopy, AMissingSourceDoesNotOpen) {
     RangeSource from(dir / "missing.img");
     EXPECT_FALSE(from.IsOpen());
     EXPECT_EQ(from.Size(), -1);
+}
+
+// A folder held open: listed whole each time (what it made since included),
+// its files made and flushed inside it. One that cannot be opened goes by its
+// path and fails as the path does, until the path is there.
+TEST(HeldFolder, ListsMakesAndFlushesInsideItOrGoesByItsPath) {
+    testing::TempDir dir;
+    Write(dir / "src.img", Pattern(2048));
+    RangeSource from(dir / "src.img");
+    fs::create_directories(dir / "cop");
+    Write(dir / "cop" / "model.des", "x");
+    Write(dir / "cop" / "COP.TXD", "y");
+    const platform::OpenFolder cop(dir / "cop");
+    auto names = [](const platform::OpenFolder& f, std::error_code* ec = nullptr) {
+        std::set<std::string> out;
+        const std::error_code e = f.List([&](std::string_view n) { out.insert(std::string(n)); });
+        if (ec) *ec = e;
+        return out;
+    };
+    EXPECT_EQ(names(cop), (std::set<std::string>{"COP.TXD", "model.des"}));
+    EXPECT_EQ(cop.CopyRangeToNewFile(from, 0, 2048, "cop.dff"), CopyResult::Done);
+    EXPECT_EQ(cop.CopyRangeToNewFile(from, 0, 2048, "model.des"), CopyResult::Taken);
+    EXPECT_EQ(ReadFileBytes(dir / "cop" / "cop.dff"), Pattern(2048));
+    EXPECT_EQ(ReadFileBytes(dir / "cop" / "model.des"), "x");
+    EXPECT_EQ(names(cop), (std::set<std::string>{"COP.TXD", "cop.dff", "model.des"}));
+    cop.StartWriteback("cop.dff");
+    EXPECT_FALSE(cop.FlushFile("cop.dff"));
+    EXPECT_TRUE(cop.FlushFile("missing.dff"));
+    EXPECT_FALSE(cop.Flush());
+    // Folders of one file system say so alike (or both do not know).
+    EXPECT_EQ(cop.FileSystem(), platform::OpenFolder(dir.path()).FileSystem());
+    const std::error_code whole = cop.FlushFileSystem();
+    EXPECT_TRUE(!whole || whole == std::errc::not_supported) << whole.message();
+
+    // Not held: the same listing and files, by its path.
+    const platform::OpenFolder byPath(dir / "cop", false);
+    EXPECT_EQ(names(byPath), names(cop));
+    EXPECT_EQ(byPath.CopyRangeToNewFile(from, 0, 2048, "cop.col"), CopyResult::Done);
+    EXPECT_TRUE(fs::exists(dir / "cop" / "cop.col"));
+    EXPECT_EQ(byPath.FileSystem(), std::nullopt);
+
+    const platform::OpenFolder later(dir / "later");
+    std::error_code ec;
+    EXPECT_TRUE(names(later, &ec).empty());
+    EXPECT_TRUE(ec);
+    EXPECT_EQ(later.CopyRangeToNewFile(from, 0, 2048, "army.dff"), CopyResult::CannotCreate);
+    EXPECT_EQ(later.FileSystem(), std::nullopt);
+    EXPECT_EQ(later.FlushFileSystem(), std::errc::not_supported);
+    fs::create_directories(dir / "later");
+    EXPECT_EQ(later.CopyRangeToNewFile(from, 0, 2048, "army.dff"), CopyResult::Done);
+    EXPECT_EQ(names(later), (std::set<std::string>{"army.dff"}));
+    EXPECT_FALSE(later.FlushFile("army.dff"));
 }
 
 }  // namespace
