@@ -141,14 +141,35 @@ void PlainReadOfCatalogue(benchmark::State& state, const fs::path* install) {
 
 // The directory and its collection built from bytes in memory: how the
 // collection grows beyond what a .dir the game can read may hold (33.5 MB).
+// One object loaded again and again, once before the timing: its memory is
+// already touched, at every size alike.
 void CollectionFromMemory(benchmark::State& state, const std::string* base) {
     const std::string bytes = kerb::ReadFileBytes(*base + ".dir");
     kerb::modArchive archive;
+    archive.LoadDirectory(bytes);
+    benchmark::DoNotOptimize(archive.colDirEntries().Count());
     for (auto _ : state) {
         archive.LoadDirectory(bytes);
         benchmark::DoNotOptimize(archive.colDirEntries().Count());
     }
     state.counters["records"] = static_cast<double>(archive.RecordCount());
+}
+
+// The same as a start-up meets it: a new archive each time, so an iteration
+// pays for the first touch of the memory the allocator takes from the system.
+// The C library keeps blocks below a threshold it raises as it goes (up to 32
+// MiB) for reuse, so the smaller sizes may find memory already touched.
+void FreshCollectionFromMemory(benchmark::State& state, const std::string* base) {
+    const std::string bytes = kerb::ReadFileBytes(*base + ".dir");
+    std::size_t records = 0;
+    for (auto _ : state) {
+        kerb::modArchive archive;
+        archive.LoadDirectory(bytes);
+        records = archive.colDirEntries().Count();
+        // One lookup, so that the collection's index is part of the cost.
+        benchmark::DoNotOptimize(archive.colDirEntries().Find(std::to_string(records / 2)));
+    }
+    state.counters["records"] = static_cast<double>(records);
 }
 
 // The floor: list the catalogue folders and read every input file once.
@@ -184,6 +205,9 @@ int main(int argc, char** argv) {
         }
         WithMinimum(benchmark::RegisterBenchmark(("CollectionFromMemory/" + l).c_str(), CollectionFromMemory, base))
             ->Unit(benchmark::kMillisecond);
+        WithMinimum(benchmark::RegisterBenchmark(("FreshCollectionFromMemory/" + l).c_str(), FreshCollectionFromMemory,
+                                                 base))
+            ->Unit(benchmark::kMillisecond);
     }
     WithMinimum(benchmark::RegisterBenchmark("Catalogue/Load/depth8", LoadCatalogue, &work.shallowInstall))
         ->Unit(benchmark::kMicrosecond);
@@ -204,6 +228,12 @@ int main(int argc, char** argv) {
           "CollectionFromMemory/10x"},
          {"directory with its collection from memory, 1000x vs 100x (ideal 10)", "CollectionFromMemory/1000x",
           "CollectionFromMemory/100x"},
+         {"a new directory with its collection from memory, 10x vs stock (ideal 10)", "FreshCollectionFromMemory/10x",
+          "FreshCollectionFromMemory/stock"},
+         {"a new directory with its collection from memory, 100x vs 10x (ideal 10)", "FreshCollectionFromMemory/100x",
+          "FreshCollectionFromMemory/10x"},
+         {"a new directory with its collection from memory, 1000x vs 100x (ideal 10)", "FreshCollectionFromMemory/1000x",
+          "FreshCollectionFromMemory/100x"},
          {"directory records only (no collection), 10x vs stock (ideal 10)", "ReadDirectoryRecordsOnly/10x",
           "ReadDirectoryRecordsOnly/stock"},
          {"catalogue load vs plain read of its files, 8 components deep", "Catalogue/Load/depth8",
