@@ -28,14 +28,18 @@ void Report(Problems& problems, const fs::path& file, std::string what) {
 
 // `rootText` is the catalogue folder for messages; `onDisk` the same found
 // on disk below the installation folder, or nothing.
+bool ReportedMissing(const std::string& rootText, const std::optional<fs::path>& onDisk, const char* kind,
+                     Problems& problems) {
+    std::error_code ec;
+    if (!rootText.empty() && onDisk && fs::is_directory(*onDisk, ec)) return false;
+    Report(problems, fs::path(rootText), std::string("The ") + kind + " catalogue folder is missing. " + kReinstall);
+    return true;
+}
+
 void LoadCatalogue(const std::string& rootText, const std::optional<fs::path>& onDisk, const char* kind,
                    ModelCollection& collection, Problems& problems) {
     const fs::path root(rootText);
-    std::error_code ec;
-    if (rootText.empty() || !onDisk || !fs::is_directory(*onDisk, ec)) {
-        Report(problems, root, std::string("The ") + kind + " catalogue folder is missing. " + kReinstall);
-        return;
-    }
+    if (ReportedMissing(rootText, onDisk, kind, problems)) return;
     std::vector<fs::path> subfolders;
     try {
         subfolders = ListSubfolders(*onDisk, Spelling::AsOnDisk);
@@ -133,6 +137,11 @@ void LoadModels(const Installation& install, ModelCollection& colModels, Problem
 
 void LoadHeads(const Installation& install, ModelCollection& colHeads, Problems& problems) {
     LoadCatalogue(install.HeadsText(), CatalogueFolder(install, "heads"), "head", colHeads, problems);
+}
+
+void ReportMissingCatalogueFolders(const Installation& install, Problems& problems) {
+    ReportedMissing(install.ModelsText(), CatalogueFolder(install, "models"), "model", problems);
+    ReportedMissing(install.HeadsText(), CatalogueFolder(install, "heads"), "head", problems);
 }
 
 }  // namespace kerb

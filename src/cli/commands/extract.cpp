@@ -55,7 +55,7 @@ int Run(Context& cx) {
 
 const Command& ExtractCommand() {
     static const Command c{"extract", "  extract                       the first-run extraction of the catalogue\n",
-                           NoArguments, Run};
+                           NoArguments, Run, {}, {}, true, kCatalogueData};
     return c;
 }
 

@@ -24,7 +24,8 @@ int Run(Context& cx) {
 }  // namespace
 
 const Command& ImgCommand() {
-    static const Command c{"img", "  img gta3|txd                  the archive's directory\n", CheckWords, Run};
+    static const Command c{"img", "  img gta3|txd                  the archive's directory\n", CheckWords, Run, {}, {}, true,
+                           /*reads=*/0u};  // the archive is read by the command itself
     return c;
 }
 
