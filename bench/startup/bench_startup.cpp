@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "archive/dirrecord.h"
 #include "models/catalogue.h"
 #include "core/settings.h"
 #include "core/textfile.h"
@@ -155,6 +156,26 @@ void CollectionFromMemory(benchmark::State& state, const std::string* base) {
     state.counters["records"] = static_cast<double>(archive.RecordCount());
 }
 
+// A floor for the two above: the records' numbers and padded names as plain
+// texts in one reserved vector, no index, no entry objects. What it costs
+// per record shows what memory alone adds as the sizes grow.
+void PlainTextsFromMemory(benchmark::State& state, const std::string* base) {
+    const std::string bytes = kerb::ReadFileBytes(*base + ".dir");
+    const kerb::dir::View view(bytes);
+    std::vector<std::pair<std::string, std::string>> texts;
+    auto fill = [&] {
+        texts.clear();
+        texts.reserve(view.Count());
+        for (std::size_t i = 0; i < view.Count(); ++i) texts.emplace_back(std::to_string(i), std::string(view.NameAt(i)));
+    };
+    fill();
+    for (auto _ : state) {
+        fill();
+        benchmark::DoNotOptimize(texts.data());
+    }
+    state.counters["records"] = static_cast<double>(texts.size());
+}
+
 // The same as a start-up meets it: a new archive each time, so an iteration
 // pays for the first touch of the memory the allocator takes from the system.
 // The C library keeps blocks below a threshold it raises as it goes (up to 32
@@ -205,6 +226,8 @@ int main(int argc, char** argv) {
         }
         WithMinimum(benchmark::RegisterBenchmark(("CollectionFromMemory/" + l).c_str(), CollectionFromMemory, base))
             ->Unit(benchmark::kMillisecond);
+        WithMinimum(benchmark::RegisterBenchmark(("PlainTextsFromMemory/" + l).c_str(), PlainTextsFromMemory, base))
+            ->Unit(benchmark::kMillisecond);
         WithMinimum(benchmark::RegisterBenchmark(("FreshCollectionFromMemory/" + l).c_str(), FreshCollectionFromMemory,
                                                  base))
             ->Unit(benchmark::kMillisecond);
@@ -228,6 +251,14 @@ int main(int argc, char** argv) {
           "CollectionFromMemory/10x"},
          {"directory with its collection from memory, 1000x vs 100x (ideal 10)", "CollectionFromMemory/1000x",
           "CollectionFromMemory/100x"},
+         {"plain texts of the records from memory, 100x vs 10x (ideal 10)", "PlainTextsFromMemory/100x",
+          "PlainTextsFromMemory/10x"},
+         {"plain texts of the records from memory, 1000x vs 100x (ideal 10)", "PlainTextsFromMemory/1000x",
+          "PlainTextsFromMemory/100x"},
+         {"directory with its collection vs plain texts, from memory, 100x", "CollectionFromMemory/100x",
+          "PlainTextsFromMemory/100x"},
+         {"directory with its collection vs plain texts, from memory, 1000x", "CollectionFromMemory/1000x",
+          "PlainTextsFromMemory/1000x"},
          {"a new directory with its collection from memory, 10x vs stock (ideal 10)", "FreshCollectionFromMemory/10x",
           "FreshCollectionFromMemory/stock"},
          {"a new directory with its collection from memory, 100x vs 10x (ideal 10)", "FreshCollectionFromMemory/100x",

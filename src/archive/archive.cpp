@@ -135,16 +135,12 @@ clsImgFile modArchive::RecordAt(std::size_t i) const {
 
 void modArchive::BuildEntries() const {
     if (entriesBuilt_) return;
-    const std::size_t n = RecordCount();
     // Each key is the record's own position, so no two are alike.
-    std::vector<KeyedCollection<clsImgFile>::Item> items;
-    items.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
+    colDirEntries_.AddEach(RecordCount(), [this](std::size_t i) {
         clsImgFile e = RecordAt(i);
         std::string key = e.sId;
-        items.push_back({std::move(key), std::move(e)});
-    }
-    colDirEntries_.AddAll(std::move(items));
+        return KeyedCollection<clsImgFile>::Item{std::move(key), std::move(e)};
+    });
     entriesBuilt_ = true;
 }
 

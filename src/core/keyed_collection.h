@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,14 +37,20 @@ public:
     // in, so a large batch does not wait on memory for each. A key already
     // present or given twice refuses the whole batch (nothing is added).
     void AddAll(std::vector<Item> batch) {
+        AddEach(batch.size(), [&batch](std::size_t i) { return std::move(batch[i]); });
+    }
+    // The same for `n` items made by `make(i)` in place (no batch is held apart).
+    template <class Make>
+    void AddEach(std::size_t n, Make make) {
         const std::size_t before = items_.size();
-        const std::size_t total = before + batch.size();
+        const std::size_t total = before + n;
         if (total * 2 > slots_.size()) Grow(total);
-        if (items_.empty()) {
-            items_ = std::move(batch);
-        } else {
-            items_.reserve(total);
-            std::move(batch.begin(), batch.end(), std::back_inserter(items_));
+        items_.reserve(total);
+        try {
+            for (std::size_t i = 0; i < n; ++i) items_.push_back(make(i));
+        } catch (...) {
+            items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(before), items_.end());
+            throw;
         }
         constexpr std::size_t kAhead = 16;
         std::uint32_t hashes[kAhead];
