@@ -10,6 +10,7 @@
 // ratios of the window to the bare window.
 //   bench_window [rounds]        (QT_QPA_PLATFORM=offscreen works; the peak
 //                                  memory is read from /proc, Linux only)
+//   bench_window --setup DIR     the sample game and installation only
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -61,6 +62,7 @@ void Settle() {
 int RunWindow(const Clock::time_point start, int argc, char** argv, const std::string& game,
               const std::string& install) {
     QApplication app(argc, argv);
+    const Clock::time_point appMade = Clock::now();
     kerb::AppState state;
     state.install = kerb::Installation(fs::path(install));
     kerb::MemorySettingsStore store;
@@ -70,12 +72,17 @@ int RunWindow(const Clock::time_point start, int argc, char** argv, const std::s
     kerb::ui::frmMain window(state, store, prompter, [](const std::string&, const std::string&, QWidget*, const kerb::ui::BrowsePlaces&) {
         return std::string();
     });
+    const Clock::time_point windowMade = Clock::now();
     if (!window.Load()) {
         std::fprintf(stderr, "bench_window: the window's start-up ended\n");
         return 1;
     }
+    const Clock::time_point loaded = Clock::now();
     Settle();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    auto since = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
     // A start-up that asked or said anything did other work than the one measured.
     if (!prompter.prompts.empty() || state.colModels.Empty() || state.game.models.empty()) {
         std::fprintf(stderr, "bench_window: the start-up was not the plain one (%zu prompts, %zu models)\n",
@@ -83,26 +90,35 @@ int RunWindow(const Clock::time_point start, int argc, char** argv, const std::s
         for (const auto& p : prompter.prompts) std::fprintf(stderr, "  %s: %s\n", p.title.c_str(), p.text.c_str());
         return 1;
     }
-    std::printf("ms %.3f rss %ld size %d %d\n", ms, PeakResidentKiB(), window.width(), window.height());
+    std::printf("ms %.3f rss %ld size %d %d phases %.3f %.3f %.3f %.3f\n", ms, PeakResidentKiB(), window.width(),
+                window.height(), since(start, appMade), since(appMade, windowMade), since(windowMade, loaded),
+                ms - since(start, loaded));
     return 0;
 }
 
 int RunBare(const Clock::time_point start, int argc, char** argv, int width, int height) {
     QApplication app(argc, argv);
+    const Clock::time_point appMade = Clock::now();
     QMainWindow window;
     auto* pages = new QStackedWidget(&window);
     pages->addWidget(new QLabel("page", pages));
     window.setCentralWidget(pages);
     window.resize(width, height);
+    const Clock::time_point windowMade = Clock::now();
     window.show();
     Settle();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    std::printf("ms %.3f rss %ld size %d %d\n", ms, PeakResidentKiB(), window.width(), window.height());
+    auto since = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    std::printf("ms %.3f rss %ld size %d %d phases %.3f %.3f %.3f %.3f\n", ms, PeakResidentKiB(), window.width(),
+                window.height(), since(start, appMade), since(appMade, windowMade), 0.0, ms - since(start, windowMade));
     return 0;
 }
 
 struct Sample {
     double ms = 0, wallMs = 0;
+    double phases[4] = {};  // the application, the window built, its start-up sequence, the first paint
     long rssKiB = 0;
     int width = 0, height = 0;
 };
@@ -125,6 +141,7 @@ Sample RunChild(const QString& self, const QStringList& args) {
         if (word == "ms") out >> s.ms;
         if (word == "rss") out >> s.rssKiB;
         if (word == "size") out >> s.width >> s.height;
+        if (word == "phases") out >> s.phases[0] >> s.phases[1] >> s.phases[2] >> s.phases[3];
     }
     return s;
 }
@@ -144,12 +161,17 @@ int main(int argc, char** argv) {
     if (argc >= 5 && std::string(argv[1]) == "--child-bare")
         return RunBare(start, argc, argv, std::atoi(argv[2]), std::atoi(argv[3]));
 
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    // "--setup DIR": only the game and the installation, kept, for a profiler
+    // to run one child over (bench_window --child-window DIR/game/ DIR/install -).
+    const bool setupOnly = argc >= 3 && std::string(argv[1]) == "--setup";
+    const int rounds = argc > 1 && !setupOnly ? std::max(1, std::atoi(argv[1])) : 9;
     QCoreApplication app(argc, argv);
     const QString self = QCoreApplication::applicationFilePath();
 
     // A sample game and an installation whose first run is done.
-    const fs::path root = fs::temp_directory_path() / ("kerb-bench-window-" + std::to_string(std::random_device{}()));
+    const fs::path root = setupOnly ? fs::path(argv[2])
+                                    : fs::temp_directory_path() /
+                                          ("kerb-bench-window-" + std::to_string(std::random_device{}()));
     fs::create_directories(root);
     const fs::path game = root / "game", install = root / "install";
     kerb::sample::WriteSampleGame(game);
@@ -163,6 +185,7 @@ int main(int argc, char** argv) {
         }
         kerb::RunExtraction(kerb::Installation(install), *folder, [](const std::string&) {});
     }
+    if (setupOnly) return 0;
     const QStringList windowArgs = {"--child-window", QString::fromStdString(gameText),
                                     QString::fromStdString(kerb::PathText(install)), "-"};
     // The first window's start-up makes the text files' backups; it also gives the size.
@@ -201,12 +224,24 @@ int main(int argc, char** argv) {
         {"whole process (start to exit), ms", column(window, &Sample::wallMs), column(bare, &Sample::wallMs)},
         {"peak resident memory, MiB", column(window, &Sample::rssKiB), column(bare, &Sample::rssKiB)},
     };
-    for (Row row : rows) {
+    const char* phaseNames[] = {"  of which QApplication made, ms", "  of which the window built, ms",
+                                "  of which its start-up sequence, ms", "  of which show and first paint, ms"};
+    std::vector<Row> all(std::begin(rows), std::end(rows));
+    for (int k = 0; k < 4; ++k) {
+        Row r{phaseNames[k], {}, {}};
+        for (const Sample& x : window) r.w.push_back(x.phases[k]);
+        for (const Sample& x : bare) r.b.push_back(x.phases[k]);
+        all.insert(all.begin() + 1 + k, r);
+    }
+    for (Row row : all) {
         if (row.what[0] == 'p')
             for (auto* v : {&row.w, &row.b})
                 for (double& x : *v) x /= 1024;
-        std::printf("%-44s %10.2f %10.2f %10.2f %10.2f\n", row.what, Median(row.w), Median(row.b),
-                    Median(row.w) / Median(row.b), Min(row.w) / Min(row.b));
+        if (Median(row.b) > 0)
+            std::printf("%-44s %10.2f %10.2f %10.2f %10.2f\n", row.what, Median(row.w), Median(row.b),
+                        Median(row.w) / Median(row.b), Min(row.w) / Min(row.b));
+        else
+            std::printf("%-44s %10.2f %10.2f\n", row.what, Median(row.w), Median(row.b));
     }
     return 0;
 }
