@@ -815,7 +815,9 @@ TEST_F(CliTest, ACommandReadsOnlyWhatItWorksWith) {
             Result r = Run(run.args);
             EXPECT_EQ(r.rc, 0) << r.err;
             EXPECT_EQ(r.err.find(c.damage) != std::string::npos, run.warns) << r.err;
-            if (!run.warns) EXPECT_EQ(r.err.find("warning: "), std::string::npos) << r.err;
+            if (!run.warns) {
+                EXPECT_EQ(r.err.find("warning: "), std::string::npos) << r.err;
+            }
         }
     }
 }
