@@ -166,7 +166,8 @@ void PlainTextsFromMemory(benchmark::State& state, const std::string* base) {
     auto fill = [&] {
         texts.clear();
         texts.reserve(view.Count());
-        for (std::size_t i = 0; i < view.Count(); ++i) texts.emplace_back(std::to_string(i), std::string(view.NameAt(i)));
+        for (std::size_t i = 0; i < view.Count(); ++i)
+            texts.emplace_back(std::to_string(i), std::string(view.NameAt(i)));
     };
     fill();
     for (auto _ : state) {

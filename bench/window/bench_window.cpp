@@ -69,9 +69,11 @@ int RunWindow(const Clock::time_point start, int argc, char** argv, const std::s
     store.Write(kerb::kAppName, kerb::kSection, kerb::kKeyGTA3Path, game);
     kerb::RecordingPrompter prompter;
     prompter.defaultAnswer = false;
-    kerb::ui::frmMain window(state, store, prompter, [](const std::string&, const std::string&, QWidget*, const kerb::ui::BrowsePlaces&) {
+    // No file is ever chosen: a start-up that asks for one fails the check below.
+    const auto noFile = [](const std::string&, const std::string&, QWidget*, const kerb::ui::BrowsePlaces&) {
         return std::string();
-    });
+    };
+    kerb::ui::frmMain window(state, store, prompter, noFile);
     const Clock::time_point windowMade = Clock::now();
     if (!window.Load()) {
         std::fprintf(stderr, "bench_window: the window's start-up ended\n");

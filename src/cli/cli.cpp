@@ -17,9 +17,9 @@ namespace kerb::cli {
 namespace {
 
 // The installation and the game folder of this run, then the loaders of what
-// the command reads, as the window's start-up runs them. A folder given on the command line is used
-// for this run only, and the user's store is not consulted at all; the store
-// is never written.
+// the command reads, as the window's start-up runs them. A folder given on the
+// command line is used for this run only, and the user's store is not
+// consulted at all; the store is never written.
 // "--game auto" is the first usable copy found in the usual places (./auto
 // names a folder of that name).
 void Load(const Options& o, ISettingsStore& userStore, const Machine& machine, const Context& cx) {

@@ -27,7 +27,8 @@ void Report(Problems& problems, const fs::path& file, std::string what) {
 }
 
 // `rootText` is the catalogue folder for messages; `onDisk` the same found
-// on disk below the installation folder, or nothing.
+// on disk below the installation folder, or nothing. True, and reported, when
+// the folder is not there.
 bool ReportedMissing(const std::string& rootText, const std::optional<fs::path>& onDisk, const char* kind,
                      Problems& problems) {
     std::error_code ec;
