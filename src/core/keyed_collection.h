@@ -33,9 +33,10 @@ public:
         return items_.back().value;
     }
     // Adds every item in order, as Add would one after the other, but all of
-    // the index at once: the next items' places are fetched while one is put
-    // in, so a large batch does not wait on memory for each. A key already
-    // present or given twice refuses the whole batch (nothing is added).
+    // the index at once: the items are put into the table roughly in the
+    // order of their places in it, so that a large batch writes the table
+    // stretch by stretch instead of at random. A key already present or given
+    // twice refuses the whole batch (nothing is added).
     void AddAll(std::vector<Item> batch) {
         AddEach(batch.size(), [&batch](std::size_t i) { return std::move(batch[i]); });
     }
@@ -46,30 +47,36 @@ public:
         const std::size_t total = before + n;
         if (total * 2 > slots_.size()) Grow(total);
         items_.reserve(total);
+        std::vector<Slot> order(n), spare(slots_.size() > (std::size_t(1) << kStretchBits) ? n : 0);
         try {
             for (std::size_t i = 0; i < n; ++i) items_.push_back(make(i));
         } catch (...) {
             items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(before), items_.end());
             throw;
         }
-        constexpr std::size_t kAhead = 16;
-        std::uint32_t hashes[kAhead];
         const std::size_t mask = slots_.size() - 1;
-        auto fetch = [&](std::size_t i) {
-            hashes[i % kAhead] = HashOf(items_[i].key);
-            __builtin_prefetch(&slots_[hashes[i % kAhead] & mask]);
-        };
-        for (std::size_t i = before; i < std::min(total, before + kAhead); ++i) fetch(i);
-        for (std::size_t i = before; i < total; ++i) {
-            const std::uint32_t hash = hashes[i % kAhead];
-            if (i + kAhead < total) fetch(i + kAhead);
-            if (FindSlot(items_[i].key, hash) != kNone) {
-                std::string key = items_[i].key;
+        for (std::size_t i = 0; i < n; ++i) order[i] = Slot{HashOf(items_[before + i].key), std::uint32_t(before + i)};
+        // One pass by the top bits of the place: each of the 2048 stretches of
+        // the table is then written while it is in the cache. Items of one
+        // stretch keep their order.
+        unsigned bits = 0;
+        while ((std::size_t(1) << bits) < slots_.size()) ++bits;
+        if (bits > kStretchBits) {
+            const unsigned shift = bits - kStretchBits;
+            std::vector<std::size_t> count((std::size_t(1) << kStretchBits) + 1);
+            for (const Slot& s : order) ++count[((s.hash & mask) >> shift) + 1];
+            for (std::size_t b = 1; b < count.size(); ++b) count[b] += count[b - 1];
+            for (const Slot& s : order) spare[count[(s.hash & mask) >> shift]++] = s;
+            order.swap(spare);
+        }
+        for (const Slot& s : order) {
+            if (FindSlot(items_[s.item].key, s.hash) != kNone) {
+                std::string key = items_[s.item].key;
                 items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(before), items_.end());
                 PlaceAll();
                 throw Error("Duplicate key: " + key);
             }
-            Place(hash, static_cast<std::uint32_t>(i));
+            Place(s.hash, s.item);
         }
     }
     // False (and nothing added) when the key is already present.
@@ -123,6 +130,7 @@ private:
         std::uint32_t item = 0;
     };
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    static constexpr unsigned kStretchBits = 11;
 
     // FNV-1a over the folded bytes.
     static std::uint32_t HashOf(std::string_view key) {

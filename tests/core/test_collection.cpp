@@ -61,10 +61,17 @@ TEST(KeyedCollection, ABatchIsAddedWholeOrNotAtAll) {
         Items batch;
         bool refused;
     };
+    // Large enough for a table that the batch fills stretch by stretch.
+    Items many = {{"b", 2}, {"C", 3}};
+    for (int i = 0; i < 5000; ++i) many.push_back({"k" + std::to_string(i), i});
+    Items manyTwice = many;
+    manyTwice.push_back({"K4321", 0});
     const std::vector<Case> cases = {
         {"new keys", {{"b", 2}, {"C", 3}}, false},
         {"a key already held", {{"x", 9}, {"A", 9}}, true},
         {"a key given twice", {{"x", 9}, {"y", 9}, {"X", 9}}, true},
+        {"many new keys", many, false},
+        {"many keys, one given twice", manyTwice, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -74,10 +81,13 @@ TEST(KeyedCollection, ABatchIsAddedWholeOrNotAtAll) {
             EXPECT_THROW(col.AddAll(c.batch), Error);
             EXPECT_EQ(col.Count(), 1u);
             EXPECT_FALSE(col.Has("x"));
+            EXPECT_FALSE(col.Has("k0"));
         } else {
             col.AddAll(c.batch);
+            EXPECT_EQ(col.Count(), c.batch.size() + 1);
             EXPECT_EQ(col.KeyAt(2), "C");
             EXPECT_EQ(col.Get("c"), 3);
+            for (std::size_t i = 3; i < c.batch.size(); i += 97) EXPECT_EQ(col.Get(c.batch[i].key), c.batch[i].value);
         }
         EXPECT_EQ(col.Get("A"), 1);
         col.Add("z", 26);  // still usable after either outcome
