@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "archive/archive.h"
+#include "archive/dirrecord.h"
 #include "models/catalogue.h"
 #include "core/settings.h"
 #include "core/textfile.h"
@@ -141,14 +142,56 @@ void PlainReadOfCatalogue(benchmark::State& state, const fs::path* install) {
 
 // The directory and its collection built from bytes in memory: how the
 // collection grows beyond what a .dir the game can read may hold (33.5 MB).
+// One object loaded again and again, once before the timing: its memory is
+// already touched, at every size alike.
 void CollectionFromMemory(benchmark::State& state, const std::string* base) {
     const std::string bytes = kerb::ReadFileBytes(*base + ".dir");
     kerb::modArchive archive;
+    archive.LoadDirectory(bytes);
+    benchmark::DoNotOptimize(archive.colDirEntries().Count());
     for (auto _ : state) {
         archive.LoadDirectory(bytes);
         benchmark::DoNotOptimize(archive.colDirEntries().Count());
     }
     state.counters["records"] = static_cast<double>(archive.RecordCount());
+}
+
+// A floor for the two above: the records' numbers and padded names as plain
+// texts in one reserved vector, no index, no entry objects. What it costs
+// per record shows what memory alone adds as the sizes grow.
+void PlainTextsFromMemory(benchmark::State& state, const std::string* base) {
+    const std::string bytes = kerb::ReadFileBytes(*base + ".dir");
+    const kerb::dir::View view(bytes);
+    std::vector<std::pair<std::string, std::string>> texts;
+    auto fill = [&] {
+        texts.clear();
+        texts.reserve(view.Count());
+        for (std::size_t i = 0; i < view.Count(); ++i)
+            texts.emplace_back(std::to_string(i), std::string(view.NameAt(i)));
+    };
+    fill();
+    for (auto _ : state) {
+        fill();
+        benchmark::DoNotOptimize(texts.data());
+    }
+    state.counters["records"] = static_cast<double>(texts.size());
+}
+
+// The same as a start-up meets it: a new archive each time, so an iteration
+// pays for the first touch of the memory the allocator takes from the system.
+// The C library keeps blocks below a threshold it raises as it goes (up to 32
+// MiB) for reuse, so the smaller sizes may find memory already touched.
+void FreshCollectionFromMemory(benchmark::State& state, const std::string* base) {
+    const std::string bytes = kerb::ReadFileBytes(*base + ".dir");
+    std::size_t records = 0;
+    for (auto _ : state) {
+        kerb::modArchive archive;
+        archive.LoadDirectory(bytes);
+        records = archive.colDirEntries().Count();
+        // One lookup, so that the collection's index is part of the cost.
+        benchmark::DoNotOptimize(archive.colDirEntries().Find(std::to_string(records / 2)));
+    }
+    state.counters["records"] = static_cast<double>(records);
 }
 
 // The floor: list the catalogue folders and read every input file once.
@@ -184,6 +227,11 @@ int main(int argc, char** argv) {
         }
         WithMinimum(benchmark::RegisterBenchmark(("CollectionFromMemory/" + l).c_str(), CollectionFromMemory, base))
             ->Unit(benchmark::kMillisecond);
+        WithMinimum(benchmark::RegisterBenchmark(("PlainTextsFromMemory/" + l).c_str(), PlainTextsFromMemory, base))
+            ->Unit(benchmark::kMillisecond);
+        WithMinimum(benchmark::RegisterBenchmark(("FreshCollectionFromMemory/" + l).c_str(), FreshCollectionFromMemory,
+                                                 base))
+            ->Unit(benchmark::kMillisecond);
     }
     WithMinimum(benchmark::RegisterBenchmark("Catalogue/Load/depth8", LoadCatalogue, &work.shallowInstall))
         ->Unit(benchmark::kMicrosecond);
@@ -204,6 +252,20 @@ int main(int argc, char** argv) {
           "CollectionFromMemory/10x"},
          {"directory with its collection from memory, 1000x vs 100x (ideal 10)", "CollectionFromMemory/1000x",
           "CollectionFromMemory/100x"},
+         {"plain texts of the records from memory, 100x vs 10x (ideal 10)", "PlainTextsFromMemory/100x",
+          "PlainTextsFromMemory/10x"},
+         {"plain texts of the records from memory, 1000x vs 100x (ideal 10)", "PlainTextsFromMemory/1000x",
+          "PlainTextsFromMemory/100x"},
+         {"directory with its collection vs plain texts, from memory, 100x", "CollectionFromMemory/100x",
+          "PlainTextsFromMemory/100x"},
+         {"directory with its collection vs plain texts, from memory, 1000x", "CollectionFromMemory/1000x",
+          "PlainTextsFromMemory/1000x"},
+         {"a new directory with its collection from memory, 10x vs stock (ideal 10)", "FreshCollectionFromMemory/10x",
+          "FreshCollectionFromMemory/stock"},
+         {"a new directory with its collection from memory, 100x vs 10x (ideal 10)", "FreshCollectionFromMemory/100x",
+          "FreshCollectionFromMemory/10x"},
+         {"a new directory with its collection from memory, 1000x vs 100x (ideal 10)", "FreshCollectionFromMemory/1000x",
+          "FreshCollectionFromMemory/100x"},
          {"directory records only (no collection), 10x vs stock (ideal 10)", "ReadDirectoryRecordsOnly/10x",
           "ReadDirectoryRecordsOnly/stock"},
          {"catalogue load vs plain read of its files, 8 components deep", "Catalogue/Load/depth8",

@@ -124,29 +124,23 @@ void modArchive::LoadDirectory(std::string_view dirBytes, const fs::path& dirFil
 clsImgFile modArchive::RecordAt(std::size_t i) const {
     if (i >= RecordCount()) throw Error("No record " + std::to_string(i) + " in " + PathText(dirFile_) + ".");
     const dir::View records = Records();
-    clsImgFile e;
-    e.lOffset = records.OffsetAt(i);
-    e.lSize = records.SizeAt(i);
     // The name without its NULs (and code 16), padded with spaces: built in one go.
     std::string name;
     name.reserve(kNameSize);
     for (char c : records.NameAt(i))
         if (c != '\0' && c != '\x10') name.push_back(c);
     name.resize(kNameSize, ' ');
-    e.SetName(std::move(name));
-    e.sId = std::to_string(i);
-    return e;
+    return clsImgFile(records.SizeAt(i), records.OffsetAt(i), std::to_string(i), std::move(name));
 }
 
 void modArchive::BuildEntries() const {
     if (entriesBuilt_) return;
-    const std::size_t n = RecordCount();
-    colDirEntries_.Reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
+    // Each key is the record's own position, so no two are alike.
+    colDirEntries_.AddEach(RecordCount(), [this](std::size_t i) {
         clsImgFile e = RecordAt(i);
         std::string key = e.sId;
-        colDirEntries_.Add(key, std::move(e));
-    }
+        return KeyedCollection<clsImgFile>::Item{std::move(key), std::move(e)};
+    });
     entriesBuilt_ = true;
 }
 

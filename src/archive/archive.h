@@ -30,6 +30,7 @@ inline constexpr std::uint64_t kMaxDirectoryBytes = std::uint64_t(kMaxSectors) *
 // One directory record in memory.
 class clsImgFile {
 public:
+    clsImgFile() = default;
     const std::string& sName() const { return sName_; }
     // Pads with spaces to 24 characters or cuts after 24.
     void SetName(const std::string& name);
@@ -39,6 +40,11 @@ public:
     std::string sId;  // index in the directory as decimal digits; key in colDirEntries
 
 private:
+    friend class modArchive;
+    // A record read from the directory: its name already padded to 24.
+    clsImgFile(std::int32_t size, std::int32_t offset, std::string id, std::string paddedName)
+        : lSize(size), lOffset(offset), sId(std::move(id)), sName_(std::move(paddedName)) {}
+
     std::string sName_ = std::string(kNameSize, ' ');
 };
 

@@ -16,10 +16,10 @@ namespace kerb::cli {
 
 namespace {
 
-// The installation and the game folder of this run, then every loader, as
-// the window's start-up loads them. A folder given on the command line is used
-// for this run only, and the user's store is not consulted at all; the store
-// is never written.
+// The installation and the game folder of this run, then the loaders of what
+// the command reads, as the window's start-up runs them. A folder given on the
+// command line is used for this run only, and the user's store is not
+// consulted at all; the store is never written.
 // "--game auto" is the first usable copy found in the usual places (./auto
 // names a folder of that name).
 void Load(const Options& o, ISettingsStore& userStore, const Machine& machine, const Context& cx) {
@@ -44,7 +44,7 @@ void Load(const Options& o, ISettingsStore& userStore, const Machine& machine, c
         state.gameFolder = GameFolder::Open(candidate);
         if (!state.gameFolder) cx.Warn("no gta3.exe in " + candidate + "; the game folder is taken as not set.");
     }
-    LoadCollections(state);
+    LoadCollections(state, cx.command.reads);
     for (const Problem& p : state.problems) cx.Warn(FormatProblem(p));
 }
 

@@ -89,6 +89,9 @@ struct Command {
     std::vector<std::string> fixedFields = {};
     // False for a command that looks at the machine only: nothing is loaded.
     bool loads = true;
+    // What it reads of the installation and the game (DataPart bits): a
+    // command reads its own data only, so a fault elsewhere cannot stop it.
+    unsigned reads = kAllData;
 };
 
 // Every command, in the order of the usage text.

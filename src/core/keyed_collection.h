@@ -1,10 +1,11 @@
 #pragma once
 // Insertion-ordered collection whose elements are stored under unique text keys.
 // Keys compare without regard to (8-bit ASCII) letter case.
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -23,16 +24,60 @@ public:
 
     // Refuses a second element under an existing key.
     T& Add(std::string key, T value) {
-        // One lookup: the index takes the key only when it is new.
-        auto [it, isNew] = index_.try_emplace(FoldCase(key), items_.size());
-        if (!isNew) throw Error("Duplicate key: " + key);
+        const std::uint32_t hash = HashOf(key);
+        if (FindSlot(key, hash) != kNone) throw Error("Duplicate key: " + key);
+        // Room first: a failure below leaves the collection as it was.
+        if ((items_.size() + 1) * 2 > slots_.size()) Grow(items_.size() + 1);
+        items_.push_back(Item{std::move(key), std::move(value)});
+        Place(hash, static_cast<std::uint32_t>(items_.size() - 1));
+        return items_.back().value;
+    }
+    // Adds every item in order, as Add would one after the other, but all of
+    // the index at once: the items are put into the table roughly in the
+    // order of their places in it, so that a large batch writes the table
+    // stretch by stretch instead of at random. A key already present or given
+    // twice refuses the whole batch (nothing is added).
+    void AddAll(std::vector<Item> batch) {
+        AddEach(batch.size(), [&batch](std::size_t i) { return std::move(batch[i]); });
+    }
+    // The same for `n` items made by `make(i)` in place (no batch is held apart).
+    template <class Make>
+    void AddEach(std::size_t n, Make make) {
+        const std::size_t before = items_.size();
+        const std::size_t total = before + n;
+        if (total * 2 > slots_.size()) Grow(total);
+        items_.reserve(total);
+        std::vector<Slot> order(n), spare(slots_.size() > (std::size_t(1) << kStretchBits) ? n : 0);
         try {
-            items_.push_back(Item{std::move(key), std::move(value)});
+            for (std::size_t i = 0; i < n; ++i) items_.push_back(make(i));
         } catch (...) {
-            index_.erase(it);
+            items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(before), items_.end());
             throw;
         }
-        return items_.back().value;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = 0; i < n; ++i) order[i] = Slot{HashOf(items_[before + i].key), std::uint32_t(before + i)};
+        // One pass by the top bits of the place: each of the 2048 stretches of
+        // the table is then written while it is in the cache. Items of one
+        // stretch keep their order.
+        unsigned bits = 0;
+        while ((std::size_t(1) << bits) < slots_.size()) ++bits;
+        if (bits > kStretchBits) {
+            const unsigned shift = bits - kStretchBits;
+            std::vector<std::size_t> count((std::size_t(1) << kStretchBits) + 1);
+            for (const Slot& s : order) ++count[((s.hash & mask) >> shift) + 1];
+            for (std::size_t b = 1; b < count.size(); ++b) count[b] += count[b - 1];
+            for (const Slot& s : order) spare[count[(s.hash & mask) >> shift]++] = s;
+            order.swap(spare);
+        }
+        for (const Slot& s : order) {
+            if (FindSlot(items_[s.item].key, s.hash) != kNone) {
+                std::string key = items_[s.item].key;
+                items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(before), items_.end());
+                PlaceAll();
+                throw Error("Duplicate key: " + key);
+            }
+            Place(s.hash, s.item);
+        }
     }
     // False (and nothing added) when the key is already present.
     bool TryAdd(const std::string& key, T value) {
@@ -40,26 +85,29 @@ public:
         Add(key, std::move(value));
         return true;
     }
-    bool Has(std::string_view key) const { return index_.count(FoldCase(key)) != 0; }
+    bool Has(std::string_view key) const { return FindSlot(key, HashOf(key)) != kNone; }
     T& Get(std::string_view key) {
-        auto it = index_.find(FoldCase(key));
-        if (it == index_.end()) throw Error("No element under the key: " + std::string(key));
-        return items_[it->second].value;
+        T* found = Find(key);
+        if (!found) throw Error("No element under the key: " + std::string(key));
+        return *found;
     }
     const T& Get(std::string_view key) const { return const_cast<KeyedCollection*>(this)->Get(key); }
     T* Find(std::string_view key) {
-        auto it = index_.find(FoldCase(key));
-        return it == index_.end() ? nullptr : &items_[it->second].value;
+        const std::size_t at = FindSlot(key, HashOf(key));
+        return at == kNone ? nullptr : &items_[slots_[at].item - 1].value;
     }
     const T* Find(std::string_view key) const { return const_cast<KeyedCollection*>(this)->Find(key); }
 
     std::size_t Count() const { return items_.size(); }
     bool Empty() const { return items_.empty(); }
-    void Clear() { items_.clear(); index_.clear(); }
+    void Clear() {
+        items_.clear();
+        std::fill(slots_.begin(), slots_.end(), Slot{});
+    }
     // Room for `n` elements, so filling a large collection moves nothing.
     void Reserve(std::size_t n) {
         items_.reserve(n);
-        index_.reserve(n);
+        if (n * 2 > slots_.size()) Grow(n);
     }
 
     // Position-based access, in insertion order.
@@ -73,8 +121,56 @@ public:
     auto end() const { return items_.end(); }
 
 private:
+    // The index: open addressing over the items' own keys, so an element
+    // costs one slot of two numbers and no allocation or folded copy of its
+    // key. A slot holds the key's hash and the item's position plus one
+    // (zero: empty); the table is at most half full.
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t item = 0;
+    };
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    static constexpr unsigned kStretchBits = 11;
+
+    // FNV-1a over the folded bytes.
+    static std::uint32_t HashOf(std::string_view key) {
+        std::uint32_t h = 2166136261u;
+        for (char c : key) h = (h ^ static_cast<unsigned char>(AsciiLower(c))) * 16777619u;
+        return h;
+    }
+    std::size_t FindSlot(std::string_view key, std::uint32_t hash) const {
+        if (slots_.empty()) return kNone;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            const Slot& s = slots_[at];
+            if (s.item == 0) return kNone;
+            if (s.hash == hash && EqualsNoCase(items_[s.item - 1].key, key)) return at;
+        }
+    }
+    // `item` is a position in items_.
+    void Place(std::uint32_t hash, std::uint32_t item) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = hash & mask;
+        while (slots_[at].item != 0) at = (at + 1) & mask;
+        slots_[at] = Slot{hash, item + 1};
+    }
+    // A table for `n` elements at most half full; the items are placed again.
+    void Grow(std::size_t n) {
+        if (n > 0x7fffffffu) throw Error("Too many elements for one collection.");
+        std::size_t size = 16;
+        while (size < n * 2) size *= 2;
+        std::vector<Slot> fresh(size);
+        slots_.swap(fresh);
+        PlaceAll();
+    }
+    // The index made again over the table as it is (allocates nothing).
+    void PlaceAll() {
+        std::fill(slots_.begin(), slots_.end(), Slot{});
+        for (std::size_t i = 0; i < items_.size(); ++i) Place(HashOf(items_[i].key), static_cast<std::uint32_t>(i));
+    }
+
     std::vector<Item> items_;
-    std::unordered_map<std::string, std::size_t> index_;
+    std::vector<Slot> slots_;
 };
 
 // A collection of texts, each stored under itself.

@@ -24,15 +24,19 @@ void Report(Problems& problems, const fs::path& file, std::string what) {
 }
 
 // `rootText` is the catalogue folder for messages; `onDisk` the same as the
-// installation found it.
+// installation found it. True, and reported, when the folder is not there.
+bool ReportedMissing(const Installation& install, const std::string& rootText, const fs::path& onDisk,
+                     const char* kind, Problems& problems) {
+    std::error_code ec;
+    if (!install.Folder().empty() && fs::is_directory(onDisk, ec)) return false;
+    Report(problems, fs::path(rootText), std::string("The ") + kind + " catalogue folder is missing. " + kReinstall);
+    return true;
+}
+
 void LoadCatalogue(const Installation& install, const std::string& rootText, const fs::path& onDisk,
                    const char* kind, ModelCollection& collection, Problems& problems) {
     const fs::path root(rootText);
-    std::error_code ec;
-    if (install.Folder().empty() || !fs::is_directory(onDisk, ec)) {
-        Report(problems, root, std::string("The ") + kind + " catalogue folder is missing. " + kReinstall);
-        return;
-    }
+    if (ReportedMissing(install, rootText, onDisk, kind, problems)) return;
     std::vector<fs::path> subfolders;
     try {
         subfolders = ListSubfolders(onDisk, Spelling::AsOnDisk);
@@ -108,6 +112,11 @@ void LoadModels(const Installation& install, ModelCollection& colModels, Problem
 
 void LoadHeads(const Installation& install, ModelCollection& colHeads, Problems& problems) {
     LoadCatalogue(install, install.HeadsText(), install.HeadsFolder(), "head", colHeads, problems);
+}
+
+void ReportMissingCatalogueFolders(const Installation& install, Problems& problems) {
+    ReportedMissing(install, install.ModelsText(), install.ModelsFolder(), "model", problems);
+    ReportedMissing(install, install.HeadsText(), install.HeadsFolder(), "head", problems);
 }
 
 }  // namespace kerb

@@ -25,5 +25,8 @@ std::string ReadDescriptionName(const std::string& content);
 // and the entries that loaded are kept.
 void LoadModels(const Installation& install, ModelCollection& colModels, Problems& problems);
 void LoadHeads(const Installation& install, ModelCollection& colHeads, Problems& problems);
+// For a catalogue that is not loaded: each of its two folders that is not
+// there, reported as the load reports it; nothing in them is read.
+void ReportMissingCatalogueFolders(const Installation& install, Problems& problems);
 
 }  // namespace kerb

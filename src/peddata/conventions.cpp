@@ -12,10 +12,12 @@ namespace kerb {
 
 fs::path DataFile(const GameFolder& game, GameFile file) { return game.Path(file); }
 
+std::string DataFileNotFound(const fs::path& file) { return "The game file " + PathText(file) + " was not found."; }
+
 namespace {
 fs::path ExistingDataFile(const GameFolder& game, GameFile name) {
     fs::path file = DataFile(game, name);
-    if (!FileExists(file)) throw Error("The game file " + PathText(file) + " was not found.");
+    if (!FileExists(file)) throw Error(DataFileNotFound(file));
     return file;
 }
 }  // namespace

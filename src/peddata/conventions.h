@@ -18,6 +18,9 @@ namespace kerb {
 // A data file of the game, resolved without regard to case.
 std::filesystem::path DataFile(const GameFolder& game, GameFile file);
 
+// "The game file FILE was not found."
+std::string DataFileNotFound(const std::filesystem::path& file);
+
 // First-run backup (name + ".old"), then the file's bytes. Throws kerb::Error
 // when the file cannot be read; a failed backup is added to `problems`.
 std::string LoadDataFileBytes(const GameFolder& game, GameFile file, Problems& problems);

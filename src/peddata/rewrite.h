@@ -69,6 +69,9 @@ void ReplaceDataFile(const std::filesystem::path& file, std::string_view bytes);
 std::optional<std::string> ReadDataFileForLoad(const std::optional<GameFolder>& game, DataFileId file,
                                                Problems& problems);
 std::filesystem::path DataFilePath(const GameFolder& game, DataFileId file);
+// For a file that is not loaded: reports it as the load would when it is not
+// there at all; nothing is read.
+void ReportIfMissing(const std::optional<GameFolder>& game, DataFileId file, Problems& problems);
 
 // Loads the records of the file into `into` (which keeps any it holds) and
 // reports what the reader found wrong, each problem once.

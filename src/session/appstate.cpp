@@ -4,6 +4,7 @@
 
 #include "models/ownmodel.h"
 #include "peddata/check.h"
+#include "peddata/rewrite.h"
 
 namespace kerb {
 
@@ -13,7 +14,7 @@ void LoadAllData(AppState& state, ISettingsStore& store) {
     LoadCollections(state);
 }
 
-void LoadCollections(AppState& state) {
+void LoadCollections(AppState& state, unsigned parts) {
     // A second run discards everything the first one loaded.
     state.colModels = {};
     state.colHeads = {};
@@ -30,13 +31,33 @@ void LoadCollections(AppState& state) {
     state.dataGameFolder = state.gameFolder;
     const std::optional<GameFolder>& game = state.dataGameFolder;
 
-    LoadModels(state.install, state.colModels, state.problems);
-    LoadHeads(state.install, state.colHeads, state.problems);
-    LoadOwnModels(state.ownLibrary, state.colOwnModels, state.problems);
-    LoadPedStats(game, state.colPedStats, state.problems);
-    LoadPedBehaviors(state.install, game, state.colThreatAvoidNames, state.colPedBehaviors, state.problems);
-    LoadPedGroups(state.install, game, state.colGroupPedNames, state.colPedGroups, state.problems);
-    LoadPedDefaults(state.install, game, state.colWalkStyles, state.colPedDefaults, state.problems);
+    // A game without one of its text files does not start, and an
+    // installation without a catalogue folder is broken: worth telling
+    // whatever is loaded, and one look each.
+    Problems& p = state.problems;
+    if (parts & kCatalogueData) {
+        LoadModels(state.install, state.colModels, p);
+        LoadHeads(state.install, state.colHeads, p);
+        LoadOwnModels(state.ownLibrary, state.colOwnModels, p);
+    } else {
+        ReportMissingCatalogueFolders(state.install, p);
+    }
+    if (parts & kPedStatsData)
+        LoadPedStats(game, state.colPedStats, p);
+    else
+        ReportIfMissing(game, DataFileId::PedStats, p);
+    if (parts & kPedBehaviorsData)
+        LoadPedBehaviors(state.install, game, state.colThreatAvoidNames, state.colPedBehaviors, p);
+    else
+        ReportIfMissing(game, DataFileId::PedBehaviors, p);
+    if (parts & kPedGroupsData)
+        LoadPedGroups(state.install, game, state.colGroupPedNames, state.colPedGroups, p);
+    else
+        ReportIfMissing(game, DataFileId::PedGroups, p);
+    if (parts & kPedDefaultsData)
+        LoadPedDefaults(state.install, game, state.colWalkStyles, state.colPedDefaults, p);
+    else
+        ReportIfMissing(game, DataFileId::PedDefaults, p);
 }
 
 Problems CheckGame(const AppState& state) {

@@ -58,11 +58,26 @@ struct AppState {
 // Reads state.game afresh (never throws).
 void ReadState(AppState& state);
 
+// What a load reads, as a set of these. Each text file comes with the list
+// of the tool's that its tab offers (ped.dat: threatavoid; pedgrp.dat: the
+// model folders' names; default.ide: the walk styles); the catalogue is the
+// models, the heads and the own models.
+enum DataPart : unsigned {
+    kCatalogueData = 1u << 0,
+    kPedStatsData = 1u << 1,
+    kPedBehaviorsData = 1u << 2,
+    kPedGroupsData = 1u << 3,
+    kPedDefaultsData = 1u << 4,
+    kAllData = (1u << 5) - 1,
+};
+
 // New collections, the two settings from the store, then every loader in order.
 void LoadAllData(AppState& state, ISettingsStore& store);
-// New collections, then every loader in order over state.install and
-// state.gameFolder (as the caller set them); the data tabs' folder becomes state.gameFolder.
-void LoadCollections(AppState& state);
+// New collections, then the loaders of `parts` in order over state.install and
+// state.gameFolder (as the caller set them); the data tabs' folder becomes
+// state.gameFolder. Of what is not loaded, a game text file or a catalogue
+// folder that is not there at all is reported as its load would report it.
+void LoadCollections(AppState& state, unsigned parts = kAllData);
 
 // The game's rules for its text files and the catalogue, checked against the
 // files on disk and the catalogue as loaded (warnings only).

@@ -1,6 +1,8 @@
 #include "ui/sortedlist.h"
 
 #include <QSignalBlocker>
+#include <QStringList>
+#include <algorithm>
 
 #include "core/text.h"
 
@@ -48,14 +50,37 @@ int IndexOfExact(const QComboBox* box, const QString& text) {
     return -1;
 }
 
+void AddSorted(QComboBox* box, std::vector<const std::string*> texts) {
+    if (box->count() > 0) {
+        for (const std::string* t : texts) InsertSorted(box, Q(*t));
+        return;
+    }
+    // The core's rule on the bytes themselves, as SortsBefore compares them.
+    std::stable_sort(texts.begin(), texts.end(),
+                     [](const std::string* a, const std::string* b) { return ListOrderLess(*a, *b); });
+    QStringList items;
+    items.reserve(static_cast<qsizetype>(texts.size()));
+    for (const std::string* t : texts) items.push_back(Q(*t));
+    // As one insert after another: nothing selected, no handler run.
+    QSignalBlocker block(box);
+    box->addItems(items);
+    box->setCurrentIndex(-1);
+}
+
 void AddTexts(QComboBox* box, const TextCollection& col) {
     if (!box) return;
-    for (const auto& item : col) InsertSorted(box, Q(item.value));
+    std::vector<const std::string*> texts;
+    texts.reserve(col.Count());
+    for (const auto& item : col) texts.push_back(&item.value);
+    AddSorted(box, std::move(texts));
 }
 
 void AddFullNames(QComboBox* box, const ModelCollection& col) {
     if (!box) return;
-    for (const auto& item : col) InsertSorted(box, Q(item.value.sFullName));
+    std::vector<const std::string*> texts;
+    texts.reserve(col.Count());
+    for (const auto& item : col) texts.push_back(&item.value.sFullName);
+    AddSorted(box, std::move(texts));
 }
 
 void SelectFirstIfMoreThan(QComboBox* box, int threshold) {

@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QString>
+#include <string>
+#include <vector>
 
 #include "core/keyed_collection.h"
 #include "models/catalogue.h"
@@ -18,11 +20,18 @@ int InsertSorted(QListWidget* list, const QString& text);
 // First entry equal to `text` exactly (case counts); -1 when none.
 int IndexOfExact(const QComboBox* box, const QString& text);
 
+// Texts into a list as InsertSorted would put them one after the other, in
+// one insert when the list is empty (equal texts keep their order).
+void AddSorted(QComboBox* box, std::vector<const std::string*> texts);
+
 // A collection into a list: the records' ids, the texts, the catalogue's list texts.
 template <class T>
 void AddIds(QComboBox* box, const KeyedCollection<T>& col) {
     if (!box) return;
-    for (const auto& item : col) InsertSorted(box, Q(item.value.sId));
+    std::vector<const std::string*> texts;
+    texts.reserve(col.Count());
+    for (const auto& item : col) texts.push_back(&item.value.sId);
+    AddSorted(box, std::move(texts));
 }
 void AddTexts(QComboBox* box, const TextCollection& col);
 void AddFullNames(QComboBox* box, const ModelCollection& col);

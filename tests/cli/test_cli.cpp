@@ -777,6 +777,55 @@ TEST_F(CliTest, LoaderProblemsAreWarningsUnlessTheCommandNeedsThatData) {
     EXPECT_NE(ide.find("8, taxi_d, taxi_d, CIVMALE, STAT_COP, man, 40\r\n"), std::string::npos);
 }
 
+// A command reads only what it works with: a fault of the catalogue does not
+// reach the text-file commands, nor a fault of a text file the catalogue's;
+// the command that reads the damaged data still warns of it.
+TEST_F(CliTest, ACommandReadsOnlyWhatItWorksWith) {
+    struct Run_ {
+        std::vector<std::string> args;
+        bool warns;  // of the damage
+    };
+    struct Case {
+        const char* damage;  // named in the warning
+        std::function<void(CliTest&)> prepare;
+        std::vector<Run_> runs;
+    };
+    const std::vector<Case> cases = {
+        {"b_man1", [](CliTest& t) { fs::remove(t.install_ / "data" / "models" / "b_man1" / "model.des"); },
+         {{{"stats"}, false},
+          {{"stats", "STAT_COP", "nFear=7"}, false},
+          {{"behaviors", "COP"}, false},
+          {{"groups"}, false},
+          {{"peds", "taxi_d", "sStat=STAT_COP"}, false},
+          {{"models"}, true}}},
+        {"\"zz\"",
+         [](CliTest& t) {
+             std::ofstream(t.DataFile(t.game_, "default.ide"), std::ios::binary | std::ios::app)
+                 << "88, lost, lost, CIVMALE, STAT_COP, man, zz\r\n";
+             std::ofstream(t.DataFile(t.game_, "pedstats.dat"), std::ios::binary | std::ios::app) << "STAT_BROKEN 1\r\n";
+         },
+         {{{"switch", "cop", "army"}, false},
+          {{"status"}, false},
+          {{"restore", "cop"}, false},
+          {{"models"}, false},
+          {{"peds"}, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
+        SetUp();
+        c.prepare(*this);
+        for (const Run_& run : c.runs) {
+            SCOPED_TRACE(run.args[0] + (run.args.size() > 1 ? " " + run.args[1] : ""));
+            Result r = Run(run.args);
+            EXPECT_EQ(r.rc, 0) << r.err;
+            EXPECT_EQ(r.err.find(c.damage) != std::string::npos, run.warns) << r.err;
+            if (!run.warns) {
+                EXPECT_EQ(r.err.find("warning: "), std::string::npos) << r.err;
+            }
+        }
+    }
+}
+
 // A save that cannot create its work file fails, names the file and leaves it as it was.
 #ifdef KERB_TEST_PROGRAMS
 TEST_F(CliTest, FailedSaveExitsWithOneAndKeepsTheFile) {

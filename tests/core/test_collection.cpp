@@ -35,3 +35,62 @@ TEST(KeyedCollection, MissingKeyIsAnErrorButHasKeyNeverFails) {
     EXPECT_FALSE(CollectionHasKey("gang2", names));
     EXPECT_FALSE(CollectionHasKey("", names));
 }
+
+// Enough keys to make the index grow several times, found in any case; bytes
+// above 127 are not letters to the collection.
+TEST(KeyedCollection, FindsEveryKeyAfterGrowingAndAfterClear) {
+    KeyedCollection<int> c;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 5000; ++i) c.Add("Key" + std::to_string(i), i);
+        c.Add("\xC4rger", -1);
+        EXPECT_TRUE(c.TryAdd("\xE4rger", -2));
+        ASSERT_EQ(c.Count(), 5002u);
+        for (int i = 0; i < 5000; i += 7) EXPECT_EQ(c.Get("kEY" + std::to_string(i)), i);
+        EXPECT_EQ(c.Get("\xC4RGER"), -1);
+        EXPECT_EQ(c.Find("Key5000"), nullptr);
+        EXPECT_EQ(c.KeyAt(4999), "Key4999");
+        c.Clear();
+        EXPECT_FALSE(c.Has("Key0"));
+    }
+}
+
+TEST(KeyedCollection, ABatchIsAddedWholeOrNotAtAll) {
+    using Items = std::vector<KeyedCollection<int>::Item>;
+    struct Case {
+        const char* what;
+        Items batch;
+        bool refused;
+    };
+    // Large enough for a table that the batch fills stretch by stretch.
+    Items many = {{"b", 2}, {"C", 3}};
+    for (int i = 0; i < 5000; ++i) many.push_back({"k" + std::to_string(i), i});
+    Items manyTwice = many;
+    manyTwice.push_back({"K4321", 0});
+    const std::vector<Case> cases = {
+        {"new keys", {{"b", 2}, {"C", 3}}, false},
+        {"a key already held", {{"x", 9}, {"A", 9}}, true},
+        {"a key given twice", {{"x", 9}, {"y", 9}, {"X", 9}}, true},
+        {"many new keys", many, false},
+        {"many keys, one given twice", manyTwice, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyedCollection<int> col;
+        col.Add("a", 1);
+        if (c.refused) {
+            EXPECT_THROW(col.AddAll(c.batch), Error);
+            EXPECT_EQ(col.Count(), 1u);
+            EXPECT_FALSE(col.Has("x"));
+            EXPECT_FALSE(col.Has("k0"));
+        } else {
+            col.AddAll(c.batch);
+            EXPECT_EQ(col.Count(), c.batch.size() + 1);
+            EXPECT_EQ(col.KeyAt(2), "C");
+            EXPECT_EQ(col.Get("c"), 3);
+            for (std::size_t i = 3; i < c.batch.size(); i += 97) EXPECT_EQ(col.Get(c.batch[i].key), c.batch[i].value);
+        }
+        EXPECT_EQ(col.Get("A"), 1);
+        col.Add("z", 26);  // still usable after either outcome
+        EXPECT_EQ(col.Get("Z"), 26);
+    }
+}

@@ -104,5 +104,40 @@ TEST_P(FillLists, FillsSortedAndSelectsAboveEachThreshold) {
 INSTANTIATE_TEST_SUITE_P(Entries, FillLists, ::testing::Values(0u, 1u, 3u),
                          [](const auto& info) { return std::to_string(info.param) + "_entries"; });
 
+// A list filled in one go holds what one insert after another gives, ties
+// of letter case and equal texts included, and selects nothing on the way.
+TEST(SortedFill, AtOnceAsOneInsertAfterAnother) {
+    App();
+    struct Case {
+        const char* what;
+        std::vector<std::string> before;  // already in the list; the first selected
+        std::vector<std::string> texts;
+    };
+    const std::vector<Case> cases = {
+        {"an empty list", {}, {"b", "B", "a", "\xE4", "A", "b", "_x", "10", "9", ""}},
+        {"a list holding entries", {"m", "B"}, {"b", "M", "a", "m"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QComboBox atOnce, oneByOne;
+        for (QComboBox* box : {&atOnce, &oneByOne}) {
+            for (const std::string& t : c.before) ui::InsertSorted(box, ui::Q(t));
+            if (!c.before.empty()) box->setCurrentIndex(ui::IndexOfExact(box, ui::Q(c.before.front())));
+        }
+        int changes = 0;
+        QObject::connect(&atOnce, &QComboBox::currentIndexChanged, [&changes] { ++changes; });
+        std::vector<const std::string*> texts;
+        for (const std::string& t : c.texts) texts.push_back(&t);
+        ui::AddSorted(&atOnce, texts);
+        for (const std::string& t : c.texts) ui::InsertSorted(&oneByOne, ui::Q(t));
+
+        ASSERT_EQ(atOnce.count(), oneByOne.count());
+        for (int i = 0; i < atOnce.count(); ++i) EXPECT_EQ(atOnce.itemText(i), oneByOne.itemText(i)) << i;
+        EXPECT_EQ(atOnce.currentIndex(), oneByOne.currentIndex());
+        EXPECT_EQ(atOnce.currentText(), c.before.empty() ? QString() : ui::Q(c.before.front()));
+        EXPECT_EQ(changes, 0);
+    }
+}
+
 }  // namespace
 }  // namespace kerb::uitest

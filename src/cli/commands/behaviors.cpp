@@ -57,7 +57,7 @@ int Run(Context& cx) {
 
 const Command& BehaviorsCommand() {
     static const Command c{"behaviors", "  behaviors [NAME [Threats=A,B] [Avoids=C]]\n", nullptr, Run,
-                           {"Threats", "Avoids"}};
+                           {"Threats", "Avoids"}, {}, true, kPedBehaviorsData};
     return c;
 }
 

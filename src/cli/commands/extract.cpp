@@ -54,6 +54,8 @@ int Run(Context& cx) {
 }  // namespace
 
 const Command& ExtractCommand() {
+    // Everything, as the window's first start loads it: that load makes the
+    // text files' first-run backups.
     static const Command c{"extract", "  extract                       the first-run extraction of the catalogue\n",
                            NoArguments, Run};
     return c;

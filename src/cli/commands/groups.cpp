@@ -48,7 +48,8 @@ int Run(Context& cx) {
 }  // namespace
 
 const Command& GroupsCommand() {
-    static const Command c{"groups", "  groups [NAME [sPeds=P1,...,P8]]\n", nullptr, Run, {"sPeds"}};
+    static const Command c{"groups", "  groups [NAME [sPeds=P1,...,P8]]\n", nullptr, Run, {"sPeds"}, {}, true,
+                           kPedGroupsData};
     return c;
 }
 

@@ -12,7 +12,7 @@ int Run(Context& cx) {
 }  // namespace
 
 const Command& HeadsCommand() {
-    static const Command c{"heads", "", NoArguments, Run};
+    static const Command c{"heads", "", NoArguments, Run, {}, {}, true, kCatalogueData};
     return c;
 }
 

@@ -24,7 +24,9 @@ int Run(Context& cx) {
 }  // namespace
 
 const Command& ImgCommand() {
-    static const Command c{"img", "  img gta3|txd                  the archive's directory\n", CheckWords, Run};
+    // Nothing is loaded: the command reads the archive itself.
+    static const Command c{"img", "  img gta3|txd                  the archive's directory\n", CheckWords, Run, {}, {},
+                           true, /*reads=*/0u};
     return c;
 }
 

@@ -94,7 +94,7 @@ const Command& InstallCommand() {
                            "  install [--head] [--name NAME] [--force] TARGET... FILE.dff FILE.txd\n"
                            "                                your own model and texture dictionary under each\n"
                            "                                TARGET's name, kept in the library of own models\n",
-                           Check, Run};
+                           Check, Run, {}, {}, true, kCatalogueData};
     return c;
 }
 

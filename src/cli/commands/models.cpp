@@ -13,7 +13,7 @@ int Run(Context& cx) {
 
 const Command& ModelsCommand() {
     static const Command c{"models", "  models | heads                the catalogue: id, tab, list text\n", NoArguments,
-                           Run};
+                           Run, {}, {}, true, kCatalogueData};
     return c;
 }
 

@@ -69,7 +69,9 @@ const Command& PedsCommand() {
                            nullptr,
                            Run,
                            {"sStat", "sAnim", "nCarCanDrive"},
-                           {"nId", "sModel", "sTXD", "sId"}};
+                           {"nId", "sModel", "sTXD", "sId"},
+                           true,
+                           kPedDefaultsData | kPedStatsData};  // sStat names a type of pedstats.dat
     return c;
 }
 

@@ -29,7 +29,7 @@ int Run(Context& cx) {
 
 const Command& PreviewCommand() {
     static const Command c{"preview", "  preview [--head] ID FILE.png  the entry drawn from its files, as a picture\n",
-                           Check, Run};
+                           Check, Run, {}, {}, true, kCatalogueData};
     return c;
 }
 

@@ -10,7 +10,7 @@ int Run(Context& cx) { return SwitchOrRestore(cx, true); }
 const Command& RestoreCommand() {
     static const Command c{"restore", "  restore [--head] TARGET       install TARGET's own files again\n"
                            "  restore --all                 every entry whose files the game does not load as its own\n",
-                           CheckSwitchWords, Run};
+                           CheckSwitchWords, Run, {}, {}, true, kCatalogueData};
     return c;
 }
 

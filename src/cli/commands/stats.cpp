@@ -70,7 +70,10 @@ int Run(Context& cx) {
 const Command& StatsCommand() {
     static const Command c{
         "stats", "  stats [NAME [FIELD=VALUE...]]\n", nullptr, Run,
-        {"rFleeDist", "rHeadingRate", "rAtkStr", "rDefWeak", "nFear", "nTemper", "nLawfull", "nSexiness", "nFlags"}};
+        {"rFleeDist", "rHeadingRate", "rAtkStr", "rDefWeak", "nFear", "nTemper", "nLawfull", "nSexiness", "nFlags"},
+        {},
+        true,
+        kPedStatsData};
     return c;
 }
 

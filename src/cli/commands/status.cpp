@@ -110,7 +110,7 @@ const Command& StatusCommand() {
     static const Command c{"status",
                            "  status [--all] [--json]       what the game loads in place of each entry (--all: "
                            "every entry)\n",
-                           CheckWords, Run};
+                           CheckWords, Run, {}, {}, true, kCatalogueData};
     return c;
 }
 

@@ -9,7 +9,7 @@ int Run(Context& cx) { return SwitchOrRestore(cx, false); }
 
 const Command& SwitchCommand() {
     static const Command c{"switch", "  switch [--head] TARGET WITH   install WITH's files under TARGET's name\n",
-                           CheckSwitchWords, Run};
+                           CheckSwitchWords, Run, {}, {}, true, kCatalogueData};
     return c;
 }
 
