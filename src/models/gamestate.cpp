@@ -1,12 +1,18 @@
 #include "models/gamestate.h"
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <system_error>
 #include <unordered_map>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "archive/archive.h"
 #include "core/error.h"
@@ -21,47 +27,127 @@ namespace kerb {
 
 // ---------------------------------------------------------------- digest
 
+// Eight 64-bit lanes over 64-byte stripes, each lane adding its word and the
+// product of the word's halves after mixing with a key that depends on the
+// stripe's place in its 1 KiB block; the lanes are scrambled after every
+// block, so the order of the stripes counts. The lanes are independent, so a
+// vector unit takes a stripe in two steps; the vector path and the portable
+// one give the same digest, which may therefore be kept on disk.
 namespace {
 constexpr std::uint64_t kP1 = 0x9E3779B185EBCA87ull, kP2 = 0xC2B2AE3D27D4EB4Full, kP3 = 0x165667B19E3779F9ull,
-                        kP4 = 0x85EBCA77C2B2AE63ull, kP5 = 0x27D4EB2F165667C5ull;
+                        kP4 = 0x85EBCA77C2B2AE63ull;
+constexpr std::uint64_t kScrambleFactor = 0x9E3779B1u;  // 32 bits: a vector unit multiplies by it in two halves
+constexpr std::size_t kLanes = 8, kStripe = 64, kStripesPerBlock = 16, kBlock = kStripe * kStripesPerBlock;
+
+constexpr std::uint64_t SplitMix(std::uint64_t& s) {
+    std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+struct Keys {
+    std::uint64_t k[kStripesPerBlock + kLanes];  // stripe s, lane i: k[s + i]
+    std::uint64_t scramble[kLanes];
+};
+constexpr Keys MakeKeys() {
+    Keys keys{};
+    std::uint64_t s = 0x4B657262u;
+    for (auto& v : keys.k) v = SplitMix(s);
+    for (auto& v : keys.scramble) v = SplitMix(s);
+    return keys;
+}
+constexpr Keys kKeys = MakeKeys();
+
 inline std::uint64_t Rotl(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
 inline std::uint64_t Load64(const char* p) {
     std::uint64_t v;
     std::memcpy(&v, p, 8);
-    return v;  // byte order does not matter: the digest is only compared within one machine
+    return v;  // byte order does not matter: the digest is only compared on the machine that made it
 }
-inline std::uint32_t Load32(const char* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
+
+inline void StripePortable(std::uint64_t* acc, const char* p, std::size_t s) {
+    for (std::size_t i = 0; i < kLanes; ++i) {
+        const std::uint64_t d = Load64(p + 8 * i), k = d ^ kKeys.k[s + i];
+        acc[i] += d + (k & 0xFFFFFFFFull) * (k >> 32);
+    }
 }
-inline std::uint64_t Round(std::uint64_t acc, std::uint64_t input) { return Rotl(acc + input * kP2, 31) * kP1; }
-inline std::uint64_t Merge(std::uint64_t acc, std::uint64_t v) { return (acc ^ Round(0, v)) * kP1 + kP4; }
+inline void ScramblePortable(std::uint64_t* acc) {
+    for (std::size_t i = 0; i < kLanes; ++i) acc[i] = (acc[i] ^ (acc[i] >> 47) ^ kKeys.scramble[i]) * kScrambleFactor;
+}
+void BlocksPortable(std::uint64_t* acc, const char* p, std::size_t blocks) {
+    for (; blocks > 0; --blocks, p += kBlock) {
+        for (std::size_t s = 0; s < kStripesPerBlock; ++s) StripePortable(acc, p + s * kStripe, s);
+        ScramblePortable(acc);
+    }
+}
+
+#if (defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32))
+// Not on Windows: its compilers do not keep the stack aligned for the wide registers.
+#define KERB_DIGEST_AVX2 1
+__attribute__((target("avx2"))) void BlocksAvx2(std::uint64_t* acc, const char* p, std::size_t blocks) {
+    __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc));
+    __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc + 4));
+    const __m256i factor = _mm256_set1_epi64x(static_cast<long long>(kScrambleFactor));
+    const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kKeys.scramble));
+    const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kKeys.scramble + 4));
+    for (; blocks > 0; --blocks, p += kBlock) {
+        for (std::size_t s = 0; s < kStripesPerBlock; ++s) {
+            const char* q = p + s * kStripe;
+            const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+            const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
+            const __m256i k0 = _mm256_xor_si256(d0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kKeys.k + s)));
+            const __m256i k1 =
+                _mm256_xor_si256(d1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kKeys.k + s + 4)));
+            a0 = _mm256_add_epi64(a0, _mm256_add_epi64(d0, _mm256_mul_epu32(k0, _mm256_srli_epi64(k0, 32))));
+            a1 = _mm256_add_epi64(a1, _mm256_add_epi64(d1, _mm256_mul_epu32(k1, _mm256_srli_epi64(k1, 32))));
+        }
+        // (a ^ a >> 47 ^ key) * factor, the 32-bit factor times each half.
+        a0 = _mm256_xor_si256(_mm256_xor_si256(a0, _mm256_srli_epi64(a0, 47)), s0);
+        a1 = _mm256_xor_si256(_mm256_xor_si256(a1, _mm256_srli_epi64(a1, 47)), s1);
+        a0 = _mm256_add_epi64(_mm256_mul_epu32(a0, factor), _mm256_slli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(a0, 32), factor), 32));
+        a1 = _mm256_add_epi64(_mm256_mul_epu32(a1, factor), _mm256_slli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(a1, 32), factor), 32));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc), a0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + 4), a1);
+}
+#endif
+
+using BlocksFn = void (*)(std::uint64_t*, const char*, std::size_t);
+BlocksFn FastestBlocks() {
+#ifdef KERB_DIGEST_AVX2
+    if (__builtin_cpu_supports("avx2")) return BlocksAvx2;
+#endif
+    return BlocksPortable;
+}
 }  // namespace
 
-std::uint64_t Digest(const char* p, std::size_t n) {
-    const char* end = p + n;
-    std::uint64_t h;
-    if (n >= 32) {
-        std::uint64_t v1 = kP1 + kP2, v2 = kP2, v3 = 0, v4 = 0 - kP1;
-        for (; p + 32 <= end; p += 32) {
-            v1 = Round(v1, Load64(p));
-            v2 = Round(v2, Load64(p + 8));
-            v3 = Round(v3, Load64(p + 16));
-            v4 = Round(v4, Load64(p + 24));
-        }
-        h = Rotl(v1, 1) + Rotl(v2, 7) + Rotl(v3, 12) + Rotl(v4, 18);
-        h = Merge(Merge(Merge(Merge(h, v1), v2), v3), v4);
-    } else {
-        h = kP5;
+Digester::Digester() {
+    for (std::size_t i = 0; i < kLanes; ++i) acc_[i] = kKeys.k[i] ^ kP3;
+}
+
+void Digester::Blocks(const char* p, std::size_t n, bool portable) {
+    static const BlocksFn fastest = FastestBlocks();
+    (portable ? BlocksPortable : fastest)(acc_, p, n / kBlock);
+    length_ += n / kBlock * kBlock;
+}
+
+std::uint64_t Digester::Finish(const char* p, std::size_t n, bool portable) {
+    const std::size_t whole = n / kBlock * kBlock;
+    Blocks(p, whole, portable);
+    p += whole;
+    n -= whole;
+    length_ += n;
+    // The last part of a block: whole stripes, then the rest padded with zeros
+    // (the length, folded in below, tells the padding from data).
+    std::size_t s = 0;
+    for (; n >= kStripe; ++s, p += kStripe, n -= kStripe) StripePortable(acc_, p, s);
+    if (n > 0) {
+        char last[kStripe] = {};
+        std::memcpy(last, p, n);
+        StripePortable(acc_, last, s);
     }
-    h += n;
-    for (; p + 8 <= end; p += 8) h = Rotl(h ^ Round(0, Load64(p)), 27) * kP1 + kP4;
-    if (p + 4 <= end) {
-        h = Rotl(h ^ (std::uint64_t(Load32(p)) * kP1), 23) * kP2 + kP3;
-        p += 4;
-    }
-    for (; p < end; ++p) h = Rotl(h ^ (static_cast<unsigned char>(*p) * kP5), 11) * kP1;
+    std::uint64_t h = length_ * kP1;
+    for (std::size_t i = 0; i < kLanes; ++i) h = Rotl(h ^ (acc_[i] * kP2), 31) * kP1 + kP4;
     h ^= h >> 33;
     h *= kP2;
     h ^= h >> 29;
@@ -70,20 +156,11 @@ std::uint64_t Digest(const char* p, std::size_t n) {
     return h;
 }
 
-std::optional<std::uint64_t> CatalogueDigests::Of(const std::string& file, std::int64_t size, std::int64_t time) {
-    auto it = known_.find(file);
-    if (it != known_.end() && it->second.size == size && it->second.time == time) return it->second.digest;
-    std::string bytes;
-    try {
-        bytes = ReadFileBytes(file);
-    } catch (const Error&) {
-        return std::nullopt;
-    }
-    bytes.resize(static_cast<std::size_t>((bytes.size() + kSectorSize - 1) / kSectorSize * kSectorSize), '\0');
-    const std::uint64_t d = Digest(bytes.data(), bytes.size());
-    known_[file] = {size, time, d};
-    return d;
-}
+std::uint64_t Digest(const char* p, std::size_t n) { return Digester().Finish(p, n); }
+
+namespace detail {
+std::uint64_t PortableDigest(const char* p, std::size_t n) { return Digester().Finish(p, n, true); }
+}  // namespace detail
 
 // ---------------------------------------------------------------- entry state
 
@@ -215,7 +292,7 @@ namespace {
 
 struct LiveRecord {
     std::int32_t offset = 0, size = 0;
-    int index = 0;
+    int index = -1;  // -1: no live record of the name
 };
 
 std::int32_t I32(const unsigned char* p) {
@@ -223,12 +300,22 @@ std::int32_t I32(const unsigned char* p) {
                                      std::uint32_t(p[3]) << 24);
 }
 
+// Records are read and digested a piece at a time, so what was just read is
+// still in the cache when it is digested. Whole sectors.
+constexpr std::size_t kChunk = 256 * 1024;
+static_assert(kChunk % kSectorSize == 0);
+
+// The catalogue's names (folded), each a slot: only their records are kept.
+using Slots = std::unordered_map<std::string, int>;
+
 // One archive as the game reads it: the first live record of each name.
 class LoadedArchive {
 public:
-    LoadedArchive(const fs::path& dir, const fs::path& img) : img_(img) {
+    LoadedArchive(const fs::path& dir, const fs::path& img, const Slots& slots)
+        : img_(img), dff_(slots.size()), txd_(slots.size()) {
         const std::string bytes = ReadFileBytes(dir);
         const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+        std::string key;
         for (std::size_t i = 0; i + kRecordSize <= bytes.size(); i += kRecordSize) {
             const unsigned char* r = data + i;
             const char* field = reinterpret_cast<const char*>(r + 8);
@@ -237,19 +324,23 @@ public:
             const auto dot = name.find('.');
             if (dot == std::string_view::npos) continue;
             const std::string_view ext = name.substr(dot + 1);
-            std::unordered_map<std::string, LiveRecord>* map = nullptr;
-            if (ext == "dff" || ext == "DFF") map = &dff_;
-            else if (ext == "txd" || ext == "TXD") map = &txd_;
-            if (!map) continue;
+            std::vector<LiveRecord>* list = nullptr;
+            if (ext == "dff" || ext == "DFF") list = &dff_;
+            else if (ext == "txd" || ext == "TXD") list = &txd_;
+            if (!list) continue;
             const std::int32_t size = I32(r + 4);
             if (size == 0) continue;  // not live
-            map->try_emplace(FoldCase(name.substr(0, dot)), LiveRecord{I32(r), size, static_cast<int>(i / kRecordSize)});
+            key.assign(name.data(), dot);
+            for (char& c : key) c = AsciiLower(c);
+            const auto slot = slots.find(key);
+            if (slot == slots.end()) continue;
+            LiveRecord& kept = (*list)[static_cast<std::size_t>(slot->second)];
+            if (kept.index < 0) kept = LiveRecord{I32(r), size, static_cast<int>(i / kRecordSize)};
         }
     }
-    const LiveRecord* Find(bool model, const std::string& folded) const {
-        const auto& map = model ? dff_ : txd_;
-        auto it = map.find(folded);
-        return it == map.end() ? nullptr : &it->second;
+    const LiveRecord* Find(bool model, int slot) const {
+        const LiveRecord& r = (model ? dff_ : txd_)[static_cast<std::size_t>(slot)];
+        return r.index < 0 ? nullptr : &r;
     }
     // The digest of a record's bytes (zeros past the end of the data file, as
     // the game reads them); nothing when the record is impossible.
@@ -260,25 +351,171 @@ public:
         if (!in_) {
             in_ = std::make_unique<std::ifstream>(img_, std::ios::binary);
             if (!*in_) throw Error("Could not open the archive " + PathText(img_) + " to read what the game loads.");
+            buffer_ = std::make_unique<char[]>(kChunk);
         }
-        const std::size_t length = static_cast<std::size_t>(r.size) * kSectorSize;
-        buffer_.assign(length, '\0');
         in_->clear();
         in_->seekg(static_cast<std::streamoff>(r.offset) * kSectorSize);
-        if (*in_) in_->read(buffer_.data(), static_cast<std::streamsize>(length));
-        if (in_->bad()) throw Error("Could not read the archive " + PathText(img_) + ".");
-        const std::uint64_t d = Digest(buffer_.data(), buffer_.size());
-        digests_.emplace(r.index, d);
-        return d;
+        Digester d;
+        std::uint64_t left = static_cast<std::uint64_t>(r.size) * kSectorSize;
+        std::uint64_t digest = 0;
+        while (true) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
+            std::size_t got = 0;
+            if (*in_) {
+                in_->read(buffer_.get(), static_cast<std::streamsize>(n));
+                got = static_cast<std::size_t>(in_->gcount());
+            }
+            if (in_->bad()) throw Error("Could not read the archive " + PathText(img_) + ".");
+            std::memset(buffer_.get() + got, 0, n - got);
+            left -= n;
+            if (left == 0) {
+                digest = d.Finish(buffer_.get(), n);
+                break;
+            }
+            d.Blocks(buffer_.get(), n);
+        }
+        digests_.emplace(r.index, digest);
+        return digest;
     }
 
 private:
     fs::path img_;
-    std::unordered_map<std::string, LiveRecord> dff_, txd_;
+    std::vector<LiveRecord> dff_, txd_;  // by slot
     std::unique_ptr<std::ifstream> in_;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
     std::unordered_map<int, std::uint64_t> digests_;
 };
+
+}  // namespace
+
+namespace {
+constexpr std::string_view kDigestsHeader = "Kerbwright catalogue digests 1\n";
+constexpr std::uint64_t kMaxDigestsBytes = 1u << 20;
+
+// A file changed again within the same tick of its clock (two seconds on
+// some file systems) may keep its size and time: its digest is not kept.
+bool SettledTime(std::int64_t time) {
+    const auto now = fs::file_time_type::clock::now().time_since_epoch();
+    return time < (now - std::chrono::seconds(2)).count();
+}
+
+// The digest of the file's bytes padded with zeros to whole sectors.
+std::optional<std::uint64_t> FileDigest(const std::string& file) {
+    std::ifstream in(fs::path(file), std::ios::binary);
+    if (!in) return std::nullopt;
+    const auto buffer = std::make_unique<char[]>(kChunk);
+    Digester d;
+    while (true) {
+        in.read(buffer.get(), static_cast<std::streamsize>(kChunk));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (in.bad()) return std::nullopt;
+        if (got == kChunk) {
+            d.Blocks(buffer.get(), got);
+            continue;
+        }
+        const std::size_t padded = (got + kSectorSize - 1) / kSectorSize * kSectorSize;
+        std::memset(buffer.get() + got, 0, padded - got);
+        return d.Finish(buffer.get(), padded);
+    }
+}
+}  // namespace
+
+CatalogueDigests::CatalogueDigests(fs::path file) : file_(std::move(file)) {}
+
+void CatalogueDigests::UseFile(const fs::path& file) {
+    if (file == file_) return;
+    *this = CatalogueDigests(file);
+}
+
+void CatalogueDigests::Load() {
+    loaded_ = true;
+    if (file_.empty()) return;
+    std::string bytes;
+    try {
+        std::error_code ec;
+        if (!fs::exists(file_, ec)) return;
+        bytes = ReadFileBytes(file_, kMaxDigestsBytes);
+    } catch (const Error&) {
+        return;  // only a help: the catalogue files are read instead
+    }
+    // Lines "digest size time path", each field as written below; anything
+    // else and the whole file is ignored.
+    if (bytes.compare(0, kDigestsHeader.size(), kDigestsHeader) != 0) return;
+    std::map<std::string, Known> read;
+    std::string_view rest = std::string_view(bytes).substr(kDigestsHeader.size());
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        if (end == std::string_view::npos) return;
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end + 1);
+        Known k{};
+        auto field = [&line](auto& value, int base) {
+            const auto r = std::from_chars(line.data(), line.data() + line.size(), value, base);
+            if (r.ec != std::errc() || r.ptr == line.data() + line.size() || *r.ptr != ' ') return false;
+            line.remove_prefix(static_cast<std::size_t>(r.ptr - line.data()) + 1);
+            return true;
+        };
+        if (!field(k.digest, 16) || !field(k.size, 10) || !field(k.time, 10) || line.empty() || k.size <= 0) return;
+        read[std::string(line)] = k;
+    }
+    known_ = std::move(read);
+    for (const auto& [file, k] : known_) spelling_.emplace(FoldCase(file), file);
+}
+
+const std::string* CatalogueDigests::Spelling(const std::string& file) {
+    if (!loaded_) Load();
+    auto it = spelling_.find(FoldCase(file));
+    return it == spelling_.end() ? nullptr : &it->second;
+}
+
+void CatalogueDigests::Save() {
+    if (!dirty_ || file_.empty()) return;
+    std::string text(kDigestsHeader);
+    char number[32];
+    for (const auto& [file, k] : known_) {
+        if (file.find_first_of("\r\n") != std::string::npos) continue;
+        auto put = [&](auto value, int base) {
+            const auto r = std::to_chars(number, number + sizeof number, value, base);
+            text.append(number, r.ptr);
+            text += ' ';
+        };
+        put(k.digest, 16);
+        put(k.size, 10);
+        put(k.time, 10);
+        text += file;
+        text += '\n';
+    }
+    try {
+        WriteWholeOrNothing(file_, text, Links::Replace);
+        dirty_ = false;
+    } catch (const Error&) {
+        // A catalogue that cannot be written is read again next time.
+    }
+}
+
+std::optional<std::uint64_t> CatalogueDigests::Of(const std::string& file, std::int64_t size, std::int64_t time) {
+    if (!loaded_) Load();
+    auto it = known_.find(file);
+    if (it != known_.end() && it->second.size == size && it->second.time == time) return it->second.digest;
+    const std::optional<std::uint64_t> d = FileDigest(file);
+    if (!d) return std::nullopt;
+    if (SettledTime(time)) {
+        known_[file] = {size, time, *d};
+        spelling_[FoldCase(file)] = file;
+        dirty_ = true;
+    } else if (it != known_.end()) {
+        known_.erase(it);
+        dirty_ = true;
+    }
+    return d;
+}
+
+fs::path CatalogueDigestsFile(const Installation& install) {
+    const fs::path data = install.DataFolder();
+    return data.empty() ? fs::path() : data / "catalogue.digests";
+}
+
+namespace {
 
 // One catalogue file.
 struct CatalogueFile {
@@ -290,12 +527,49 @@ struct CatalogueFile {
     std::int32_t sectors = 0;
 };
 
-// The entry's file of that extension, found in its folder without regard to case.
-std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, bool head, const std::vector<fs::directory_entry>& listing,
-                                               const std::string& ext) {
+CatalogueFile MakeCatalogueFile(const clsModel& m, bool head, std::string path, std::uintmax_t size,
+                                fs::file_time_type time) {
+    CatalogueFile f;
+    f.entry = &m;
+    f.head = head;
+    f.path = std::move(path);
+    f.size = static_cast<std::int64_t>(size);
+    f.time = static_cast<std::int64_t>(time.time_since_epoch().count());
+    f.sectors = static_cast<std::int32_t>((f.size + kSectorSize - 1) / kSectorSize);
+    return f;
+}
+
+// The entry's file of that extension, found in its folder without regard to
+// case. The name as the catalogue spells it is tried first, so a folder is
+// listed only when that is missing.
+std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, bool head, std::optional<std::vector<fs::directory_entry>>& listing,
+                                               const std::string& ext, CatalogueDigests& memo) {
     const std::string wanted = m.sId + ext;
+    std::error_code ec;
+    const fs::path exact = fs::path(m.sPath) / wanted;
+    const auto exactSize = fs::file_size(exact, ec);  // fails for anything but a regular file
+    if (!ec || ec != std::errc::no_such_file_or_directory) {
+        if (ec || exactSize == 0) return std::nullopt;
+        const auto time = fs::last_write_time(exact, ec);
+        if (ec) return std::nullopt;
+        return MakeCatalogueFile(m, head, exact.string(), exactSize, time);
+    }
+    // The spelling found on an earlier read, while it is still there.
+    if (const std::string* known = memo.Spelling(exact.string())) {
+        const auto size = fs::file_size(*known, ec);
+        if (!ec && size > 0) {
+            const auto time = fs::last_write_time(*known, ec);
+            if (!ec) return MakeCatalogueFile(m, head, *known, size, time);
+        }
+    }
+    if (!listing) {
+        listing.emplace();
+        fs::path folder = m.sPath;
+        if (!fs::is_directory(folder, ec)) folder = ResolveCase(folder);
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) listing->push_back(*it);
+    }
     const fs::directory_entry* hit = nullptr;
-    for (const auto& e : listing) {
+    for (const auto& e : *listing) {
         const std::string name = e.path().filename().string();
         if (name == wanted) {
             hit = &e;
@@ -304,20 +578,12 @@ std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, bool head, con
         if (!hit && EqualsNoCase(name, wanted)) hit = &e;
     }
     if (!hit) return std::nullopt;
-    std::error_code ec;
     if (!hit->is_regular_file(ec)) return std::nullopt;
     const auto size = fs::file_size(hit->path(), ec);
     if (ec || size == 0) return std::nullopt;
     const auto time = fs::last_write_time(hit->path(), ec);
     if (ec) return std::nullopt;
-    CatalogueFile f;
-    f.entry = &m;
-    f.head = head;
-    f.path = hit->path().string();
-    f.size = static_cast<std::int64_t>(size);
-    f.time = static_cast<std::int64_t>(time.time_since_epoch().count());
-    f.sectors = static_cast<std::int32_t>((f.size + kSectorSize - 1) / kSectorSize);
-    return f;
+    return MakeCatalogueFile(m, head, hit->path().string(), size, time);
 }
 
 }  // namespace
@@ -329,14 +595,22 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
     CatalogueDigests local;
     CatalogueDigests& memo = digests ? *digests : local;
 
+    // The names looked up in the archives: the entries' ids, folded.
+    Slots slots;
+    std::vector<int> slotOf;  // models, then heads, in catalogue order
+    slotOf.reserve(models.Count() + heads.Count());
+    for (const auto* list : {&models, &heads})
+        for (const auto& item : *list)
+            slotOf.push_back(slots.try_emplace(FoldCase(item.value.sId), static_cast<int>(slots.size())).first->second);
+
     state.txdArchive = HasTxdArchive(*game);
     std::optional<LoadedArchive> txd;
     if (state.txdArchive) {
         const ArchiveFiles files = game->Archive(GameArchive::Textures);
-        txd.emplace(files.dir, files.img);
+        txd.emplace(files.dir, files.img, slots);
     }
     const ArchiveFiles gta3Files = game->Archive(GameArchive::Models);
-    LoadedArchive gta3(gta3Files.dir, gta3Files.img);
+    LoadedArchive gta3(gta3Files.dir, gta3Files.img, slots);
 
     // Every catalogue file by extension and length in sectors: only a record
     // of the same length can hold its bytes.
@@ -353,12 +627,8 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
         const bool head = list == &heads;
         for (const auto& item : *list) {
             const clsModel& m = item.value;
-            std::vector<fs::directory_entry> listing;
-            std::error_code ec;
-            fs::path folder = m.sPath;
-            if (!fs::is_directory(folder, ec)) folder = ResolveCase(folder);
-            for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) listing.push_back(*it);
-            files.push_back({FindCatalogueFile(m, head, listing, ".dff"), FindCatalogueFile(m, head, listing, ".txd")});
+            std::optional<std::vector<fs::directory_entry>> listing;
+            files.push_back({FindCatalogueFile(m, head, listing, ".dff", memo), FindCatalogueFile(m, head, listing, ".txd", memo)});
             if (list == &ownList) {
                 if (files.back().dff) files.back().dff->ownModel = true;
                 if (files.back().txd) files.back().txd->ownModel = true;
@@ -371,10 +641,10 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
     }
     auto fileDigest = [&](const CatalogueFile& f) { return memo.Of(f.path, f.size, f.time); };
 
-    auto identify = [&](LoadedArchive& archive, bool inTxd, bool model, const clsModel& m,
+    auto identify = [&](LoadedArchive& archive, bool inTxd, bool model, int slot,
                         const std::optional<CatalogueFile>& own) {
         Loaded l;
-        const LiveRecord* r = archive.Find(model, FoldCase(m.sId));
+        const LiveRecord* r = archive.Find(model, slot);
         if (!r) return l;
         l.origin = Origin::Other;
         l.inTxdArchive = inTxd;
@@ -411,6 +681,7 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
         out.reserve(list->Count());
         for (const auto& item : *list) {
             const clsModel& m = item.value;
+            const int slot = slotOf[k];
             const Files& f = files[k++];
             EntryState e;
             e.sId = m.sId;
@@ -418,17 +689,17 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
             e.sFullName = m.sFullName;
             e.head = head;
             // The game reads txd.dir first, for models as for texture dictionaries.
-            if (txd) e.model = identify(*txd, true, true, m, f.dff);
-            if (e.model.origin == Origin::Nothing) e.model = identify(gta3, false, true, m, f.dff);
-            e.rebuilt = identify(gta3, false, false, m, f.txd);
-            if (txd) e.textures = identify(*txd, true, false, m, f.txd);
+            if (txd) e.model = identify(*txd, true, true, slot, f.dff);
+            if (e.model.origin == Origin::Nothing) e.model = identify(gta3, false, true, slot, f.dff);
+            e.rebuilt = identify(gta3, false, false, slot, f.txd);
+            if (txd) e.textures = identify(*txd, true, false, slot, f.txd);
             if (e.textures.origin == Origin::Nothing) e.textures = e.rebuilt;
             // Two files of no catalogue entry: the same bytes or not.
             if (e.textures.origin == Origin::Other && e.rebuilt.origin == Origin::Other &&
                 e.textures.sectors == e.rebuilt.sectors && !(e.textures.record == e.rebuilt.record &&
                                                               e.textures.inTxdArchive == e.rebuilt.inTxdArchive)) {
-                const LiveRecord* a = txd->Find(false, FoldCase(m.sId));
-                const LiveRecord* b = gta3.Find(false, FoldCase(m.sId));
+                const LiveRecord* a = txd->Find(false, slot);
+                const LiveRecord* b = gta3.Find(false, slot);
                 if (a && b) {
                     if (auto d = txd->DigestOf(*a)) e.textures.digest = *d, e.textures.digestKnown = true;
                     if (auto d = gta3.DigestOf(*b)) e.rebuilt.digest = *d, e.rebuilt.digestKnown = true;
@@ -437,6 +708,7 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
             out.push_back(std::move(e));
         }
     }
+    memo.Save();
     state.read = true;
     return state;
 }

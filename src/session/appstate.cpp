@@ -64,6 +64,7 @@ Problems NewProblems(const Problems& before, const Problems& after) {
 void ReadState(AppState& state) {
     state.gameStateError.clear();
     try {
+        state.digests.UseFile(CatalogueDigestsFile(state.install));
         state.game = ReadGameState(state.gameFolder, state.colModels, state.colHeads, &state.digests, &state.colOwnModels);
     } catch (const std::exception& e) {
         state.game = {};
