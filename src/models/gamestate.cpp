@@ -305,8 +305,52 @@ std::int32_t I32(const unsigned char* p) {
 constexpr std::size_t kChunk = 256 * 1024;
 static_assert(kChunk % kSectorSize == 0);
 
-// The catalogue's names (folded), each a slot: only their records are kept.
-using Slots = std::unordered_map<std::string, int>;
+// The catalogue's names, each a slot: only their records are kept. A table of
+// its own, as a directory of thousands of records is looked up in it name by
+// name, without a copy of the name.
+class Slots {
+public:
+    // The slot of `name` (any case), a new one if it is new.
+    int Add(std::string_view name) {
+        if (names_.size() * 2 >= table_.size()) Grow();
+        std::size_t i = Probe(name.data(), name.size());
+        if (table_[i] < 0) {
+            table_[i] = static_cast<int>(names_.size());
+            names_.push_back(FoldCase(name));
+        }
+        return table_[i];
+    }
+    // -1 when the name is no catalogue name.
+    int Find(const char* name, std::size_t n) const { return table_.empty() ? -1 : table_[Probe(name, n)]; }
+    std::size_t size() const { return names_.size(); }
+
+private:
+    static std::uint64_t Hash(const char* p, std::size_t n) {
+        std::uint64_t h = 0xCBF29CE484222325ull;
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(Lower(p[i]))) * 0x100000001B3ull;
+        return h ^ (h >> 29);
+    }
+    static char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+    bool Same(const std::string& folded, const char* p, std::size_t n) const {
+        if (folded.size() != n) return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (folded[i] != Lower(p[i])) return false;
+        return true;
+    }
+    // The place of the name, or the empty place where it would go.
+    std::size_t Probe(const char* p, std::size_t n) const {
+        const std::size_t mask = table_.size() - 1;
+        for (std::size_t i = Hash(p, n) & mask;; i = (i + 1) & mask)
+            if (table_[i] < 0 || Same(names_[static_cast<std::size_t>(table_[i])], p, n)) return i;
+    }
+    void Grow() {
+        table_.assign(std::max<std::size_t>(64, table_.size() * 2), -1);
+        for (std::size_t k = 0; k < names_.size(); ++k)
+            table_[Probe(names_[k].data(), names_[k].size())] = static_cast<int>(k);
+    }
+    std::vector<std::string> names_;
+    std::vector<int> table_;  // a power of two places, -1 empty
+};
 
 // One archive as the game reads it: the first live record of each name.
 class LoadedArchive {
@@ -315,7 +359,6 @@ public:
         : img_(img), dff_(slots.size()), txd_(slots.size()) {
         const std::string bytes = ReadFileBytes(dir);
         const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-        std::string key;
         for (std::size_t i = 0; i + kRecordSize <= bytes.size(); i += kRecordSize) {
             const unsigned char* r = data + i;
             const char* field = reinterpret_cast<const char*>(r + 8);
@@ -330,11 +373,9 @@ public:
             if (!list) continue;
             const std::int32_t size = I32(r + 4);
             if (size == 0) continue;  // not live
-            key.assign(name.data(), dot);
-            for (char& c : key) c = AsciiLower(c);
-            const auto slot = slots.find(key);
-            if (slot == slots.end()) continue;
-            LiveRecord& kept = (*list)[static_cast<std::size_t>(slot->second)];
+            const int slot = slots.Find(field, dot);
+            if (slot < 0) continue;
+            LiveRecord& kept = (*list)[static_cast<std::size_t>(slot)];
             if (kept.index < 0) kept = LiveRecord{I32(r), size, static_cast<int>(i / kRecordSize)};
         }
     }
@@ -601,7 +642,7 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
     slotOf.reserve(models.Count() + heads.Count());
     for (const auto* list : {&models, &heads})
         for (const auto& item : *list)
-            slotOf.push_back(slots.try_emplace(FoldCase(item.value.sId), static_cast<int>(slots.size())).first->second);
+            slotOf.push_back(slots.Add(item.value.sId));
 
     state.txdArchive = HasTxdArchive(*game);
     std::optional<LoadedArchive> txd;
