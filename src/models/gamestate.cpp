@@ -1,13 +1,17 @@
 #include "models/gamestate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #if defined(__x86_64__)
@@ -362,11 +366,14 @@ public:
         for (std::size_t i = 0; i + kRecordSize <= bytes.size(); i += kRecordSize) {
             const unsigned char* r = data + i;
             const char* field = reinterpret_cast<const char*>(r + 8);
-            // The game ends a name at its first NUL.
-            const std::string_view name(field, static_cast<std::size_t>(std::find(field, field + kNameSize, '\0') - field));
-            const auto dot = name.find('.');
-            if (dot == std::string_view::npos) continue;
-            const std::string_view ext = name.substr(dot + 1);
+            // The game ends a name at its first NUL and cuts it at its first
+            // dot; the rest must be one of the four endings.
+            const void* nul = std::memchr(field, '\0', kNameSize);
+            const std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : kNameSize;
+            if (length < 4 || field[length - 4] != '.') continue;
+            const std::size_t dot = length - 4;
+            if (std::memchr(field, '.', dot)) continue;
+            const std::string_view ext(field + dot + 1, 3);
             std::vector<LiveRecord>* list = nullptr;
             if (ext == "dff" || ext == "DFF") list = &dff_;
             else if (ext == "txd" || ext == "TXD") list = &txd_;
@@ -386,37 +393,48 @@ public:
     // The digest of a record's bytes (zeros past the end of the data file, as
     // the game reads them); nothing when the record is impossible.
     std::optional<std::uint64_t> DigestOf(const LiveRecord& r) {
-        if (r.offset < 0 || r.size < 0 || r.offset >= kMaxSectors || r.size >= kMaxSectors) return std::nullopt;
+        if (!Possible(r)) return std::nullopt;
         auto hit = digests_.find(r.index);
         if (hit != digests_.end()) return hit->second;
         if (!in_) {
-            in_ = std::make_unique<std::ifstream>(img_, std::ios::binary);
-            if (!*in_) throw Error("Could not open the archive " + PathText(img_) + " to read what the game loads.");
+            in_ = Open();
             buffer_ = std::make_unique<char[]>(kChunk);
         }
-        in_->clear();
-        in_->seekg(static_cast<std::streamoff>(r.offset) * kSectorSize);
+        const std::uint64_t digest = Read(*in_, buffer_.get(), r);
+        digests_.emplace(r.index, digest);
+        return digest;
+    }
+    // What another thread found for the record.
+    void Remember(const LiveRecord& r, std::uint64_t digest) { digests_.emplace(r.index, digest); }
+
+    static bool Possible(const LiveRecord& r) {
+        return r.offset >= 0 && r.size >= 0 && r.offset < kMaxSectors && r.size < kMaxSectors;
+    }
+    // The data file, opened for one reader.
+    std::unique_ptr<std::ifstream> Open() const {
+        auto in = std::make_unique<std::ifstream>(img_, std::ios::binary);
+        if (!*in) throw Error("Could not open the archive " + PathText(img_) + " to read what the game loads.");
+        return in;
+    }
+    // The digest of a possible record, read through `in` and `buffer` (kChunk bytes).
+    std::uint64_t Read(std::ifstream& in, char* buffer, const LiveRecord& r) const {
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(r.offset) * kSectorSize);
         Digester d;
         std::uint64_t left = static_cast<std::uint64_t>(r.size) * kSectorSize;
-        std::uint64_t digest = 0;
         while (true) {
             const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
             std::size_t got = 0;
-            if (*in_) {
-                in_->read(buffer_.get(), static_cast<std::streamsize>(n));
-                got = static_cast<std::size_t>(in_->gcount());
+            if (in) {
+                in.read(buffer, static_cast<std::streamsize>(n));
+                got = static_cast<std::size_t>(in.gcount());
             }
-            if (in_->bad()) throw Error("Could not read the archive " + PathText(img_) + ".");
-            std::memset(buffer_.get() + got, 0, n - got);
+            if (in.bad()) throw Error("Could not read the archive " + PathText(img_) + ".");
+            std::memset(buffer + got, 0, n - got);
             left -= n;
-            if (left == 0) {
-                digest = d.Finish(buffer_.get(), n);
-                break;
-            }
-            d.Blocks(buffer_.get(), n);
+            if (left == 0) return d.Finish(buffer, n);
+            d.Blocks(buffer, n);
         }
-        digests_.emplace(r.index, digest);
-        return digest;
     }
 
 private:
@@ -503,13 +521,13 @@ void CatalogueDigests::Load() {
     for (const auto& [file, k] : known_) spelling_.emplace(FoldCase(file), file);
 }
 
-const std::string* CatalogueDigests::Spelling(const std::string& file) {
-    if (!loaded_) Load();
+const std::string* CatalogueDigests::Spelling(const std::string& file) const {
     auto it = spelling_.find(FoldCase(file));
     return it == spelling_.end() ? nullptr : &it->second;
 }
 
 void CatalogueDigests::Save() {
+    recent_.clear();
     if (!dirty_ || file_.empty()) return;
     std::string text(kDigestsHeader);
     char number[32];
@@ -534,20 +552,36 @@ void CatalogueDigests::Save() {
     }
 }
 
-std::optional<std::uint64_t> CatalogueDigests::Of(const std::string& file, std::int64_t size, std::int64_t time) {
+void CatalogueDigests::Open() {
     if (!loaded_) Load();
+}
+
+bool CatalogueDigests::Knows(const std::string& file, std::int64_t size, std::int64_t time) {
+    Open();
     auto it = known_.find(file);
-    if (it != known_.end() && it->second.size == size && it->second.time == time) return it->second.digest;
-    const std::optional<std::uint64_t> d = FileDigest(file);
-    if (!d) return std::nullopt;
+    return it != known_.end() && it->second.size == size && it->second.time == time;
+}
+
+void CatalogueDigests::Remember(const std::string& file, std::int64_t size, std::int64_t time, std::uint64_t digest) {
+    Open();
     if (SettledTime(time)) {
-        known_[file] = {size, time, *d};
+        known_[file] = {size, time, digest};
         spelling_[FoldCase(file)] = file;
         dirty_ = true;
-    } else if (it != known_.end()) {
-        known_.erase(it);
+    } else if (known_.erase(file)) {
         dirty_ = true;
     }
+    recent_[file] = {size, time, digest};
+}
+
+std::optional<std::uint64_t> CatalogueDigests::Of(const std::string& file, std::int64_t size, std::int64_t time) {
+    Open();
+    for (const auto* map : {&known_, &recent_}) {
+        auto it = map->find(file);
+        if (it != map->end() && it->second.size == size && it->second.time == time) return it->second.digest;
+    }
+    const std::optional<std::uint64_t> d = FileDigest(file);
+    if (d) Remember(file, size, time, *d);
     return d;
 }
 
@@ -557,6 +591,35 @@ fs::path CatalogueDigestsFile(const Installation& install) {
 }
 
 namespace {
+
+// Runs work(take) on a few threads, this one among them, when there are at
+// least `grain` items for each; every call takes the items' indexes from take()
+// until it returns n, so each thread may keep what it opens. The exception of
+// the lowest item is thrown here once all have stopped.
+template <class Work>
+void Share(std::size_t n, std::size_t grain, Work work) {
+    const std::size_t threads =
+        std::min<std::size_t>(n / std::max<std::size_t>(grain, 1), std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    std::atomic<std::size_t> next{0};
+    std::mutex failed;
+    std::size_t failedAt = n;
+    std::exception_ptr error;
+    auto run = [&] {
+        std::size_t current = n;
+        auto take = [&] { return current = next.fetch_add(1); };
+        try {
+            work(take);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failed);
+            if (current < failedAt) failedAt = current, error = std::current_exception();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(run);
+    run();
+    for (std::thread& t : pool) t.join();
+    if (error) std::rethrow_exception(error);
+}
 
 // One catalogue file.
 struct CatalogueFile {
@@ -663,19 +726,68 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
     const ModelCollection noOwn;
     const ModelCollection& ownList = ownModels ? *ownModels : noOwn;
     const std::size_t total = models.Count() + heads.Count() + ownList.Count();
-    files.reserve(total);
-    for (const auto* list : {&models, &heads, &ownList}) {
-        const bool head = list == &heads;
-        for (const auto& item : *list) {
-            const clsModel& m = item.value;
+    struct Source {
+        const clsModel* m;
+        bool head, own;
+    };
+    std::vector<Source> sources;
+    sources.reserve(total);
+    for (const auto* list : {&models, &heads, &ownList})
+        for (const auto& item : *list) sources.push_back({&item.value, list == &heads, list == &ownList});
+    files.resize(total);
+
+    // Each entry's files are found (a few calls to the file system each) on a
+    // few threads, and meanwhile the live records of the catalogue's names are
+    // read and digested: in a stock game each has its own file's length, so
+    // the reading below asks for every one. What fails here is read again
+    // below, where its failure is told.
+    struct RecordJob {
+        LoadedArchive* archive;
+        const LiveRecord* record;
+        std::uint64_t digest = 0;
+        bool done = false;
+    };
+    std::vector<RecordJob> records;
+    for (LoadedArchive* a : {txd ? &*txd : nullptr, &gta3}) {
+        if (!a) continue;
+        for (std::size_t slot = 0; slot < slots.size(); ++slot)
+            for (bool model : {true, false})
+                if (const LiveRecord* r = a->Find(model, static_cast<int>(slot)); r && LoadedArchive::Possible(*r))
+                    records.push_back({a, r});
+    }
+    memo.Open();
+    const std::size_t jobs = records.size() + total;
+    Share(jobs, 16, [&](auto take) {
+        std::unique_ptr<std::ifstream> in[2];
+        std::unique_ptr<char[]> buffer;
+        for (std::size_t i; (i = take()) < jobs;) {
+            if (i < records.size()) {
+                RecordJob& job = records[i];
+                try {
+                    auto& stream = in[job.archive == &gta3 ? 1 : 0];
+                    if (!stream) stream = job.archive->Open();
+                    if (!buffer) buffer = std::make_unique<char[]>(kChunk);
+                    job.digest = job.archive->Read(*stream, buffer.get(), *job.record);
+                    job.done = true;
+                } catch (const std::exception&) {
+                    // read again below
+                }
+                continue;
+            }
+            const Source& src = sources[i - records.size()];
             std::optional<std::vector<fs::directory_entry>> listing;
-            files.push_back({FindCatalogueFile(m, head, listing, ".dff", memo), FindCatalogueFile(m, head, listing, ".txd", memo)});
-            if (list == &ownList) {
-                if (files.back().dff) files.back().dff->ownModel = true;
-                if (files.back().txd) files.back().txd->ownModel = true;
+            Files& f = files[i - records.size()];
+            f = {FindCatalogueFile(*src.m, src.head, listing, ".dff", memo),
+                 FindCatalogueFile(*src.m, src.head, listing, ".txd", memo)};
+            if (src.own) {
+                if (f.dff) f.dff->ownModel = true;
+                if (f.txd) f.txd->ownModel = true;
             }
         }
-    }
+    });
+    for (const RecordJob& job : records)
+        if (job.done) job.archive->Remember(*job.record, job.digest);
+
     for (const Files& f : files) {
         if (f.dff) bySize[{true, f.dff->sectors}].push_back(&*f.dff);
         if (f.txd) bySize[{false, f.txd->sectors}].push_back(&*f.txd);
@@ -714,6 +826,32 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
         }
         return l;
     };
+
+    // Each entry's own files where a record has their length, read ahead on a
+    // few threads when their digests are not known yet.
+    {
+        struct FileJob {
+            const CatalogueFile* file;
+            std::optional<std::uint64_t> digest;
+        };
+        std::vector<FileJob> owns;
+        for (std::size_t e = 0; e < slotOf.size(); ++e) {
+            for (bool model : {true, false}) {
+                const std::optional<CatalogueFile>& own = model ? files[e].dff : files[e].txd;
+                if (!own || memo.Knows(own->path, own->size, own->time)) continue;
+                bool wanted = false;
+                for (LoadedArchive* a : {txd ? &*txd : nullptr, &gta3})
+                    if (const LiveRecord* r = a ? a->Find(model, slotOf[e]) : nullptr; r && r->size == own->sectors)
+                        wanted = true;
+                if (wanted) owns.push_back({&*own, {}});
+            }
+        }
+        Share(owns.size(), 16, [&](auto take) {
+            for (std::size_t i; (i = take()) < owns.size();) owns[i].digest = FileDigest(owns[i].file->path);
+        });
+        for (const FileJob& f : owns)
+            if (f.digest) memo.Remember(f.file->path, f.file->size, f.file->time, *f.digest);
+    }
 
     std::size_t k = 0;
     for (const auto* list : {&models, &heads}) {

@@ -98,11 +98,19 @@ public:
     // The digest of `file` padded with zeros to whole sectors; nothing when it
     // cannot be read.
     std::optional<std::uint64_t> Of(const std::string& file, std::int64_t size, std::int64_t time);
+    // Reads the file, once. After that, Spelling and Knows may be asked from
+    // several threads at a time (nothing else).
+    void Open();
     // The file of that name, without regard to case, whose digest is known
     // (it may be gone since); none when there is no such file.
-    const std::string* Spelling(const std::string& file);
-    // Writes what was learnt to the file, in one step; a failure only means
-    // the catalogue is read again next time.
+    const std::string* Spelling(const std::string& file) const;
+    // True when Of would answer without reading the file.
+    bool Knows(const std::string& file, std::int64_t size, std::int64_t time);
+    // A digest read elsewhere.
+    void Remember(const std::string& file, std::int64_t size, std::int64_t time, std::uint64_t digest);
+    // Ends a read of the state: forgets the digests of files too fresh to
+    // keep, and writes what was learnt to the file, in one step (a failure
+    // only means the catalogue is read again next time).
     void Save();
 
 private:
@@ -115,6 +123,7 @@ private:
     bool loaded_ = false, dirty_ = false;
     std::map<std::string, Known> known_;
     std::map<std::string, std::string> spelling_;  // folded name -> file
+    std::map<std::string, Known> recent_;  // files too fresh to keep: for this read only
 };
 
 // Where the installation keeps its catalogue's digests.
