@@ -61,15 +61,33 @@ Problems NewProblems(const Problems& before, const Problems& after) {
     return fresh;
 }
 
-void ReadState(AppState& state) {
-    state.gameStateError.clear();
+namespace {
+// Reads only the folders and collections of `state`; writes only its digests.
+void ReadStateInto(AppState& state, GameState& game, std::string& error) {
+    error.clear();
     try {
         state.digests.UseFile(CatalogueDigestsFile(state.install));
-        state.game = ReadGameState(state.gameFolder, state.colModels, state.colHeads, &state.digests, &state.colOwnModels);
+        game = ReadGameState(state.gameFolder, state.colModels, state.colHeads, &state.digests, &state.colOwnModels);
     } catch (const std::exception& e) {
-        state.game = {};
-        state.gameStateError = e.what();
+        game = {};
+        error = e.what();
     }
+}
+}  // namespace
+
+void ReadState(AppState& state) { ReadStateInto(state, state.game, state.gameStateError); }
+
+StateReadAside::StateReadAside(AppState& state) : state_(state), worker_([this] { ReadStateInto(state_, game_, error_); }) {}
+
+StateReadAside::~StateReadAside() {
+    if (worker_.joinable()) worker_.join();
+}
+
+void StateReadAside::Take() {
+    if (!worker_.joinable()) return;
+    worker_.join();
+    state_.game = std::move(game_);
+    state_.gameStateError = std::move(error_);
 }
 
 }  // namespace kerb

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/error.h"
@@ -57,6 +58,25 @@ struct AppState {
 
 // Reads state.game afresh (never throws).
 void ReadState(AppState& state);
+
+// ReadState on a thread of its own, so start-up fills and shows the window
+// meanwhile. Until Take (or the end) the state's folders and collections must
+// not change and its digests not be used; state.game is left alone until Take.
+class StateReadAside {
+public:
+    explicit StateReadAside(AppState& state);
+    ~StateReadAside();
+    StateReadAside(const StateReadAside&) = delete;
+    StateReadAside& operator=(const StateReadAside&) = delete;
+    // Waits for the read and puts what it found into the state.
+    void Take();
+
+private:
+    AppState& state_;
+    GameState game_;
+    std::string error_;
+    std::thread worker_;  // last: starts once the rest is there
+};
 
 // New collections, the two settings from the store, then every loader in order.
 void LoadAllData(AppState& state, ISettingsStore& store);
