@@ -306,7 +306,7 @@ std::int32_t I32(const unsigned char* p) {
 
 // Records are read and digested a piece at a time, so what was just read is
 // still in the cache when it is digested. Whole sectors.
-constexpr std::size_t kChunk = 256 * 1024;
+constexpr std::size_t kChunk = 64 * 1024;
 static_assert(kChunk % kSectorSize == 0);
 
 // The catalogue's names, each a slot: only their records are kept. A table of
