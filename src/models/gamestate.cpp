@@ -500,7 +500,8 @@ void CatalogueDigests::Load() {
     // Lines "digest size time path", each field as written below; anything
     // else and the whole file is ignored.
     if (bytes.compare(0, kDigestsHeader.size(), kDigestsHeader) != 0) return;
-    std::map<std::string, Known> read;
+    std::unordered_map<std::string, Known> read;
+    read.reserve(bytes.size() / 64);
     std::string_view rest = std::string_view(bytes).substr(kDigestsHeader.size());
     while (!rest.empty()) {
         const auto end = rest.find('\n');
@@ -518,6 +519,7 @@ void CatalogueDigests::Load() {
         read[std::string(line)] = k;
     }
     known_ = std::move(read);
+    spelling_.reserve(known_.size());
     for (const auto& [file, k] : known_) spelling_.emplace(FoldCase(file), file);
 }
 
@@ -531,7 +533,8 @@ void CatalogueDigests::Save() {
     if (!dirty_ || file_.empty()) return;
     std::string text(kDigestsHeader);
     char number[32];
-    for (const auto& [file, k] : known_) {
+    const std::map<std::string, Known> sorted(known_.begin(), known_.end());  // the same file for the same digests
+    for (const auto& [file, k] : sorted) {
         if (file.find_first_of("\r\n") != std::string::npos) continue;
         auto put = [&](auto value, int base) {
             const auto r = std::to_chars(number, number + sizeof number, value, base);

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/settings.h"
@@ -121,9 +122,9 @@ private:
     void Load();
     std::filesystem::path file_;
     bool loaded_ = false, dirty_ = false;
-    std::map<std::string, Known> known_;
-    std::map<std::string, std::string> spelling_;  // folded name -> file
-    std::map<std::string, Known> recent_;  // files too fresh to keep: for this read only
+    std::unordered_map<std::string, Known> known_;
+    std::unordered_map<std::string, std::string> spelling_;  // folded name -> file
+    std::unordered_map<std::string, Known> recent_;  // files too fresh to keep: for this read only
 };
 
 // Where the installation keeps its catalogue's digests.
