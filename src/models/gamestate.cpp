@@ -618,7 +618,11 @@ void Share(std::size_t n, std::size_t grain, Work work) {
         }
     };
     std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(run);
+    try {
+        for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(run);
+    } catch (const std::system_error&) {
+        // No more threads to be had: those there are share the work.
+    }
     run();
     for (std::thread& t : pool) t.join();
     if (error) std::rethrow_exception(error);

@@ -1,6 +1,7 @@
 #include "session/appstate.h"
 
 #include <set>
+#include <system_error>
 
 #include "models/ownmodel.h"
 #include "peddata/check.h"
@@ -77,15 +78,22 @@ void ReadStateInto(AppState& state, GameState& game, std::string& error) {
 
 void ReadState(AppState& state) { ReadStateInto(state, state.game, state.gameStateError); }
 
-StateReadAside::StateReadAside(AppState& state) : state_(state), worker_([this] { ReadStateInto(state_, game_, error_); }) {}
+StateReadAside::StateReadAside(AppState& state) : state_(state) {
+    try {
+        worker_ = std::thread([this] { ReadStateInto(state_, game_, error_); });
+    } catch (const std::system_error&) {
+        ReadStateInto(state_, game_, error_);  // no thread to be had: read now
+    }
+}
 
 StateReadAside::~StateReadAside() {
     if (worker_.joinable()) worker_.join();
 }
 
 void StateReadAside::Take() {
-    if (!worker_.joinable()) return;
-    worker_.join();
+    if (taken_) return;
+    if (worker_.joinable()) worker_.join();
+    taken_ = true;
     state_.game = std::move(game_);
     state_.gameStateError = std::move(error_);
 }

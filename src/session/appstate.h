@@ -75,7 +75,8 @@ private:
     AppState& state_;
     GameState game_;
     std::string error_;
-    std::thread worker_;  // last: starts once the rest is there
+    bool taken_ = false;
+    std::thread worker_;
 };
 
 // New collections, the two settings from the store, then every loader in order.
