@@ -329,6 +329,14 @@ TEST_F(GameStateTest, DigestsKeptOnDiskAnswerOnlyForFilesOfTheSameSizeAndTime) {
         EXPECT_EQ(ReadFileBytes(kept), written);
     }
 
+    // Where no digests can be written (a folder in the file's place), a read
+    // costs only time.
+    fs::remove(kept);
+    fs::create_directory(kept);
+    expectCopWearsArmy(read());
+    EXPECT_TRUE(fs::is_directory(kept));
+    fs::remove(kept);
+
     // army's model changed in the catalogue, same size: its time tells, so the
     // game's record under cop is army's no more.
     const std::string armyDff = File("army", ".dff");
