@@ -66,7 +66,7 @@ inline std::uint64_t Rotl(std::uint64_t x, int r) { return (x << r) | (x >> (64 
 inline std::uint64_t Load64(const char* p) {
     std::uint64_t v;
     std::memcpy(&v, p, 8);
-    return v;  // byte order does not matter: the digest is only compared on the machine that made it
+    return v;  // in the machine's byte order: the digests kept on disk say which (DigestsHeader)
 }
 
 inline void StripePortable(std::uint64_t* acc, const char* p, std::size_t s) {
@@ -448,7 +448,14 @@ private:
 }  // namespace
 
 namespace {
-constexpr std::string_view kDigestsHeader = "Kerbwright catalogue digests 1\n";
+// The first line names the digest of a fixed text, so digests of another
+// byte order or of another digest are never taken for these.
+std::string DigestsHeader() {
+    const std::string_view sample = "Kerbwright catalogue digests";
+    char hex[17];
+    const auto r = std::to_chars(hex, hex + 16, Digest(sample.data(), sample.size()), 16);
+    return std::string(sample) + " 1 " + std::string(hex, r.ptr) + "\n";
+}
 constexpr std::uint64_t kMaxDigestsBytes = 1u << 20;
 
 // A file changed again within the same tick of its clock (two seconds on
@@ -499,10 +506,11 @@ void CatalogueDigests::Load() {
     }
     // Lines "digest size time path", each field as written below; anything
     // else and the whole file is ignored.
-    if (bytes.compare(0, kDigestsHeader.size(), kDigestsHeader) != 0) return;
+    const std::string header = DigestsHeader();
+    if (bytes.compare(0, header.size(), header) != 0) return;
     std::unordered_map<std::string, Known> read;
     read.reserve(bytes.size() / 64);
-    std::string_view rest = std::string_view(bytes).substr(kDigestsHeader.size());
+    std::string_view rest = std::string_view(bytes).substr(header.size());
     while (!rest.empty()) {
         const auto end = rest.find('\n');
         if (end == std::string_view::npos) return;
@@ -531,7 +539,7 @@ const std::string* CatalogueDigests::Spelling(const std::string& file) const {
 void CatalogueDigests::Save() {
     recent_.clear();
     if (!dirty_ || file_.empty()) return;
-    std::string text(kDigestsHeader);
+    std::string text = DigestsHeader();
     char number[32];
     const std::map<std::string, Known> sorted(known_.begin(), known_.end());  // the same file for the same digests
     for (const auto& [file, k] : sorted) {

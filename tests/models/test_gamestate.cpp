@@ -322,7 +322,8 @@ TEST_F(GameStateTest, DigestsKeptOnDiskAnswerOnlyForFilesOfTheSameSizeAndTime) {
     expectCopWearsArmy(read());
 
     // Damaged or foreign: ignored as a whole, and written anew.
-    for (const std::string& bad : {std::string(), std::string("Kerbwright catalogue digests 1\nzz 1 2 x\n"),
+    for (const std::string& bad : {std::string(), written.substr(0, written.find('\n') + 1) + "zz 1 2 x\n",
+                                   "Kerbwright catalogue digests 1 0" + written.substr(written.find('\n')),
                                    written.substr(0, written.size() / 2), std::string(5000, '\xff')}) {
         WriteBytesFile(kept, bad);
         expectCopWearsArmy(read());
