@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -113,7 +112,10 @@ void Status(benchmark::State& state, bool kept) {
     app.install = kerb::Installation(work.install);
     kerb::LoadAllData(app, store);
     const fs::path file = kerb::CatalogueDigestsFile(app.install);
-    if (kept) kerb::ReadGameState(app.gameFolder, app.colModels, app.colHeads, std::make_unique<kerb::CatalogueDigests>(file).get());
+    if (kept) {
+        kerb::CatalogueDigests earlierRun(file);
+        kerb::ReadGameState(app.gameFolder, app.colModels, app.colHeads, &earlierRun);
+    }
     std::size_t notOwn = 0;
     for (auto _ : state) {
         kerb::CatalogueDigests fresh(kept ? file : fs::path());
