@@ -722,15 +722,6 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
         for (const auto& item : *list)
             slotOf.push_back(slots.Add(item.value.sId));
 
-    state.txdArchive = HasTxdArchive(*game);
-    std::optional<LoadedArchive> txd;
-    if (state.txdArchive) {
-        const ArchiveFiles files = game->Archive(GameArchive::Textures);
-        txd.emplace(files.dir, files.img, slots);
-    }
-    const ArchiveFiles gta3Files = game->Archive(GameArchive::Models);
-    LoadedArchive gta3(gta3Files.dir, gta3Files.img, slots);
-
     // Every catalogue file by extension and length in sectors: only a record
     // of the same length can hold its bytes.
     struct Files {
@@ -751,11 +742,59 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
         for (const auto& item : *list) sources.push_back({&item.value, list == &heads, list == &ownList});
     files.resize(total);
 
-    // Each entry's files are found (a few calls to the file system each) on a
-    // few threads, and meanwhile the live records of the catalogue's names are
-    // read and digested: in a stock game each has its own file's length, so
-    // the reading below asks for every one. What fails here is read again
-    // below, where its failure is told.
+    // The catalogue's side (the kept digests, then each entry's files, a few
+    // calls to the file system each) is found on threads of its own while
+    // this one reads the directories and the records.
+    auto findFiles = [&] {
+        memo.Open();
+        Share(total, 16, [&](auto take) {
+            for (std::size_t i; (i = take()) < total;) {
+                const Source& src = sources[i];
+                std::optional<std::vector<fs::directory_entry>> listing;
+                Files& f = files[i];
+                f = {FindCatalogueFile(*src.m, src.head, listing, ".dff", memo),
+                     FindCatalogueFile(*src.m, src.head, listing, ".txd", memo)};
+                if (src.own) {
+                    if (f.dff) f.dff->ownModel = true;
+                    if (f.txd) f.txd->ownModel = true;
+                }
+            }
+        });
+    };
+    std::exception_ptr catalogueError;
+    std::thread catalogue;
+    try {
+        catalogue = std::thread([&] {
+            try {
+                findFiles();
+            } catch (...) {
+                catalogueError = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        findFiles();  // no thread to be had: found here first
+    }
+    // Joined on every way out, a failure of the game's side included.
+    struct Join {
+        std::thread& t;
+        ~Join() {
+            if (t.joinable()) t.join();
+        }
+    } join{catalogue};
+
+    state.txdArchive = HasTxdArchive(*game);
+    std::optional<LoadedArchive> txd;
+    if (state.txdArchive) {
+        const ArchiveFiles txdFiles = game->Archive(GameArchive::Textures);
+        txd.emplace(txdFiles.dir, txdFiles.img, slots);
+    }
+    const ArchiveFiles gta3Files = game->Archive(GameArchive::Models);
+    LoadedArchive gta3(gta3Files.dir, gta3Files.img, slots);
+
+    // The live records of the catalogue's names, read and digested on a few
+    // threads: in a stock game each has its own file's length, so the reading
+    // below asks for every one. What fails here is read again below, where
+    // its failure is told.
     struct RecordJob {
         LoadedArchive* archive;
         const LiveRecord* record;
@@ -770,38 +809,26 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
                 if (const LiveRecord* r = a->Find(model, static_cast<int>(slot)); r && LoadedArchive::Possible(*r))
                     records.push_back({a, r});
     }
-    memo.Open();
-    const std::size_t jobs = records.size() + total;
-    Share(jobs, 16, [&](auto take) {
+    Share(records.size(), 16, [&](auto take) {
         std::unique_ptr<std::ifstream> in[2];
         std::unique_ptr<char[]> buffer;
-        for (std::size_t i; (i = take()) < jobs;) {
-            if (i < records.size()) {
-                RecordJob& job = records[i];
-                try {
-                    auto& stream = in[job.archive == &gta3 ? 1 : 0];
-                    if (!stream) stream = job.archive->Open();
-                    if (!buffer) buffer = std::make_unique<char[]>(kChunk);
-                    job.digest = job.archive->Read(*stream, buffer.get(), *job.record);
-                    job.done = true;
-                } catch (const std::exception&) {
-                    // read again below
-                }
-                continue;
-            }
-            const Source& src = sources[i - records.size()];
-            std::optional<std::vector<fs::directory_entry>> listing;
-            Files& f = files[i - records.size()];
-            f = {FindCatalogueFile(*src.m, src.head, listing, ".dff", memo),
-                 FindCatalogueFile(*src.m, src.head, listing, ".txd", memo)};
-            if (src.own) {
-                if (f.dff) f.dff->ownModel = true;
-                if (f.txd) f.txd->ownModel = true;
+        for (std::size_t i; (i = take()) < records.size();) {
+            RecordJob& job = records[i];
+            try {
+                auto& stream = in[job.archive == &gta3 ? 1 : 0];
+                if (!stream) stream = job.archive->Open();
+                if (!buffer) buffer = std::make_unique<char[]>(kChunk);
+                job.digest = job.archive->Read(*stream, buffer.get(), *job.record);
+                job.done = true;
+            } catch (const std::exception&) {
+                // read again below
             }
         }
     });
     for (const RecordJob& job : records)
         if (job.done) job.archive->Remember(*job.record, job.digest);
+    if (catalogue.joinable()) catalogue.join();
+    if (catalogueError) std::rethrow_exception(catalogueError);
 
     for (const Files& f : files) {
         if (f.dff) bySize[{true, f.dff->sectors}].push_back(&*f.dff);
