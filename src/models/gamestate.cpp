@@ -311,49 +311,76 @@ static_assert(kChunk % kSectorSize == 0);
 
 // The catalogue's names, each a slot: only their records are kept. A table of
 // its own, as a directory of thousands of records is looked up in it name by
-// name, without a copy of the name.
+// name: a name (at most 24 bytes, as a record's field holds) is three words,
+// zero past its end, its ASCII letters made small eight at a time.
 class Slots {
 public:
     // The slot of `name` (any case), a new one if it is new.
     int Add(std::string_view name) {
-        if (names_.size() * 2 >= table_.size()) Grow();
-        std::size_t i = Probe(name.data(), name.size());
-        if (table_[i] < 0) {
-            table_[i] = static_cast<int>(names_.size());
-            names_.push_back(FoldCase(name));
+        if (name.size() > kNameSize) {  // no record's name is that long: never found
+            ++count_;
+            return count_ - 1;
         }
-        return table_[i];
+        if (keys_.size() * 2 >= table_.size()) Grow();
+        const Key key = KeyOf(name.data(), name.size());
+        const std::size_t i = Probe(key);
+        if (table_[i] < 0) {
+            table_[i] = static_cast<int>(keys_.size());
+            keys_.push_back({key, count_++});
+        }
+        return keys_[static_cast<std::size_t>(table_[i])].slot;
     }
     // -1 when the name is no catalogue name.
-    int Find(const char* name, std::size_t n) const { return table_.empty() ? -1 : table_[Probe(name, n)]; }
-    std::size_t size() const { return names_.size(); }
+    int Find(const char* name, std::size_t n) const {
+        if (table_.empty() || n > kNameSize) return -1;
+        const int at = table_[Probe(KeyOf(name, n))];
+        return at < 0 ? -1 : keys_[static_cast<std::size_t>(at)].slot;
+    }
+    std::size_t size() const { return static_cast<std::size_t>(count_); }
 
 private:
-    static std::uint64_t Hash(const char* p, std::size_t n) {
-        std::uint64_t h = 0xCBF29CE484222325ull;
-        for (std::size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(Lower(p[i]))) * 0x100000001B3ull;
-        return h ^ (h >> 29);
+    struct Key {
+        std::uint64_t w[3];
+        std::size_t n;
+        bool operator==(const Key& o) const { return n == o.n && w[0] == o.w[0] && w[1] == o.w[1] && w[2] == o.w[2]; }
+    };
+    static std::uint64_t Lower8(std::uint64_t x) {
+        const std::uint64_t low7 = x & 0x7F7F7F7F7F7F7F7Full;
+        const std::uint64_t fromA = low7 + 0x3F3F3F3F3F3F3F3Full;  // top bit: the byte is 'A' or past it
+        const std::uint64_t pastZ = low7 + 0x2525252525252525ull;  // top bit: the byte is past 'Z'
+        return x | ((fromA & ~pastZ & ~x & 0x8080808080808080ull) >> 2);
     }
-    static char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-    bool Same(const std::string& folded, const char* p, std::size_t n) const {
-        if (folded.size() != n) return false;
-        for (std::size_t i = 0; i < n; ++i)
-            if (folded[i] != Lower(p[i])) return false;
-        return true;
+    static Key KeyOf(const char* p, std::size_t n) {
+        char bytes[kNameSize] = {};
+        std::memcpy(bytes, p, n);
+        Key k{};
+        std::memcpy(k.w, bytes, sizeof bytes);
+        for (auto& w : k.w) w = Lower8(w);
+        k.n = n;
+        return k;
     }
-    // The place of the name, or the empty place where it would go.
-    std::size_t Probe(const char* p, std::size_t n) const {
+    static std::size_t Hash(const Key& k) {
+        std::uint64_t h = (k.w[0] * 0x9E3779B185EBCA87ull) ^ (k.w[1] * 0xC2B2AE3D27D4EB4Full) ^
+                          (k.w[2] * 0x165667B19E3779F9ull) ^ k.n;
+        return static_cast<std::size_t>(h ^ (h >> 32));
+    }
+    // The place of the key, or the empty place where it would go.
+    std::size_t Probe(const Key& key) const {
         const std::size_t mask = table_.size() - 1;
-        for (std::size_t i = Hash(p, n) & mask;; i = (i + 1) & mask)
-            if (table_[i] < 0 || Same(names_[static_cast<std::size_t>(table_[i])], p, n)) return i;
+        for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask)
+            if (table_[i] < 0 || keys_[static_cast<std::size_t>(table_[i])].key == key) return i;
     }
     void Grow() {
         table_.assign(std::max<std::size_t>(64, table_.size() * 2), -1);
-        for (std::size_t k = 0; k < names_.size(); ++k)
-            table_[Probe(names_[k].data(), names_[k].size())] = static_cast<int>(k);
+        for (std::size_t k = 0; k < keys_.size(); ++k) table_[Probe(keys_[k].key)] = static_cast<int>(k);
     }
-    std::vector<std::string> names_;
-    std::vector<int> table_;  // a power of two places, -1 empty
+    struct Entry {
+        Key key;
+        int slot;
+    };
+    std::vector<Entry> keys_;
+    std::vector<int> table_;  // a power of two places of indexes into keys_, -1 empty
+    int count_ = 0;
 };
 
 // One archive as the game reads it: the first live record of each name.
