@@ -6,6 +6,7 @@
 // Run: bench_state [benchmark flags]   (needs ../shared/data/gta3-img-layout.tsv)
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +56,11 @@ void Prepare() {
     const kerb::Installation install(work.install);
     const auto game = kerb::GameFolder::Open(work.game.string());
     kerb::RunExtraction(install, *game, {});
+    // As every run after the first finds it: extracted a while ago (a digest is
+    // kept only for a file whose time lies in the past).
+    const auto earlier = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& e : fs::recursive_directory_iterator(work.install))
+        if (e.is_regular_file()) fs::last_write_time(e.path(), earlier);
 
     kerb::ModelCollection models, heads;
     kerb::Problems problems;
@@ -98,15 +104,21 @@ kerb::MemorySettingsStore Store() {
     return store;
 }
 
-// status: the catalogue and the state, nothing remembered from an earlier run.
-void Status(benchmark::State& state) {
+// status as a fresh kerbwright-cli status: nothing in memory, the catalogue's
+// digests kept on disk by an earlier run (`kept`) or none at all.
+void Status(benchmark::State& state, bool kept) {
     kerb::MemorySettingsStore store = Store();
     kerb::AppState app;
     app.install = kerb::Installation(work.install);
     kerb::LoadAllData(app, store);
+    const fs::path file = kerb::CatalogueDigestsFile(app.install);
+    if (kept) {
+        kerb::CatalogueDigests earlierRun(file);
+        kerb::ReadGameState(app.gameFolder, app.colModels, app.colHeads, &earlierRun);
+    }
     std::size_t notOwn = 0;
     for (auto _ : state) {
-        kerb::CatalogueDigests fresh;
+        kerb::CatalogueDigests fresh(kept ? file : fs::path());
         const kerb::GameState s = kerb::ReadGameState(app.gameFolder, app.colModels, app.colHeads, &fresh);
         notOwn = s.NotOwn().size();
         benchmark::DoNotOptimize(notOwn);
@@ -155,13 +167,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     Prepare();
-    benchmark::RegisterBenchmark("Status/full-size, 20 switched", Status)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("PlainRead/dirs and live records", PlainRead)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Startup/without state", Startup, false)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Startup/with state", Startup, true)->Unit(benchmark::kMillisecond);
+    using kerb::bench::WithMinimum;
+    WithMinimum(benchmark::RegisterBenchmark("Status/full-size, 20 switched", Status, true))->Unit(benchmark::kMillisecond);
+    WithMinimum(benchmark::RegisterBenchmark("Status/no digests kept", Status, false))->Unit(benchmark::kMillisecond);
+    WithMinimum(benchmark::RegisterBenchmark("PlainRead/dirs and live records", PlainRead))->Unit(benchmark::kMillisecond);
+    WithMinimum(benchmark::RegisterBenchmark("Startup/without state", Startup, false))->Unit(benchmark::kMillisecond);
+    WithMinimum(benchmark::RegisterBenchmark("Startup/with state", Startup, true))->Unit(benchmark::kMillisecond);
     const int rc = kerb::bench::RunWithRatios(
         argc, argv,
         {{"status vs reading both directories and the live records once", "Status/full-size, 20 switched",
+          "PlainRead/dirs and live records"},
+         {"status, no digests kept, vs the same plain read", "Status/no digests kept",
           "PlainRead/dirs and live records"},
          {"start-up with the state vs without it", "Startup/with state", "Startup/without state"}});
     std::error_code ec;

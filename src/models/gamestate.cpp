@@ -1,12 +1,21 @@
 #include "models/gamestate.h"
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "archive/archive.h"
 #include "core/error.h"
@@ -21,47 +30,127 @@ namespace kerb {
 
 // ---------------------------------------------------------------- digest
 
+// Eight 64-bit lanes over 64-byte stripes, each lane adding its word and the
+// product of the word's halves after mixing with a key that depends on the
+// stripe's place in its 1 KiB block; the lanes are scrambled after every
+// block, so the order of the stripes counts. The lanes are independent, so a
+// vector unit takes a stripe in two steps; the vector path and the portable
+// one give the same digest, which may therefore be kept on disk.
 namespace {
 constexpr std::uint64_t kP1 = 0x9E3779B185EBCA87ull, kP2 = 0xC2B2AE3D27D4EB4Full, kP3 = 0x165667B19E3779F9ull,
-                        kP4 = 0x85EBCA77C2B2AE63ull, kP5 = 0x27D4EB2F165667C5ull;
+                        kP4 = 0x85EBCA77C2B2AE63ull;
+constexpr std::uint64_t kScrambleFactor = 0x9E3779B1u;  // 32 bits: a vector unit multiplies by it in two halves
+constexpr std::size_t kLanes = 8, kStripe = 64, kStripesPerBlock = 16, kBlock = kStripe * kStripesPerBlock;
+
+constexpr std::uint64_t SplitMix(std::uint64_t& s) {
+    std::uint64_t z = (s += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+struct Keys {
+    std::uint64_t k[kStripesPerBlock + kLanes];  // stripe s, lane i: k[s + i]
+    std::uint64_t scramble[kLanes];
+};
+constexpr Keys MakeKeys() {
+    Keys keys{};
+    std::uint64_t s = 0x4B657262u;
+    for (auto& v : keys.k) v = SplitMix(s);
+    for (auto& v : keys.scramble) v = SplitMix(s);
+    return keys;
+}
+constexpr Keys kKeys = MakeKeys();
+
 inline std::uint64_t Rotl(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
 inline std::uint64_t Load64(const char* p) {
     std::uint64_t v;
     std::memcpy(&v, p, 8);
-    return v;  // byte order does not matter: the digest is only compared within one machine
+    return v;  // in the machine's byte order: the digests kept on disk say which (DigestsHeader)
 }
-inline std::uint32_t Load32(const char* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
+
+inline void StripePortable(std::uint64_t* acc, const char* p, std::size_t s) {
+    for (std::size_t i = 0; i < kLanes; ++i) {
+        const std::uint64_t d = Load64(p + 8 * i), k = d ^ kKeys.k[s + i];
+        acc[i] += d + (k & 0xFFFFFFFFull) * (k >> 32);
+    }
 }
-inline std::uint64_t Round(std::uint64_t acc, std::uint64_t input) { return Rotl(acc + input * kP2, 31) * kP1; }
-inline std::uint64_t Merge(std::uint64_t acc, std::uint64_t v) { return (acc ^ Round(0, v)) * kP1 + kP4; }
+inline void ScramblePortable(std::uint64_t* acc) {
+    for (std::size_t i = 0; i < kLanes; ++i) acc[i] = (acc[i] ^ (acc[i] >> 47) ^ kKeys.scramble[i]) * kScrambleFactor;
+}
+void BlocksPortable(std::uint64_t* acc, const char* p, std::size_t blocks) {
+    for (; blocks > 0; --blocks, p += kBlock) {
+        for (std::size_t s = 0; s < kStripesPerBlock; ++s) StripePortable(acc, p + s * kStripe, s);
+        ScramblePortable(acc);
+    }
+}
+
+#if (defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32))
+// Not on Windows: its compilers do not keep the stack aligned for the wide registers.
+#define KERB_DIGEST_AVX2 1
+__attribute__((target("avx2"))) void BlocksAvx2(std::uint64_t* acc, const char* p, std::size_t blocks) {
+    __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc));
+    __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc + 4));
+    const __m256i factor = _mm256_set1_epi64x(static_cast<long long>(kScrambleFactor));
+    const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kKeys.scramble));
+    const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kKeys.scramble + 4));
+    for (; blocks > 0; --blocks, p += kBlock) {
+        for (std::size_t s = 0; s < kStripesPerBlock; ++s) {
+            const char* q = p + s * kStripe;
+            const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+            const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
+            const __m256i k0 = _mm256_xor_si256(d0, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kKeys.k + s)));
+            const __m256i k1 =
+                _mm256_xor_si256(d1, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kKeys.k + s + 4)));
+            a0 = _mm256_add_epi64(a0, _mm256_add_epi64(d0, _mm256_mul_epu32(k0, _mm256_srli_epi64(k0, 32))));
+            a1 = _mm256_add_epi64(a1, _mm256_add_epi64(d1, _mm256_mul_epu32(k1, _mm256_srli_epi64(k1, 32))));
+        }
+        // (a ^ a >> 47 ^ key) * factor, the 32-bit factor times each half.
+        a0 = _mm256_xor_si256(_mm256_xor_si256(a0, _mm256_srli_epi64(a0, 47)), s0);
+        a1 = _mm256_xor_si256(_mm256_xor_si256(a1, _mm256_srli_epi64(a1, 47)), s1);
+        a0 = _mm256_add_epi64(_mm256_mul_epu32(a0, factor), _mm256_slli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(a0, 32), factor), 32));
+        a1 = _mm256_add_epi64(_mm256_mul_epu32(a1, factor), _mm256_slli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(a1, 32), factor), 32));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc), a0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc + 4), a1);
+}
+#endif
+
+using BlocksFn = void (*)(std::uint64_t*, const char*, std::size_t);
+BlocksFn FastestBlocks() {
+#ifdef KERB_DIGEST_AVX2
+    if (__builtin_cpu_supports("avx2")) return BlocksAvx2;
+#endif
+    return BlocksPortable;
+}
 }  // namespace
 
-std::uint64_t Digest(const char* p, std::size_t n) {
-    const char* end = p + n;
-    std::uint64_t h;
-    if (n >= 32) {
-        std::uint64_t v1 = kP1 + kP2, v2 = kP2, v3 = 0, v4 = 0 - kP1;
-        for (; p + 32 <= end; p += 32) {
-            v1 = Round(v1, Load64(p));
-            v2 = Round(v2, Load64(p + 8));
-            v3 = Round(v3, Load64(p + 16));
-            v4 = Round(v4, Load64(p + 24));
-        }
-        h = Rotl(v1, 1) + Rotl(v2, 7) + Rotl(v3, 12) + Rotl(v4, 18);
-        h = Merge(Merge(Merge(Merge(h, v1), v2), v3), v4);
-    } else {
-        h = kP5;
+Digester::Digester() {
+    for (std::size_t i = 0; i < kLanes; ++i) acc_[i] = kKeys.k[i] ^ kP3;
+}
+
+void Digester::Blocks(const char* p, std::size_t n, bool portable) {
+    static const BlocksFn fastest = FastestBlocks();
+    (portable ? BlocksPortable : fastest)(acc_, p, n / kBlock);
+    length_ += n / kBlock * kBlock;
+}
+
+std::uint64_t Digester::Finish(const char* p, std::size_t n, bool portable) {
+    const std::size_t whole = n / kBlock * kBlock;
+    Blocks(p, whole, portable);
+    p += whole;
+    n -= whole;
+    length_ += n;
+    // The last part of a block: whole stripes, then the rest padded with zeros
+    // (the length, folded in below, tells the padding from data).
+    std::size_t s = 0;
+    for (; n >= kStripe; ++s, p += kStripe, n -= kStripe) StripePortable(acc_, p, s);
+    if (n > 0) {
+        char last[kStripe] = {};
+        std::memcpy(last, p, n);
+        StripePortable(acc_, last, s);
     }
-    h += n;
-    for (; p + 8 <= end; p += 8) h = Rotl(h ^ Round(0, Load64(p)), 27) * kP1 + kP4;
-    if (p + 4 <= end) {
-        h = Rotl(h ^ (std::uint64_t(Load32(p)) * kP1), 23) * kP2 + kP3;
-        p += 4;
-    }
-    for (; p < end; ++p) h = Rotl(h ^ (static_cast<unsigned char>(*p) * kP5), 11) * kP1;
+    std::uint64_t h = length_ * kP1;
+    for (std::size_t i = 0; i < kLanes; ++i) h = Rotl(h ^ (acc_[i] * kP2), 31) * kP1 + kP4;
     h ^= h >> 33;
     h *= kP2;
     h ^= h >> 29;
@@ -70,20 +159,11 @@ std::uint64_t Digest(const char* p, std::size_t n) {
     return h;
 }
 
-std::optional<std::uint64_t> CatalogueDigests::Of(const std::string& file, std::int64_t size, std::int64_t time) {
-    auto it = known_.find(file);
-    if (it != known_.end() && it->second.size == size && it->second.time == time) return it->second.digest;
-    std::string bytes;
-    try {
-        bytes = ReadFileBytes(file);
-    } catch (const Error&) {
-        return std::nullopt;
-    }
-    bytes.resize(static_cast<std::size_t>((bytes.size() + kSectorSize - 1) / kSectorSize * kSectorSize), '\0');
-    const std::uint64_t d = Digest(bytes.data(), bytes.size());
-    known_[file] = {size, time, d};
-    return d;
-}
+std::uint64_t Digest(const char* p, std::size_t n) { return Digester().Finish(p, n); }
+
+namespace detail {
+std::uint64_t PortableDigest(const char* p, std::size_t n) { return Digester().Finish(p, n, true); }
+}  // namespace detail
 
 // ---------------------------------------------------------------- entry state
 
@@ -215,7 +295,7 @@ namespace {
 
 struct LiveRecord {
     std::int32_t offset = 0, size = 0;
-    int index = 0;
+    int index = -1;  // -1: no live record of the name
 };
 
 std::int32_t I32(const unsigned char* p) {
@@ -223,62 +303,364 @@ std::int32_t I32(const unsigned char* p) {
                                      std::uint32_t(p[3]) << 24);
 }
 
+// Records are read and digested a piece at a time, so what was just read is
+// still in the cache when it is digested. Whole sectors.
+constexpr std::size_t kChunk = 64 * 1024;
+static_assert(kChunk % kSectorSize == 0);
+
+// The catalogue's names, each a slot: only their records are kept. A table of
+// its own, as a directory of thousands of records is looked up in it name by
+// name: a name (at most 24 bytes, as a record's field holds) is three words,
+// zero past its end, its ASCII letters made small eight at a time.
+class Slots {
+public:
+    // The slot of `name` (any case), a new one if it is new.
+    int Add(std::string_view name) {
+        if (name.size() > kNameSize) {  // no record's name is that long: never found
+            ++count_;
+            return count_ - 1;
+        }
+        if (keys_.size() * 2 >= table_.size()) Grow();
+        const Key key = KeyOf(name.data(), name.size());
+        const std::size_t i = Probe(key);
+        if (table_[i] < 0) {
+            table_[i] = static_cast<int>(keys_.size());
+            keys_.push_back({key, count_++});
+        }
+        return keys_[static_cast<std::size_t>(table_[i])].slot;
+    }
+    // -1 when the name is no catalogue name.
+    int Find(const char* name, std::size_t n) const {
+        if (table_.empty() || n > kNameSize) return -1;
+        const int at = table_[Probe(KeyOf(name, n))];
+        return at < 0 ? -1 : keys_[static_cast<std::size_t>(at)].slot;
+    }
+    std::size_t size() const { return static_cast<std::size_t>(count_); }
+
+private:
+    struct Key {
+        std::uint64_t w[3];
+        std::size_t n;
+        bool operator==(const Key& o) const { return n == o.n && w[0] == o.w[0] && w[1] == o.w[1] && w[2] == o.w[2]; }
+    };
+    static std::uint64_t Lower8(std::uint64_t x) {
+        const std::uint64_t low7 = x & 0x7F7F7F7F7F7F7F7Full;
+        const std::uint64_t fromA = low7 + 0x3F3F3F3F3F3F3F3Full;  // top bit: the byte is 'A' or past it
+        const std::uint64_t pastZ = low7 + 0x2525252525252525ull;  // top bit: the byte is past 'Z'
+        return x | ((fromA & ~pastZ & ~x & 0x8080808080808080ull) >> 2);
+    }
+    static Key KeyOf(const char* p, std::size_t n) {
+        char bytes[kNameSize] = {};
+        std::memcpy(bytes, p, n);
+        Key k{};
+        std::memcpy(k.w, bytes, sizeof bytes);
+        for (auto& w : k.w) w = Lower8(w);
+        k.n = n;
+        return k;
+    }
+    static std::size_t Hash(const Key& k) {
+        std::uint64_t h = (k.w[0] * 0x9E3779B185EBCA87ull) ^ (k.w[1] * 0xC2B2AE3D27D4EB4Full) ^
+                          (k.w[2] * 0x165667B19E3779F9ull) ^ k.n;
+        return static_cast<std::size_t>(h ^ (h >> 32));
+    }
+    // The place of the key, or the empty place where it would go.
+    std::size_t Probe(const Key& key) const {
+        const std::size_t mask = table_.size() - 1;
+        for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask)
+            if (table_[i] < 0 || keys_[static_cast<std::size_t>(table_[i])].key == key) return i;
+    }
+    void Grow() {
+        table_.assign(std::max<std::size_t>(64, table_.size() * 2), -1);
+        for (std::size_t k = 0; k < keys_.size(); ++k) table_[Probe(keys_[k].key)] = static_cast<int>(k);
+    }
+    struct Entry {
+        Key key;
+        int slot;
+    };
+    std::vector<Entry> keys_;
+    std::vector<int> table_;  // a power of two places of indexes into keys_, -1 empty
+    int count_ = 0;
+};
+
 // One archive as the game reads it: the first live record of each name.
 class LoadedArchive {
 public:
-    LoadedArchive(const fs::path& dir, const fs::path& img) : img_(img) {
+    LoadedArchive(const fs::path& dir, const fs::path& img, const Slots& slots)
+        : img_(img), dff_(slots.size()), txd_(slots.size()) {
         const std::string bytes = ReadFileBytes(dir);
         const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
         for (std::size_t i = 0; i + kRecordSize <= bytes.size(); i += kRecordSize) {
             const unsigned char* r = data + i;
             const char* field = reinterpret_cast<const char*>(r + 8);
-            // The game ends a name at its first NUL.
-            const std::string_view name(field, static_cast<std::size_t>(std::find(field, field + kNameSize, '\0') - field));
-            const auto dot = name.find('.');
-            if (dot == std::string_view::npos) continue;
-            const std::string_view ext = name.substr(dot + 1);
-            std::unordered_map<std::string, LiveRecord>* map = nullptr;
-            if (ext == "dff" || ext == "DFF") map = &dff_;
-            else if (ext == "txd" || ext == "TXD") map = &txd_;
-            if (!map) continue;
+            // The game ends a name at its first NUL and cuts it at its first
+            // dot; the rest must be one of the four endings.
+            const void* nul = std::memchr(field, '\0', kNameSize);
+            const std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : kNameSize;
+            if (length < 4 || field[length - 4] != '.') continue;
+            const std::size_t dot = length - 4;
+            if (std::memchr(field, '.', dot)) continue;
+            const std::string_view ext(field + dot + 1, 3);
+            std::vector<LiveRecord>* list = nullptr;
+            if (ext == "dff" || ext == "DFF") list = &dff_;
+            else if (ext == "txd" || ext == "TXD") list = &txd_;
+            if (!list) continue;
             const std::int32_t size = I32(r + 4);
             if (size == 0) continue;  // not live
-            map->try_emplace(FoldCase(name.substr(0, dot)), LiveRecord{I32(r), size, static_cast<int>(i / kRecordSize)});
+            const int slot = slots.Find(field, dot);
+            if (slot < 0) continue;
+            LiveRecord& kept = (*list)[static_cast<std::size_t>(slot)];
+            if (kept.index < 0) kept = LiveRecord{I32(r), size, static_cast<int>(i / kRecordSize)};
         }
     }
-    const LiveRecord* Find(bool model, const std::string& folded) const {
-        const auto& map = model ? dff_ : txd_;
-        auto it = map.find(folded);
-        return it == map.end() ? nullptr : &it->second;
+    const LiveRecord* Find(bool model, int slot) const {
+        const LiveRecord& r = (model ? dff_ : txd_)[static_cast<std::size_t>(slot)];
+        return r.index < 0 ? nullptr : &r;
     }
     // The digest of a record's bytes (zeros past the end of the data file, as
     // the game reads them); nothing when the record is impossible.
     std::optional<std::uint64_t> DigestOf(const LiveRecord& r) {
-        if (r.offset < 0 || r.size < 0 || r.offset >= kMaxSectors || r.size >= kMaxSectors) return std::nullopt;
+        if (!Possible(r)) return std::nullopt;
         auto hit = digests_.find(r.index);
         if (hit != digests_.end()) return hit->second;
         if (!in_) {
-            in_ = std::make_unique<std::ifstream>(img_, std::ios::binary);
-            if (!*in_) throw Error("Could not open the archive " + PathText(img_) + " to read what the game loads.");
+            in_ = Open();
+            buffer_ = std::make_unique<char[]>(kChunk);
         }
-        const std::size_t length = static_cast<std::size_t>(r.size) * kSectorSize;
-        buffer_.assign(length, '\0');
-        in_->clear();
-        in_->seekg(static_cast<std::streamoff>(r.offset) * kSectorSize);
-        if (*in_) in_->read(buffer_.data(), static_cast<std::streamsize>(length));
-        if (in_->bad()) throw Error("Could not read the archive " + PathText(img_) + ".");
-        const std::uint64_t d = Digest(buffer_.data(), buffer_.size());
-        digests_.emplace(r.index, d);
-        return d;
+        const std::uint64_t digest = Read(*in_, buffer_.get(), r);
+        digests_.emplace(r.index, digest);
+        return digest;
+    }
+    // What another thread found for the record.
+    void Remember(const LiveRecord& r, std::uint64_t digest) { digests_.emplace(r.index, digest); }
+
+    static bool Possible(const LiveRecord& r) {
+        return r.offset >= 0 && r.size >= 0 && r.offset < kMaxSectors && r.size < kMaxSectors;
+    }
+    // The data file, opened for one reader.
+    std::unique_ptr<std::ifstream> Open() const {
+        auto in = std::make_unique<std::ifstream>(img_, std::ios::binary);
+        if (!*in) throw Error("Could not open the archive " + PathText(img_) + " to read what the game loads.");
+        return in;
+    }
+    // The digest of a possible record, read through `in` and `buffer` (kChunk bytes).
+    std::uint64_t Read(std::ifstream& in, char* buffer, const LiveRecord& r) const {
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(r.offset) * kSectorSize);
+        Digester d;
+        std::uint64_t left = static_cast<std::uint64_t>(r.size) * kSectorSize;
+        while (true) {
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
+            std::size_t got = 0;
+            if (in) {
+                in.read(buffer, static_cast<std::streamsize>(n));
+                got = static_cast<std::size_t>(in.gcount());
+            }
+            if (in.bad()) throw Error("Could not read the archive " + PathText(img_) + ".");
+            std::memset(buffer + got, 0, n - got);
+            left -= n;
+            if (left == 0) return d.Finish(buffer, n);
+            d.Blocks(buffer, n);
+        }
     }
 
 private:
     fs::path img_;
-    std::unordered_map<std::string, LiveRecord> dff_, txd_;
+    std::vector<LiveRecord> dff_, txd_;  // by slot
     std::unique_ptr<std::ifstream> in_;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
     std::unordered_map<int, std::uint64_t> digests_;
 };
+
+}  // namespace
+
+namespace {
+// The first line names the digest of a fixed text, so digests of another
+// byte order or of another digest are never taken for these.
+std::string DigestsHeader() {
+    const std::string_view sample = "Kerbwright catalogue digests";
+    char hex[17];
+    const auto r = std::to_chars(hex, hex + 16, Digest(sample.data(), sample.size()), 16);
+    return std::string(sample) + " 1 " + std::string(hex, r.ptr) + "\n";
+}
+constexpr std::uint64_t kMaxDigestsBytes = 1u << 20;
+
+// A file changed again within the same tick of its clock (two seconds on
+// some file systems) may keep its size and time: its digest is not kept.
+bool SettledTime(std::int64_t time) {
+    const auto now = fs::file_time_type::clock::now().time_since_epoch();
+    return time < (now - std::chrono::seconds(2)).count();
+}
+
+// The digest of the file's bytes padded with zeros to whole sectors.
+std::optional<std::uint64_t> FileDigest(const std::string& file) {
+    std::ifstream in(fs::path(file), std::ios::binary);
+    if (!in) return std::nullopt;
+    const auto buffer = std::make_unique<char[]>(kChunk);
+    Digester d;
+    while (true) {
+        in.read(buffer.get(), static_cast<std::streamsize>(kChunk));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (in.bad()) return std::nullopt;
+        if (got == kChunk) {
+            d.Blocks(buffer.get(), got);
+            continue;
+        }
+        const std::size_t padded = (got + kSectorSize - 1) / kSectorSize * kSectorSize;
+        std::memset(buffer.get() + got, 0, padded - got);
+        return d.Finish(buffer.get(), padded);
+    }
+}
+}  // namespace
+
+CatalogueDigests::CatalogueDigests(fs::path file) : file_(std::move(file)) {}
+
+void CatalogueDigests::UseFile(const fs::path& file) {
+    if (file == file_) return;
+    *this = CatalogueDigests(file);
+}
+
+void CatalogueDigests::Load() {
+    loaded_ = true;
+    if (file_.empty()) return;
+    std::string bytes;
+    try {
+        std::error_code ec;
+        if (!fs::exists(file_, ec)) return;
+        bytes = ReadFileBytes(file_, kMaxDigestsBytes);
+    } catch (const Error&) {
+        return;  // only a help: the catalogue files are read instead
+    }
+    // Lines "digest size time path", each field as written below; anything
+    // else and the whole file is ignored.
+    const std::string header = DigestsHeader();
+    if (bytes.compare(0, header.size(), header) != 0) return;
+    std::unordered_map<std::string, Known> read;
+    read.reserve(bytes.size() / 64);
+    std::string_view rest = std::string_view(bytes).substr(header.size());
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        if (end == std::string_view::npos) return;
+        std::string_view line = rest.substr(0, end);
+        rest.remove_prefix(end + 1);
+        Known k{};
+        auto field = [&line](auto& value, int base) {
+            const auto r = std::from_chars(line.data(), line.data() + line.size(), value, base);
+            if (r.ec != std::errc() || r.ptr == line.data() + line.size() || *r.ptr != ' ') return false;
+            line.remove_prefix(static_cast<std::size_t>(r.ptr - line.data()) + 1);
+            return true;
+        };
+        if (!field(k.digest, 16) || !field(k.size, 10) || !field(k.time, 10) || line.empty() || k.size <= 0) return;
+        read[std::string(line)] = k;
+    }
+    known_ = std::move(read);
+    spelling_.reserve(known_.size());
+    for (const auto& [file, k] : known_) spelling_.emplace(FoldCase(file), file);
+}
+
+const std::string* CatalogueDigests::Spelling(const std::string& file) const {
+    auto it = spelling_.find(FoldCase(file));
+    return it == spelling_.end() ? nullptr : &it->second;
+}
+
+void CatalogueDigests::Save() {
+    recent_.clear();
+    if (!dirty_ || file_.empty()) return;
+    std::string text = DigestsHeader();
+    char number[32];
+    const std::map<std::string, Known> sorted(known_.begin(), known_.end());  // the same file for the same digests
+    for (const auto& [file, k] : sorted) {
+        if (file.find_first_of("\r\n") != std::string::npos) continue;
+        auto put = [&](auto value, int base) {
+            const auto r = std::to_chars(number, number + sizeof number, value, base);
+            text.append(number, r.ptr);
+            text += ' ';
+        };
+        put(k.digest, 16);
+        put(k.size, 10);
+        put(k.time, 10);
+        text += file;
+        text += '\n';
+    }
+    try {
+        WriteWholeOrNothing(file_, text, Links::Replace);
+        dirty_ = false;
+    } catch (const Error&) {
+        // A catalogue that cannot be written is read again next time.
+    }
+}
+
+void CatalogueDigests::Open() {
+    if (!loaded_) Load();
+}
+
+bool CatalogueDigests::Knows(const std::string& file, std::int64_t size, std::int64_t time) {
+    Open();
+    auto it = known_.find(file);
+    return it != known_.end() && it->second.size == size && it->second.time == time;
+}
+
+void CatalogueDigests::Remember(const std::string& file, std::int64_t size, std::int64_t time, std::uint64_t digest) {
+    Open();
+    if (SettledTime(time)) {
+        known_[file] = {size, time, digest};
+        spelling_[FoldCase(file)] = file;
+        dirty_ = true;
+    } else if (known_.erase(file)) {
+        dirty_ = true;
+    }
+    recent_[file] = {size, time, digest};
+}
+
+std::optional<std::uint64_t> CatalogueDigests::Of(const std::string& file, std::int64_t size, std::int64_t time) {
+    Open();
+    for (const auto* map : {&known_, &recent_}) {
+        auto it = map->find(file);
+        if (it != map->end() && it->second.size == size && it->second.time == time) return it->second.digest;
+    }
+    const std::optional<std::uint64_t> d = FileDigest(file);
+    if (d) Remember(file, size, time, *d);
+    return d;
+}
+
+fs::path CatalogueDigestsFile(const Installation& install) {
+    const fs::path data = install.DataFolder();
+    return data.empty() ? fs::path() : data / "catalogue.digests";
+}
+
+namespace {
+
+// Runs work(take) on a few threads, this one among them, when there are at
+// least `grain` items for each; every call takes the items' indexes from take()
+// until it returns n, so each thread may keep what it opens. The exception of
+// the lowest item is thrown here once all have stopped.
+template <class Work>
+void Share(std::size_t n, std::size_t grain, Work work) {
+    const std::size_t threads =
+        std::min<std::size_t>(n / std::max<std::size_t>(grain, 1), std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    std::atomic<std::size_t> next{0};
+    std::mutex failed;
+    std::size_t failedAt = n;
+    std::exception_ptr error;
+    auto run = [&] {
+        std::size_t current = n;
+        auto take = [&] { return current = next.fetch_add(1); };
+        try {
+            work(take);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(failed);
+            if (current < failedAt) failedAt = current, error = std::current_exception();
+        }
+    };
+    std::vector<std::thread> pool;
+    try {
+        for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(run);
+    } catch (const std::system_error&) {
+        // No more threads to be had: those there are share the work.
+    }
+    run();
+    for (std::thread& t : pool) t.join();
+    if (error) std::rethrow_exception(error);
+}
 
 // One catalogue file.
 struct CatalogueFile {
@@ -290,12 +672,49 @@ struct CatalogueFile {
     std::int32_t sectors = 0;
 };
 
-// The entry's file of that extension, found in its folder without regard to case.
-std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, bool head, const std::vector<fs::directory_entry>& listing,
-                                               const std::string& ext) {
+CatalogueFile MakeCatalogueFile(const clsModel& m, bool head, std::string path, std::uintmax_t size,
+                                fs::file_time_type time) {
+    CatalogueFile f;
+    f.entry = &m;
+    f.head = head;
+    f.path = std::move(path);
+    f.size = static_cast<std::int64_t>(size);
+    f.time = static_cast<std::int64_t>(time.time_since_epoch().count());
+    f.sectors = static_cast<std::int32_t>((f.size + kSectorSize - 1) / kSectorSize);
+    return f;
+}
+
+// The entry's file of that extension, found in its folder without regard to
+// case. The name as the catalogue spells it is tried first, so a folder is
+// listed only when that is missing.
+std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, bool head, std::optional<std::vector<fs::directory_entry>>& listing,
+                                               const std::string& ext, CatalogueDigests& memo) {
     const std::string wanted = m.sId + ext;
+    std::error_code ec;
+    const fs::path exact = fs::path(m.sPath) / wanted;
+    const auto exactSize = fs::file_size(exact, ec);  // fails for anything but a regular file
+    if (!ec || ec != std::errc::no_such_file_or_directory) {
+        if (ec || exactSize == 0) return std::nullopt;
+        const auto time = fs::last_write_time(exact, ec);
+        if (ec) return std::nullopt;
+        return MakeCatalogueFile(m, head, exact.string(), exactSize, time);
+    }
+    // The spelling found on an earlier read, while it is still there.
+    if (const std::string* known = memo.Spelling(exact.string())) {
+        const auto size = fs::file_size(*known, ec);
+        if (!ec && size > 0) {
+            const auto time = fs::last_write_time(*known, ec);
+            if (!ec) return MakeCatalogueFile(m, head, *known, size, time);
+        }
+    }
+    if (!listing) {
+        listing.emplace();
+        fs::path folder = m.sPath;
+        if (!fs::is_directory(folder, ec)) folder = ResolveCase(folder);
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) listing->push_back(*it);
+    }
     const fs::directory_entry* hit = nullptr;
-    for (const auto& e : listing) {
+    for (const auto& e : *listing) {
         const std::string name = e.path().filename().string();
         if (name == wanted) {
             hit = &e;
@@ -304,20 +723,12 @@ std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, bool head, con
         if (!hit && EqualsNoCase(name, wanted)) hit = &e;
     }
     if (!hit) return std::nullopt;
-    std::error_code ec;
     if (!hit->is_regular_file(ec)) return std::nullopt;
     const auto size = fs::file_size(hit->path(), ec);
     if (ec || size == 0) return std::nullopt;
     const auto time = fs::last_write_time(hit->path(), ec);
     if (ec) return std::nullopt;
-    CatalogueFile f;
-    f.entry = &m;
-    f.head = head;
-    f.path = hit->path().string();
-    f.size = static_cast<std::int64_t>(size);
-    f.time = static_cast<std::int64_t>(time.time_since_epoch().count());
-    f.sectors = static_cast<std::int32_t>((f.size + kSectorSize - 1) / kSectorSize);
-    return f;
+    return MakeCatalogueFile(m, head, hit->path().string(), size, time);
 }
 
 }  // namespace
@@ -329,14 +740,13 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
     CatalogueDigests local;
     CatalogueDigests& memo = digests ? *digests : local;
 
-    state.txdArchive = HasTxdArchive(*game);
-    std::optional<LoadedArchive> txd;
-    if (state.txdArchive) {
-        const ArchiveFiles files = game->Archive(GameArchive::Textures);
-        txd.emplace(files.dir, files.img);
-    }
-    const ArchiveFiles gta3Files = game->Archive(GameArchive::Models);
-    LoadedArchive gta3(gta3Files.dir, gta3Files.img);
+    // The names looked up in the archives: the entries' ids, folded.
+    Slots slots;
+    std::vector<int> slotOf;  // models, then heads, in catalogue order
+    slotOf.reserve(models.Count() + heads.Count());
+    for (const auto* list : {&models, &heads})
+        for (const auto& item : *list)
+            slotOf.push_back(slots.Add(item.value.sId));
 
     // Every catalogue file by extension and length in sectors: only a record
     // of the same length can hold its bytes.
@@ -348,33 +758,114 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
     const ModelCollection noOwn;
     const ModelCollection& ownList = ownModels ? *ownModels : noOwn;
     const std::size_t total = models.Count() + heads.Count() + ownList.Count();
-    files.reserve(total);
-    for (const auto* list : {&models, &heads, &ownList}) {
-        const bool head = list == &heads;
-        for (const auto& item : *list) {
-            const clsModel& m = item.value;
-            std::vector<fs::directory_entry> listing;
-            std::error_code ec;
-            fs::path folder = m.sPath;
-            if (!fs::is_directory(folder, ec)) folder = ResolveCase(folder);
-            for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) listing.push_back(*it);
-            files.push_back({FindCatalogueFile(m, head, listing, ".dff"), FindCatalogueFile(m, head, listing, ".txd")});
-            if (list == &ownList) {
-                if (files.back().dff) files.back().dff->ownModel = true;
-                if (files.back().txd) files.back().txd->ownModel = true;
+    struct Source {
+        const clsModel* m;
+        bool head, own;
+    };
+    std::vector<Source> sources;
+    sources.reserve(total);
+    for (const auto* list : {&models, &heads, &ownList})
+        for (const auto& item : *list) sources.push_back({&item.value, list == &heads, list == &ownList});
+    files.resize(total);
+
+    // The catalogue's side (the kept digests, then each entry's files, a few
+    // calls to the file system each) is found on threads of its own while
+    // this one reads the directories and the records.
+    auto findFiles = [&] {
+        memo.Open();
+        Share(total, 16, [&](auto take) {
+            for (std::size_t i; (i = take()) < total;) {
+                const Source& src = sources[i];
+                std::optional<std::vector<fs::directory_entry>> listing;
+                Files& f = files[i];
+                f = {FindCatalogueFile(*src.m, src.head, listing, ".dff", memo),
+                     FindCatalogueFile(*src.m, src.head, listing, ".txd", memo)};
+                if (src.own) {
+                    if (f.dff) f.dff->ownModel = true;
+                    if (f.txd) f.txd->ownModel = true;
+                }
+            }
+        });
+    };
+    std::exception_ptr catalogueError;
+    std::thread catalogue;
+    try {
+        catalogue = std::thread([&] {
+            try {
+                findFiles();
+            } catch (...) {
+                catalogueError = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        findFiles();  // no thread to be had: found here first
+    }
+    // Joined on every way out, a failure of the game's side included.
+    struct Join {
+        std::thread& t;
+        ~Join() {
+            if (t.joinable()) t.join();
+        }
+    } join{catalogue};
+
+    state.txdArchive = HasTxdArchive(*game);
+    std::optional<LoadedArchive> txd;
+    if (state.txdArchive) {
+        const ArchiveFiles txdFiles = game->Archive(GameArchive::Textures);
+        txd.emplace(txdFiles.dir, txdFiles.img, slots);
+    }
+    const ArchiveFiles gta3Files = game->Archive(GameArchive::Models);
+    LoadedArchive gta3(gta3Files.dir, gta3Files.img, slots);
+
+    // The live records of the catalogue's names, read and digested on a few
+    // threads: in a stock game each has its own file's length, so the reading
+    // below asks for every one. What fails here is read again below, where
+    // its failure is told.
+    struct RecordJob {
+        LoadedArchive* archive;
+        const LiveRecord* record;
+        std::uint64_t digest = 0;
+        bool done = false;
+    };
+    std::vector<RecordJob> records;
+    for (LoadedArchive* a : {txd ? &*txd : nullptr, &gta3}) {
+        if (!a) continue;
+        for (std::size_t slot = 0; slot < slots.size(); ++slot)
+            for (bool model : {true, false})
+                if (const LiveRecord* r = a->Find(model, static_cast<int>(slot)); r && LoadedArchive::Possible(*r))
+                    records.push_back({a, r});
+    }
+    Share(records.size(), 16, [&](auto take) {
+        std::unique_ptr<std::ifstream> in[2];
+        std::unique_ptr<char[]> buffer;
+        for (std::size_t i; (i = take()) < records.size();) {
+            RecordJob& job = records[i];
+            try {
+                auto& stream = in[job.archive == &gta3 ? 1 : 0];
+                if (!stream) stream = job.archive->Open();
+                if (!buffer) buffer = std::make_unique<char[]>(kChunk);
+                job.digest = job.archive->Read(*stream, buffer.get(), *job.record);
+                job.done = true;
+            } catch (const std::exception&) {
+                // read again below
             }
         }
-    }
+    });
+    for (const RecordJob& job : records)
+        if (job.done) job.archive->Remember(*job.record, job.digest);
+    if (catalogue.joinable()) catalogue.join();
+    if (catalogueError) std::rethrow_exception(catalogueError);
+
     for (const Files& f : files) {
         if (f.dff) bySize[{true, f.dff->sectors}].push_back(&*f.dff);
         if (f.txd) bySize[{false, f.txd->sectors}].push_back(&*f.txd);
     }
     auto fileDigest = [&](const CatalogueFile& f) { return memo.Of(f.path, f.size, f.time); };
 
-    auto identify = [&](LoadedArchive& archive, bool inTxd, bool model, const clsModel& m,
+    auto identify = [&](LoadedArchive& archive, bool inTxd, bool model, int slot,
                         const std::optional<CatalogueFile>& own) {
         Loaded l;
-        const LiveRecord* r = archive.Find(model, FoldCase(m.sId));
+        const LiveRecord* r = archive.Find(model, slot);
         if (!r) return l;
         l.origin = Origin::Other;
         l.inTxdArchive = inTxd;
@@ -404,6 +895,32 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
         return l;
     };
 
+    // Each entry's own files where a record has their length, read ahead on a
+    // few threads when their digests are not known yet.
+    {
+        struct FileJob {
+            const CatalogueFile* file;
+            std::optional<std::uint64_t> digest;
+        };
+        std::vector<FileJob> owns;
+        for (std::size_t e = 0; e < slotOf.size(); ++e) {
+            for (bool model : {true, false}) {
+                const std::optional<CatalogueFile>& own = model ? files[e].dff : files[e].txd;
+                if (!own || memo.Knows(own->path, own->size, own->time)) continue;
+                bool wanted = false;
+                for (LoadedArchive* a : {txd ? &*txd : nullptr, &gta3})
+                    if (const LiveRecord* r = a ? a->Find(model, slotOf[e]) : nullptr; r && r->size == own->sectors)
+                        wanted = true;
+                if (wanted) owns.push_back({&*own, {}});
+            }
+        }
+        Share(owns.size(), 16, [&](auto take) {
+            for (std::size_t i; (i = take()) < owns.size();) owns[i].digest = FileDigest(owns[i].file->path);
+        });
+        for (const FileJob& f : owns)
+            if (f.digest) memo.Remember(f.file->path, f.file->size, f.file->time, *f.digest);
+    }
+
     std::size_t k = 0;
     for (const auto* list : {&models, &heads}) {
         const bool head = list == &heads;
@@ -411,6 +928,7 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
         out.reserve(list->Count());
         for (const auto& item : *list) {
             const clsModel& m = item.value;
+            const int slot = slotOf[k];
             const Files& f = files[k++];
             EntryState e;
             e.sId = m.sId;
@@ -418,17 +936,17 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
             e.sFullName = m.sFullName;
             e.head = head;
             // The game reads txd.dir first, for models as for texture dictionaries.
-            if (txd) e.model = identify(*txd, true, true, m, f.dff);
-            if (e.model.origin == Origin::Nothing) e.model = identify(gta3, false, true, m, f.dff);
-            e.rebuilt = identify(gta3, false, false, m, f.txd);
-            if (txd) e.textures = identify(*txd, true, false, m, f.txd);
+            if (txd) e.model = identify(*txd, true, true, slot, f.dff);
+            if (e.model.origin == Origin::Nothing) e.model = identify(gta3, false, true, slot, f.dff);
+            e.rebuilt = identify(gta3, false, false, slot, f.txd);
+            if (txd) e.textures = identify(*txd, true, false, slot, f.txd);
             if (e.textures.origin == Origin::Nothing) e.textures = e.rebuilt;
             // Two files of no catalogue entry: the same bytes or not.
             if (e.textures.origin == Origin::Other && e.rebuilt.origin == Origin::Other &&
                 e.textures.sectors == e.rebuilt.sectors && !(e.textures.record == e.rebuilt.record &&
                                                               e.textures.inTxdArchive == e.rebuilt.inTxdArchive)) {
-                const LiveRecord* a = txd->Find(false, FoldCase(m.sId));
-                const LiveRecord* b = gta3.Find(false, FoldCase(m.sId));
+                const LiveRecord* a = txd->Find(false, slot);
+                const LiveRecord* b = gta3.Find(false, slot);
                 if (a && b) {
                     if (auto d = txd->DigestOf(*a)) e.textures.digest = *d, e.textures.digestKnown = true;
                     if (auto d = gta3.DigestOf(*b)) e.rebuilt.digest = *d, e.rebuilt.digestKnown = true;
@@ -437,6 +955,7 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
             out.push_back(std::move(e));
         }
     }
+    memo.Save();
     state.read = true;
     return state;
 }

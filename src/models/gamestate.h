@@ -3,9 +3,11 @@
 // whose bytes those are: the entry's own catalogue files, another entry's, or
 // something else.
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/settings.h"
@@ -79,20 +81,54 @@ struct GameState {
 
 // Digests of catalogue files, kept between reads of the state while a file's
 // size and time stay the same: the catalogue never changes after the first run,
-// so a state read after a switch reads only the game's side.
+// so a state read after a switch reads only the game's side. With a file they
+// are kept between runs too, so a fresh `status` need not read the catalogue.
+// A file changed again with the same size and time would keep its old digest:
+// only the tool writes its catalogue, and a digest is kept only once its
+// file's time lies two seconds in the past, so two writes in one tick of a
+// coarse clock are not taken for one.
 class CatalogueDigests {
 public:
+    CatalogueDigests() = default;
+    // Kept in `file` (read at the first use; a file not as Save writes it is
+    // ignored as a whole).
+    explicit CatalogueDigests(std::filesystem::path file);
+    // Starts over with `file` unless it is the one in use.
+    void UseFile(const std::filesystem::path& file);
+
     // The digest of `file` padded with zeros to whole sectors; nothing when it
     // cannot be read.
     std::optional<std::uint64_t> Of(const std::string& file, std::int64_t size, std::int64_t time);
+    // Reads the file, once. After that, Spelling and Knows may be asked from
+    // several threads at a time (nothing else).
+    void Open();
+    // The file of that name, without regard to case, whose digest is known
+    // (it may be gone since); none when there is no such file.
+    const std::string* Spelling(const std::string& file) const;
+    // True when Of would answer without reading the file.
+    bool Knows(const std::string& file, std::int64_t size, std::int64_t time);
+    // A digest read elsewhere.
+    void Remember(const std::string& file, std::int64_t size, std::int64_t time, std::uint64_t digest);
+    // Ends a read of the state: forgets the digests of files too fresh to
+    // keep, and writes what was learnt to the file, in one step (a failure
+    // only means the catalogue is read again next time).
+    void Save();
 
 private:
     struct Known {
         std::int64_t size, time;
         std::uint64_t digest;
     };
-    std::map<std::string, Known> known_;
+    void Load();
+    std::filesystem::path file_;
+    bool loaded_ = false, dirty_ = false;
+    std::unordered_map<std::string, Known> known_;
+    std::unordered_map<std::string, std::string> spelling_;  // folded name -> file
+    std::unordered_map<std::string, Known> recent_;  // files too fresh to keep: for this read only
 };
+
+// Where the installation keeps its catalogue's digests.
+std::filesystem::path CatalogueDigestsFile(const Installation& install);
 
 // Reads both directories and, where sizes match a catalogue file, the bytes.
 // `ownModels` (the user's library of own models, see ownmodel.h) are sources
@@ -106,8 +142,27 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
 // "My Cop (own model)" for an own model.
 std::string SourceName(const Loaded& l);
 
-// The digest used for every comparison of bytes (64-bit).
+// The digest used for every comparison of bytes (64-bit), the same on every
+// machine of the same byte order.
 std::uint64_t Digest(const char* data, std::size_t length);
+
+// The same digest taken in pieces: Blocks with whole KiBs, then Finish once
+// with the rest.
+class Digester {
+public:
+    Digester();
+    void Blocks(const char* data, std::size_t length, bool portable = false);  // length: a multiple of 1024
+    std::uint64_t Finish(const char* data, std::size_t length, bool portable = false);
+
+private:
+    std::uint64_t acc_[8];
+    std::uint64_t length_ = 0;
+};
+
+namespace detail {
+// Without the vector unit: Digest must give the same.
+std::uint64_t PortableDigest(const char* data, std::size_t length);
+}  // namespace detail
 
 // In words, what the game loads for the entry (one or two sentences).
 std::string DescribeState(const EntryState& e);

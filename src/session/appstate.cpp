@@ -1,6 +1,7 @@
 #include "session/appstate.h"
 
 #include <set>
+#include <system_error>
 
 #include "models/ownmodel.h"
 #include "peddata/check.h"
@@ -82,14 +83,40 @@ Problems NewProblems(const Problems& before, const Problems& after) {
     return fresh;
 }
 
-void ReadState(AppState& state) {
-    state.gameStateError.clear();
+namespace {
+// Reads only the folders and collections of `state`; writes only its digests.
+void ReadStateInto(AppState& state, GameState& game, std::string& error) {
+    error.clear();
     try {
-        state.game = ReadGameState(state.gameFolder, state.colModels, state.colHeads, &state.digests, &state.colOwnModels);
+        state.digests.UseFile(CatalogueDigestsFile(state.install));
+        game = ReadGameState(state.gameFolder, state.colModels, state.colHeads, &state.digests, &state.colOwnModels);
     } catch (const std::exception& e) {
-        state.game = {};
-        state.gameStateError = e.what();
+        game = {};
+        error = e.what();
     }
+}
+}  // namespace
+
+void ReadState(AppState& state) { ReadStateInto(state, state.game, state.gameStateError); }
+
+StateReadAside::StateReadAside(AppState& state) : state_(state) {
+    try {
+        worker_ = std::thread([this] { ReadStateInto(state_, game_, error_); });
+    } catch (const std::system_error&) {
+        ReadStateInto(state_, game_, error_);  // no thread to be had: read now
+    }
+}
+
+StateReadAside::~StateReadAside() {
+    if (worker_.joinable()) worker_.join();
+}
+
+void StateReadAside::Take() {
+    if (taken_) return;
+    if (worker_.joinable()) worker_.join();
+    taken_ = true;
+    state_.game = std::move(game_);
+    state_.gameStateError = std::move(error_);
 }
 
 }  // namespace kerb

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/error.h"
@@ -69,6 +70,26 @@ enum DataPart : unsigned {
     kPedGroupsData = 1u << 3,
     kPedDefaultsData = 1u << 4,
     kAllData = (1u << 5) - 1,
+};
+
+// ReadState on a thread of its own, so start-up fills and shows the window
+// meanwhile. Until Take (or the end) the state's folders and collections must
+// not change and its digests not be used; state.game is left alone until Take.
+class StateReadAside {
+public:
+    explicit StateReadAside(AppState& state);
+    ~StateReadAside();
+    StateReadAside(const StateReadAside&) = delete;
+    StateReadAside& operator=(const StateReadAside&) = delete;
+    // Waits for the read and puts what it found into the state.
+    void Take();
+
+private:
+    AppState& state_;
+    GameState game_;
+    std::string error_;
+    bool taken_ = false;
+    std::thread worker_;
 };
 
 // New collections, the two settings from the store, then every loader in order.

@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "core/paths.h"
 #include "session/appstate.h"
 
@@ -52,6 +54,10 @@ StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui
         LoadAllData(state, store);
     }
 
+    // What the game loads is read while the window fills its lists and shows
+    // itself (both only read the collections); it is shown below as before.
+    std::optional<StateReadAside> aside;
+    if (!state.install.ExtractionNeeded()) aside.emplace(state);
     ui.FillLists();
     ui.ShowWindow();
     if (!state.problems.empty()) ui.ShowProblems(FormatProblems(state.problems));
@@ -69,7 +75,8 @@ StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui
     // What the game loads is told against the catalogue's originals, so only
     // once they are there.
     if (!state.install.ExtractionNeeded()) {
-        ReadState(state);
+        if (aside) aside->Take();
+        else ReadState(state);
         ui.ShowState();
         if (!state.gameStateError.empty()) {
             ui.Message("Error", "What the game loads could not be read:\r\n" + state.gameStateError);

@@ -73,9 +73,13 @@ private:
     void BuildTabs();
     // Every catalogue entry's preview, drawn in the background.
     void DrawAllPreviews();
-    // Puts every control at the pixels of the current font's scale.
+
+private slots:
+    // Puts every control at the pixels of the current font's scale (a slot:
+    // a line whose new text needs more room asks for it).
     void Relayout();
 
+private:
     AppState& state_;
     ISettingsStore& store_;
     IPrompter& prompter_;

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMetaObject>
 #include <QWidget>
 
 #include "ui/qtext.h"
@@ -36,6 +37,12 @@ void ShowEntryState(QLabel* line, const AppState& state, const QComboBox* list, 
     const EntryState* e = state.game.read && list ? state.game.Find(head, EntryKey(list)) : nullptr;
     line->setText(e ? Q(DescribeState(*e)) : QString());
     line->setToolTip(line->text());
+    // The window was laid out for the text it had then: a longer one gets the
+    // room it needs, never a cut.
+    if (line->heightForWidth(line->width()) > line->height()) {
+        QWidget* window = line->window();
+        if (window->metaObject()->indexOfSlot("Relayout()") >= 0) QMetaObject::invokeMethod(window, "Relayout");
+    }
 }
 
 void ShowGameState(QWidget* window, const AppState& state) {

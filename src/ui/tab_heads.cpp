@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "ui/controls.h"
+#include "ui/gamestateview.h"
 #include "ui/sortedlist.h"
 #include "ui/switchclick.h"
 #include "ui/tab_models.h"
@@ -28,8 +29,16 @@ TabHeads::TabHeads(AppState& state, IPrompter& prompter, PreviewCache& previews,
     MakeLabel(this, "Label32", QStringLiteral(">>>"), 1380, kHeadPicturesTop + 1080, 255, 255);
     auto* picReplaceWith = PreviewBox(this, "picHeadReplaceWith", 1740, kHeadPicturesTop);
     auto* kerbmix = MakeButton(this, "cmdHeadKerbmix", QStringLiteral("Kerbmix those heads!"), 3240, 4260, 1875, 495);
+    // What the game loads for the head to replace, in words, as on the Models
+    // tab; beside the pictures, under the button, where the page has room.
+    auto* gameLoads = MakeLabel(this, "lblHeadGameLoads", QString(), 3240, 4815, 2115, kHeadPicturesTop + 2310 - 4815);
+    gameLoads->setWordWrap(true);
+    gameLoads->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    connect(toReplace, &QComboBox::currentIndexChanged, this, [=, this] { ShowPreview(toReplace, picToReplace); });
+    connect(toReplace, &QComboBox::currentIndexChanged, this, [=, this] {
+        ShowPreview(toReplace, picToReplace);
+        ShowEntryState(gameLoads, state_, toReplace, true);
+    });
     connect(replaceWith, &QComboBox::currentIndexChanged, this,
             [=, this] { ShowPreview(replaceWith, picReplaceWith); });
     connect(kerbmix, &QPushButton::clicked, this, [&state, &prompter, toReplace, replaceWith] {

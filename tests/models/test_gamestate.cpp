@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -288,6 +290,77 @@ TEST_F(GameStateTest, AFailureInTheMiddleOfRestoreAllLeavesAPlayableGameAndNames
     // And the next restore all finishes the job.
     EXPECT_TRUE(RestoreAll(*folders_.game, models_, heads_, after).Complete());
     EXPECT_TRUE(State().NotOwn().empty());
+}
+
+TEST_F(GameStateTest, DigestsKeptOnDiskAnswerOnlyForFilesOfTheSameSizeAndTime) {
+    // A catalogue extracted a while ago (a fresh file's digest is not kept).
+    const auto earlier = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& e : fs::recursive_directory_iterator(dir_ / "install"))
+        if (e.is_regular_file()) fs::last_write_time(e.path(), earlier);
+    Switch("cop", "army");
+    const fs::path kept = dir_ / "catalogue.digests";
+    auto read = [&] {
+        CatalogueDigests fresh(kept);  // as a new run finds it
+        return ReadGameState(folders_.game, models_, heads_, &fresh);
+    };
+    auto expectCopWearsArmy = [&](const GameState& s) {
+        EXPECT_EQ(Entry(s, "cop").model.entryId, "army");
+        EXPECT_EQ(Entry(s, "cop").textures.entryId, "army");
+        EXPECT_EQ(s.NotOwn().size(), 1u);
+    };
+    expectCopWearsArmy(read());
+    ASSERT_TRUE(fs::exists(kept));
+    const std::string written = ReadFileBytes(kept);
+    EXPECT_THAT(written, HasSubstr("army"));
+    expectCopWearsArmy(read());
+
+    // Damaged or foreign: ignored as a whole, and written anew.
+    for (const std::string& bad : {std::string(), written.substr(0, written.find('\n') + 1) + "zz 1 2 x\n",
+                                   "Kerbwright catalogue digests 1 0" + written.substr(written.find('\n')),
+                                   written.substr(0, written.size() / 2), std::string(5000, '\xff')}) {
+        WriteBytesFile(kept, bad);
+        expectCopWearsArmy(read());
+        EXPECT_EQ(ReadFileBytes(kept), written);
+    }
+
+    // Where no digests can be written (a folder in the file's place), a read
+    // costs only time.
+    fs::remove(kept);
+    fs::create_directory(kept);
+    expectCopWearsArmy(read());
+    EXPECT_TRUE(fs::is_directory(kept));
+    fs::remove(kept);
+
+    // army's model changed in the catalogue, same size: its time tells, so the
+    // game's record under cop is army's no more.
+    const std::string armyDff = File("army", ".dff");
+    std::string bytes = ReadFileBytes(armyDff);
+    bytes[bytes.size() / 2] ^= 0x5A;
+    WriteBytesFile(armyDff, bytes);
+    const GameState s = read();
+    EXPECT_EQ(Entry(s, "cop").model.origin, Origin::Other);
+    EXPECT_EQ(Entry(s, "cop").textures.entryId, "army");
+}
+
+TEST(GameStateDigest, TheVectorPathThePortableOneAndPiecesAgree) {
+    std::mt19937 random(7);
+    std::string bytes(300000, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    for (std::size_t n : {0, 1, 63, 64, 65, 1023, 1024, 1025, 2048, 5000, 262144, 300000}) {
+        SCOPED_TRACE(n);
+        const std::uint64_t d = Digest(bytes.data(), n);
+        EXPECT_EQ(d, detail::PortableDigest(bytes.data(), n));
+        const std::size_t whole = n / 2048 * 1024;
+        Digester pieces;
+        pieces.Blocks(bytes.data(), whole);
+        EXPECT_EQ(pieces.Finish(bytes.data() + whole, n - whole), d);
+    }
+    // The order of the stripes counts, within a KiB and across.
+    for (std::size_t other : {64, 1024}) {
+        std::string swapped = bytes.substr(0, 4096);
+        std::swap_ranges(swapped.begin(), swapped.begin() + 64, swapped.begin() + static_cast<std::ptrdiff_t>(other));
+        EXPECT_NE(Digest(swapped.data(), swapped.size()), Digest(bytes.data(), 4096)) << other;
+    }
 }
 
 TEST(GameStateDigest, DiffersForNearlyEqualInputs) {

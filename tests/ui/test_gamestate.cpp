@@ -8,6 +8,8 @@
 #include <QLabel>
 
 #include "archive/archive.h"
+#include "core/error.h"
+#include "core/faults.h"
 #include "gameview.h"
 #include "models/switch.h"
 #include "ui/gamestateview.h"
@@ -102,6 +104,65 @@ TEST_F(GameStateWindow, TheHeadsTabShowsItsHeadsState) {
     Up();
     const std::string joeyh = Entry("joeyh", true).sFullName;
     EXPECT_EQ(TextOf("cmbHeadToReplace", joeyh), joeyh + "   \u2192 " + Entry("mickyh", true).sName);
+}
+
+TEST_F(GameStateWindow, TheHeadsTabSaysInWordsWhatTheGameLoadsAndALongerLineGetsItsRoom) {
+    SwitchBefore("joeyh", "mickyh", /*head=*/true);
+    Up();
+    const clsModel &joeyh = Entry("joeyh", true), &mickyh = Entry("mickyh", true);
+    QComboBox* list = Combo("cmbHeadToReplace");
+    Choose(list, joeyh.sFullName);
+    auto* line = Find<QLabel>(w.get(), "lblHeadGameLoads");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(Line("lblHeadGameLoads"), "The game loads " + mickyh.sName + "'s model and textures for " + joeyh.sName + ".");
+    EXPECT_LE(line->heightForWidth(line->width()), line->height());
+    Choose(list, mickyh.sFullName);
+    EXPECT_EQ(Line("lblHeadGameLoads"), "The game loads " + mickyh.sName + "'s own model and textures.");
+
+    // A text the layout did not foresee (a long own name, say): the window
+    // grows for it rather than cut it.
+    const int before = w->centralWidget()->height();
+    for (EntryState& e : s.state.game.heads)
+        if (e.sId == "mickyh") e.sName = std::string(40, 'M') + " with a name far longer than any of the game's heads";
+    ui::ShowEntryState(line, s.state, list, true);
+    EXPECT_LE(line->heightForWidth(line->width()), line->height());
+    EXPECT_GT(w->centralWidget()->height(), before);
+    EXPECT_TRUE(w->centralWidget()->rect().contains(line->geometry()));
+}
+
+TEST_F(GameStateWindow, RestoreAllFailingHalfwayLeavesAPlayableGameAndSaysWhatWasAndWasNotRestored) {
+    for (const char* id : {"cop", "fireman", "medic"}) SwitchBefore(id, "army");
+    Up();
+    // The second entry's model append fails (a full disk, say), after its textures went in.
+    int appends = 0;
+    faults::ScopedHook fail([&](std::string_view point, const fs::path& file) {
+        if (point == "img.append" && file.filename() == "gta3.img" && ++appends == 4)
+            throw Error("Could not write " + file.string() + ": injected");
+    });
+    s.prompter.answers = {true};
+    Find<QAction>(w.get(), "mnuRestoreAll")->trigger();
+    ASSERT_EQ(s.prompter.prompts.size(), 2u);
+    EXPECT_EQ(s.prompter.prompts[0].title, "Restore");
+    EXPECT_EQ(s.prompter.prompts[1].title, "Error");
+    const std::string& text = s.prompter.prompts[1].text;
+    const std::string cop = Entry("cop").sFullName, fireman = Entry("fireman").sFullName, medic = Entry("medic").sFullName;
+    EXPECT_EQ(text.rfind("Restored:\r\n" + cop + "\r\n\r\nNot restored:\r\n" + fireman +
+                             ": The texture dictionary was switched; the model was not: Could not write",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find(medic + ": not tried after the failure of " + fireman + "."), std::string::npos) << text;
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // Playable: every name has a whole model and texture dictionary of someone's.
+    gameview::GameView view(s.game);
+    EXPECT_TRUE(view.Crashers().empty());
+    ExpectGameLoads("cop", "cop");
+    ExpectGameLoads("medic", "army");
+    // And the window shows the game as it is now.
+    EXPECT_EQ(TextOf("cmbToReplace", cop), cop);
+    EXPECT_NE(TextOf("cmbToReplace", fireman), fireman);
+    EXPECT_EQ(TextOf("cmbToReplace", medic), medic + "   \u2192 Soldier");
 }
 
 TEST_F(GameStateWindow, RestoreAllAsksOnceRestoresEveryEntryAndSaysWhat) {
