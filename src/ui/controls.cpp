@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointF>
@@ -99,23 +100,24 @@ void SetTwipsArea(QWidget* area, int width, int height) { area->setProperty(kAre
 
 namespace {
 
+QLabel* TextLabel(QWidget* w) {
+    auto* l = qobject_cast<QLabel*>(w);
+    return l && !l->text().isEmpty() && l->pixmap().isNull() ? l : nullptr;
+}
+
+// What a pass needs of each placed control, looked up once.
 struct Placed {
     QWidget* w;
     QRect twips;
+    bool keepsPixels;
+    QLabel* label;  // a label showing text, else null
 };
 
 std::vector<Placed> PlacedUnder(QWidget* root) {
     std::vector<Placed> out;
     for (QWidget* w : root->findChildren<QWidget*>())
-        if (auto t = TwipsOf(w)) out.push_back({w, *t});
+        if (auto t = TwipsOf(w)) out.push_back({w, *t, w->property(kKeepPixelsProperty).toBool(), TextLabel(w)});
     return out;
-}
-
-bool KeepsPixels(const QWidget* w) { return w->property(kKeepPixelsProperty).toBool(); }
-
-QLabel* TextLabel(QWidget* w) {
-    auto* l = qobject_cast<QLabel*>(w);
-    return l && !l->text().isEmpty() && l->pixmap().isNull() ? l : nullptr;
 }
 
 bool Meet(int a0, int a1, int b0, int b1) { return a0 < b1 && b0 < a1; }
@@ -178,8 +180,8 @@ Scale FitLayout(QWidget* root, const std::vector<TextRoom>& extra) {
         if (pixels > 0 && twips > 0) s = std::max(s, (pixels + 1) * kTwipsPerPixel / twips);
     };
     for (const Placed& p : all) {
-        if (KeepsPixels(p.w)) continue;
-        if (QLabel* l = TextLabel(p.w)) {
+        if (p.keepsPixels) continue;
+        if (QLabel* l = p.label) {
             if (l->wordWrap()) continue;  // below, once the width is known
             const QSize hint = l->sizeHint();
             const auto [left, right] = RoomAcross(p, all, l->alignment());
@@ -204,8 +206,8 @@ Scale FitLayout(QWidget* root, const std::vector<TextRoom>& extra) {
     }
     // A paragraph wraps at the width the scale gives it and needs its lines' height.
     for (const Placed& p : all) {
-        QLabel* l = TextLabel(p.w);
-        if (!l || !l->wordWrap() || KeepsPixels(p.w)) continue;
+        QLabel* l = p.label;
+        if (!l || !l->wordWrap() || p.keepsPixels) continue;
         const int width = Scale(sx, sy).Rect(p.twips).width();
         raise(sy, l->heightForWidth(width), RoomBelow(p, all) - p.twips.top());
     }
@@ -213,11 +215,11 @@ Scale FitLayout(QWidget* root, const std::vector<TextRoom>& extra) {
     const Scale s(sx, sy);
     for (const Placed& p : all) {
         QRect r = s.Rect(p.twips);
-        if (KeepsPixels(p.w)) {
+        if (p.keepsPixels) {
             p.w->move(r.topLeft());
             continue;
         }
-        if (QLabel* l = TextLabel(p.w)) {
+        if (QLabel* l = p.label) {
             if (!l->wordWrap()) {
                 const int need = l->sizeHint().width();
                 if (need > r.width()) {
@@ -294,18 +296,26 @@ QIcon AppIcon() {
 }
 
 QPixmap NoPreviewPicture() {
-    QImage img(75, 150, QImage::Format_RGB888);
-    img.fill(Qt::white);
-    QPainter p(&img);
-    // A picture keeps its pixels whatever the window's font: so does its text.
+    // Drawn once for each application font (its family is the picture's),
+    // not for every picture box and every entry without a preview.
+    static QImage drawn;
+    static QString drawnFor;
     QFont f = QApplication::font();
     f.setPixelSize(12);
     f.setBold(true);
-    p.setFont(f);
-    p.setPen(Qt::black);
-    p.drawText(QRect(0, 0, 75, 150), Qt::AlignCenter, QStringLiteral("No\nPreview"));
-    p.end();
-    return QPixmap::fromImage(img);
+    if (drawn.isNull() || drawnFor != f.key()) {
+        QImage img(75, 150, QImage::Format_RGB888);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        // A picture keeps its pixels whatever the window's font: so does its text.
+        p.setFont(f);
+        p.setPen(Qt::black);
+        p.drawText(QRect(0, 0, 75, 150), Qt::AlignCenter, QStringLiteral("No\nPreview"));
+        p.end();
+        drawn = img;
+        drawnFor = f.key();
+    }
+    return QPixmap::fromImage(drawn);
 }
 
 }  // namespace kerb::ui
