@@ -113,6 +113,12 @@ struct PedDatFormat {
     }
 };
 
+PedDatFormat LoadFormat(const TextCollection& typeNames) {
+    PedDatFormat f;
+    f.isEditable = [&typeNames](const std::string& name) { return CollectionHasKey(name, typeNames); };
+    return f;
+}
+
 PedDatFormat SaveFormat(const PedBehaviorCollection& held) {
     PedDatFormat f;
     f.isEditable = [&held](const std::string& name) { return CollectionHasKey(name, held); };
@@ -140,9 +146,23 @@ std::string AvoidLine(const clsPedBehavior& record) {
 void LoadPedBehaviors(const Installation& install, const std::optional<GameFolder>& game, TextCollection& colThreatAvoidNames,
                       PedBehaviorCollection& colPedBehaviors, Problems& problems) {
     LoadListFile(install, kListFile, colThreatAvoidNames, problems, "No ped behaviour can be edited.");
-    PedDatFormat format;
-    format.isEditable = [&](const std::string& name) { return CollectionHasKey(name, colThreatAvoidNames); };
-    LoadRecords(format, game, colPedBehaviors, problems);
+    LoadRecords(LoadFormat(colThreatAvoidNames), game, colPedBehaviors, problems);
+}
+
+void ReadPedBehaviors(std::string bytes, const std::filesystem::path& file, const TextCollection& typeNames,
+                      PedBehaviorCollection& into, Problems& problems) {
+    ReadRecords(LoadFormat(typeNames), std::move(bytes), PathText(file), into, problems);
+}
+
+std::optional<std::string> RewritePedBehaviors(std::string bytes, const std::filesystem::path& file,
+                                               const PedBehaviorCollection& held) {
+    return RewriteHeld(SaveFormat(held), std::move(bytes), file, held);
+}
+
+std::optional<std::string> RewritePedBehavior(std::string bytes, const std::filesystem::path& file,
+                                              PedBehaviorCollection& held, const std::string& name,
+                                              const clsPedBehavior& edited) {
+    return RewriteEdit(SaveFormat(held), std::move(bytes), file, held, name, edited);
 }
 
 void SavePedBehaviors(const std::optional<GameFolder>& game, const PedBehaviorCollection& colPedBehaviors) {

@@ -169,4 +169,20 @@ void SavePedDefault(const std::optional<GameFolder>& game, PedDefaultCollection&
     SaveEdit(DefaultIdeFormat{}, game, colPedDefaults, name, edited);
 }
 
+void ReadPedDefaults(std::string bytes, const std::filesystem::path& file, PedDefaultCollection& into,
+                     Problems& problems) {
+    ReadRecords(DefaultIdeFormat{}, std::move(bytes), PathText(file), into, problems);
+}
+
+std::optional<std::string> RewritePedDefaults(std::string bytes, const std::filesystem::path& file,
+                                              const PedDefaultCollection& held) {
+    return RewriteHeld(DefaultIdeFormat{}, std::move(bytes), file, held);
+}
+
+std::optional<std::string> RewritePedDefault(std::string bytes, const std::filesystem::path& file,
+                                             PedDefaultCollection& held, const std::string& name,
+                                             const clsPedDefault& edited) {
+    return RewriteEdit(DefaultIdeFormat{}, std::move(bytes), file, held, name, edited);
+}
+
 }  // namespace kerb

@@ -156,4 +156,18 @@ void SavePedGroup(const std::optional<GameFolder>& game, PedGroupCollection& col
     SaveEdit(PedGrpFormat{}, game, colPedGroups, name, edited);
 }
 
+void ReadPedGroups(std::string bytes, const std::filesystem::path& file, PedGroupCollection& into, Problems& problems) {
+    ReadRecords(PedGrpFormat{}, std::move(bytes), PathText(file), into, problems);
+}
+
+std::optional<std::string> RewritePedGroups(std::string bytes, const std::filesystem::path& file,
+                                            const PedGroupCollection& held) {
+    return RewriteHeld(PedGrpFormat{}, std::move(bytes), file, held);
+}
+
+std::optional<std::string> RewritePedGroup(std::string bytes, const std::filesystem::path& file, PedGroupCollection& held,
+                                           const std::string& name, const clsPedGroup& edited) {
+    return RewriteEdit(PedGrpFormat{}, std::move(bytes), file, held, name, edited);
+}
+
 }  // namespace kerb

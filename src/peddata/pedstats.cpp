@@ -157,4 +157,18 @@ void SavePedStat(const std::optional<GameFolder>& game, PedStatCollection& colPe
     SaveEdit(PedStatsFormat{}, game, colPedStats, name, edited);
 }
 
+void ReadPedStats(std::string bytes, const std::filesystem::path& file, PedStatCollection& into, Problems& problems) {
+    ReadRecords(PedStatsFormat{}, std::move(bytes), PathText(file), into, problems);
+}
+
+std::optional<std::string> RewritePedStats(std::string bytes, const std::filesystem::path& file,
+                                           const PedStatCollection& held) {
+    return RewriteHeld(PedStatsFormat{}, std::move(bytes), file, held);
+}
+
+std::optional<std::string> RewritePedStat(std::string bytes, const std::filesystem::path& file, PedStatCollection& held,
+                                          const std::string& name, const clsPedStat& edited) {
+    return RewriteEdit(PedStatsFormat{}, std::move(bytes), file, held, name, edited);
+}
+
 }  // namespace kerb
