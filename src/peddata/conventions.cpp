@@ -64,6 +64,8 @@ std::optional<std::int32_t> DecimalToInteger(std::string_view text, Rounding rou
     std::size_t digits = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
         whole = std::min<std::int64_t>(kCap, whole * 10 + (text[i] - '0'));
+    // A whole number, the common case, has nothing to round.
+    if (i == text.size() && digits > 0) return static_cast<std::int32_t>(negative ? -whole : whole);
     // The fraction only matters as: zero, below a half, exactly a half, above a half.
     int firstFraction = -1;
     bool restNonZero = false;

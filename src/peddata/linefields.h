@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kerb {
@@ -43,11 +43,14 @@ struct FieldSpan {
 struct FieldRules {
     FieldRules(bool (*isSeparator)(unsigned char c), bool commentAtFieldStart);
     bool IsSeparator(unsigned char c) const { return separator_[c]; }
+    // A separator, or a "#" where it ends a field.
+    bool EndsField(unsigned char c) const { return fieldEnd_[c]; }
     // Content ends at a "#" that begins a field (true) or at any "#" (false).
     bool commentAtFieldStart = true;
 
 private:
     std::array<bool, 256> separator_{};  // looked up once per byte of every line
+    std::array<bool, 256> fieldEnd_{};
 };
 
 // Blanks, tabs, commas and the other characters the game's scanf skips.
@@ -75,14 +78,27 @@ bool HoldsNoField(std::string_view line, const FieldRules& rules);
 std::string ReplaceFields(std::string_view line, const std::vector<FieldSpan>& fields, std::size_t contentEnd,
                           std::size_t first, const std::vector<std::string>& values);
 
-// Lines by a name compared without regard to case, the names being views into
-// the file's bytes: the readers' "first line of a name" without a copy.
-struct NoCaseHash {
-    std::size_t operator()(std::string_view s) const noexcept;
+// The first line of each name, names compared without regard to case and
+// held as views into bytes that outlive the table: the readers' "first line
+// of a name", in one flat table, without a copy or an allocation per name.
+class LinesByName {
+public:
+    // Room for `n` names without growing.
+    void Reserve(std::size_t n);
+    // The line `name` was first seen at, and false; or `line` and true when
+    // the name is new (it is then recorded at `line`).
+    std::pair<std::size_t, bool> Emplace(std::string_view name, std::size_t line);
+
+private:
+    struct Slot {
+        std::string_view name;
+        std::size_t line = 0;
+        std::size_t hash = 0;
+        bool used = false;
+    };
+    void Grow();
+    std::vector<Slot> slots_;  // a power of two, at most half used
+    std::size_t count_ = 0;
 };
-struct NoCaseEqual {
-    bool operator()(std::string_view a, std::string_view b) const noexcept;
-};
-using LinesByName = std::unordered_map<std::string_view, std::size_t, NoCaseHash, NoCaseEqual>;
 
 }  // namespace kerb

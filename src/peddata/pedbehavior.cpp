@@ -59,25 +59,26 @@ struct PedDatFormat {
     std::function<bool(const std::string&)> isEditable;
     bool reportRepeats = true;
 
-    void Scan(const TextLines& text, Scanned<Record>& out) const {
+    template <class Out>
+    void Scan(const TextLines& text, Out& out) const {
         LinesByName firstHead;
         const std::size_t n = text.Count();
-        firstHead.reserve(n / 3 + 1);
+        firstHead.Reserve(n / 3 + 1);
         for (std::size_t i = 0; i < n; ++i) {
             const std::string_view word = FirstWordOf(text.Line(i));
             if (word.empty() || IsFixedType(word)) continue;
             const std::string name(word);
             if (!isEditable(name)) continue;
             if (!(i + 2 < n && FirstWordOf(text.Line(i + 1)) == "Threat" && FirstWordOf(text.Line(i + 2)) == "Avoid")) {
-                out.problems.emplace_back(i, "the ped type " + name +
+                out.Problem(i, "the ped type " + name +
                                                  " is not followed by its Threat and Avoid lines; its lines are kept "
                                                  "as they are and cannot be edited.");
                 continue;
             }
-            auto [it, isNew] = firstHead.emplace(word, i);
+            const auto [firstLine, isNew] = firstHead.Emplace(word, i);
             if (!isNew) {
-                out.problems.emplace_back(i, "the ped type " + name + " was already defined at line " +
-                                                 std::to_string(it->second + 1) +
+                out.Problem(i, "the ped type " + name + " was already defined at line " +
+                                                 std::to_string(firstLine + 1) +
                                                  "; this block is kept as it is and cannot be edited.");
                 i += 2;
                 continue;
@@ -89,12 +90,12 @@ struct PedDatFormat {
             AddNames(text.Line(i + 2), "Avoid", record.Avoids, &avoidRepeats);
             auto report = [&](const std::vector<std::string>& repeats, std::size_t at) {
                 for (const auto& r : repeats)
-                    out.problems.emplace_back(at, "the name " + r + " is given twice for " + name +
+                    out.Problem(at, "the name " + r + " is given twice for " + name +
                                                       "; it is written once when the ped type is next applied.");
             };
             report(threatRepeats, i + 1);
             report(avoidRepeats, i + 2);
-            out.records.push_back({i, std::move(record)});
+            out.Add(i, std::move(record));
             i += 2;
         }
     }

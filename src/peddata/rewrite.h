@@ -38,7 +38,12 @@ Error SaveRefused(const std::filesystem::path& file, const std::string& what);
 // The text with "{}" replaced by `name`.
 std::string WithName(const char* text, const std::string& name);
 
-// A record as a file's reader finds it, and what it reported on the way.
+// The records as a file's reader finds them, and what it reported on the way.
+// A reader's Scan(text, out) calls, in line order, out.Add for each record,
+// out.Problem for each problem and out.Refuse when the file's records cannot
+// be told apart (then no record may be edited, and it adds none); out.Reserve
+// when it knows how many records there may be. This one keeps it all, for a
+// save; a load puts the records straight into its collection (ReadRecords).
 template <class R>
 struct Scanned {
     struct Found {
@@ -50,6 +55,15 @@ struct Scanned {
     // Not empty when the file's records cannot be told apart: none may be edited.
     std::string refusal;
     std::size_t refusalLine = 0;
+
+    void Reserve(std::size_t n) { records.reserve(n); }
+    void Add(std::size_t line, R&& record) { records.push_back({line, std::move(record)}); }
+    void Problem(std::size_t line, std::string what) { problems.emplace_back(line, std::move(what)); }
+    void Refuse(std::size_t line, std::string what) {
+        if (!refusal.empty()) return;
+        refusal = std::move(what);
+        refusalLine = line;
+    }
 };
 
 // A line of a record that a save may rewrite: the line `offset` lines after
@@ -72,22 +86,37 @@ std::filesystem::path DataFilePath(const GameFolder& game, DataFileId file);
 
 // Reads the records of a file's bytes into `into` (which keeps any it holds)
 // and reports what the reader found wrong, each problem once, under `file`.
+namespace rewrite_detail {
+// A load's end of a reader: each record goes into the collection as it is
+// found, so no second copy of every record is made and touched.
+template <class Format>
+struct LoadInto {
+    using R = typename Format::Record;
+    const Format& format;
+    KeyedCollection<R>& into;
+    Problems& problems;
+    const std::string& file;
+
+    void Reserve(std::size_t n) { into.Reserve(into.Count() + n); }
+    void Add(std::size_t, R&& record) {
+        std::string key = format.Key(record);
+        into.Add(std::move(key), std::move(record));
+    }
+    void Problem(std::size_t line, std::string what) {
+        problems.push_back({file, static_cast<int>(line + 1), std::move(what)});
+    }
+    void Refuse(std::size_t line, const std::string& what) {
+        problems.push_back({file, static_cast<int>(line + 1), what + "."});
+    }
+};
+}  // namespace rewrite_detail
+
 template <class Format>
 void ReadRecords(const Format& format, std::string bytes, const std::string& file,
                  KeyedCollection<typename Format::Record>& into, Problems& problems) {
     const TextLines text(std::move(bytes));
-    Scanned<typename Format::Record> found;
-    format.Scan(text, found);
-    for (auto& [line, what] : found.problems) problems.push_back({file, static_cast<int>(line + 1), std::move(what)});
-    if (!found.refusal.empty()) {
-        problems.push_back({file, static_cast<int>(found.refusalLine + 1), found.refusal + "."});
-        return;
-    }
-    into.Reserve(into.Count() + found.records.size());
-    for (auto& f : found.records) {
-        std::string key = format.Key(f.record);
-        into.Add(std::move(key), std::move(f.record));
-    }
+    rewrite_detail::LoadInto<Format> out{format, into, problems, file};
+    format.Scan(text, out);
 }
 
 // Loads the records of the file into `into`, as ReadRecords reads them.
