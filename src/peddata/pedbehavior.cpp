@@ -39,13 +39,42 @@ std::string_view FirstWordOf(std::string_view line) {
 // ignored) count once.
 void AddNames(std::string_view line, std::string_view keyword, TextCollection& into,
               std::vector<std::string>* repeats) {
-    std::vector<FieldSpan> f;
+    thread_local std::vector<FieldSpan> f;
     SplitFields(line, kRules, f);
+    if (!into.Empty()) {
+        // Names already held: the collection tells a repeat.
+        for (std::size_t k = 0; k < f.size(); ++k) {
+            const std::string_view token = f[k].In(line);
+            if (token == keyword) continue;
+            std::string name(token);
+            if (!into.TryAdd(name, name) && repeats) repeats->push_back(name);
+        }
+        return;
+    }
+    // A repeat is told among the line's own words, without a lookup of the
+    // collection per name: a few names by a look back, a long list by a table.
+    constexpr std::size_t kShortList = 16;
+    thread_local LinesByName seen;
+    const bool longList = f.size() > kShortList;
+    if (longList) seen = LinesByName();
+    std::array<std::string_view, kShortList> earlier;
+    std::size_t added = 0;
+    into.Reserve(f.size());  // one allocation for the list, not one per doubling
     for (std::size_t k = 0; k < f.size(); ++k) {
         const std::string_view token = f[k].In(line);
         if (token == keyword) continue;
-        std::string name(token);
-        if (!into.TryAdd(name, name) && repeats) repeats->push_back(name);
+        bool repeated = false;
+        if (longList) {
+            repeated = !seen.Emplace(token, k).second;
+        } else {
+            for (std::size_t e = 0; e < added && !repeated; ++e) repeated = EqualsNoCase(earlier[e], token);
+            if (!repeated) earlier[added++] = token;
+        }
+        if (repeated) {
+            if (repeats) repeats->emplace_back(token);
+            continue;
+        }
+        into.Add(std::string(token), std::string(token));
     }
 }
 
@@ -56,7 +85,7 @@ struct PedDatFormat {
     using Record = clsPedBehavior;
     DataFileId id = DataFileId::PedBehaviors;
     FieldRules rules = kRules;
-    std::function<bool(const std::string&)> isEditable;
+    std::function<bool(std::string_view)> isEditable;
     bool reportRepeats = true;
 
     template <class Out>
@@ -66,9 +95,8 @@ struct PedDatFormat {
         firstHead.Reserve(n / 3 + 1);
         for (std::size_t i = 0; i < n; ++i) {
             const std::string_view word = FirstWordOf(text.Line(i));
-            if (word.empty() || IsFixedType(word)) continue;
+            if (word.empty() || IsFixedType(word) || !isEditable(word)) continue;
             const std::string name(word);
-            if (!isEditable(name)) continue;
             if (!(i + 2 < n && FirstWordOf(text.Line(i + 1)) == "Threat" && FirstWordOf(text.Line(i + 2)) == "Avoid")) {
                 out.Problem(i, "the ped type " + name +
                                                  " is not followed by its Threat and Avoid lines; its lines are kept "
@@ -116,13 +144,13 @@ struct PedDatFormat {
 
 PedDatFormat LoadFormat(const TextCollection& typeNames) {
     PedDatFormat f;
-    f.isEditable = [&typeNames](const std::string& name) { return CollectionHasKey(name, typeNames); };
+    f.isEditable = [&typeNames](std::string_view name) { return CollectionHasKey(name, typeNames); };
     return f;
 }
 
 PedDatFormat SaveFormat(const PedBehaviorCollection& held) {
     PedDatFormat f;
-    f.isEditable = [&held](const std::string& name) { return CollectionHasKey(name, held); };
+    f.isEditable = [&held](std::string_view name) { return CollectionHasKey(name, held); };
     return f;
 }
 }  // namespace
