@@ -24,6 +24,7 @@
 #include "core/textfile.h"
 #include "peddata/conventions.h"
 #include "peddata/edits.h"
+#include "peddata/linefields.h"
 #include "peddata/pedbehavior.h"
 #include "peddata/peddefault.h"
 #include "peddata/pedgroup.h"
@@ -291,6 +292,16 @@ void ReadInMemory(benchmark::State& state, std::string file, std::string size) {
     state.counters["records"] = static_cast<double>(n);
 }
 
+// A floor below any reader: the bytes already in memory, copied and cut into
+// lines (TextLines), no field read.
+void LinesOnly(benchmark::State& state, std::string file, std::string size) {
+    const std::string bytes = ReadFileBytes(DataFile(games[size].folders, file));
+    for (auto _ : state) {
+        const TextLines text(bytes);
+        benchmark::DoNotOptimize(text.Count());
+    }
+}
+
 // The floor of a load: the same files read whole, with plain stdio.
 void PlainRead(benchmark::State& state, std::string file, std::string size) {
     Kept kept;
@@ -349,6 +360,9 @@ int main(int argc, char** argv) {
                                                         {"Copy/", Copy},   {"CopyAndSync/", CopyAndSync}};
             for (const auto& [kind, fn] : kinds)
                 benchmark::RegisterBenchmark((kind + file + "/" + s).c_str(), fn, file, s)->Unit(benchmark::kMicrosecond);
+            if (s == "100x")
+                benchmark::RegisterBenchmark(("LinesOnly/" + file + "/" + s).c_str(), LinesOnly, file, s)
+                    ->Unit(benchmark::kMicrosecond);
         }
         // Ten times the records: 1000x vs 100x, or for default.ide 100x vs 10x.
         const bool ide = file == "default.ide";
@@ -367,6 +381,8 @@ int main(int argc, char** argv) {
                               "Load/" + file + "/" + s, "PlainRead/" + file + "/" + s});
         }
         ratios.push_back({file + ": read in memory vs plain read, 100x", "ReadInMemory/" + file + "/100x",
+                          "PlainRead/" + file + "/100x"});
+        ratios.push_back({file + ": lines only (copy, line ends) vs plain read, 100x", "LinesOnly/" + file + "/100x",
                           "PlainRead/" + file + "/100x"});
         ratios.push_back({file + ": save vs plain copy, 100x", "Save/" + file + "/100x", "Copy/" + file + "/100x"});
         ratios.push_back({file + ": save vs copy flushed to disk, 100x", "Save/" + file + "/100x",

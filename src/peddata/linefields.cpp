@@ -70,9 +70,9 @@ void LinesByName::Reserve(std::size_t n) {
     std::vector<Slot> old = std::move(slots_);
     slots_.assign(size, Slot{});
     for (const Slot& s : old) {
-        if (!s.used) continue;
-        std::size_t at = s.hash & (slots_.size() - 1);
-        while (slots_[at].used) at = (at + 1) & (slots_.size() - 1);
+        if (!s.name) continue;
+        std::size_t at = NoCaseHash(std::string_view(s.name, s.size)) & (slots_.size() - 1);
+        while (slots_[at].name) at = (at + 1) & (slots_.size() - 1);
         slots_[at] = s;
     }
 }
@@ -81,16 +81,15 @@ void LinesByName::Grow() { Reserve(slots_.size()); }
 
 std::pair<std::size_t, bool> LinesByName::Emplace(std::string_view name, std::size_t line) {
     if (2 * (count_ + 1) > slots_.size()) Grow();
-    const std::size_t hash = NoCaseHash(name);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    for (std::size_t at = NoCaseHash(name) & mask;; at = (at + 1) & mask) {
         Slot& s = slots_[at];
-        if (!s.used) {
-            s = Slot{name, line, hash, true};
+        if (!s.name) {
+            s = Slot{name.data() ? name.data() : "", name.size(), line};
             ++count_;
             return {line, true};
         }
-        if (s.hash == hash && SameNoCase(s.name, name)) return {s.line, false};
+        if (s.size == name.size() && SameNoCase(std::string_view(s.name, s.size), name)) return {s.line, false};
     }
 }
 

@@ -91,10 +91,9 @@ public:
 
 private:
     struct Slot {
-        std::string_view name;
+        const char* name = nullptr;  // never null in a used slot
+        std::size_t size = 0;
         std::size_t line = 0;
-        std::size_t hash = 0;
-        bool used = false;
     };
     void Grow();
     std::vector<Slot> slots_;  // a power of two, at most half used
