@@ -37,9 +37,9 @@ std::string_view FirstWordOf(std::string_view line) {
 // The names of a Threat or Avoid line: its words after the keyword, up to a
 // comment; the keyword itself names nothing. Repeated names (letter case
 // ignored) count once.
+// `f` is room for the line's fields, kept from line to line.
 void AddNames(std::string_view line, std::string_view keyword, TextCollection& into,
-              std::vector<std::string>* repeats) {
-    thread_local std::vector<FieldSpan> f;
+              std::vector<std::string>* repeats, std::vector<FieldSpan>& f) {
     SplitFields(line, kRules, f);
     if (!into.Empty()) {
         // Names already held: the collection tells a repeat.
@@ -54,9 +54,8 @@ void AddNames(std::string_view line, std::string_view keyword, TextCollection& i
     // A repeat is told among the line's own words, without a lookup of the
     // collection per name: a few names by a look back, a long list by a table.
     constexpr std::size_t kShortList = 16;
-    thread_local LinesByName seen;
+    LinesByName seen;  // allocates only when used
     const bool longList = f.size() > kShortList;
-    if (longList) seen = LinesByName();
     std::array<std::string_view, kShortList> earlier;
     std::size_t added = 0;
     into.Reserve(f.size());  // one allocation for the list, not one per doubling
@@ -91,6 +90,7 @@ struct PedDatFormat {
     template <class Out>
     void Scan(const TextLines& text, Out& out) const {
         LinesByName firstHead;
+        std::vector<FieldSpan> fields;
         const std::size_t n = text.Count();
         firstHead.Reserve(n / 3 + 1);
         for (std::size_t i = 0; i < n; ++i) {
@@ -114,8 +114,8 @@ struct PedDatFormat {
             clsPedBehavior record;
             record.sId = name;
             std::vector<std::string> threatRepeats, avoidRepeats;
-            AddNames(text.Line(i + 1), "Threat", record.Threats, &threatRepeats);
-            AddNames(text.Line(i + 2), "Avoid", record.Avoids, &avoidRepeats);
+            AddNames(text.Line(i + 1), "Threat", record.Threats, &threatRepeats, fields);
+            AddNames(text.Line(i + 2), "Avoid", record.Avoids, &avoidRepeats, fields);
             auto report = [&](const std::vector<std::string>& repeats, std::size_t at) {
                 for (const auto& r : repeats)
                     out.Problem(at, "the name " + r + " is given twice for " + name +
@@ -156,8 +156,9 @@ PedDatFormat SaveFormat(const PedBehaviorCollection& held) {
 }  // namespace
 
 void ParseThreatsAvoids(const std::string& threatLine, const std::string& avoidLine, clsPedBehavior& record) {
-    AddNames(threatLine, "Threat", record.Threats, nullptr);
-    AddNames(avoidLine, "Avoid", record.Avoids, nullptr);
+    std::vector<FieldSpan> fields;
+    AddNames(threatLine, "Threat", record.Threats, nullptr, fields);
+    AddNames(avoidLine, "Avoid", record.Avoids, nullptr, fields);
 }
 
 std::string ThreatLine(const clsPedBehavior& record) {
