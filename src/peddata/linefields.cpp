@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 
 #include "core/text.h"
 
@@ -49,10 +50,10 @@ TextLines::TextLines(std::string content) : bytes(std::move(content)) {
 namespace {
 inline unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
 
-std::size_t NoCaseHash(std::string_view s) {
+std::uint64_t NoCaseHash(std::string_view s) {
     std::uint64_t h = 1469598103934665603ull;  // FNV-1a over the folded bytes
     for (char c : s) h = (h ^ Lower(static_cast<unsigned char>(c))) * 1099511628211ull;
-    return static_cast<std::size_t>(h ^ (h >> 29));
+    return h ^ (h >> 29);
 }
 
 bool SameNoCase(std::string_view a, std::string_view b) {
@@ -67,29 +68,37 @@ void LinesByName::Reserve(std::size_t n) {
     std::size_t size = 16;
     while (size < 2 * n) size *= 2;
     if (size <= slots_.size()) return;
-    std::vector<Slot> old = std::move(slots_);
+    entries_.reserve(n);
     slots_.assign(size, Slot{});
-    for (const Slot& s : old) {
-        if (!s.name) continue;
-        std::size_t at = NoCaseHash(std::string_view(s.name, s.size)) & (slots_.size() - 1);
-        while (slots_[at].name) at = (at + 1) & (slots_.size() - 1);
-        slots_[at] = s;
+    const std::size_t mask = size - 1;
+    for (std::size_t e = 0; e < entries_.size(); ++e) {
+        const std::uint64_t hash = NoCaseHash(entries_[e].name);
+        std::size_t at = static_cast<std::size_t>(hash) & mask;
+        while (slots_[at].entry) at = (at + 1) & mask;
+        slots_[at] = Slot{static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(e + 1)};
     }
 }
 
 void LinesByName::Grow() { Reserve(slots_.size()); }
 
 std::pair<std::size_t, bool> LinesByName::Emplace(std::string_view name, std::size_t line) {
-    if (2 * (count_ + 1) > slots_.size()) Grow();
+    if (2 * (entries_.size() + 1) > slots_.size()) Grow();
+    // More names than 32 bits count cannot come from a file held in memory.
+    if (entries_.size() >= UINT32_MAX - 1) throw std::length_error("too many names");
+    const std::uint64_t hash = NoCaseHash(name);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = NoCaseHash(name) & mask;; at = (at + 1) & mask) {
+    for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
         Slot& s = slots_[at];
-        if (!s.name) {
-            s = Slot{name.data() ? name.data() : "", name.size(), line};
-            ++count_;
+        if (!s.entry) {
+            entries_.push_back({name, line});
+            s = Slot{tag, static_cast<std::uint32_t>(entries_.size())};
             return {line, true};
         }
-        if (s.size == name.size() && SameNoCase(std::string_view(s.name, s.size), name)) return {s.line, false};
+        if (s.tag == tag) {
+            const Entry& e = entries_[s.entry - 1];
+            if (SameNoCase(e.name, name)) return {e.line, false};
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // rewrite of some fields of one line in their own places. Everything a save
 // does not change keeps its bytes: line ends, separators, alignment, comments.
 #include <array>
+#include <cstdint>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -90,14 +91,20 @@ public:
     std::pair<std::size_t, bool> Emplace(std::string_view name, std::size_t line);
 
 private:
+    // The table holds 8 bytes a slot (a part of the name's hash and where its
+    // entry is); the entries lie in the order they came, so a large file's
+    // table stays small and its entries are written one after the other.
     struct Slot {
-        const char* name = nullptr;  // never null in a used slot
-        std::size_t size = 0;
-        std::size_t line = 0;
+        std::uint32_t tag = 0;
+        std::uint32_t entry = 0;  // 0: free; else the entry's index + 1
+    };
+    struct Entry {
+        std::string_view name;
+        std::size_t line;
     };
     void Grow();
     std::vector<Slot> slots_;  // a power of two, at most half used
-    std::size_t count_ = 0;
+    std::vector<Entry> entries_;
 };
 
 }  // namespace kerb
