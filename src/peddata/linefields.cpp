@@ -81,6 +81,18 @@ void LinesByName::Reserve(std::size_t n) {
 
 void LinesByName::Grow() { Reserve(slots_.size()); }
 
+bool LinesByName::Contains(std::string_view name) const {
+    if (slots_.empty()) return false;
+    const std::uint64_t hash = NoCaseHash(name);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+        const Slot& s = slots_[at];
+        if (!s.entry) return false;
+        if (s.tag == tag && SameNoCase(entries_[s.entry - 1].name, name)) return true;
+    }
+}
+
 std::pair<std::size_t, bool> LinesByName::Emplace(std::string_view name, std::size_t line) {
     if (2 * (entries_.size() + 1) > slots_.size()) Grow();
     // More names than 32 bits count cannot come from a file held in memory.

@@ -89,6 +89,7 @@ public:
     // The line `name` was first seen at, and false; or `line` and true when
     // the name is new (it is then recorded at `line`).
     std::pair<std::size_t, bool> Emplace(std::string_view name, std::size_t line);
+    bool Contains(std::string_view name) const;
 
 private:
     // The table holds 8 bytes a slot (a part of the name's hash and where its

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 
 #include "core/paths.h"
@@ -148,9 +149,14 @@ PedDatFormat LoadFormat(const TextCollection& typeNames) {
     return f;
 }
 
+// A save reads the blocks of the types the tool holds. Their names are put in
+// a flat table once, since every head line of the file is looked up.
 PedDatFormat SaveFormat(const PedBehaviorCollection& held) {
+    auto names = std::make_shared<LinesByName>();
+    names->Reserve(held.Count());
+    for (std::size_t i = 0; i < held.Count(); ++i) names->Emplace(held.KeyAt(i), i);
     PedDatFormat f;
-    f.isEditable = [&held](std::string_view name) { return CollectionHasKey(name, held); };
+    f.isEditable = [names](std::string_view name) { return names->Contains(name); };
     return f;
 }
 }  // namespace
