@@ -92,7 +92,7 @@ public:
     bool Contains(std::string_view name) const;
 
 private:
-    // The table holds 8 bytes a slot (a part of the name's hash and where its
+    // The table holds 8 bytes a slot (32 bits of the name's hash and where its
     // entry is); the entries lie in the order they came, so a large file's
     // table stays small and its entries are written one after the other.
     struct Slot {
