@@ -1,4 +1,4 @@
-// default.ide: load, save unchanged, edit one ped line in place, load again.
+// default.ide in memory: load, save unchanged, edit one ped line in place, load again.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,18 +18,16 @@ bool Same(const clsPedDefault& a, const clsPedDefault& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
-    const Folders folders = ScratchFolders();
-    const auto file = PutDataFile("default.ide", input);
+    const std::filesystem::path file = "default.ide";
     CheckEditInPlace<clsPedDefault>(
-        "default.ide", file, input, 1, size,
-        [&](PedDefaultCollection& c) {
+        "default.ide", input, 1, size,
+        [&](const std::string& bytes, PedDefaultCollection& c) {
             Problems p;
-            TextCollection walkStyles;
-            LoadPedDefaults(folders.install, folders.game, walkStyles, c, p);
+            ReadPedDefaults(bytes, file, c, p);
         },
-        [&](const PedDefaultCollection& c) { SavePedDefaults(folders.game, c); },
-        [&](PedDefaultCollection& c, const std::string& key, const clsPedDefault& r) {
-            SavePedDefault(folders.game, c, key, r);
+        [&](const std::string& bytes, const PedDefaultCollection& c) { return RewritePedDefaults(bytes, file, c); },
+        [&](const std::string& bytes, PedDefaultCollection& c, const std::string& key, const clsPedDefault& r) {
+            return RewritePedDefault(bytes, file, c, key, r);
         },
         Same,
         [&](clsPedDefault& r) {

@@ -1,4 +1,4 @@
-// pedgrp.dat: load, save unchanged, edit one group in place, load again.
+// pedgrp.dat in memory: load, save unchanged, edit one group in place, load again.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,16 +11,17 @@ using namespace kerb::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
-    const Folders folders = ScratchFolders();
-    const auto file = PutDataFile("pedgrp.dat", input);
+    const std::filesystem::path file = "pedgrp.dat";
     CheckEditInPlace<clsPedGroup>(
-        "pedgrp.dat", file, input, 1, size,
-        [&](PedGroupCollection& c) {
+        "pedgrp.dat", input, 1, size,
+        [&](const std::string& bytes, PedGroupCollection& c) {
             Problems p;
-            LoadPedGroupsFile(folders.game, c, p);
+            ReadPedGroups(bytes, file, c, p);
         },
-        [&](const PedGroupCollection& c) { SavePedGroups(folders.game, c); },
-        [&](PedGroupCollection& c, const std::string& key, const clsPedGroup& g) { SavePedGroup(folders.game, c, key, g); },
+        [&](const std::string& bytes, const PedGroupCollection& c) { return RewritePedGroups(bytes, file, c); },
+        [&](const std::string& bytes, PedGroupCollection& c, const std::string& key, const clsPedGroup& g) {
+            return RewritePedGroup(bytes, file, c, key, g);
+        },
         [](const clsPedGroup& a, const clsPedGroup& b) { return a.sId == b.sId && a.sPeds == b.sPeds; },
         [&](clsPedGroup& g) { g.sPeds[size % 8] = size % 5 ? "stud_wom" : "fatfemale01"; });
     return 0;

@@ -1,4 +1,4 @@
-// pedstats.dat: load, save unchanged, edit one record in place, load again.
+// pedstats.dat in memory: load, save unchanged, edit one record in place, load again.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,16 +19,17 @@ bool SameRecord(const clsPedStat& a, const clsPedStat& b) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
-    const Folders folders = ScratchFolders();
-    const auto file = PutDataFile("pedstats.dat", input);
+    const std::filesystem::path file = "pedstats.dat";
     CheckEditInPlace<clsPedStat>(
-        "pedstats.dat", file, input, 1, size,
-        [&](PedStatCollection& c) {
+        "pedstats.dat", input, 1, size,
+        [&](const std::string& bytes, PedStatCollection& c) {
             Problems p;
-            LoadPedStats(folders.game, c, p);
+            ReadPedStats(bytes, file, c, p);
         },
-        [&](const PedStatCollection& c) { SavePedStats(folders.game, c); },
-        [&](PedStatCollection& c, const std::string& key, const clsPedStat& r) { SavePedStat(folders.game, c, key, r); },
+        [&](const std::string& bytes, const PedStatCollection& c) { return RewritePedStats(bytes, file, c); },
+        [&](const std::string& bytes, PedStatCollection& c, const std::string& key, const clsPedStat& r) {
+            return RewritePedStat(bytes, file, c, key, r);
+        },
         SameRecord,
         [&](clsPedStat& r) {
             r.nFear = static_cast<std::int16_t>(r.nFear + 1);

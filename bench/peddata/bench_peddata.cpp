@@ -1,6 +1,7 @@
 // Load and save of the four game text files, at the sample's stock size and at
 // 100 and 1000 times as many records, beside a plain read of the same bytes
-// (each load) and a plain copy of them (each save). A save writes one edited
+// (each load) and a plain copy of them (each save), and the load's reading of
+// bytes already in memory. A save writes one edited
 // record, as Apply does. Prints the ratios: 1000x vs 100x (linear is 10),
 // load vs plain read, save vs copy.
 // Run: bench_peddata --benchmark_repetitions=9 [benchmark flags]  (ratios of medians)
@@ -23,6 +24,7 @@
 #include "core/textfile.h"
 #include "peddata/conventions.h"
 #include "peddata/edits.h"
+#include "peddata/linefields.h"
 #include "peddata/pedbehavior.h"
 #include "peddata/peddefault.h"
 #include "peddata/pedgroup.h"
@@ -101,7 +103,12 @@ std::map<std::string, Copier> Copiers(const std::set<std::string>& editableTypes
     };
 }
 
-const char* const kSizes[] = {"stock", "100x", "1000x"};
+const char* const kSizes[] = {"stock", "10x", "100x", "1000x"};
+// default.ide at 1000x (4.9 MB) is beyond the 4 MiB bound of a text file and
+// is refused unread; it is measured at 10x and 100x instead, the others at 100x and 1000x.
+bool Measured(const std::string& file, const std::string& size) {
+    return file == "default.ide" ? size != "1000x" : size != "10x";
+}
 
 // The game of a size: every record `times` times (names made unique), the other lines once.
 void Scale(const Game& g, int times) {
@@ -146,6 +153,8 @@ void Prepare() {
 // One file's load and the save of one edited record, as Apply does it.
 struct FileOps {
     std::function<std::size_t(const Folders&)> load;  // returns the record count
+    // The same read of bytes already in memory (no file, no backup check).
+    std::function<std::size_t(const std::string& bytes, const TextCollection& lists)> read;
     std::function<void(const Folders&)> loadKeep;     // load into the kept state
     std::function<void(const Folders&, int)> save;    // one record of the kept state changed, saved
     std::vector<std::string> files;                   // what the load reads: the data file, a list file
@@ -170,6 +179,11 @@ std::pair<std::string, R> Middle(const KeyedCollection<R>& c) {
 FileOps OpsFor(const std::string& file, Kept& k) {
     if (file == "pedstats.dat")
         return {[](const Folders& f) { PedStatCollection c; Problems p; LoadPedStats(f.game, c, p); return c.Count(); },
+                [](const std::string& bytes, const TextCollection&) {
+                    PedStatCollection c; Problems p;
+                    ReadPedStats(bytes, "pedstats.dat", c, p);
+                    return c.Count();
+                },
                 [&k](const Folders& f) { LoadPedStats(f.game, k.stats, k.problems); },
                 [&k](const Folders& f, int round) {
                     auto [key, r] = Middle(k.stats);
@@ -181,6 +195,11 @@ FileOps OpsFor(const std::string& file, Kept& k) {
         return {[](const Folders& f) {
                     TextCollection n; PedBehaviorCollection c; Problems p;
                     LoadPedBehaviors(f.install, f.game, n, c, p);
+                    return c.Count();
+                },
+                [](const std::string& bytes, const TextCollection& typeNames) {
+                    PedBehaviorCollection c; Problems p;
+                    ReadPedBehaviors(bytes, "ped.dat", typeNames, c, p);
                     return c.Count();
                 },
                 [&k](const Folders& f) { LoadPedBehaviors(f.install, f.game, k.typeNames, k.behaviors, k.problems); },
@@ -196,6 +215,11 @@ FileOps OpsFor(const std::string& file, Kept& k) {
                     LoadPedGroupsFile(f.game, c, p);
                     return c.Count();
                 },
+                [](const std::string& bytes, const TextCollection&) {
+                    PedGroupCollection c; Problems p;
+                    ReadPedGroups(bytes, "pedgrp.dat", c, p);
+                    return c.Count();
+                },
                 [&k](const Folders& f) { LoadPedGroups(f.install, f.game, k.pedNames, k.groups, k.problems); },
                 [&k](const Folders& f, int round) {
                     auto [key, r] = Middle(k.groups);
@@ -206,6 +230,11 @@ FileOps OpsFor(const std::string& file, Kept& k) {
     return {[](const Folders& f) {
                 TextCollection n; PedDefaultCollection c; Problems p;
                 LoadPedDefaults(f.install, f.game, n, c, p);
+                return c.Count();
+            },
+            [](const std::string& bytes, const TextCollection&) {
+                PedDefaultCollection c; Problems p;
+                ReadPedDefaults(bytes, "default.ide", c, p);
                 return c.Count();
             },
             [&k](const Folders& f) { LoadPedDefaults(f.install, f.game, k.walkStyles, k.defaults, k.problems); },
@@ -246,6 +275,31 @@ void Save(benchmark::State& state, std::string file, std::string size) {
     }
     int round = 0;
     for (auto _ : state) ops.save(f, ++round);
+}
+
+// The load's reading of the bytes alone: the file's bytes (and for ped.dat its
+// list file's names) already in memory.
+void ReadInMemory(benchmark::State& state, std::string file, std::string size) {
+    Kept kept;
+    const FileOps ops = OpsFor(file, kept);
+    const Folders& f = games[size].folders;
+    const std::string bytes = ReadFileBytes(DataFile(f, file));
+    TextCollection typeNames;
+    Problems problems;
+    LoadListFile(f.install, ToolFile::ThreatAvoidList, typeNames, problems, "");
+    std::size_t n = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(n = ops.read(bytes, typeNames));
+    state.counters["records"] = static_cast<double>(n);
+}
+
+// A floor below any reader: the bytes already in memory, copied and cut into
+// lines (TextLines), no field read.
+void LinesOnly(benchmark::State& state, std::string file, std::string size) {
+    const std::string bytes = ReadFileBytes(DataFile(games[size].folders, file));
+    for (auto _ : state) {
+        const TextLines text(bytes);
+        benchmark::DoNotOptimize(text.Count());
+    }
 }
 
 // The floor of a load: the same files read whole, with plain stdio.
@@ -299,24 +353,37 @@ int main(int argc, char** argv) {
     for (const std::string& file : kFiles) {
         for (const char* size : kSizes) {
             const std::string s = size;
+            if (!Measured(file, s)) continue;
             using Fn = void (*)(benchmark::State&, std::string, std::string);
-            const std::pair<std::string, Fn> kinds[] = {
-                {"Load/", Load}, {"PlainRead/", PlainRead}, {"Save/", Save}, {"Copy/", Copy}, {"CopyAndSync/", CopyAndSync}};
+            const std::pair<std::string, Fn> kinds[] = {{"Load/", Load},   {"ReadInMemory/", ReadInMemory},
+                                                        {"PlainRead/", PlainRead}, {"Save/", Save},
+                                                        {"Copy/", Copy},   {"CopyAndSync/", CopyAndSync}};
             for (const auto& [kind, fn] : kinds)
                 benchmark::RegisterBenchmark((kind + file + "/" + s).c_str(), fn, file, s)->Unit(benchmark::kMicrosecond);
+            if (s == "100x")
+                benchmark::RegisterBenchmark(("LinesOnly/" + file + "/" + s).c_str(), LinesOnly, file, s)
+                    ->Unit(benchmark::kMicrosecond);
         }
-        for (const char* what : {"Load/", "Save/"}) {
-            const std::string w = what;
-            ratios.push_back({file + ": " + w.substr(0, 4) + ", 1000x vs 100x (linear 10, goal <= 11)", w + file + "/1000x",
-                              w + file + "/100x"});
-            ratios.push_back({file + ": " + w.substr(0, 4) + ", 100x vs stock (linear 100)", w + file + "/100x",
+        // Ten times the records: 1000x vs 100x, or for default.ide 100x vs 10x.
+        const bool ide = file == "default.ide";
+        const std::string big = ide ? "100x" : "1000x", small = ide ? "10x" : "100x";
+        for (const char* what : {"Load/", "ReadInMemory/", "Save/"}) {
+            const std::string w = what, kind = w.substr(0, w.size() - 1);
+            ratios.push_back({file + ": " + kind + ", " + big + " vs " + small + " (linear 10, goal <= 11)",
+                              w + file + "/" + big, w + file + "/" + small});
+            ratios.push_back({file + ": " + kind + ", 100x vs stock (linear 100)", w + file + "/100x",
                               w + file + "/stock"});
         }
         for (const char* size : kSizes) {
             const std::string s = size;
+            if (!Measured(file, s)) continue;
             ratios.push_back({file + ": load vs plain read, " + s + (s == "100x" ? " (goal <= 5)" : ""),
                               "Load/" + file + "/" + s, "PlainRead/" + file + "/" + s});
         }
+        ratios.push_back({file + ": read in memory vs plain read, 100x", "ReadInMemory/" + file + "/100x",
+                          "PlainRead/" + file + "/100x"});
+        ratios.push_back({file + ": lines only (copy, line ends) vs plain read, 100x", "LinesOnly/" + file + "/100x",
+                          "PlainRead/" + file + "/100x"});
         ratios.push_back({file + ": save vs plain copy, 100x", "Save/" + file + "/100x", "Copy/" + file + "/100x"});
         ratios.push_back({file + ": save vs copy flushed to disk, 100x", "Save/" + file + "/100x",
                           "CopyAndSync/" + file + "/100x"});

@@ -5,6 +5,7 @@
 
 #include "core/paths.h"
 #include "core/textfile.h"
+#include "peddata/linefields.h"
 
 namespace fs = std::filesystem;
 
@@ -45,12 +46,15 @@ void LoadListFile(const Installation& install, ToolFile name, TextCollection& in
     const std::string listFile = PathText(listPath);
     try {
         if (!FileExists(listPath)) throw Error("The list file " + listFile + " was not found.");
-        const auto names = ReadTextLines(listPath);
-        for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string bytes = ReadFileBytes(listPath, kMaxTextFileBytes);
+        std::vector<LineSpan> lines;
+        SplitLineSpans(bytes, lines);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
             // An empty name would match every empty field or line.
-            if (names[i].empty()) continue;
-            if (!into.TryAdd(names[i], names[i]))
-                problems.push_back({listFile, static_cast<int>(i + 1), "the name " + names[i] + " is listed twice."});
+            if (lines[i].begin == lines[i].end) continue;
+            std::string name = bytes.substr(lines[i].begin, lines[i].end - lines[i].begin);
+            if (!into.TryAdd(name, name))
+                problems.push_back({listFile, static_cast<int>(i + 1), "the name " + name + " is listed twice."});
         }
     } catch (const Error& e) {
         problems.push_back({listFile, 0, std::string(e.what()) + " " + consequence});
@@ -66,6 +70,8 @@ std::optional<std::int32_t> DecimalToInteger(std::string_view text, Rounding rou
     std::size_t digits = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
         whole = std::min<std::int64_t>(kCap, whole * 10 + (text[i] - '0'));
+    // A whole number, the common case, has nothing to round.
+    if (i == text.size() && digits > 0) return static_cast<std::int32_t>(negative ? -whole : whole);
     // The fraction only matters as: zero, below a half, exactly a half, above a half.
     int firstFraction = -1;
     bool restNonZero = false;

@@ -1,6 +1,9 @@
 #include "peddata/linefields.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
 
 #include "core/text.h"
 
@@ -9,11 +12,20 @@ namespace kerb {
 void SplitLineSpans(std::string_view bytes, std::vector<LineSpan>& out) {
     out.clear();
     const std::size_t n = bytes.size();
+    const char* const data = bytes.data();
     std::size_t start = 0, i = 0;
+    std::size_t lf = 0;  // the next LF at or after i, or n; found again only once passed
+    bool lfKnown = false;
     while (i < n) {
-        const char* hit = static_cast<const char*>(
-            std::find_if(bytes.data() + i, bytes.data() + n, [](char c) { return c == '\r' || c == '\n'; }));
-        i = static_cast<std::size_t>(hit - bytes.data());
+        // The line ends at its first CR or LF: the LF found with memchr, then
+        // a CR looked for only before it (both a word at a time, not a byte).
+        if (!lfKnown || lf < i) {
+            const void* hit = std::memchr(data + i, '\n', n - i);
+            lf = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - data) : n;
+            lfKnown = true;
+        }
+        const void* cr = std::memchr(data + i, '\r', lf - i);
+        i = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : lf;
         if (i >= n) break;
         const std::size_t end = i;
         if (bytes[i] == '\r') {
@@ -35,17 +47,78 @@ TextLines::TextLines(std::string content) : bytes(std::move(content)) {
     SplitLineSpans(bytes, lines);
 }
 
-std::size_t NoCaseHash::operator()(std::string_view s) const noexcept {
-    std::size_t h = 1469598103934665603ull;  // FNV-1a over the folded bytes
-    for (char c : s) h = (h ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ull;
-    return h;
+namespace {
+inline unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+
+std::uint64_t NoCaseHash(std::string_view s) {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a over the folded bytes
+    for (char c : s) h = (h ^ Lower(static_cast<unsigned char>(c))) * 1099511628211ull;
+    return h ^ (h >> 29);
 }
 
-bool NoCaseEqual::operator()(std::string_view a, std::string_view b) const noexcept { return EqualsNoCase(a, b); }
+bool SameNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(static_cast<unsigned char>(a[i])) != Lower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+}  // namespace
+
+void LinesByName::Reserve(std::size_t n) {
+    std::size_t size = 16;
+    while (size < 2 * n) size *= 2;
+    if (size <= slots_.size()) return;
+    entries_.reserve(n);
+    slots_.assign(size, Slot{});
+    const std::size_t mask = size - 1;
+    for (std::size_t e = 0; e < entries_.size(); ++e) {
+        const std::uint64_t hash = NoCaseHash(entries_[e].name);
+        std::size_t at = static_cast<std::size_t>(hash) & mask;
+        while (slots_[at].entry) at = (at + 1) & mask;
+        slots_[at] = Slot{static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(e + 1)};
+    }
+}
+
+void LinesByName::Grow() { Reserve(slots_.size()); }
+
+bool LinesByName::Contains(std::string_view name) const {
+    if (slots_.empty()) return false;
+    const std::uint64_t hash = NoCaseHash(name);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+        const Slot& s = slots_[at];
+        if (!s.entry) return false;
+        if (s.tag == tag && SameNoCase(entries_[s.entry - 1].name, name)) return true;
+    }
+}
+
+std::pair<std::size_t, bool> LinesByName::Emplace(std::string_view name, std::size_t line) {
+    if (2 * (entries_.size() + 1) > slots_.size()) Grow();
+    // More names than 32 bits count cannot come from a file held in memory.
+    if (entries_.size() >= UINT32_MAX - 1) throw std::length_error("too many names");
+    const std::uint64_t hash = NoCaseHash(name);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+        Slot& s = slots_[at];
+        if (!s.entry) {
+            entries_.push_back({name, line});
+            s = Slot{tag, static_cast<std::uint32_t>(entries_.size())};
+            return {line, true};
+        }
+        if (s.tag == tag) {
+            const Entry& e = entries_[s.entry - 1];
+            if (SameNoCase(e.name, name)) return {e.line, false};
+        }
+    }
+}
 
 FieldRules::FieldRules(bool (*isSeparator)(unsigned char c), bool commentAtFieldStart)
     : commentAtFieldStart(commentAtFieldStart) {
     for (int c = 0; c < 256; ++c) separator_[static_cast<std::size_t>(c)] = isSeparator(static_cast<unsigned char>(c));
+    fieldEnd_ = separator_;
+    if (!commentAtFieldStart) fieldEnd_['#'] = true;
 }
 
 bool IsBlankOrComma(unsigned char c) {
@@ -64,9 +137,7 @@ std::size_t SplitFields(std::string_view line, const FieldRules& rules, std::vec
         if (i >= n) return n;
         if (line[i] == '#') return i;
         const std::size_t b = i;
-        while (i < n && !rules.IsSeparator(static_cast<unsigned char>(line[i])) &&
-               (rules.commentAtFieldStart || line[i] != '#'))
-            ++i;
+        while (i < n && !rules.EndsField(static_cast<unsigned char>(line[i]))) ++i;
         // Words past the last field belong to the tail; the comment is still looked for.
         if (out.size() < maxFields) out.push_back({b, i});
         if (i < n && line[i] == '#') return i;

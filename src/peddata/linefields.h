@@ -3,10 +3,11 @@
 // rewrite of some fields of one line in their own places. Everything a save
 // does not change keeps its bytes: line ends, separators, alignment, comments.
 #include <array>
+#include <cstdint>
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kerb {
@@ -43,11 +44,14 @@ struct FieldSpan {
 struct FieldRules {
     FieldRules(bool (*isSeparator)(unsigned char c), bool commentAtFieldStart);
     bool IsSeparator(unsigned char c) const { return separator_[c]; }
+    // A separator, or a "#" where it ends a field.
+    bool EndsField(unsigned char c) const { return fieldEnd_[c]; }
     // Content ends at a "#" that begins a field (true) or at any "#" (false).
     bool commentAtFieldStart = true;
 
 private:
     std::array<bool, 256> separator_{};  // looked up once per byte of every line
+    std::array<bool, 256> fieldEnd_{};
 };
 
 // Blanks, tabs, commas and the other characters the game's scanf skips.
@@ -75,14 +79,33 @@ bool HoldsNoField(std::string_view line, const FieldRules& rules);
 std::string ReplaceFields(std::string_view line, const std::vector<FieldSpan>& fields, std::size_t contentEnd,
                           std::size_t first, const std::vector<std::string>& values);
 
-// Lines by a name compared without regard to case, the names being views into
-// the file's bytes: the readers' "first line of a name" without a copy.
-struct NoCaseHash {
-    std::size_t operator()(std::string_view s) const noexcept;
+// The first line of each name, names compared without regard to case and
+// held as views into bytes that outlive the table: the readers' "first line
+// of a name", in one flat table, without a copy or an allocation per name.
+class LinesByName {
+public:
+    // Room for `n` names without growing.
+    void Reserve(std::size_t n);
+    // The line `name` was first seen at, and false; or `line` and true when
+    // the name is new (it is then recorded at `line`).
+    std::pair<std::size_t, bool> Emplace(std::string_view name, std::size_t line);
+    bool Contains(std::string_view name) const;
+
+private:
+    // The table holds 8 bytes a slot (32 bits of the name's hash and where its
+    // entry is); the entries lie in the order they came, so a large file's
+    // table stays small and its entries are written one after the other.
+    struct Slot {
+        std::uint32_t tag = 0;
+        std::uint32_t entry = 0;  // 0: free; else the entry's index + 1
+    };
+    struct Entry {
+        std::string_view name;
+        std::size_t line;
+    };
+    void Grow();
+    std::vector<Slot> slots_;  // a power of two, at most half used
+    std::vector<Entry> entries_;
 };
-struct NoCaseEqual {
-    bool operator()(std::string_view a, std::string_view b) const noexcept;
-};
-using LinesByName = std::unordered_map<std::string_view, std::size_t, NoCaseHash, NoCaseEqual>;
 
 }  // namespace kerb

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 
 #include "core/paths.h"
@@ -37,15 +38,43 @@ std::string_view FirstWordOf(std::string_view line) {
 // The names of a Threat or Avoid line: its words after the keyword, up to a
 // comment; the keyword itself names nothing. Repeated names (letter case
 // ignored) count once.
+// `f` is room for the line's fields, kept from line to line.
 void AddNames(std::string_view line, std::string_view keyword, TextCollection& into,
-              std::vector<std::string>* repeats) {
-    std::vector<FieldSpan> f;
+              std::vector<std::string>* repeats, std::vector<FieldSpan>& f) {
     SplitFields(line, kRules, f);
+    if (!into.Empty()) {
+        // Names already held: the collection tells a repeat.
+        for (std::size_t k = 0; k < f.size(); ++k) {
+            const std::string_view token = f[k].In(line);
+            if (token == keyword) continue;
+            std::string name(token);
+            if (!into.TryAdd(name, name) && repeats) repeats->push_back(name);
+        }
+        return;
+    }
+    // A repeat is told among the line's own words, without a lookup of the
+    // collection per name: a few names by a look back, a long list by a table.
+    constexpr std::size_t kShortList = 16;
+    LinesByName seen;  // allocates only when used
+    const bool longList = f.size() > kShortList;
+    std::array<std::string_view, kShortList> earlier;
+    std::size_t added = 0;
+    into.Reserve(f.size());  // one allocation for the list, not one per doubling
     for (std::size_t k = 0; k < f.size(); ++k) {
         const std::string_view token = f[k].In(line);
         if (token == keyword) continue;
-        std::string name(token);
-        if (!into.TryAdd(name, name) && repeats) repeats->push_back(name);
+        bool repeated = false;
+        if (longList) {
+            repeated = !seen.Emplace(token, k).second;
+        } else {
+            for (std::size_t e = 0; e < added && !repeated; ++e) repeated = EqualsNoCase(earlier[e], token);
+            if (!repeated) earlier[added++] = token;
+        }
+        if (repeated) {
+            if (repeats) repeats->emplace_back(token);
+            continue;
+        }
+        into.Add(std::string(token), std::string(token));
     }
 }
 
@@ -56,28 +85,29 @@ struct PedDatFormat {
     using Record = clsPedBehavior;
     DataFileId id = DataFileId::PedBehaviors;
     FieldRules rules = kRules;
-    std::function<bool(const std::string&)> isEditable;
+    std::function<bool(std::string_view)> isEditable;
     bool reportRepeats = true;
 
-    void Scan(const TextLines& text, Scanned<Record>& out) const {
+    template <class Out>
+    void Scan(const TextLines& text, Out& out) const {
         LinesByName firstHead;
+        std::vector<FieldSpan> fields;
         const std::size_t n = text.Count();
-        firstHead.reserve(n / 3 + 1);
+        firstHead.Reserve(n / 3 + 1);
         for (std::size_t i = 0; i < n; ++i) {
             const std::string_view word = FirstWordOf(text.Line(i));
-            if (word.empty() || IsFixedType(word)) continue;
+            if (word.empty() || IsFixedType(word) || !isEditable(word)) continue;
             const std::string name(word);
-            if (!isEditable(name)) continue;
             if (!(i + 2 < n && FirstWordOf(text.Line(i + 1)) == "Threat" && FirstWordOf(text.Line(i + 2)) == "Avoid")) {
-                out.problems.emplace_back(i, "the ped type " + name +
+                out.Problem(i, "the ped type " + name +
                                                  " is not followed by its Threat and Avoid lines; its lines are kept "
                                                  "as they are and cannot be edited.");
                 continue;
             }
-            auto [it, isNew] = firstHead.emplace(word, i);
+            const auto [firstLine, isNew] = firstHead.Emplace(word, i);
             if (!isNew) {
-                out.problems.emplace_back(i, "the ped type " + name + " was already defined at line " +
-                                                 std::to_string(it->second + 1) +
+                out.Problem(i, "the ped type " + name + " was already defined at line " +
+                                                 std::to_string(firstLine + 1) +
                                                  "; this block is kept as it is and cannot be edited.");
                 i += 2;
                 continue;
@@ -85,16 +115,16 @@ struct PedDatFormat {
             clsPedBehavior record;
             record.sId = name;
             std::vector<std::string> threatRepeats, avoidRepeats;
-            AddNames(text.Line(i + 1), "Threat", record.Threats, &threatRepeats);
-            AddNames(text.Line(i + 2), "Avoid", record.Avoids, &avoidRepeats);
+            AddNames(text.Line(i + 1), "Threat", record.Threats, &threatRepeats, fields);
+            AddNames(text.Line(i + 2), "Avoid", record.Avoids, &avoidRepeats, fields);
             auto report = [&](const std::vector<std::string>& repeats, std::size_t at) {
                 for (const auto& r : repeats)
-                    out.problems.emplace_back(at, "the name " + r + " is given twice for " + name +
+                    out.Problem(at, "the name " + r + " is given twice for " + name +
                                                       "; it is written once when the ped type is next applied.");
             };
             report(threatRepeats, i + 1);
             report(avoidRepeats, i + 2);
-            out.records.push_back({i, std::move(record)});
+            out.Add(i, std::move(record));
             i += 2;
         }
     }
@@ -113,16 +143,28 @@ struct PedDatFormat {
     }
 };
 
-PedDatFormat SaveFormat(const PedBehaviorCollection& held) {
+PedDatFormat LoadFormat(const TextCollection& typeNames) {
     PedDatFormat f;
-    f.isEditable = [&held](const std::string& name) { return CollectionHasKey(name, held); };
+    f.isEditable = [&typeNames](std::string_view name) { return CollectionHasKey(name, typeNames); };
+    return f;
+}
+
+// A save reads the blocks of the types the tool holds. Their names are put in
+// a flat table once, since every head line of the file is looked up.
+PedDatFormat SaveFormat(const PedBehaviorCollection& held) {
+    auto names = std::make_shared<LinesByName>();
+    names->Reserve(held.Count());
+    for (std::size_t i = 0; i < held.Count(); ++i) names->Emplace(held.KeyAt(i), i);
+    PedDatFormat f;
+    f.isEditable = [names](std::string_view name) { return names->Contains(name); };
     return f;
 }
 }  // namespace
 
 void ParseThreatsAvoids(const std::string& threatLine, const std::string& avoidLine, clsPedBehavior& record) {
-    AddNames(threatLine, "Threat", record.Threats, nullptr);
-    AddNames(avoidLine, "Avoid", record.Avoids, nullptr);
+    std::vector<FieldSpan> fields;
+    AddNames(threatLine, "Threat", record.Threats, nullptr, fields);
+    AddNames(avoidLine, "Avoid", record.Avoids, nullptr, fields);
 }
 
 std::string ThreatLine(const clsPedBehavior& record) {
@@ -140,9 +182,23 @@ std::string AvoidLine(const clsPedBehavior& record) {
 void LoadPedBehaviors(const Installation& install, const std::optional<GameFolder>& game, TextCollection& colThreatAvoidNames,
                       PedBehaviorCollection& colPedBehaviors, Problems& problems) {
     LoadListFile(install, kListFile, colThreatAvoidNames, problems, "No ped behaviour can be edited.");
-    PedDatFormat format;
-    format.isEditable = [&](const std::string& name) { return CollectionHasKey(name, colThreatAvoidNames); };
-    LoadRecords(format, game, colPedBehaviors, problems);
+    LoadRecords(LoadFormat(colThreatAvoidNames), game, colPedBehaviors, problems);
+}
+
+void ReadPedBehaviors(std::string bytes, const std::filesystem::path& file, const TextCollection& typeNames,
+                      PedBehaviorCollection& into, Problems& problems) {
+    ReadRecords(LoadFormat(typeNames), std::move(bytes), PathText(file), into, problems);
+}
+
+std::optional<std::string> RewritePedBehaviors(std::string bytes, const std::filesystem::path& file,
+                                               const PedBehaviorCollection& held) {
+    return RewriteHeld(SaveFormat(held), std::move(bytes), file, held);
+}
+
+std::optional<std::string> RewritePedBehavior(std::string bytes, const std::filesystem::path& file,
+                                              PedBehaviorCollection& held, const std::string& name,
+                                              const clsPedBehavior& edited) {
+    return RewriteEdit(SaveFormat(held), std::move(bytes), file, held, name, edited);
 }
 
 void SavePedBehaviors(const std::optional<GameFolder>& game, const PedBehaviorCollection& colPedBehaviors) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/error.h"
@@ -33,5 +35,17 @@ void SavePedBehaviors(const std::optional<GameFolder>& game, const PedBehaviorCo
 // The save of one record the user edited (see SavePedStat).
 void SavePedBehavior(const std::optional<GameFolder>& game, PedBehaviorCollection& colPedBehaviors, const std::string& name,
                      const clsPedBehavior& edited);
+
+// The load and the two saves on bytes in memory: no game folder, backup, lock
+// or replace; `file` names the bytes in problems and messages. A rewrite
+// returns the bytes the save would write, or nothing when it writes nothing.
+// The types a block may be read for are those of `typeNames` (threatavoid.kwf).
+void ReadPedBehaviors(std::string bytes, const std::filesystem::path& file, const TextCollection& typeNames,
+                      PedBehaviorCollection& into, Problems& problems);
+std::optional<std::string> RewritePedBehaviors(std::string bytes, const std::filesystem::path& file,
+                                               const PedBehaviorCollection& held);
+std::optional<std::string> RewritePedBehavior(std::string bytes, const std::filesystem::path& file,
+                                              PedBehaviorCollection& held, const std::string& name,
+                                              const clsPedBehavior& edited);
 
 }  // namespace kerb

@@ -1,6 +1,6 @@
 #include "peddata/peddefault.h"
 
-#include <unordered_map>
+#include <array>
 
 #include "core/paths.h"
 #include "core/text.h"
@@ -15,6 +15,7 @@ constexpr ToolFile kListFile = ToolFile::WalkStyleList;
 // The game ends a field at any control character, blank or comma, and a
 // line's content at "#".
 const FieldRules kRules{IsControlBlankOrComma, false};
+constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -69,33 +70,38 @@ struct DefaultIdeFormat {
     DataFileId id = DataFileId::PedDefaults;
     FieldRules rules = kRules;
 
-    void Scan(const TextLines& text, Scanned<Record>& out) const {
+    template <class Out>
+    void Scan(const TextLines& text, Out& out) const {
         LinesByName nameLine;
-        std::unordered_map<int, std::size_t> numberLine;
-        nameLine.reserve(text.Count());
-        out.records.reserve(text.Count());
+        // A ped's number lies in 1..89: the first line of each, or none.
+        std::array<std::size_t, 90> numberLine;
+        numberLine.fill(kNoLine);
+        nameLine.Reserve(text.Count());
+        out.Reserve(text.Count());
         std::vector<FieldSpan> f;
         PedLine p;
         for (std::size_t i = 0; i < text.Count(); ++i) {
             ReadPedLine(text.Line(i), f, p);
             if (p.kind == PedLine::Other) continue;
             if (p.kind == PedLine::Unreadable) {
-                out.problems.emplace_back(i, p.why + "; the line is kept as it is and cannot be edited.");
+                out.Problem(i, p.why + "; the line is kept as it is and cannot be edited.");
                 continue;
             }
-            auto [named, newName] = nameLine.emplace(f[1].In(text.Line(i)), i);
+            const auto [namedAt, newName] = nameLine.Emplace(f[1].In(text.Line(i)), i);
             if (!newName) {
-                out.problems.emplace_back(i, "the ped " + p.record.sId + " was already defined at line " +
-                                                 std::to_string(named->second + 1) +
+                out.Problem(i, "the ped " + p.record.sId + " was already defined at line " +
+                                                 std::to_string(namedAt + 1) +
                                                  "; this line is kept as it is and cannot be edited.");
                 continue;
             }
-            auto [numbered, newNumber] = numberLine.emplace(p.record.nId, i);
-            if (!newNumber)
-                out.problems.emplace_back(i, "the ped number " + std::to_string(p.record.nId) +
-                                                 " is also used at line " + std::to_string(numbered->second + 1) + ".");
-            out.records.push_back({i, std::move(p.record)});
-            p.record = {};
+            std::size_t& numbered = numberLine[static_cast<std::size_t>(p.record.nId)];
+            if (numbered == kNoLine)
+                numbered = i;
+            else
+                out.Problem(i, "the ped number " + std::to_string(p.record.nId) +
+                                                 " is also used at line " + std::to_string(numbered + 1) + ".");
+            // ReadPedLine sets every field of the next record again.
+            out.Add(i, std::move(p.record));
         }
     }
     const std::string& Key(const Record& r) const { return r.sId; }
@@ -167,6 +173,22 @@ void SavePedDefaults(const std::optional<GameFolder>& game, const PedDefaultColl
 void SavePedDefault(const std::optional<GameFolder>& game, PedDefaultCollection& colPedDefaults, const std::string& name,
                     const clsPedDefault& edited) {
     SaveEdit(DefaultIdeFormat{}, game, colPedDefaults, name, edited);
+}
+
+void ReadPedDefaults(std::string bytes, const std::filesystem::path& file, PedDefaultCollection& into,
+                     Problems& problems) {
+    ReadRecords(DefaultIdeFormat{}, std::move(bytes), PathText(file), into, problems);
+}
+
+std::optional<std::string> RewritePedDefaults(std::string bytes, const std::filesystem::path& file,
+                                              const PedDefaultCollection& held) {
+    return RewriteHeld(DefaultIdeFormat{}, std::move(bytes), file, held);
+}
+
+std::optional<std::string> RewritePedDefault(std::string bytes, const std::filesystem::path& file,
+                                             PedDefaultCollection& held, const std::string& name,
+                                             const clsPedDefault& edited) {
+    return RewriteEdit(DefaultIdeFormat{}, std::move(bytes), file, held, name, edited);
 }
 
 }  // namespace kerb

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/error.h"
@@ -35,5 +37,16 @@ void SavePedDefaults(const std::optional<GameFolder>& game, const PedDefaultColl
 // The save of one ped the user edited (see SavePedStat).
 void SavePedDefault(const std::optional<GameFolder>& game, PedDefaultCollection& colPedDefaults, const std::string& name,
                     const clsPedDefault& edited);
+
+// The load and the two saves on bytes in memory: no game folder, backup, lock
+// or replace; `file` names the bytes in problems and messages. A rewrite
+// returns the bytes the save would write, or nothing when it writes nothing.
+void ReadPedDefaults(std::string bytes, const std::filesystem::path& file, PedDefaultCollection& into,
+                     Problems& problems);
+std::optional<std::string> RewritePedDefaults(std::string bytes, const std::filesystem::path& file,
+                                              const PedDefaultCollection& held);
+std::optional<std::string> RewritePedDefault(std::string bytes, const std::filesystem::path& file,
+                                             PedDefaultCollection& held, const std::string& name,
+                                             const clsPedDefault& edited);
 
 }  // namespace kerb

@@ -1,7 +1,6 @@
 #include "peddata/pedgroup.h"
 
 #include <array>
-#include <unordered_map>
 
 #include "core/paths.h"
 #include "core/text.h"
@@ -50,28 +49,37 @@ struct PedGrpFormat {
     DataFileId id = DataFileId::PedGroups;
     FieldRules rules = kRules;
 
-    void Scan(const TextLines& text, Scanned<Record>& out) const {
-        std::unordered_map<std::string, std::size_t> seen;
-        seen.reserve(text.Count());
-        out.records.reserve(text.Count());
+    template <class Out>
+    void Scan(const TextLines& text, Out& out) const {
+        // Every group is read before any is given out: one repeated name
+        // and none may be.
+        std::vector<typename Scanned<Record>::Found> groups;
+        groups.reserve(text.Count());
         std::vector<FieldSpan> f;
         for (std::size_t i = 0; i < text.Count(); ++i) {
             clsPedGroup group;
             const std::size_t names = ReadGroup(text.Line(i), f, group);
             if (names == 0) continue;
             if (names < 8) {
-                out.problems.emplace_back(i, "the line holds " + std::to_string(names) +
+                out.Problem(i, "the line holds " + std::to_string(names) +
                                                  " of the 8 names of a group, so the game makes no group of it; "
                                                  "it is kept as it is and cannot be edited.");
                 continue;
             }
-            auto [it, isNew] = seen.emplace(FoldCase(group.sId), i);
-            if (!isNew && out.refusal.empty()) {
-                out.refusal = RepeatText(group.sId, it->second, i);
-                out.refusalLine = i;
-            }
-            out.records.push_back({i, std::move(group)});
+            groups.push_back({i, std::move(group)});
         }
+        // Once the groups stand still, their names can be held as views.
+        LinesByName seen;
+        seen.Reserve(groups.size());
+        for (const auto& g : groups) {
+            const auto [firstLine, isNew] = seen.Emplace(g.record.sId, g.line);
+            if (!isNew) {
+                out.Refuse(g.line, RepeatText(g.record.sId, firstLine, g.line));
+                return;
+            }
+        }
+        out.Reserve(groups.size());
+        for (auto& g : groups) out.Add(g.line, std::move(g.record));
     }
     const std::string& Key(const Record& r) const { return r.sId; }
     bool SameRecord(const Record&, const Record&) const { return true; }
@@ -154,6 +162,20 @@ void SavePedGroups(const std::optional<GameFolder>& game, const PedGroupCollecti
 void SavePedGroup(const std::optional<GameFolder>& game, PedGroupCollection& colPedGroups, const std::string& name,
                   const clsPedGroup& edited) {
     SaveEdit(PedGrpFormat{}, game, colPedGroups, name, edited);
+}
+
+void ReadPedGroups(std::string bytes, const std::filesystem::path& file, PedGroupCollection& into, Problems& problems) {
+    ReadRecords(PedGrpFormat{}, std::move(bytes), PathText(file), into, problems);
+}
+
+std::optional<std::string> RewritePedGroups(std::string bytes, const std::filesystem::path& file,
+                                            const PedGroupCollection& held) {
+    return RewriteHeld(PedGrpFormat{}, std::move(bytes), file, held);
+}
+
+std::optional<std::string> RewritePedGroup(std::string bytes, const std::filesystem::path& file, PedGroupCollection& held,
+                                           const std::string& name, const clsPedGroup& edited) {
+    return RewriteEdit(PedGrpFormat{}, std::move(bytes), file, held, name, edited);
 }
 
 }  // namespace kerb

@@ -1,5 +1,7 @@
 #pragma once
 #include <array>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/error.h"
@@ -38,5 +40,14 @@ void SavePedGroups(const std::optional<GameFolder>& game, const PedGroupCollecti
 // The save of one group the user edited (see SavePedStat).
 void SavePedGroup(const std::optional<GameFolder>& game, PedGroupCollection& colPedGroups, const std::string& name,
                   const clsPedGroup& edited);
+
+// The load and the two saves on bytes in memory: no game folder, backup, lock
+// or replace; `file` names the bytes in problems and messages. A rewrite
+// returns the bytes the save would write, or nothing when it writes nothing.
+void ReadPedGroups(std::string bytes, const std::filesystem::path& file, PedGroupCollection& into, Problems& problems);
+std::optional<std::string> RewritePedGroups(std::string bytes, const std::filesystem::path& file,
+                                            const PedGroupCollection& held);
+std::optional<std::string> RewritePedGroup(std::string bytes, const std::filesystem::path& file, PedGroupCollection& held,
+                                           const std::string& name, const clsPedGroup& edited);
 
 }  // namespace kerb

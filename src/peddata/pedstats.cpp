@@ -65,29 +65,30 @@ struct PedStatsFormat {
     DataFileId id = DataFileId::PedStats;
     FieldRules rules = kRules;
 
-    void Scan(const TextLines& text, Scanned<Record>& out) const {
+    template <class Out>
+    void Scan(const TextLines& text, Out& out) const {
         LinesByName first;  // name -> line of its record
-        first.reserve(text.Count());
+        first.Reserve(text.Count());
         std::vector<FieldSpan> f;
         std::string why;
-        out.records.reserve(text.Count());
+        out.Reserve(text.Count());
         for (std::size_t i = 0; i < text.Count(); ++i) {
             const std::string_view line = text.Line(i);
             if (HoldsNoField(line, rules)) continue;
             SplitFields(line, rules, f, 10);
             clsPedStat record;
             if (!ParseFields(line, f, record, &why)) {
-                out.problems.emplace_back(i, why + "; the line is kept as it is and cannot be edited.");
+                out.Problem(i, why + "; the line is kept as it is and cannot be edited.");
                 continue;
             }
-            auto [it, isNew] = first.emplace(f[0].In(line), i);
+            const auto [firstLine, isNew] = first.Emplace(f[0].In(line), i);
             if (!isNew) {
-                out.problems.emplace_back(i, "the statistics type " + record.sId + " was already defined at line " +
-                                                 std::to_string(it->second + 1) +
+                out.Problem(i, "the statistics type " + record.sId + " was already defined at line " +
+                                                 std::to_string(firstLine + 1) +
                                                  "; this line is kept as it is and cannot be edited.");
                 continue;
             }
-            out.records.push_back({i, std::move(record)});
+            out.Add(i, std::move(record));
         }
     }
     const std::string& Key(const Record& r) const { return r.sId; }
@@ -155,6 +156,20 @@ void SavePedStats(const std::optional<GameFolder>& game, const PedStatCollection
 void SavePedStat(const std::optional<GameFolder>& game, PedStatCollection& colPedStats, const std::string& name,
                  const clsPedStat& edited) {
     SaveEdit(PedStatsFormat{}, game, colPedStats, name, edited);
+}
+
+void ReadPedStats(std::string bytes, const std::filesystem::path& file, PedStatCollection& into, Problems& problems) {
+    ReadRecords(PedStatsFormat{}, std::move(bytes), PathText(file), into, problems);
+}
+
+std::optional<std::string> RewritePedStats(std::string bytes, const std::filesystem::path& file,
+                                           const PedStatCollection& held) {
+    return RewriteHeld(PedStatsFormat{}, std::move(bytes), file, held);
+}
+
+std::optional<std::string> RewritePedStat(std::string bytes, const std::filesystem::path& file, PedStatCollection& held,
+                                          const std::string& name, const clsPedStat& edited) {
+    return RewriteEdit(PedStatsFormat{}, std::move(bytes), file, held, name, edited);
 }
 
 }  // namespace kerb

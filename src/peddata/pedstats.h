@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,5 +49,14 @@ void SavePedStats(const std::optional<GameFolder>& game, const PedStatCollection
 // as the file now holds it; on failure it is unchanged.
 void SavePedStat(const std::optional<GameFolder>& game, PedStatCollection& colPedStats, const std::string& name,
                  const clsPedStat& edited);
+
+// The load and the two saves on bytes in memory: no game folder, backup, lock
+// or replace; `file` names the bytes in problems and messages. A rewrite
+// returns the bytes the save would write, or nothing when it writes nothing.
+void ReadPedStats(std::string bytes, const std::filesystem::path& file, PedStatCollection& into, Problems& problems);
+std::optional<std::string> RewritePedStats(std::string bytes, const std::filesystem::path& file,
+                                           const PedStatCollection& held);
+std::optional<std::string> RewritePedStat(std::string bytes, const std::filesystem::path& file, PedStatCollection& held,
+                                          const std::string& name, const clsPedStat& edited);
 
 }  // namespace kerb

@@ -38,7 +38,12 @@ Error SaveRefused(const std::filesystem::path& file, const std::string& what);
 // The text with "{}" replaced by `name`.
 std::string WithName(const char* text, const std::string& name);
 
-// A record as a file's reader finds it, and what it reported on the way.
+// The records as a file's reader finds them, and what it reported on the way.
+// A reader's Scan(text, out) calls, in line order, out.Add for each record,
+// out.Problem for each problem and out.Refuse when the file's records cannot
+// be told apart (then no record may be edited, and it adds none); out.Reserve
+// when it knows how many records there may be. This one keeps it all, for a
+// save; a load puts the records straight into its collection (ReadRecords).
 template <class R>
 struct Scanned {
     struct Found {
@@ -50,6 +55,15 @@ struct Scanned {
     // Not empty when the file's records cannot be told apart: none may be edited.
     std::string refusal;
     std::size_t refusalLine = 0;
+
+    void Reserve(std::size_t n) { records.reserve(n); }
+    void Add(std::size_t line, R&& record) { records.push_back({line, std::move(record)}); }
+    void Problem(std::size_t line, std::string what) { problems.emplace_back(line, std::move(what)); }
+    void Refuse(std::size_t line, std::string what) {
+        if (!refusal.empty()) return;
+        refusal = std::move(what);
+        refusalLine = line;
+    }
 };
 
 // A line of a record that a save may rewrite: the line `offset` lines after
@@ -73,27 +87,48 @@ std::filesystem::path DataFilePath(const GameFolder& game, DataFileId file);
 // there at all; nothing is read.
 void ReportIfMissing(const std::optional<GameFolder>& game, DataFileId file, Problems& problems);
 
-// Loads the records of the file into `into` (which keeps any it holds) and
-// reports what the reader found wrong, each problem once.
+// Reads the records of a file's bytes into `into` (which keeps any it holds)
+// and reports what the reader found wrong, each problem once, under `file`.
+namespace rewrite_detail {
+// A load's end of a reader: each record goes into the collection as it is
+// found, so no second copy of every record is made and touched.
+template <class Format>
+struct LoadInto {
+    using R = typename Format::Record;
+    const Format& format;
+    KeyedCollection<R>& into;
+    Problems& problems;
+    const std::string& file;
+
+    void Reserve(std::size_t n) { into.Reserve(into.Count() + n); }
+    void Add(std::size_t, R&& record) {
+        std::string key = format.Key(record);
+        into.Add(std::move(key), std::move(record));
+    }
+    void Problem(std::size_t line, std::string what) {
+        problems.push_back({file, static_cast<int>(line + 1), std::move(what)});
+    }
+    void Refuse(std::size_t line, const std::string& what) {
+        problems.push_back({file, static_cast<int>(line + 1), what + "."});
+    }
+};
+}  // namespace rewrite_detail
+
+template <class Format>
+void ReadRecords(const Format& format, std::string bytes, const std::string& file,
+                 KeyedCollection<typename Format::Record>& into, Problems& problems) {
+    const TextLines text(std::move(bytes));
+    rewrite_detail::LoadInto<Format> out{format, into, problems, file};
+    format.Scan(text, out);
+}
+
+// Loads the records of the file into `into`, as ReadRecords reads them.
 template <class Format>
 void LoadRecords(const Format& format, const std::optional<GameFolder>& game,
                  KeyedCollection<typename Format::Record>& into, Problems& problems) {
     auto bytes = ReadDataFileForLoad(game, format.id, problems);
     if (!bytes) return;
-    const TextLines text(std::move(*bytes));
-    Scanned<typename Format::Record> found;
-    format.Scan(text, found);
-    const std::string file = PathText(DataFilePath(*game, format.id));
-    for (auto& [line, what] : found.problems) problems.push_back({file, static_cast<int>(line + 1), std::move(what)});
-    if (!found.refusal.empty()) {
-        problems.push_back({file, static_cast<int>(found.refusalLine + 1), found.refusal + "."});
-        return;
-    }
-    into.Reserve(into.Count() + found.records.size());
-    for (auto& f : found.records) {
-        std::string key = format.Key(f.record);
-        into.Add(std::move(key), std::move(f.record));
-    }
+    ReadRecords(format, std::move(*bytes), PathText(DataFilePath(*game, format.id)), into, problems);
 }
 
 // What a save writes: every record as `held` holds it (its fields that differ
@@ -121,15 +156,23 @@ const R* EditedFor(const Format& format, const SaveRequest<R>& request, const R&
 }
 }  // namespace rewrite_detail
 
-// The save. Returns, for one edit, the record as the file holds it afterwards.
-// Throws kerb::Error naming the file when it cannot be read or written, when
-// its records cannot be told apart, or when a changed record would not read
-// back as meant; the file then stays as it was.
+// What a save makes of a file's bytes: the bytes to write (nothing when no
+// byte changes) and, for one edit, the record as the file then holds it.
+template <class R>
+struct Rewritten {
+    std::optional<std::string> bytes;
+    std::optional<R> record;
+};
+
+// The rewrite of a save, in memory. Throws kerb::Error naming `file` when its
+// records cannot be told apart or when a changed record would not read back
+// as meant.
 template <class Format>
-std::optional<typename Format::Record> SaveRecords(const Format& format, const std::filesystem::path& file,
-                                                   const SaveRequest<typename Format::Record>& request) {
+Rewritten<typename Format::Record> RewriteRecords(const Format& format, std::string bytesBefore,
+                                                  const std::filesystem::path& file,
+                                                  const SaveRequest<typename Format::Record>& request) {
     using R = typename Format::Record;
-    const TextLines before(ReadDataFileForSave(file));
+    const TextLines before(std::move(bytesBefore));
     Scanned<R> disk;
     format.Scan(before, disk);
     if (!disk.refusal.empty()) throw SaveRefused(file, disk.refusal + ".");
@@ -188,9 +231,10 @@ std::optional<typename Format::Record> SaveRecords(const Format& format, const s
     if (!request.held && !editedAt)
         throw SaveRefused(file, std::string("the ") + TextsOf(format.id).kind + " " + request.key +
                                     " is no longer in it (was it changed by another program?).");
+    Rewritten<R> result;
     if (changed.empty()) {
-        if (editedAt) return disk.records[*editedAt].record;
-        return std::nullopt;
+        if (editedAt) result.record = std::move(disk.records[*editedAt].record);
+        return result;
     }
 
     std::string bytes;
@@ -224,9 +268,62 @@ std::optional<typename Format::Record> SaveRecords(const Format& format, const s
         format.Fields(back.records[e.record].record, e.slot, got);
         if (got != e.fields) throw refuse(e.record);
     }
-    ReplaceDataFile(file, after.bytes);
-    if (editedAt) return back.records[*editedAt].record;
-    return std::nullopt;
+    if (editedAt) result.record = std::move(back.records[*editedAt].record);
+    result.bytes = std::move(after.bytes);
+    return result;
+}
+
+// The save: the file read, rewritten, replaced when a byte changed. Throws
+// kerb::Error naming the file when it cannot be read or written, or when
+// RewriteRecords refuses; the file then stays as it was.
+template <class Format>
+std::optional<typename Format::Record> SaveRecords(const Format& format, const std::filesystem::path& file,
+                                                   const SaveRequest<typename Format::Record>& request) {
+    auto result = RewriteRecords(format, ReadDataFileForSave(file), file, request);
+    if (result.bytes) ReplaceDataFile(file, *result.bytes);
+    return std::move(result.record);
+}
+
+// What a save of every record as held, or of one edit, refuses before the
+// file is read.
+template <class Format>
+SaveRequest<typename Format::Record> HeldRequest(const Format& format, const std::filesystem::path& file,
+                                                 const KeyedCollection<typename Format::Record>& held) {
+    if (held.Empty())
+        throw Error(std::string("No ") + TextsOf(format.id).records + " were loaded from " + PathText(file) +
+                    ", so it is not rewritten.");
+    SaveRequest<typename Format::Record> request;
+    request.held = &held;
+    return request;
+}
+template <class Format>
+SaveRequest<typename Format::Record> EditRequest(const Format& format, const std::filesystem::path& file,
+                                                 const KeyedCollection<typename Format::Record>& held,
+                                                 const std::string& key, const typename Format::Record& edited) {
+    const typename Format::Record* record = held.Find(key);
+    if (!record) throw SaveRefused(file, std::string("there is no ") + TextsOf(format.id).kind + " " + key + ".");
+    SaveRequest<typename Format::Record> request;
+    request.key = format.Key(*record);
+    request.baseline = record;
+    request.edited = &edited;
+    return request;
+}
+
+// The two saves on bytes in memory, `file` naming them in messages: the bytes
+// a save would write, or nothing when it would write nothing. An edit updates
+// `held` as SaveEdit does.
+template <class Format>
+std::optional<std::string> RewriteHeld(const Format& format, std::string bytes, const std::filesystem::path& file,
+                                       const KeyedCollection<typename Format::Record>& held) {
+    return RewriteRecords(format, std::move(bytes), file, HeldRequest(format, file, held)).bytes;
+}
+template <class Format>
+std::optional<std::string> RewriteEdit(const Format& format, std::string bytes, const std::filesystem::path& file,
+                                       KeyedCollection<typename Format::Record>& held, const std::string& key,
+                                       const typename Format::Record& edited) {
+    auto result = RewriteRecords(format, std::move(bytes), file, EditRequest(format, file, held, key, edited));
+    if (result.record) *held.Find(key) = std::move(*result.record);
+    return std::move(result.bytes);
 }
 
 // The guard and "nothing loaded" before a save of every record as held.
@@ -237,12 +334,7 @@ void SaveHeld(const Format& format, const std::optional<GameFolder>& game,
     // One writer per game, from the fresh read of the file to its replacement.
     const WriterLock lock(game->Root());
     const std::filesystem::path file = DataFilePath(*game, format.id);
-    if (held.Empty())
-        throw Error(std::string("No ") + TextsOf(format.id).records + " were loaded from " + PathText(file) +
-                    ", so it is not rewritten.");
-    SaveRequest<typename Format::Record> request;
-    request.held = &held;
-    SaveRecords(format, file, request);
+    SaveRecords(format, file, HeldRequest(format, file, held));
 }
 
 // The save of one record the user edited; on success `held` holds the record
@@ -254,14 +346,8 @@ void SaveEdit(const Format& format, const std::optional<GameFolder>& game,
     if (!game) return;
     // One writer per game, from the fresh read of the file to its replacement.
     const WriterLock lock(game->Root());
-    typename Format::Record* record = held.Find(key);
     const std::filesystem::path file = DataFilePath(*game, format.id);
-    if (!record) throw SaveRefused(file, std::string("there is no ") + TextsOf(format.id).kind + " " + key + ".");
-    SaveRequest<typename Format::Record> request;
-    request.key = format.Key(*record);
-    request.baseline = record;
-    request.edited = &edited;
-    if (auto now = SaveRecords(format, file, request)) *record = std::move(*now);
+    if (auto now = SaveRecords(format, file, EditRequest(format, file, held, key, edited))) *held.Find(key) = std::move(*now);
 }
 
 }  // namespace kerb

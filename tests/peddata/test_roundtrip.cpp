@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "core/text.h"
 #include "core/textfile.h"
 #include "gamefixture.h"
+#include "peddata/conventions.h"
 #include "peddata/pedbehavior.h"
 #include "peddata/peddefault.h"
 #include "peddata/pedgroup.h"
@@ -114,13 +117,14 @@ TEST(RoundTrip, StockShapedFilesKeepEveryByte) {
 
 // Line shapes of each file: one field changed, and the file differs from what
 // it was only in that field's bytes and the blanks next to it.
-TEST(RoundTrip, AnEditChangesOnlyItsFieldInEveryLineShape) {
-    const struct {
-        const char* file;
-        std::string before;
-        std::function<void(Loaded&)> edit;
-        std::string after;
-    } cases[] = {
+struct EditCase {
+    const char* file;
+    std::string before;
+    std::function<void(Loaded&)> edit;
+    std::string after;
+};
+const std::vector<EditCase>& EditCases() {
+    static const std::vector<EditCase> cases = {
         {"pedstats.dat", "STAT_A\t1.0\t1.0\t1\t1\t1\t1\t1.0\t1.0\t1\t# tabbed\r\n",
          [](Loaded& l) { l.stats.Get("STAT_A").nFear = 5; },
          "STAT_A\t1.0\t1.0\t5\t1\t1\t1\t1.0\t1.0\t1\t# tabbed\r\n"},
@@ -145,7 +149,11 @@ TEST(RoundTrip, AnEditChangesOnlyItsFieldInEveryLineShape) {
         {"default.ide", "1, cop,\tcop, COP, STAT_COP, man, 7f  # x\r\n",
          [](Loaded& l) { l.defaults.Get("cop").nCarCanDrive = 1; }, "1, cop,\tcop, COP, STAT_COP, man, 1   # x\r\n"},
     };
-    for (const auto& c : cases) {
+    return cases;
+}
+
+TEST(RoundTrip, AnEditChangesOnlyItsFieldInEveryLineShape) {
+    for (const auto& c : EditCases()) {
         SCOPED_TRACE(c.before);
         GameFixture game;
         UseShippedLists(game);
@@ -161,6 +169,87 @@ TEST(RoundTrip, AnEditChangesOnlyItsFieldInEveryLineShape) {
         if (file == "default.ide") SavePedDefaults(g, l.defaults);
         EXPECT_EQ(game.ReadGame(c.file), c.after);
     }
+}
+
+// The routines on bytes in memory read and rewrite as the loads and saves of
+// the files do, and refuse with the same words.
+TEST(RoundTrip, TheRoutinesOnBytesWriteWhatTheSavesWrite) {
+    TextCollection typeNames;
+    Problems listProblems;
+    LoadListFile(Installation(KERB_SOURCE_DIR), ToolFile::ThreatAvoidList, typeNames, listProblems, "");
+    ASSERT_TRUE(listProblems.empty()) << FormatProblems(listProblems);
+    for (const auto& c : EditCases()) {
+        SCOPED_TRACE(c.before);
+        const std::string file = c.file;
+        Loaded l;
+        if (file == "pedstats.dat") ReadPedStats(c.before, file, l.stats, l.problems);
+        if (file == "ped.dat") ReadPedBehaviors(c.before, file, typeNames, l.behaviors, l.problems);
+        if (file == "pedgrp.dat") ReadPedGroups(c.before, file, l.groups, l.problems);
+        if (file == "default.ide") ReadPedDefaults(c.before, file, l.defaults, l.problems);
+        EXPECT_TRUE(l.problems.empty()) << FormatProblems(l.problems);
+        const Loaded unchanged = l;
+        c.edit(l);
+        std::optional<std::string> same, edited;
+        if (file == "pedstats.dat") {
+            same = RewritePedStats(c.before, file, unchanged.stats);
+            edited = RewritePedStats(c.before, file, l.stats);
+        }
+        if (file == "ped.dat") {
+            same = RewritePedBehaviors(c.before, file, unchanged.behaviors);
+            edited = RewritePedBehaviors(c.before, file, l.behaviors);
+        }
+        if (file == "pedgrp.dat") {
+            same = RewritePedGroups(c.before, file, unchanged.groups);
+            edited = RewritePedGroups(c.before, file, l.groups);
+        }
+        if (file == "default.ide") {
+            same = RewritePedDefaults(c.before, file, unchanged.defaults);
+            edited = RewritePedDefaults(c.before, file, l.defaults);
+        }
+        EXPECT_FALSE(same.has_value()) << "nothing changed, yet bytes to write";
+        ASSERT_TRUE(edited.has_value());
+        EXPECT_EQ(*edited, c.after);
+    }
+
+    // One record's edit: the collection then holds the record as the bytes do.
+    const std::string stats = "STAT_A 1.0 1.0 1 1 1 1 1.0 1.0 1\r\nSTAT_B 2.0 2.0 2 2 2 2 2.0 2.0 2\r\n";
+    PedStatCollection held;
+    Problems problems;
+    ReadPedStats(stats, "pedstats.dat", held, problems);
+    clsPedStat b = held.Get("STAT_B");
+    b.nFear = 9;
+    b.rFleeDist = "2.50";
+    EXPECT_EQ(RewritePedStat(stats, "pedstats.dat", held, "stat_b", b),
+              "STAT_A 1.0 1.0 1 1 1 1 1.0 1.0 1\r\nSTAT_B 2.50 2.0 9 2 2 2 2.0 2.0 2\r\n");
+    EXPECT_EQ(held.Get("STAT_B").nFear, 9);
+    EXPECT_EQ(held.Get("STAT_B").rFleeDist, "2.50");
+
+    // Refusals name the bytes as the saves name the file, and leave the record.
+    const struct {
+        std::function<void()> rewrite;
+        const char* message;
+    } refusals[] = {
+        {[&] { RewritePedStats(stats, "pedstats.dat", PedStatCollection{}); },
+         "No ped statistics were loaded from pedstats.dat, so it is not rewritten."},
+        {[&] { RewritePedStat(stats, "pedstats.dat", held, "STAT_C", b); },
+         "Could not save pedstats.dat: there is no ped statistics type STAT_C.\r\nThe file was left as it was."},
+        {[&] {
+             clsPedStat bad = held.Get("STAT_A");
+             bad.rAtkStr = "strong";
+             RewritePedStat(stats, "pedstats.dat", held, "STAT_A", bad);
+         },
+         "Could not save pedstats.dat: the attack strength value \"strong\" of STAT_A is not a number.\r\nThe file "
+         "was left as it was."},
+    };
+    for (const auto& r : refusals) {
+        try {
+            r.rewrite();
+            ADD_FAILURE() << "not refused: " << r.message;
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), r.message);
+        }
+    }
+    EXPECT_EQ(held.Get("STAT_A").rAtkStr, "1.0");
 }
 
 #ifdef KERB_HAVE_SAMPLEGAME
