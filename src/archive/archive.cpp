@@ -367,14 +367,22 @@ void modArchive::CopyOut(std::int32_t offset, std::int32_t size, const std::stri
 }
 
 void modArchive::CheckCanAppend(const std::string& sourceFile) const {
-    const fs::path src = ResolveCase(fs::path(sourceFile)), img = ImgFile(), dir = DirFile();
+    CheckCanAppendFound(ResolveCase(fs::path(sourceFile)));
+}
+
+void modArchive::CheckCanAppendFound(const fs::path& src) const {
+    const fs::path img = ImgFile(), dir = DirFile();
     RequireNotHeldOpen(img, "archive");
     RequireNotHeldOpen(dir, "archive directory");
     PlanAppend(src, LengthOf(src), img, LengthOf(img), dir, LengthOf(dir), dirIsPartial_);
 }
 
 void modArchive::AppendEntry(const std::string& sourceFile, const std::string& entryName) {
-    const fs::path src = ResolveCase(fs::path(sourceFile)), img = ImgFile(), dir = DirFile();
+    AppendFound(ResolveCase(fs::path(sourceFile)), entryName);
+}
+
+void modArchive::AppendFound(const fs::path& src, const std::string& entryName) {
+    const fs::path img = ImgFile(), dir = DirFile();
 
     std::int64_t srcLen = LengthOf(src);
     std::ifstream in;

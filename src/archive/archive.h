@@ -110,6 +110,10 @@ public:
     // Throws the kerb::Error AppendEntry would throw before writing anything
     // (missing or empty source, damaged .dir, missing .img, 2 GiB limits).
     void CheckCanAppend(const std::string& sourceFile) const;
+    // The same two for a file already found (spelled as on disk, as the
+    // catalogue's listings give it): it is not looked up again.
+    void AppendFound(const std::filesystem::path& source, const std::string& entryName);
+    void CheckCanAppendFound(const std::filesystem::path& source) const;
     // Throws when either file of the archive cannot be opened for writing now.
     void CheckCanWrite() const;
 

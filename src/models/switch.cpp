@@ -8,6 +8,7 @@
 #include "archive/fileop.h"
 #include "core/faults.h"
 #include "core/gamelock.h"
+#include "core/listings.h"
 #include "core/platform.h"
 #include "core/paths.h"
 #include "core/textfile.h"
@@ -167,9 +168,22 @@ namespace {
 // The new entry goes in before the old ones are renamed, so the game finds a
 // live entry for the name at every moment. The directory was read before the
 // append, so the new record is not renamed with them.
-void AppendAndSetAside(modArchive& archive, const std::string& file, const std::string& live) {
-    archive.AppendEntry(file, live);
+void AppendAndSetAside(modArchive& archive, const fs::path& file, const std::string& live) {
+    archive.AppendFound(file, live);
     SetAside(archive, live);
+}
+
+// A file of a catalogue entry's folder, which the catalogue spells as on disk:
+// one look at the file, or one listing of the folder for both of its files.
+// Only what is not found so is looked up from the root.
+FolderListings::File CatalogueFileOf(FolderListings& listings, const clsModel& entry, const std::string& ext) {
+    FolderListings::File f = listings.FileIn(entry.sPath, entry.sId + ext);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(f.path, ec))) {
+        f.path = ResolveCase(entry.sPath + entry.sId + ext);
+        f.ordinary = IsOrdinaryFile(f.path);
+    }
+    return f;
 }
 }  // namespace
 
@@ -183,9 +197,10 @@ SwitchResult SwitchModel(const GameFolder& game, const clsModel& target, const c
         bool asked;
         HalfResult* result;
         std::string catalogueFile;  // as the message shows it
+        fs::path found;             // as on disk
         bool present = false;
     };
-    Half textures{".txd", parts.textures, &r.txd, {}}, model{".dff", parts.model, &r.dff, {}};
+    Half textures{".txd", parts.textures, &r.txd, {}, {}}, model{".dff", parts.model, &r.dff, {}, {}};
     std::optional<WriterLock> lock;
     bool txdArchive = false;
     modArchive gta3, txd;
@@ -197,20 +212,23 @@ SwitchResult SwitchModel(const GameFolder& game, const clsModel& target, const c
         txdArchive = HasTxdArchive(game);
         // Whatever would refuse the switch is found before anything is changed:
         // the directories as they are now, and every file and folder written.
+        FolderListings listings;
         for (Half* h : {&textures, &model}) {
             if (!h->asked) continue;
             h->catalogueFile = replacement.sPath + replacement.sId + h->ext;
-            h->present = FileExists(h->catalogueFile);
+            const FolderListings::File f = CatalogueFileOf(listings, replacement, h->ext);
+            h->found = f.path;
+            h->present = f.ordinary;
         }
         if (textures.present || model.present) {
             if (txdArchive) txd.ReadDirectory(game.Archive(GameArchive::Textures));
             gta3.ReadDirectory(game.Archive(GameArchive::Models));
         }
         if (textures.present) {
-            if (txdArchive) txd.CheckCanAppend(textures.catalogueFile);
-            gta3.CheckCanAppend(textures.catalogueFile);
+            if (txdArchive) txd.CheckCanAppendFound(textures.found);
+            gta3.CheckCanAppendFound(textures.found);
         }
-        if (model.present) gta3.CheckCanAppend(model.catalogueFile);
+        if (model.present) gta3.CheckCanAppendFound(model.found);
         if (textures.present || model.present) {
             if (txdArchive) txd.CheckCanWrite();
             gta3.CheckCanWrite();
@@ -240,12 +258,12 @@ SwitchResult SwitchModel(const GameFolder& game, const clsModel& target, const c
                 // The txd archive first: the game reads it first, so the switch
                 // takes effect there; gta3 then carries it over a rebuild.
                 if (txdArchive) {
-                    AppendAndSetAside(txd, h->catalogueFile, live);
+                    AppendAndSetAside(txd, h->found, live);
                     ++archivesDone;
                 }
-                AppendAndSetAside(gta3, h->catalogueFile, live);
+                AppendAndSetAside(gta3, h->found, live);
             } else {
-                AppendAndSetAside(gta3, h->catalogueFile, live);
+                AppendAndSetAside(gta3, h->found, live);
                 // A model record in the txd archive would still win over the new one.
                 if (txdArchive) SetAside(txd, live);
             }

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/listings.h"
 #include "core/paths.h"
 #include "rw/model.h"
 #include "rw/texture.h"
@@ -13,13 +14,12 @@ namespace kerb::rw {
 
 namespace {
 std::string Shown(const fs::path& p) { return p.string(); }
-}  // namespace
 
-std::string ReadStreamFile(const fs::path& file) {
-    const fs::path real = ResolveCase(file);
+// `real` is the file as found on disk; `asked` as it was named, for when it is not there.
+std::string ReadFound(const fs::path& real, const fs::path& asked) {
     std::error_code ec;
     const fs::file_status st = fs::status(real, ec);
-    if (ec || !fs::exists(st)) throw Error("Cannot read " + Shown(file) + ": there is no such file.");
+    if (ec || !fs::exists(st)) throw Error("Cannot read " + Shown(asked) + ": there is no such file.");
     if (!fs::is_regular_file(st)) throw Error("Cannot read " + Shown(real) + ": it is not an ordinary file.");
     const auto size = fs::file_size(real, ec);
     if (ec) throw Error("Cannot read " + Shown(real) + ": " + ec.message() + ".");
@@ -32,29 +32,53 @@ std::string ReadStreamFile(const fs::path& file) {
     return bytes;
 }
 
-RgbImage DrawPreviewFromFiles(const fs::path& dff, const fs::path& txd, const PaintOptions& options) {
+struct Found {
+    fs::path real, asked;
+};
+
+RgbImage DrawFound(const Found& dff, const Found& txd, const PaintOptions& options) {
     Model model;
     TextureDictionary textures;
     try {
-        model = ReadModel(ReadStreamFile(dff));
+        model = ReadModel(ReadFound(dff.real, dff.asked));
     } catch (const CannotRead& e) {
-        throw Error("Cannot read " + Shown(ResolveCase(dff)) + ": " + e.what() + ".");
+        throw Error("Cannot read " + Shown(dff.real) + ": " + e.what() + ".");
     }
     try {
-        textures = ReadTextureDictionary(ReadStreamFile(txd));
+        textures = ReadTextureDictionary(ReadFound(txd.real, txd.asked));
     } catch (const CannotRead& e) {
-        throw Error("Cannot read " + Shown(ResolveCase(txd)) + ": " + e.what() + ".");
+        throw Error("Cannot read " + Shown(txd.real) + ": " + e.what() + ".");
     }
     try {
         return PaintPreview(model, textures, options);
     } catch (const CannotRead& e) {
-        throw Error("Cannot draw " + Shown(ResolveCase(dff)) + ": " + e.what() + ".");
+        throw Error("Cannot draw " + Shown(dff.real) + ": " + e.what() + ".");
     }
+}
+
+// A file of the entry's folder, which is spelled as on disk: one look at the
+// file, or one listing of the folder shared by the entry's files. Only what is
+// not found that way is looked up from the root.
+Found InEntryFolder(FolderListings& listings, const fs::path& folder, const std::string& name) {
+    Found f{listings.FileIn(folder, name).path, folder / name};
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(f.real, ec))) f.real = ResolveCase(f.asked);
+    return f;
+}
+}  // namespace
+
+std::string ReadStreamFile(const fs::path& file) { return ReadFound(ResolveCase(file), file); }
+
+RgbImage DrawPreviewFromFiles(const fs::path& dff, const fs::path& txd, const PaintOptions& options) {
+    return DrawFound({ResolveCase(dff), dff}, {ResolveCase(txd), txd}, options);
 }
 
 RgbImage DrawEntryPreview(const std::string& folder, const std::string& id, const PaintOptions& options) {
     const fs::path base = fs::path(folder);
-    return DrawPreviewFromFiles(base / (id + ".dff"), base / (id + ".txd"), options);
+    FolderListings listings;
+    const Found dff = InEntryFolder(listings, base, id + ".dff");
+    const Found txd = InEntryFolder(listings, base, id + ".txd");
+    return DrawFound(dff, txd, options);
 }
 
 }  // namespace kerb::rw

@@ -19,8 +19,8 @@ std::string ReadStreamFile(const std::filesystem::path& file);
 RgbImage DrawPreviewFromFiles(const std::filesystem::path& dff, const std::filesystem::path& txd,
                               const PaintOptions& options = {});
 
-// The catalogue entry's files: `folder` (the entry's folder) / id.dff and id.txd,
-// found without regard to case.
+// The catalogue entry's files: `folder` (the entry's folder, spelled as on disk
+// as the catalogue lists it) / id.dff and id.txd, found without regard to case.
 RgbImage DrawEntryPreview(const std::string& folder, const std::string& id, const PaintOptions& options = {});
 
 }  // namespace kerb::rw

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QPalette>
+#include <system_error>
 
 #include "core/paths.h"
 #include "ui/gamestateview.h"
@@ -67,6 +68,7 @@ void PreviewCache::Clear() {
         rest_.clear();
         ++generation_;
     }
+    fallback_ = {};
     emit Cleared();
 }
 
@@ -117,25 +119,37 @@ void SetPicture(QLabel* box, const QPixmap& picture) {
 }
 
 namespace {
-// The file as it is on disk, or empty when there is none or it is no picture.
-QPixmap LoadPicture(const std::filesystem::path& file) {
+// The file found, or empty when there is none or it is no picture.
+QPixmap LoadPicture(const FolderListings::File& found) {
     QPixmap pm;
-    if (FileExists(file)) pm.load(QString::fromStdString(ResolveCase(file).string()));
+    if (found.ordinary) pm.load(QString::fromStdString(found.path.string()));
     return pm;
 }
 }  // namespace
+
+QPixmap PreviewCache::Fallback(const std::filesystem::path& file) {
+    if (!IsOrdinaryFile(file)) return {};
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    const auto time = ec ? std::filesystem::file_time_type() : std::filesystem::last_write_time(file, ec);
+    // Without its size and time the file cannot be told from the kept one.
+    if (ec) return LoadPicture({file, true});
+    if (!fallback_.kept || fallback_.file != file || fallback_.size != size || fallback_.time != time)
+        fallback_ = {true, file, size, time, LoadPicture({file, true})};
+    return fallback_.picture;
+}
 
 void ShowEntryPreview(const Installation& install, const ModelCollection& col, PreviewCache& previews, QComboBox* list,
                       QLabel* picture) {
     QPixmap pm;
     if (const clsModel* m = col.Find(EntryKey(list))) {
-        pm = LoadPicture(install.EntryPicture(m->sPath));
+        pm = LoadPicture(install.EntryFile(m->sPath, Installation::FileName(ToolFile::FallbackPicture)));
         if (pm.isNull()) {
             const PreviewCache::Drawn d = previews.Get(*m);
             if (!d.picture.isNull()) pm = QPixmap::fromImage(d.picture);
         }
     }
-    if (pm.isNull() && list->currentIndex() >= 0) pm = LoadPicture(install.Path(ToolFile::FallbackPicture));
+    if (pm.isNull() && list->currentIndex() >= 0) pm = previews.Fallback(install.Path(ToolFile::FallbackPicture));
     // Without the data folder's picture the built-in one stands in.
     if (pm.isNull()) pm = NoPreviewPicture();
     SetPicture(picture, pm);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -44,6 +45,10 @@ public:
     void DrawAll(const std::vector<clsModel>& entries);
     // Forgets every picture, as after the files changed; work under way is dropped.
     void Clear();
+    // The data folder's picture (`file`, as the installation resolves it), null
+    // when there is none; decoded once and kept while the file keeps its size
+    // and time. Window thread only.
+    QPixmap Fallback(const std::filesystem::path& file);
 
 signals:
     // A picture of the entry of this catalogue folder (sPath) is ready.
@@ -64,6 +69,15 @@ private:
     unsigned generation_ = 0;
     bool stop_ = false;
     std::thread worker_;
+
+    struct KeptPicture {
+        bool kept = false;
+        std::filesystem::path file;
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type time;
+        QPixmap picture;
+    };
+    KeptPicture fallback_;  // window thread only
 };
 
 // The Heads tab's pictures sit below its note (which ends at 3075 twips), placed

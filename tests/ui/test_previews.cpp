@@ -160,6 +160,43 @@ TEST_F(Previews, AnEntrysOwnPreviewComesBeforeItsDrawnOne) {
     EXPECT_EQ(Shown(pic), own);
 }
 
+TEST_F(Previews, AnEntrysFilesAreFoundInAnotherLetterCaseThanTheCatalogueSpells) {
+    WriteDrawable(s, "models", "swat", 20, 30, 220);
+    WriteDrawable(s, "models", "army", 20, 220, 30);
+    const QImage swat = Drawn(s, "models", "swat");
+    QImage own(40, 90, QImage::Format_RGB888);
+    own.fill(QColor(10, 200, 30));
+    const fs::path army = s.install / "data/models/army";
+    ASSERT_TRUE(own.save(QString::fromStdString((army / "PREVIEW.BMP").string()), "BMP"));
+    // Through a third name: a rename that changes only the case is not one everywhere.
+    auto respell = [](const fs::path& from, const fs::path& to) {
+        fs::rename(from, to.string() + ".respell");
+        fs::rename(to.string() + ".respell", to);
+    };
+    respell(CatalogueFile(s, "models", "swat", ".dff"), s.install / "data/models/swat/SWAT.DFF");
+    respell(CatalogueFile(s, "models", "swat", ".txd"), s.install / "data/models/swat/Swat.Txd");
+    Up();
+    auto* pic = Find<QLabel>(w.get(), "picToReplace");
+    Choose(Find<QComboBox>(w.get(), "cmbToReplace"), FullName(s.state.colModels, "swat"));
+    QTRY_COMPARE_WITH_TIMEOUT(Shown(pic), swat, 5000);
+    Choose(Find<QComboBox>(w.get(), "cmbToReplace"), FullName(s.state.colModels, "army"));
+    EXPECT_EQ(Shown(pic), own);
+    EXPECT_TRUE(s.prompter.prompts.empty());
+}
+
+TEST_F(Previews, TheDataFoldersPictureChangedMeanwhileIsTheOneShown) {
+    Up();
+    auto* pic = Find<QLabel>(w.get(), "picReplaceWith");
+    Choose(Find<QComboBox>(w.get(), "cmbReplaceWith"), FullName(s.state.colModels, "medic"));
+    EXPECT_EQ(Shown(pic), DataPicture());
+    QImage other(60, 120, QImage::Format_RGB888);
+    other.fill(QColor(250, 120, 0));
+    ASSERT_TRUE(other.save(QString::fromStdString((s.install / "data/preview.bmp").string()), "BMP"));
+    Choose(Find<QComboBox>(w.get(), "cmbReplaceWith"), FullName(s.state.colModels, "cop"));
+    EXPECT_EQ(Shown(pic), other);
+    EXPECT_EQ(pic->size(), QSize(60 + 4, 120 + 4));
+}
+
 TEST_F(Previews, HeadsTabHasPictureBoxesThatShowTheDrawnHeads) {
     WriteDrawable(s, "heads", "mickyh", 240, 200, 20);
     Up();
