@@ -59,7 +59,7 @@ std::string UsageText() {
 
 int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const std::string& exeFolder,
         std::ostream& out, std::ostream& err, bool errIsTerminal) {
-    const Machine machine{exeFolder, "beside the program", UserEnvironment::OfThisProcess()};
+    const Machine machine{exeFolder, "beside the program", UserEnvironment::OfThisProcess(), {}};
     return Run(args, userStore, machine, out, err, errIsTerminal);
 }
 

@@ -120,7 +120,7 @@ public:
         if (home.empty()) {
             r.rc = kerb::cli::Run(args, store, KERB_BIN_DIR, out, err);
         } else {
-            kerb::cli::Machine machine{KERB_BIN_DIR, "beside the program", {}};
+            kerb::cli::Machine machine{KERB_BIN_DIR, "beside the program", {}, {}};
             machine.env.home = home;
             r.rc = kerb::cli::Run(args, store, machine, out, err);
         }

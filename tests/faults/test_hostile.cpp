@@ -493,7 +493,9 @@ TEST(Permissions, AReplacedFileKeepsItsPermissionsAndGroup) {
         struct stat st {};
         ASSERT_EQ(::stat(stats.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, c.mode) << std::oct << c.mode;
-        if (RunningAsRoot()) EXPECT_EQ(st.st_gid, c.group) << std::oct << c.mode;
+        if (RunningAsRoot()) {
+            EXPECT_EQ(st.st_gid, c.group) << std::oct << c.mode;
+        }
     }
 }
 

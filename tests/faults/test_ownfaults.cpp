@@ -79,7 +79,9 @@ protected:
             EXPECT_EQ(ReadFileBytes(item.value.sPath + item.value.sId + ".dff"), OwnDff()) << when;
             EXPECT_EQ(ReadFileBytes(item.value.sPath + item.value.sId + ".txd"), OwnTxd()) << when;
         }
-        if (now.dff.at("cop") == newDff_) EXPECT_EQ(own.Count(), 1u) << when << ": the game loads a model the library lacks";
+        if (now.dff.at("cop") == newDff_) {
+            EXPECT_EQ(own.Count(), 1u) << when << ": the game loads a model the library lacks";
+        }
     }
     void ExpectInstalledAfterRetry(const std::string& when) {
         const OwnInstallResult r = DoInstall();
