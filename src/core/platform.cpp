@@ -2,6 +2,7 @@
 #include "platform.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -132,6 +133,37 @@ bool IsHiddenOrSystem(const fs::path& file) {
     auto name = file.filename().string();
     return !name.empty() && name[0] == '.';
 #endif
+}
+
+FileStamp StampOf(const std::filesystem::path& file) {
+    FileStamp f;
+#ifdef _WIN32
+    // Two calls, so the time is the one std::filesystem gives (and digests kept
+    // by it still match); something not a regular file is Failed here.
+    std::error_code ec;
+    f.size = std::filesystem::file_size(file, ec);
+    if (ec) {
+        f.status = ec == std::errc::no_such_file_or_directory ? FileStamp::Missing : FileStamp::Failed;
+        return f;
+    }
+    f.time = std::filesystem::last_write_time(file, ec);
+    f.status = ec ? FileStamp::Failed : FileStamp::Ok;
+#else
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0) {
+        f.status = errno == ENOENT ? FileStamp::Missing : FileStamp::Failed;
+        return f;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        f.status = FileStamp::NotRegular;
+        return f;
+    }
+    f.size = static_cast<std::uintmax_t>(st.st_size);
+    using namespace std::chrono;
+    f.time = file_clock::from_sys(sys_time<nanoseconds>(seconds(st.st_mtim.tv_sec) + nanoseconds(st.st_mtim.tv_nsec)));
+    f.status = FileStamp::Ok;
+#endif
+    return f;
 }
 
 bool NamesIgnoreCase() {

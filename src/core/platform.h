@@ -24,6 +24,15 @@ bool IsTerminal(std::FILE* stream);
 std::filesystem::path ExecutableFolder();
 // True when a file is hidden or a system file (never on POSIX, by the attribute on Windows).
 bool IsHiddenOrSystem(const std::filesystem::path& file);
+// A file's length and the time it was last written (as std::filesystem gives
+// it), from one call where the system has one. Missing: nothing of the name;
+// a failure or something not a regular file is never Ok.
+struct FileStamp {
+    enum Status { Ok, Missing, NotRegular, Failed } status = Failed;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type time{};
+};
+FileStamp StampOf(const std::filesystem::path& file);
 // True where file names are matched without regard to case (Windows).
 bool NamesIgnoreCase();
 // True when another program holds the file open and lets no one write it, as the

@@ -20,6 +20,7 @@
 #include "archive/archive.h"
 #include "core/error.h"
 #include "core/paths.h"
+#include "core/platform.h"
 #include "core/text.h"
 #include "core/textfile.h"
 #include "models/switch.h"
@@ -692,20 +693,16 @@ std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, bool head, std
     const std::string wanted = m.sId + ext;
     std::error_code ec;
     const fs::path exact = fs::path(m.sPath) / wanted;
-    const auto exactSize = fs::file_size(exact, ec);  // fails for anything but a regular file
-    if (!ec || ec != std::errc::no_such_file_or_directory) {
-        if (ec || exactSize == 0) return std::nullopt;
-        const auto time = fs::last_write_time(exact, ec);
-        if (ec) return std::nullopt;
-        return MakeCatalogueFile(m, head, exact.string(), exactSize, time);
+    // Length and time in one call: anything but a regular file of some bytes is no file.
+    const platform::FileStamp atExact = platform::StampOf(exact);
+    if (atExact.status != platform::FileStamp::Missing) {
+        if (atExact.status != platform::FileStamp::Ok || atExact.size == 0) return std::nullopt;
+        return MakeCatalogueFile(m, head, exact.string(), atExact.size, atExact.time);
     }
     // The spelling found on an earlier read, while it is still there.
     if (const std::string* known = memo.Spelling(exact.string())) {
-        const auto size = fs::file_size(*known, ec);
-        if (!ec && size > 0) {
-            const auto time = fs::last_write_time(*known, ec);
-            if (!ec) return MakeCatalogueFile(m, head, *known, size, time);
-        }
+        const platform::FileStamp st = platform::StampOf(*known);
+        if (st.status == platform::FileStamp::Ok && st.size > 0) return MakeCatalogueFile(m, head, *known, st.size, st.time);
     }
     if (!listing) {
         listing.emplace();
@@ -724,11 +721,9 @@ std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, bool head, std
     }
     if (!hit) return std::nullopt;
     if (!hit->is_regular_file(ec)) return std::nullopt;
-    const auto size = fs::file_size(hit->path(), ec);
-    if (ec || size == 0) return std::nullopt;
-    const auto time = fs::last_write_time(hit->path(), ec);
-    if (ec) return std::nullopt;
-    return MakeCatalogueFile(m, head, hit->path().string(), size, time);
+    const platform::FileStamp st = platform::StampOf(hit->path());
+    if (st.status != platform::FileStamp::Ok || st.size == 0) return std::nullopt;
+    return MakeCatalogueFile(m, head, hit->path().string(), st.size, st.time);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // the first run makes its files in.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -83,6 +84,36 @@ TEST(RangeCopy, AMissingSourceDoesNotOpen) {
     RangeSource from(dir / "missing.img");
     EXPECT_FALSE(from.IsOpen());
     EXPECT_EQ(from.Size(), -1);
+}
+
+// Length and time as std::filesystem gives them (digests kept on disk go by
+// them), to the nanosecond; Missing exactly where a lookup of the length says
+// there is nothing, so a path through a file or a folder is no missing file.
+TEST(FileStamp, AgreesWithTheStandardLibrary) {
+    testing::TempDir dir;
+    Write(dir / "a.dff", Pattern(5000));
+    Write(dir / "empty.txd", "");
+    fs::create_directories(dir / "folder");
+    const auto when = fs::file_time_type::clock::now() - std::chrono::hours(30) + std::chrono::nanoseconds(123456789);
+    fs::last_write_time(dir / "a.dff", when);
+
+    const platform::FileStamp a = platform::StampOf(dir / "a.dff");
+    ASSERT_EQ(a.status, platform::FileStamp::Ok);
+    EXPECT_EQ(a.size, 5000u);
+    EXPECT_EQ(a.time, fs::last_write_time(dir / "a.dff"));
+    const platform::FileStamp empty = platform::StampOf(dir / "empty.txd");
+    EXPECT_EQ(empty.status, platform::FileStamp::Ok);
+    EXPECT_EQ(empty.size, 0u);
+
+    for (const char* name : {"missing.dff", "nowhere/a.dff", "a.dff/inside", "folder"}) {
+        SCOPED_TRACE(name);
+        std::error_code ec;
+        static_cast<void>(fs::file_size(dir / name, ec));
+        ASSERT_TRUE(ec);
+        const platform::FileStamp st = platform::StampOf(dir / name);
+        EXPECT_NE(st.status, platform::FileStamp::Ok);
+        EXPECT_EQ(st.status == platform::FileStamp::Missing, ec == std::errc::no_such_file_or_directory);
+    }
 }
 
 // A folder held open: listed whole each time (what it made since included),
