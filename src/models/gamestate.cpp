@@ -438,26 +438,23 @@ public:
         return r.offset >= 0 && r.size >= 0 && r.offset < kMaxSectors && r.size < kMaxSectors;
     }
     // The data file, opened for one reader.
-    std::unique_ptr<std::ifstream> Open() const {
-        auto in = std::make_unique<std::ifstream>(img_, std::ios::binary);
-        if (!*in) throw Error("Could not open the archive " + PathText(img_) + " to read what the game loads.");
+    std::unique_ptr<platform::RangeSource> Open() const {
+        auto in = std::make_unique<platform::RangeSource>(img_);
+        if (!in->IsOpen()) throw Error("Could not open the archive " + PathText(img_) + " to read what the game loads.");
         return in;
     }
-    // The digest of a possible record, read through `in` and `buffer` (kChunk bytes).
-    std::uint64_t Read(std::ifstream& in, char* buffer, const LiveRecord& r) const {
-        in.clear();
-        in.seekg(static_cast<std::streamoff>(r.offset) * kSectorSize);
+    // The digest of a possible record, read through `in` and `buffer` (kChunk
+    // bytes); each piece read at its place, with no seek before it.
+    std::uint64_t Read(const platform::RangeSource& in, char* buffer, const LiveRecord& r) const {
+        std::int64_t at = static_cast<std::int64_t>(r.offset) * kSectorSize;
         Digester d;
         std::uint64_t left = static_cast<std::uint64_t>(r.size) * kSectorSize;
         while (true) {
             const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk));
-            std::size_t got = 0;
-            if (in) {
-                in.read(buffer, static_cast<std::streamsize>(n));
-                got = static_cast<std::size_t>(in.gcount());
-            }
-            if (in.bad()) throw Error("Could not read the archive " + PathText(img_) + ".");
-            std::memset(buffer + got, 0, n - got);
+            const std::int64_t got = in.ReadAt(at, buffer, static_cast<std::int64_t>(n));
+            if (got < 0) throw Error("Could not read the archive " + PathText(img_) + ".");
+            std::memset(buffer + got, 0, n - static_cast<std::size_t>(got));
+            at += static_cast<std::int64_t>(n);
             left -= n;
             if (left == 0) return d.Finish(buffer, n);
             d.Blocks(buffer, n);
@@ -467,7 +464,7 @@ public:
 private:
     fs::path img_;
     std::vector<LiveRecord> dff_, txd_;  // by slot
-    std::unique_ptr<std::ifstream> in_;
+    std::unique_ptr<platform::RangeSource> in_;
     std::unique_ptr<char[]> buffer_;
     std::unordered_map<int, std::uint64_t> digests_;
 };
@@ -831,7 +828,7 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
                     records.push_back({a, r});
     }
     Share(records.size(), 16, [&](auto take) {
-        std::unique_ptr<std::ifstream> in[2];
+        std::unique_ptr<platform::RangeSource> in[2];
         std::unique_ptr<char[]> buffer;
         for (std::size_t i; (i = take()) < records.size();) {
             RecordJob& job = records[i];
