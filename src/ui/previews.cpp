@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QMetaObject>
 #include <QPalette>
-#include <system_error>
 
 #include "core/paths.h"
+#include "core/platform.h"
 #include "ui/gamestateview.h"
 #include "rw/preview.h"
 #include "ui/controls.h"
@@ -129,13 +129,11 @@ QPixmap LoadPicture(const FolderListings::File& found) {
 
 QPixmap PreviewCache::Fallback(const std::filesystem::path& file) {
     if (!IsOrdinaryFile(file)) return {};
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(file, ec);
-    const auto time = ec ? std::filesystem::file_time_type() : std::filesystem::last_write_time(file, ec);
+    const platform::FileStamp st = platform::StampOf(file);
     // Without its size and time the file cannot be told from the kept one.
-    if (ec) return LoadPicture({file, true});
-    if (!fallback_.kept || fallback_.file != file || fallback_.size != size || fallback_.time != time)
-        fallback_ = {true, file, size, time, LoadPicture({file, true})};
+    if (st.status != platform::FileStamp::Ok) return LoadPicture({file, true});
+    if (!fallback_.kept || fallback_.file != file || fallback_.size != st.size || fallback_.time != st.time)
+        fallback_ = {true, file, st.size, st.time, LoadPicture({file, true})};
     return fallback_.picture;
 }
 
