@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <system_error>
@@ -42,8 +45,10 @@ public:
     const fs::path& folder() const { return open_.Path(); }
     const platform::OpenFolder& open() const { return open_; }
     // The spelling on disk of `name`, or nothing.
-    std::optional<std::string> Find(std::string_view name) const {
-        auto it = names_.find(FoldCase(name));
+    std::optional<std::string> Find(std::string_view name) const { return FindFolded(FoldCase(name), name); }
+    // The same, given FoldCase(name) too.
+    std::optional<std::string> FindFolded(const std::string& folded, std::string_view name) const {
+        auto it = names_.find(folded);
         if (it == names_.end()) return std::nullopt;
         for (const auto& s : it->second)
             if (s == name) return s;
@@ -58,6 +63,30 @@ public:
 private:
     platform::OpenFolder open_;
     std::unordered_map<std::string, std::vector<std::string>> names_;
+};
+
+// Runs `work` on a thread of its own, told to stop when this goes; where no
+// thread can be had it does not run at all (Running says which).
+class ListedAhead {
+public:
+    template <class F>
+    explicit ListedAhead(F work) {
+        try {
+            thread_ = std::thread([this, work = std::move(work)] { work(stop_); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~ListedAhead() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    ListedAhead(const ListedAhead&) = delete;
+    ListedAhead& operator=(const ListedAhead&) = delete;
+    bool Running() const { return thread_.joinable(); }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 // The record's name as the window shows it: its field without NULs (and code
@@ -249,42 +278,98 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
     const FolderNames models(install.ModelsFolder(), false), heads(install.HeadsFolder(), false);
     const std::string dirText = PathText(archive.DirFile());
 
-    // The record the game loads for each name: the first live one (size not
-    // 0) by its own reading of names. Later ones, and those it ignores, are
-    // never copied. One pass, one lookup per record.
-    std::vector<unsigned char> loaded(n, 0);
-    {
-        std::unordered_set<std::string> seen;
-        seen.reserve(n);
-        std::string key;
-        for (std::size_t i = 0; i < n; ++i) {
-            const dir::GameFile g = dir::GameFileOf(records.NameAt(i));
-            if (g.kind == dir::Kind::Ignored || records.SizeAt(i) == 0) continue;
-            key.assign(1, g.kind == dir::Kind::Model ? 'm' : 't');
-            for (char c : g.stem) key.push_back(AsciiLower(c));
-            if (seen.insert(key).second) loaded[i] = 1;
-        }
-    }
-
-    // Stem -> its catalogue folder, listed on first use (nothing when no folder takes it).
-    std::unordered_map<std::string, std::unique_ptr<FolderNames>> catalogueFolders;
+    // The catalogue folders, each opened and listed once, in the order the
+    // copies first need them. A thread of their own lists them ahead of the
+    // copies, which wait for a folder only if they catch up with it.
+    struct Slot {
+        fs::path path;
+        std::unique_ptr<FolderNames> names;
+        std::exception_ptr failed;
+        bool ready = false;  // under `listed`
+    };
+    std::vector<std::unique_ptr<Slot>> slots;
+    std::unordered_map<std::string, int> slotOf;  // stem (lower case) -> its slot
     // Folders held open, well below the usual limit on open files: a
     // catalogue grown past it has the rest go by their paths.
     constexpr std::size_t kMaxHeld = 256;
     std::size_t held = 0;
-    auto catalogueFolder = [&](const fs::path& folder) { return std::make_unique<FolderNames>(folder, held++ < kMaxHeld); };
+    std::mutex listed;
+    std::condition_variable listedOne;
+    auto list = [&](Slot& slot) {
+        std::unique_ptr<FolderNames> names;
+        std::exception_ptr failed;
+        try {
+            names = std::make_unique<FolderNames>(slot.path, held++ < kMaxHeld);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        std::lock_guard lock(listed);
+        slot.names = std::move(names);
+        slot.failed = failed;
+        slot.ready = true;
+    };
+    auto addSlot = [&](std::string stem, fs::path folder) {
+        slots.push_back(std::make_unique<Slot>());
+        slots.back()->path = std::move(folder);
+        return slotOf[std::move(stem)] = static_cast<int>(slots.size() - 1);
+    };
+    // A model folder wins over a head folder of the same name.
+    auto slotFor = [&](const std::string& stem) -> int {
+        if (auto it = slotOf.find(stem); it != slotOf.end()) return it->second;
+        if (auto m = models.FindFolded(stem, stem)) return addSlot(stem, models.folder() / *m);
+        if (auto h = heads.FindFolded(stem, stem)) return addSlot(stem, heads.folder() / *h);
+        return -1;
+    };
     // The models folder "army" and its "army.txd": see the end.
     const fs::path marker = install.FirstRunMarker();
     const std::string kSentinel = marker.filename().string();
     const std::string markerFolder = marker.parent_path().filename().string();
-    FolderNames* sentinelFolder = nullptr;
+    Slot* sentinelSlot = nullptr;
     if (auto army = models.Find(markerFolder)) {
-        auto& slot = catalogueFolders[FoldCase(markerFolder)];
-        slot = catalogueFolder(models.folder() / *army);
-        sentinelFolder = slot.get();
+        sentinelSlot = slots[static_cast<std::size_t>(addSlot(FoldCase(markerFolder), models.folder() / *army))].get();
+        list(*sentinelSlot);
     }
-    std::vector<std::pair<std::size_t, std::string>> sentinel;
+
+    // The record the game loads for each catalogue name: the first live one
+    // (size not 0) by its own reading of names. Later ones, and those it
+    // ignores, are never copied. One pass, no file system.
+    std::vector<std::pair<std::size_t, int>> jobs;  // record, its folder's slot; in record order
+    {
+        std::vector<unsigned char> taken;  // per slot: 1 its model found, 2 its textures
+        std::string stem;
+        for (std::size_t i = 0; i < n; ++i) {
+            const dir::GameFile g = dir::GameFileOf(records.NameAt(i));
+            if (g.kind == dir::Kind::Ignored || records.SizeAt(i) == 0) continue;
+            stem.clear();
+            for (char c : g.stem) stem.push_back(AsciiLower(c));
+            const int s = slotFor(stem);
+            if (s < 0) continue;
+            if (taken.size() < slots.size()) taken.resize(slots.size(), 0);
+            const unsigned char bit = g.kind == dir::Kind::Model ? 1 : 2;
+            if (taken[static_cast<std::size_t>(s)] & bit) continue;
+            taken[static_cast<std::size_t>(s)] |= bit;
+            jobs.emplace_back(i, s);
+        }
+    }
+    ListedAhead lister([&](const std::atomic<bool>& stop) {
+        for (auto& slot : slots) {
+            if (stop) return;
+            if (slot.get() == sentinelSlot) continue;
+            list(*slot);
+            listedOne.notify_one();
+        }
+    });
+    // The folder of a slot, once listed.
+    auto folderOf = [&](int s) -> FolderNames& {
+        Slot& slot = *slots[static_cast<std::size_t>(s)];
+        if (!lister.Running() && !slot.ready) list(slot);
+        std::unique_lock lock(listed);
+        listedOne.wait(lock, [&] { return slot.ready; });
+        if (slot.failed) std::rethrow_exception(slot.failed);
+        return *slot.names;
+    };
     FlushTogether unsynced;  // new files, flushed to the disk all at once before the marker
+    std::vector<std::pair<std::size_t, std::string>> sentinel;
 
     ExtractionResult result;
     result.entries = static_cast<int>(n);
@@ -307,7 +392,8 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
                                   "record " + std::to_string(i) + " (\"" + ShownName(records.NameAt(i)) +
                                       "\") was not extracted: " + why});
     };
-    std::string name, caption, stem;
+    std::string name, caption;
+    std::size_t nextJob = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const std::int32_t offset = records.OffsetAt(i), size = records.SizeAt(i);
         // Every record counts for the percentage; those named .dff or .txd are shown.
@@ -331,21 +417,9 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
                 continue;
             }
         }
-        if (!loaded[i]) continue;
-
-        const dir::GameFile g = dir::GameFileOf(records.NameAt(i));
-        stem.clear();
-        for (char c : g.stem) stem.push_back(AsciiLower(c));
-        auto it = catalogueFolders.find(stem);
-        if (it == catalogueFolders.end()) {
-            std::unique_ptr<FolderNames> folder;
-            if (auto m = models.Find(stem))
-                folder = catalogueFolder(models.folder() / *m);
-            else if (auto h = heads.Find(stem))
-                folder = catalogueFolder(heads.folder() / *h);
-            it = catalogueFolders.emplace(stem, std::move(folder)).first;
-        }
-        if (!it->second) continue;
+        while (nextJob < jobs.size() && jobs[nextJob].first < i) ++nextJob;
+        if (nextJob == jobs.size() || jobs[nextJob].first != i) continue;
+        const int slot = jobs[nextJob].second;
         if (Impossible(offset, size)) {
             skip(i, "its offset or size is impossible (offset " + std::to_string(offset) + ", size " +
                         std::to_string(size) + " sectors).");
@@ -355,7 +429,7 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
             skip(i, "its data runs past the end of " + PathText(archive.ImgFile()) + ", which seems cut short.");
             continue;
         }
-        FolderNames& folder = *it->second;
+        FolderNames& folder = folderOf(slot);
         // The name the game reads: the field up to its first NUL.
         const std::string entryFile(records.GameNameAt(i));
         if (!IsSafeEntryFileName(entryFile)) {
@@ -365,7 +439,7 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
         // The file keeps the spelling of one already there, else the archive's.
         const std::optional<std::string> onDisk = folder.Find(entryFile);
         const std::string fileName = onDisk.value_or(entryFile);
-        if (&folder == sentinelFolder && EqualsNoCase(fileName, kSentinel)) {
+        if (sentinelSlot && &folder == sentinelSlot->names.get() && EqualsNoCase(fileName, kSentinel)) {
             sentinel.push_back({i, fileName});
             continue;
         }
@@ -383,8 +457,8 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
     // run: it is written last, and whole, so a run cut short is offered again
     // (and its rerun replaces whatever a kill left half-written).
     for (const auto& [i, fileName] : sentinel) {
-        archive.ExtractRecordInto(i, sentinelFolder->folder(), fileName, modArchive::Write::WholeOrNothing);
-        sentinelFolder->Add(fileName);
+        archive.ExtractRecordInto(i, sentinelSlot->names->folder(), fileName, modArchive::Write::WholeOrNothing);
+        sentinelSlot->names->Add(fileName);
         ++result.filesWritten;
     }
     return result;
