@@ -54,6 +54,11 @@ public:
             if (s == name) return s;
         return it->second.front();
     }
+    // Calls `f` with each name in FoldCase.
+    template <class F>
+    void EachFolded(F&& f) const {
+        for (const auto& [folded, spellings] : names_) f(folded);
+    }
     void Add(const std::string& name) {
         auto& spellings = names_[FoldCase(name)];
         if (std::find(spellings.begin(), spellings.end(), name) != spellings.end()) return;
@@ -63,30 +68,6 @@ public:
 private:
     platform::OpenFolder open_;
     std::unordered_map<std::string, std::vector<std::string>> names_;
-};
-
-// Runs `work` on a thread of its own, told to stop when this goes; where no
-// thread can be had it does not run at all (Running says which).
-class ListedAhead {
-public:
-    template <class F>
-    explicit ListedAhead(F work) {
-        try {
-            thread_ = std::thread([this, work = std::move(work)] { work(stop_); });
-        } catch (const std::system_error&) {
-        }
-    }
-    ~ListedAhead() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-    }
-    ListedAhead(const ListedAhead&) = delete;
-    ListedAhead& operator=(const ListedAhead&) = delete;
-    bool Running() const { return thread_.joinable(); }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
 };
 
 // The record's name as the window shows it: its field without NULs (and code
@@ -154,12 +135,15 @@ void CaptionLog::Flush() {
     held_.clear();
 }
 
-FlushTogether::FlushTogether() {
+FlushTogether::FlushTogether(Ahead ahead) : ahead_(std::move(ahead)) {
     // The system's work of sending each file to the disk overlaps the next
     // copies instead of adding to them (started inside the copy, it did).
     if (!platform::OpenFolder::StartsWriteback()) return;
     try {
-        writeback_ = std::thread([this] { StartWriteback(); });
+        writeback_ = std::thread([this] {
+            if (ahead_) ahead_(stopAhead_);
+            StartWriteback();
+        });
     } catch (const std::system_error&) {
         // Without the thread the flush does all the work: slower, as sound.
     }
@@ -196,6 +180,7 @@ void FlushTogether::StartWriteback() {
 }
 
 void FlushTogether::StopWriteback() {
+    stopAhead_ = true;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -279,7 +264,7 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
     const std::string dirText = PathText(archive.DirFile());
 
     // The catalogue folders, each opened and listed once, in the order the
-    // copies first need them. A thread of their own lists them ahead of the
+    // copies first need them. The writeback thread lists them ahead of the
     // copies, which wait for a folder only if they catch up with it.
     struct Slot {
         fs::path path;
@@ -313,12 +298,16 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
         slots.back()->path = std::move(folder);
         return slotOf[std::move(stem)] = static_cast<int>(slots.size() - 1);
     };
-    // A model folder wins over a head folder of the same name.
+    // Stem (lower case) -> the folder that takes it, a model folder winning
+    // over a head folder of the same name: one lookup per record.
+    std::unordered_map<std::string, const FolderNames*> takes;
+    for (const FolderNames* root : {&heads, &models})
+        root->EachFolded([&](const std::string& folded) { takes[folded] = root; });
     auto slotFor = [&](const std::string& stem) -> int {
         if (auto it = slotOf.find(stem); it != slotOf.end()) return it->second;
-        if (auto m = models.FindFolded(stem, stem)) return addSlot(stem, models.folder() / *m);
-        if (auto h = heads.FindFolded(stem, stem)) return addSlot(stem, heads.folder() / *h);
-        return -1;
+        auto it = takes.find(stem);
+        if (it == takes.end()) return -1;
+        return addSlot(stem, it->second->folder() / *it->second->FindFolded(stem, stem));
     };
     // The models folder "army" and its "army.txd": see the end.
     const fs::path marker = install.FirstRunMarker();
@@ -351,7 +340,9 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
             jobs.emplace_back(i, s);
         }
     }
-    ListedAhead lister([&](const std::atomic<bool>& stop) {
+    // New files, flushed to the disk all at once before the marker. Its
+    // thread lists the catalogue folders first.
+    FlushTogether unsynced([&](const std::atomic<bool>& stop) {
         for (auto& slot : slots) {
             if (stop) return;
             if (slot.get() == sentinelSlot) continue;
@@ -362,13 +353,12 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
     // The folder of a slot, once listed.
     auto folderOf = [&](int s) -> FolderNames& {
         Slot& slot = *slots[static_cast<std::size_t>(s)];
-        if (!lister.Running() && !slot.ready) list(slot);
+        if (!unsynced.RunsAhead() && !slot.ready) list(slot);
         std::unique_lock lock(listed);
         listedOne.wait(lock, [&] { return slot.ready; });
         if (slot.failed) std::rethrow_exception(slot.failed);
         return *slot.names;
     };
-    FlushTogether unsynced;  // new files, flushed to the disk all at once before the marker
     std::vector<std::pair<std::size_t, std::string>> sentinel;
 
     ExtractionResult result;
