@@ -1,6 +1,7 @@
 #include "archive/extraction.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -71,16 +72,17 @@ private:
 };
 
 // The record's name as the window shows it: its field without NULs (and code
-// 16) and surrounding spaces, in lower case; written into `out`, which keeps
-// its room from record to record.
-void LowerName(std::string_view field, std::string& out) {
-    std::size_t b = 0, e = field.size();
+// 16) and surrounding spaces, in lower case; written into `out`, which has
+// room for a whole field.
+std::string_view LowerName(std::string_view field, std::array<char, kNameSize>& out) {
+    std::size_t b = 0, e = std::min(field.size(), out.size());
     auto skip = [](char c) { return c == ' ' || c == '\0' || c == '\x10'; };
     while (b < e && skip(field[b])) ++b;
     while (e > b && skip(field[e - 1])) --e;
-    out.clear();
+    std::size_t n = 0;
     for (std::size_t i = b; i < e; ++i)
-        if (field[i] != '\0' && field[i] != '\x10') out.push_back(AsciiLower(field[i]));
+        if (field[i] != '\0' && field[i] != '\x10') out[n++] = AsciiLower(field[i]);
+    return {out.data(), n};
 }
 
 // The record as a list of skipped entries names it.
@@ -273,7 +275,6 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
         bool ready = false;  // under `listed`
     };
     std::vector<std::unique_ptr<Slot>> slots;
-    std::unordered_map<std::string, int> slotOf;  // stem (lower case) -> its slot
     // Folders held open, well below the usual limit on open files: a
     // catalogue grown past it has the rest go by their paths.
     constexpr std::size_t kMaxHeld = 256;
@@ -293,29 +294,31 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
         slot.failed = failed;
         slot.ready = true;
     };
-    auto addSlot = [&](std::string stem, fs::path folder) {
-        slots.push_back(std::make_unique<Slot>());
-        slots.back()->path = std::move(folder);
-        return slotOf[std::move(stem)] = static_cast<int>(slots.size() - 1);
-    };
     // Stem (lower case) -> the folder that takes it, a model folder winning
-    // over a head folder of the same name: one lookup per record.
-    std::unordered_map<std::string, const FolderNames*> takes;
+    // over a head folder of the same name, and its slot once it has one:
+    // one lookup per record.
+    struct Takes {
+        const FolderNames* root;
+        int slot = -1;
+    };
+    std::unordered_map<std::string, Takes> takes;
     for (const FolderNames* root : {&heads, &models})
-        root->EachFolded([&](const std::string& folded) { takes[folded] = root; });
-    auto slotFor = [&](const std::string& stem) -> int {
-        if (auto it = slotOf.find(stem); it != slotOf.end()) return it->second;
-        auto it = takes.find(stem);
-        if (it == takes.end()) return -1;
-        return addSlot(stem, it->second->folder() / *it->second->FindFolded(stem, stem));
+        root->EachFolded([&](const std::string& folded) { takes.insert_or_assign(folded, Takes{root}); });
+    auto slotOf = [&](Takes& t, const std::string& stem) {
+        if (t.slot < 0) {
+            slots.push_back(std::make_unique<Slot>());
+            slots.back()->path = t.root->folder() / *t.root->FindFolded(stem, stem);
+            t.slot = static_cast<int>(slots.size() - 1);
+        }
+        return t.slot;
     };
     // The models folder "army" and its "army.txd": see the end.
     const fs::path marker = install.FirstRunMarker();
     const std::string kSentinel = marker.filename().string();
     const std::string markerFolder = marker.parent_path().filename().string();
     Slot* sentinelSlot = nullptr;
-    if (auto army = models.Find(markerFolder)) {
-        sentinelSlot = slots[static_cast<std::size_t>(addSlot(FoldCase(markerFolder), models.folder() / *army))].get();
+    if (auto it = takes.find(FoldCase(markerFolder)); it != takes.end() && it->second.root == &models) {
+        sentinelSlot = slots[static_cast<std::size_t>(slotOf(it->second, it->first))].get();
         list(*sentinelSlot);
     }
 
@@ -331,8 +334,9 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
             if (g.kind == dir::Kind::Ignored || records.SizeAt(i) == 0) continue;
             stem.clear();
             for (char c : g.stem) stem.push_back(AsciiLower(c));
-            const int s = slotFor(stem);
-            if (s < 0) continue;
+            const auto it = takes.find(stem);
+            if (it == takes.end()) continue;
+            const int s = slotOf(it->second, it->first);
             if (taken.size() < slots.size()) taken.resize(slots.size(), 0);
             const unsigned char bit = g.kind == dir::Kind::Model ? 1 : 2;
             if (taken[static_cast<std::size_t>(s)] & bit) continue;
@@ -382,12 +386,13 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
                                   "record " + std::to_string(i) + " (\"" + ShownName(records.NameAt(i)) +
                                       "\") was not extracted: " + why});
     };
-    std::string name, caption;
+    std::array<char, kNameSize> nameRoom;
+    std::string caption;
     std::size_t nextJob = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const std::int32_t offset = records.OffsetAt(i), size = records.SizeAt(i);
         // Every record counts for the percentage; those named .dff or .txd are shown.
-        LowerName(records.NameAt(i), name);
+        const std::string_view name = LowerName(records.NameAt(i), nameRoom);
         if (EndsWith(name, ".txd") || EndsWith(name, ".dff")) {
             if (progress) {
                 caption.assign("Extracting : (");
