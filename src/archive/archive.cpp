@@ -323,12 +323,15 @@ void modArchive::CopyOut(std::int32_t offset, std::int32_t size, const std::stri
         throw Error("The record " + id + " (" + EscapedName(shownName) + ") of " + PathText(DirFile()) +
                     " was not extracted: its data runs past the end of " + PathText(img) + ", which seems cut short.");
 
-    const fs::path dest = folder / fileName;
+    // A new file in a folder held open goes by its name alone: the first run
+    // makes hundreds, and building each one's path costs more than the checks.
+    const bool byName = held && how == Write::NewFile && !faults::Active();
+    fs::path dest = byName ? fs::path() : folder / fileName;
     std::error_code ec;
     // A link in the catalogue counts as a file there: it is replaced itself,
     // never written through.
     bool replacing = how == Write::WholeOrNothing || (how == Write::FindOut && fs::exists(fs::symlink_status(dest, ec)));
-    faults::Check("extract.write", dest);
+    if (!byName) faults::Check("extract.write", dest);
     if (!replacing) {
         // A new file is created in place (the first run writes hundreds),
         // exclusively, and removed when writing fails. It is not synced here:
@@ -337,6 +340,7 @@ void modArchive::CopyOut(std::int32_t offset, std::int32_t size, const std::stri
         const auto result = held ? held->CopyRangeToNewFile(data, start, length, fileName, &why)
                                  : platform::CopyRangeToNewFile(data, start, length, dest, platform::CopyWay::Fastest, &why);
         if (result == platform::CopyResult::Done) return;
+        if (dest.empty()) dest = folder / fileName;
         if (result == platform::CopyResult::Taken) {
             replacing = true;  // there after all: replaced whole, as any file already there
         } else {

@@ -21,12 +21,12 @@ bool IsSafeEntryFileName(std::string_view name) {
         }
     }
     // Device names that Windows opens whatever the extension ("nul.dff").
-    const std::string stem = ToUpper(name.substr(0, name.find('.')));
-    static const char* devices[] = {"CON", "PRN", "AUX", "NUL"};
-    for (const char* d : devices)
-        if (stem == d) return false;
-    if (stem.size() == 4 && (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) && stem[3] >= '1' &&
-        stem[3] <= '9')
+    const std::string_view stem = name.substr(0, name.find('.'));
+    if (stem.size() != 3 && stem.size() != 4) return true;
+    for (const char* d : {"CON", "PRN", "AUX", "NUL"})
+        if (EqualsNoCase(stem, d)) return false;
+    if (stem.size() == 4 && (EqualsNoCase(stem.substr(0, 3), "COM") || EqualsNoCase(stem.substr(0, 3), "LPT")) &&
+        stem[3] >= '1' && stem[3] <= '9')
         return false;
     return true;
 }

@@ -1,7 +1,11 @@
 #include "archive/extraction.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <system_error>
@@ -42,12 +46,19 @@ public:
     const fs::path& folder() const { return open_.Path(); }
     const platform::OpenFolder& open() const { return open_; }
     // The spelling on disk of `name`, or nothing.
-    std::optional<std::string> Find(std::string_view name) const {
-        auto it = names_.find(FoldCase(name));
+    std::optional<std::string> Find(std::string_view name) const { return FindFolded(FoldCase(name), name); }
+    // The same, given FoldCase(name) too.
+    std::optional<std::string> FindFolded(const std::string& folded, std::string_view name) const {
+        auto it = names_.find(folded);
         if (it == names_.end()) return std::nullopt;
         for (const auto& s : it->second)
             if (s == name) return s;
         return it->second.front();
+    }
+    // Calls `f` with each name in FoldCase.
+    template <class F>
+    void EachFolded(F&& f) const {
+        for (const auto& [folded, spellings] : names_) f(folded);
     }
     void Add(const std::string& name) {
         auto& spellings = names_[FoldCase(name)];
@@ -61,16 +72,17 @@ private:
 };
 
 // The record's name as the window shows it: its field without NULs (and code
-// 16) and surrounding spaces, in lower case; written into `out`, which keeps
-// its room from record to record.
-void LowerName(std::string_view field, std::string& out) {
-    std::size_t b = 0, e = field.size();
+// 16) and surrounding spaces, in lower case; written into `out`, which has
+// room for a whole field.
+std::string_view LowerName(std::string_view field, std::array<char, kNameSize>& out) {
+    std::size_t b = 0, e = std::min(field.size(), out.size());
     auto skip = [](char c) { return c == ' ' || c == '\0' || c == '\x10'; };
     while (b < e && skip(field[b])) ++b;
     while (e > b && skip(field[e - 1])) --e;
-    out.clear();
+    std::size_t n = 0;
     for (std::size_t i = b; i < e; ++i)
-        if (field[i] != '\0' && field[i] != '\x10') out.push_back(AsciiLower(field[i]));
+        if (field[i] != '\0' && field[i] != '\x10') out[n++] = AsciiLower(field[i]);
+    return {out.data(), n};
 }
 
 // The record as a list of skipped entries names it.
@@ -125,12 +137,15 @@ void CaptionLog::Flush() {
     held_.clear();
 }
 
-FlushTogether::FlushTogether() {
+FlushTogether::FlushTogether(Ahead ahead) : ahead_(std::move(ahead)) {
     // The system's work of sending each file to the disk overlaps the next
     // copies instead of adding to them (started inside the copy, it did).
     if (!platform::OpenFolder::StartsWriteback()) return;
     try {
-        writeback_ = std::thread([this] { StartWriteback(); });
+        writeback_ = std::thread([this] {
+            if (ahead_) ahead_(stopAhead_);
+            StartWriteback();
+        });
     } catch (const std::system_error&) {
         // Without the thread the flush does all the work: slower, as sound.
     }
@@ -167,6 +182,7 @@ void FlushTogether::StartWriteback() {
 }
 
 void FlushTogether::StopWriteback() {
+    stopAhead_ = true;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -249,42 +265,105 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
     const FolderNames models(install.ModelsFolder(), false), heads(install.HeadsFolder(), false);
     const std::string dirText = PathText(archive.DirFile());
 
-    // The record the game loads for each name: the first live one (size not
-    // 0) by its own reading of names. Later ones, and those it ignores, are
-    // never copied. One pass, one lookup per record.
-    std::vector<unsigned char> loaded(n, 0);
-    {
-        std::unordered_set<std::string> seen;
-        seen.reserve(n);
-        std::string key;
-        for (std::size_t i = 0; i < n; ++i) {
-            const dir::GameFile g = dir::GameFileOf(records.NameAt(i));
-            if (g.kind == dir::Kind::Ignored || records.SizeAt(i) == 0) continue;
-            key.assign(1, g.kind == dir::Kind::Model ? 'm' : 't');
-            for (char c : g.stem) key.push_back(AsciiLower(c));
-            if (seen.insert(key).second) loaded[i] = 1;
-        }
-    }
-
-    // Stem -> its catalogue folder, listed on first use (nothing when no folder takes it).
-    std::unordered_map<std::string, std::unique_ptr<FolderNames>> catalogueFolders;
+    // The catalogue folders, each opened and listed once, in the order the
+    // copies first need them. The writeback thread lists them ahead of the
+    // copies, which wait for a folder only if they catch up with it.
+    struct Slot {
+        fs::path path;
+        std::unique_ptr<FolderNames> names;
+        std::exception_ptr failed;
+        bool ready = false;  // under `listed`
+    };
+    std::vector<std::unique_ptr<Slot>> slots;
     // Folders held open, well below the usual limit on open files: a
     // catalogue grown past it has the rest go by their paths.
     constexpr std::size_t kMaxHeld = 256;
     std::size_t held = 0;
-    auto catalogueFolder = [&](const fs::path& folder) { return std::make_unique<FolderNames>(folder, held++ < kMaxHeld); };
+    std::mutex listed;
+    std::condition_variable listedOne;
+    auto list = [&](Slot& slot) {
+        std::unique_ptr<FolderNames> names;
+        std::exception_ptr failed;
+        try {
+            names = std::make_unique<FolderNames>(slot.path, held++ < kMaxHeld);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        std::lock_guard lock(listed);
+        slot.names = std::move(names);
+        slot.failed = failed;
+        slot.ready = true;
+    };
+    // Stem (lower case) -> the folder that takes it, a model folder winning
+    // over a head folder of the same name, and its slot once it has one:
+    // one lookup per record.
+    struct Takes {
+        const FolderNames* root;
+        int slot = -1;
+    };
+    std::unordered_map<std::string, Takes> takes;
+    for (const FolderNames* root : {&heads, &models})
+        root->EachFolded([&](const std::string& folded) { takes.insert_or_assign(folded, Takes{root}); });
+    auto slotOf = [&](Takes& t, const std::string& stem) {
+        if (t.slot < 0) {
+            slots.push_back(std::make_unique<Slot>());
+            slots.back()->path = t.root->folder() / *t.root->FindFolded(stem, stem);
+            t.slot = static_cast<int>(slots.size() - 1);
+        }
+        return t.slot;
+    };
     // The models folder "army" and its "army.txd": see the end.
     const fs::path marker = install.FirstRunMarker();
     const std::string kSentinel = marker.filename().string();
     const std::string markerFolder = marker.parent_path().filename().string();
-    FolderNames* sentinelFolder = nullptr;
-    if (auto army = models.Find(markerFolder)) {
-        auto& slot = catalogueFolders[FoldCase(markerFolder)];
-        slot = catalogueFolder(models.folder() / *army);
-        sentinelFolder = slot.get();
+    Slot* sentinelSlot = nullptr;
+    if (auto it = takes.find(FoldCase(markerFolder)); it != takes.end() && it->second.root == &models) {
+        sentinelSlot = slots[static_cast<std::size_t>(slotOf(it->second, it->first))].get();
+        list(*sentinelSlot);
     }
+
+    // The record the game loads for each catalogue name: the first live one
+    // (size not 0) by its own reading of names. Later ones, and those it
+    // ignores, are never copied. One pass, no file system.
+    std::vector<std::pair<std::size_t, int>> jobs;  // record, its folder's slot; in record order
+    {
+        std::vector<unsigned char> taken;  // per slot: 1 its model found, 2 its textures
+        std::string stem;
+        for (std::size_t i = 0; i < n; ++i) {
+            const dir::GameFile g = dir::GameFileOf(records.NameAt(i));
+            if (g.kind == dir::Kind::Ignored || records.SizeAt(i) == 0) continue;
+            stem.clear();
+            for (char c : g.stem) stem.push_back(AsciiLower(c));
+            const auto it = takes.find(stem);
+            if (it == takes.end()) continue;
+            const int s = slotOf(it->second, it->first);
+            if (taken.size() < slots.size()) taken.resize(slots.size(), 0);
+            const unsigned char bit = g.kind == dir::Kind::Model ? 1 : 2;
+            if (taken[static_cast<std::size_t>(s)] & bit) continue;
+            taken[static_cast<std::size_t>(s)] |= bit;
+            jobs.emplace_back(i, s);
+        }
+    }
+    // New files, flushed to the disk all at once before the marker. Its
+    // thread lists the catalogue folders first.
+    FlushTogether unsynced([&](const std::atomic<bool>& stop) {
+        for (auto& slot : slots) {
+            if (stop) return;
+            if (slot.get() == sentinelSlot) continue;
+            list(*slot);
+            listedOne.notify_one();
+        }
+    });
+    // The folder of a slot, once listed.
+    auto folderOf = [&](int s) -> FolderNames& {
+        Slot& slot = *slots[static_cast<std::size_t>(s)];
+        if (!unsynced.RunsAhead() && !slot.ready) list(slot);
+        std::unique_lock lock(listed);
+        listedOne.wait(lock, [&] { return slot.ready; });
+        if (slot.failed) std::rethrow_exception(slot.failed);
+        return *slot.names;
+    };
     std::vector<std::pair<std::size_t, std::string>> sentinel;
-    FlushTogether unsynced;  // new files, flushed to the disk all at once before the marker
 
     ExtractionResult result;
     result.entries = static_cast<int>(n);
@@ -307,11 +386,13 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
                                   "record " + std::to_string(i) + " (\"" + ShownName(records.NameAt(i)) +
                                       "\") was not extracted: " + why});
     };
-    std::string name, caption, stem;
+    std::array<char, kNameSize> nameRoom;
+    std::string caption;
+    std::size_t nextJob = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const std::int32_t offset = records.OffsetAt(i), size = records.SizeAt(i);
         // Every record counts for the percentage; those named .dff or .txd are shown.
-        LowerName(records.NameAt(i), name);
+        const std::string_view name = LowerName(records.NameAt(i), nameRoom);
         if (EndsWith(name, ".txd") || EndsWith(name, ".dff")) {
             if (progress) {
                 caption.assign("Extracting : (");
@@ -331,21 +412,9 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
                 continue;
             }
         }
-        if (!loaded[i]) continue;
-
-        const dir::GameFile g = dir::GameFileOf(records.NameAt(i));
-        stem.clear();
-        for (char c : g.stem) stem.push_back(AsciiLower(c));
-        auto it = catalogueFolders.find(stem);
-        if (it == catalogueFolders.end()) {
-            std::unique_ptr<FolderNames> folder;
-            if (auto m = models.Find(stem))
-                folder = catalogueFolder(models.folder() / *m);
-            else if (auto h = heads.Find(stem))
-                folder = catalogueFolder(heads.folder() / *h);
-            it = catalogueFolders.emplace(stem, std::move(folder)).first;
-        }
-        if (!it->second) continue;
+        while (nextJob < jobs.size() && jobs[nextJob].first < i) ++nextJob;
+        if (nextJob == jobs.size() || jobs[nextJob].first != i) continue;
+        const int slot = jobs[nextJob].second;
         if (Impossible(offset, size)) {
             skip(i, "its offset or size is impossible (offset " + std::to_string(offset) + ", size " +
                         std::to_string(size) + " sectors).");
@@ -355,7 +424,7 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
             skip(i, "its data runs past the end of " + PathText(archive.ImgFile()) + ", which seems cut short.");
             continue;
         }
-        FolderNames& folder = *it->second;
+        FolderNames& folder = folderOf(slot);
         // The name the game reads: the field up to its first NUL.
         const std::string entryFile(records.GameNameAt(i));
         if (!IsSafeEntryFileName(entryFile)) {
@@ -365,7 +434,7 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
         // The file keeps the spelling of one already there, else the archive's.
         const std::optional<std::string> onDisk = folder.Find(entryFile);
         const std::string fileName = onDisk.value_or(entryFile);
-        if (&folder == sentinelFolder && EqualsNoCase(fileName, kSentinel)) {
+        if (sentinelSlot && &folder == sentinelSlot->names.get() && EqualsNoCase(fileName, kSentinel)) {
             sentinel.push_back({i, fileName});
             continue;
         }
@@ -383,8 +452,8 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
     // run: it is written last, and whole, so a run cut short is offered again
     // (and its rerun replaces whatever a kill left half-written).
     for (const auto& [i, fileName] : sentinel) {
-        archive.ExtractRecordInto(i, sentinelFolder->folder(), fileName, modArchive::Write::WholeOrNothing);
-        sentinelFolder->Add(fileName);
+        archive.ExtractRecordInto(i, sentinelSlot->names->folder(), fileName, modArchive::Write::WholeOrNothing);
+        sentinelSlot->names->Add(fileName);
         ++result.filesWritten;
     }
     return result;

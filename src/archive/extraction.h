@@ -1,6 +1,7 @@
 #pragma once
 // The first-run extraction: every .dff and .txd entry of the game's models\gta3
 // archive whose stem names a catalogue folder is copied into that folder.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -73,7 +74,13 @@ private:
 // the flush finds most of it done. The folders outlive it.
 class FlushTogether {
 public:
-    FlushTogether();
+    // Work to do on the writeback thread before its first file (so that one
+    // thread is started, not two); told to stop when the flush comes.
+    using Ahead = std::function<void(const std::atomic<bool>& stop)>;
+    explicit FlushTogether(Ahead ahead = {});
+    // True when `ahead` runs on the thread; false where there is none, and
+    // the caller does that work itself.
+    bool RunsAhead() const { return writeback_.joinable() && ahead_; }
     ~FlushTogether();
     FlushTogether(const FlushTogether&) = delete;
     FlushTogether& operator=(const FlushTogether&) = delete;
@@ -98,6 +105,8 @@ private:
     static constexpr std::size_t kBatch = 8;
     std::size_t taken_ = 0;  // files_ handed to it
     bool stopping_ = false;
+    Ahead ahead_;
+    std::atomic<bool> stopAhead_{false};
     std::thread writeback_;
 };
 

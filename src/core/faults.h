@@ -11,6 +11,8 @@ using Hook = std::function<void(std::string_view point, const std::filesystem::p
 
 // Installs a hook (nullptr removes it). The hook may throw kerb::Error or end the process.
 void SetHook(Hook hook);
+// True while a hook is installed: a caller may skip building the path.
+bool Active();
 // Called by the file layer before each step that changes a file.
 void Check(std::string_view point, const std::filesystem::path& file);
 

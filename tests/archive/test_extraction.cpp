@@ -133,6 +133,36 @@ TEST_F(ExtractionTest, ManyRecordsOfOneNameAreCopiedOnce) {
     EXPECT_EQ(Bytes(Models() / "cop" / "cop.dff"), Content("img", 3 * 2048).substr(0, 2048));
 }
 
+TEST_F(ExtractionTest, ACatalogueOfMoreFoldersThanAreHeldOpenGetsEveryFileInItsOwnFolder) {
+    // More folders than the extraction holds open, met by the archive in
+    // another order than they are listed; every seventh has a file of an
+    // earlier run in another letter case, which is replaced, not doubled.
+    constexpr int kFolders = 300;
+    std::vector<ArchiveEntry> entries;
+    for (int k = kFolders - 1; k >= 0; --k) {
+        const std::string id = "p" + std::to_string(k);
+        WriteBytes((k % 2 ? Models() : Heads()) / id / "model.des", "x\r\n");
+        if (k % 7 == 0) WriteBytes((k % 2 ? Models() : Heads()) / id / (ToUpper(id) + ".DFF"), "older");
+        entries.push_back({id + ".dff", "dff " + id});
+        entries.push_back({id + ".txd", "txd " + id});
+    }
+    Game(entries);
+    const ExtractionResult r = Run();
+    EXPECT_EQ(r.filesWritten, 2 * kFolders);
+    EXPECT_TRUE(r.skipped.empty());
+    for (int k = 0; k < kFolders; ++k) {
+        const std::string id = "p" + std::to_string(k);
+        const fs::path folder = (k % 2 ? Models() : Heads()) / id;
+        const std::string dff = k % 7 == 0 ? ToUpper(id) + ".DFF" : id + ".dff";
+        std::vector<std::pair<std::string, std::string>> expected = {
+            {dff, gameview::SectorPadded("dff " + id)},
+            {"model.des", "x\r\n"},
+            {id + ".txd", gameview::SectorPadded("txd " + id)}};
+        std::sort(expected.begin(), expected.end());
+        ASSERT_TRUE(Snapshot(folder) == expected) << folder;
+    }
+}
+
 TEST_F(ExtractionTest, FindsFoldersAndArchiveWhateverTheirCase) {
     fs::rename(Models() / "cop", Models() / "Cop");
     WriteArchive(tmp.path() / "game" / "MODELS" / "GTA3.DIR", tmp.path() / "game" / "MODELS" / "GTA3.IMG",
