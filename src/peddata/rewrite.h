@@ -154,6 +154,53 @@ const R* EditedFor(const Format& format, const SaveRequest<R>& request, const R&
     }
     return EqualsNoCase(key, request.key) && format.SameRecord(onDisk, *request.baseline) ? request.edited : nullptr;
 }
+
+// A line of a record a save changed: what its fields must read back as.
+struct Expected {
+    std::size_t record, slot;
+    std::vector<std::string> fields;
+};
+
+// A save's read-back of the bytes it would write, checked record by record
+// as the reader finds them, against the records the file had: none is kept
+// but the edited one, so a large file is not held twice over.
+template <class Format>
+struct ReadBack {
+    using R = typename Format::Record;
+    ReadBack(const Format& format, const Scanned<R>& disk, const std::vector<Expected>& expected,
+             std::optional<std::size_t> editedAt)
+        : format(format), disk(disk), expected(expected), editedAt(editedAt) {}
+    const Format& format;
+    const Scanned<R>& disk;
+    const std::vector<Expected>& expected;
+    std::optional<std::size_t> editedAt;
+
+    std::size_t count = 0;
+    bool refused = false;
+    std::optional<std::size_t> misplaced;  // the first record whose line or key differs
+    std::optional<std::size_t> misread;    // the first expected record whose fields differ
+    std::optional<R> edited;
+
+    void Reserve(std::size_t) {}
+    void Problem(std::size_t, std::string) {}
+    void Refuse(std::size_t, std::string) { refused = true; }
+    void Add(std::size_t line, R&& record) {
+        const std::size_t n = count++;
+        if (n >= disk.records.size()) return;
+        const auto& was = disk.records[n];
+        if (!misplaced && (line != was.line || format.Key(record) != format.Key(was.record))) misplaced = n;
+        for (; next_ < expected.size() && expected[next_].record == n; ++next_) {
+            if (misread) continue;
+            format.Fields(record, expected[next_].slot, got_);
+            if (got_ != expected[next_].fields) misread = n;
+        }
+        if (editedAt == n) edited = std::move(record);
+    }
+
+private:
+    std::size_t next_ = 0;
+    std::vector<std::string> got_;
+};
 }  // namespace rewrite_detail
 
 // What a save makes of a file's bytes: the bytes to write (nothing when no
@@ -177,11 +224,7 @@ Rewritten<typename Format::Record> RewriteRecords(const Format& format, std::str
     format.Scan(before, disk);
     if (!disk.refusal.empty()) throw SaveRefused(file, disk.refusal + ".");
 
-    struct Expected {
-        std::size_t record, slot;
-        std::vector<std::string> fields;
-    };
-    std::vector<Expected> expected;
+    std::vector<rewrite_detail::Expected> expected;
     std::vector<std::pair<std::size_t, std::string>> changed;  // line index, new content; in line order
     std::optional<std::size_t> editedAt;
     std::vector<FieldSpan> spans;
@@ -250,25 +293,16 @@ Rewritten<typename Format::Record> RewriteRecords(const Format& format, std::str
 
     // Read back: the same records in the same places, the changed ones as meant.
     const TextLines after(std::move(bytes));
-    Scanned<R> back;
+    rewrite_detail::ReadBack<Format> back{format, disk, expected, editedAt};
     format.Scan(after, back);
     auto refuse = [&](std::size_t record) {
         return SaveRefused(file, WithName(TextsOf(format.id).notReadBack,
                                           format.Key(disk.records[record].record)) + ".");
     };
-    if (!back.refusal.empty() || back.records.size() != disk.records.size()) {
-        throw refuse(expected.empty() ? 0 : expected.front().record);
-    }
-    for (std::size_t n = 0; n < back.records.size(); ++n)
-        if (back.records[n].line != disk.records[n].line ||
-            format.Key(back.records[n].record) != format.Key(disk.records[n].record))
-            throw refuse(expected.empty() ? n : expected.front().record);
-    std::vector<std::string> got;
-    for (const Expected& e : expected) {
-        format.Fields(back.records[e.record].record, e.slot, got);
-        if (got != e.fields) throw refuse(e.record);
-    }
-    if (editedAt) result.record = std::move(back.records[*editedAt].record);
+    if (back.refused || back.count != disk.records.size()) throw refuse(expected.empty() ? 0 : expected.front().record);
+    if (back.misplaced) throw refuse(expected.empty() ? *back.misplaced : expected.front().record);
+    if (back.misread) throw refuse(*back.misread);
+    if (editedAt) result.record = std::move(*back.edited);
     result.bytes = std::move(after.bytes);
     return result;
 }
