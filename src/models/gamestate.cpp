@@ -69,6 +69,14 @@ inline std::uint64_t Load64(const char* p) {
     return v;  // in the machine's byte order: the digests kept on disk say which (DigestsHeader)
 }
 
+// Eight bytes' ASCII letters made small, as AsciiLower does one.
+inline std::uint64_t LowerAscii8(std::uint64_t x) {
+    const std::uint64_t low7 = x & 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t fromA = low7 + 0x3F3F3F3F3F3F3F3Full;  // top bit: the byte is 'A' or past it
+    const std::uint64_t pastZ = low7 + 0x2525252525252525ull;  // top bit: the byte is past 'Z'
+    return x | ((fromA & ~pastZ & ~x & 0x8080808080808080ull) >> 2);
+}
+
 inline void StripePortable(std::uint64_t* acc, const char* p, std::size_t s) {
     for (std::size_t i = 0; i < kLanes; ++i) {
         const std::uint64_t d = Load64(p + 8 * i), k = d ^ kKeys.k[s + i];
@@ -344,18 +352,12 @@ private:
         std::size_t n;
         bool operator==(const Key& o) const { return n == o.n && w[0] == o.w[0] && w[1] == o.w[1] && w[2] == o.w[2]; }
     };
-    static std::uint64_t Lower8(std::uint64_t x) {
-        const std::uint64_t low7 = x & 0x7F7F7F7F7F7F7F7Full;
-        const std::uint64_t fromA = low7 + 0x3F3F3F3F3F3F3F3Full;  // top bit: the byte is 'A' or past it
-        const std::uint64_t pastZ = low7 + 0x2525252525252525ull;  // top bit: the byte is past 'Z'
-        return x | ((fromA & ~pastZ & ~x & 0x8080808080808080ull) >> 2);
-    }
     static Key KeyOf(const char* p, std::size_t n) {
         char bytes[kNameSize] = {};
         std::memcpy(bytes, p, n);
         Key k{};
         std::memcpy(k.w, bytes, sizeof bytes);
-        for (auto& w : k.w) w = Lower8(w);
+        for (auto& w : k.w) w = LowerAscii8(w);
         k.n = n;
         return k;
     }
@@ -517,6 +519,32 @@ void CatalogueDigests::UseFile(const fs::path& file) {
     *this = CatalogueDigests(file);
 }
 
+std::size_t CatalogueDigests::FoldedHash::operator()(std::string_view s) const {
+    std::uint64_t h = kP4 ^ s.size();
+    auto mix = [&h](std::uint64_t w) { h = Rotl(h ^ (LowerAscii8(w) * kP2), 31) * kP1; };
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) mix(Load64(s.data() + i));
+    if (i < s.size()) {
+        char last[8] = {};
+        std::memcpy(last, s.data() + i, s.size() - i);
+        mix(Load64(last));
+    }
+    h ^= h >> 33;
+    h *= kP3;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+bool CatalogueDigests::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
+    return EqualsNoCase(a, b);
+}
+
+std::string_view CatalogueDigests::Keep(std::string_view file) {
+    // A name known once keeps its storage, so learning it again costs nothing.
+    if (auto it = known_.find(file); it != known_.end()) return it->first;
+    if (auto it = spelling_.find(file); it != spelling_.end() && *it == file) return *it;
+    return learnt_.emplace_back(file);
+}
+
 void CatalogueDigests::Load() {
     loaded_ = true;
     if (file_.empty()) return;
@@ -532,9 +560,10 @@ void CatalogueDigests::Load() {
     // else and the whole file is ignored.
     const std::string header = DigestsHeader();
     if (bytes.compare(0, header.size(), header) != 0) return;
-    std::unordered_map<std::string, Known> read;
-    read.reserve(bytes.size() / 64);
-    std::string_view rest = std::string_view(bytes).substr(header.size());
+    auto text = std::make_unique<const std::string>(std::move(bytes));
+    std::unordered_map<std::string_view, Known> read;
+    read.reserve(text->size() / 64);
+    std::string_view rest = std::string_view(*text).substr(header.size());
     while (!rest.empty()) {
         const auto end = rest.find('\n');
         if (end == std::string_view::npos) return;
@@ -548,16 +577,18 @@ void CatalogueDigests::Load() {
             return true;
         };
         if (!field(k.digest, 16) || !field(k.size, 10) || !field(k.time, 10) || line.empty() || k.size <= 0) return;
-        read[std::string(line)] = k;
+        read[line] = k;
     }
+    text_ = std::move(text);
     known_ = std::move(read);
     spelling_.reserve(known_.size());
-    for (const auto& [file, k] : known_) spelling_.emplace(FoldCase(file), file);
+    for (const auto& [file, k] : known_) spelling_.insert(file);
 }
 
-const std::string* CatalogueDigests::Spelling(const std::string& file) const {
-    auto it = spelling_.find(FoldCase(file));
-    return it == spelling_.end() ? nullptr : &it->second;
+std::optional<std::string_view> CatalogueDigests::Spelling(std::string_view file) const {
+    auto it = spelling_.find(file);
+    if (it == spelling_.end()) return std::nullopt;
+    return *it;
 }
 
 void CatalogueDigests::Save() {
@@ -565,9 +596,11 @@ void CatalogueDigests::Save() {
     if (!dirty_ || file_.empty()) return;
     std::string text = DigestsHeader();
     char number[32];
-    const std::map<std::string, Known> sorted(known_.begin(), known_.end());  // the same file for the same digests
+    // The same file for the same digests: in the order of the names.
+    std::vector<std::pair<std::string_view, Known>> sorted(known_.begin(), known_.end());
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [file, k] : sorted) {
-        if (file.find_first_of("\r\n") != std::string::npos) continue;
+        if (file.find_first_of("\r\n") != std::string_view::npos) continue;
         auto put = [&](auto value, int base) {
             const auto r = std::to_chars(number, number + sizeof number, value, base);
             text.append(number, r.ptr);
@@ -591,17 +624,26 @@ void CatalogueDigests::Open() {
     if (!loaded_) Load();
 }
 
+std::optional<std::uint64_t> CatalogueDigests::Kept(std::string_view file, std::int64_t size,
+                                                    std::int64_t time) const {
+    auto it = known_.find(file);
+    if (it == known_.end() || it->second.size != size || it->second.time != time) return std::nullopt;
+    return it->second.digest;
+}
+
 bool CatalogueDigests::Knows(const std::string& file, std::int64_t size, std::int64_t time) {
     Open();
-    auto it = known_.find(file);
-    return it != known_.end() && it->second.size == size && it->second.time == time;
+    return Kept(file, size, time).has_value();
 }
 
 void CatalogueDigests::Remember(const std::string& file, std::int64_t size, std::int64_t time, std::uint64_t digest) {
     Open();
     if (SettledTime(time)) {
-        known_[file] = {size, time, digest};
-        spelling_[FoldCase(file)] = file;
+        const std::string_view name = Keep(file);
+        known_[name] = {size, time, digest};
+        // The latest spelling of a name is the one tried first.
+        if (auto it = spelling_.find(name); it != spelling_.end()) spelling_.erase(it);
+        spelling_.insert(name);
         dirty_ = true;
     } else if (known_.erase(file)) {
         dirty_ = true;
@@ -611,10 +653,9 @@ void CatalogueDigests::Remember(const std::string& file, std::int64_t size, std:
 
 std::optional<std::uint64_t> CatalogueDigests::Of(const std::string& file, std::int64_t size, std::int64_t time) {
     Open();
-    for (const auto* map : {&known_, &recent_}) {
-        auto it = map->find(file);
-        if (it != map->end() && it->second.size == size && it->second.time == time) return it->second.digest;
-    }
+    if (auto d = Kept(file, size, time)) return d;
+    if (auto it = recent_.find(file); it != recent_.end() && it->second.size == size && it->second.time == time)
+        return it->second.digest;
     const std::optional<std::uint64_t> d = FileDigest(file);
     if (d) Remember(file, size, time, *d);
     return d;
@@ -697,9 +738,11 @@ std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, bool head, std
         return MakeCatalogueFile(m, head, exact.string(), atExact.size, atExact.time);
     }
     // The spelling found on an earlier read, while it is still there.
-    if (const std::string* known = memo.Spelling(exact.string())) {
-        const platform::FileStamp st = platform::StampOf(*known);
-        if (st.status == platform::FileStamp::Ok && st.size > 0) return MakeCatalogueFile(m, head, *known, st.size, st.time);
+    if (const auto known = memo.Spelling(exact.string())) {
+        std::string file(*known);
+        const platform::FileStamp st = platform::StampOf(file);
+        if (st.status == platform::FileStamp::Ok && st.size > 0)
+            return MakeCatalogueFile(m, head, std::move(file), st.size, st.time);
     }
     if (!listing) {
         listing.emplace();
