@@ -828,8 +828,8 @@ public:
         : memo_(memo), sources_(sources), find_(std::move(find)) {
         const std::size_t threads = std::min<std::size_t>(sources / std::max<std::size_t>(grain, 1),
                                                           std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-        helpers_ = std::min<std::size_t>(threads > 0 ? threads - 1 : 0, kMaxHelpers);
-        for (std::size_t h = 0; h < helpers_; ++h) Start(h);
+        const std::size_t helpers = std::min<std::size_t>(threads > 0 ? threads - 1 : 0, kMaxHelpers);
+        for (std::size_t h = 0; h < helpers; ++h) Start(h);
     }
     // Joined on every way out, a failure of this thread's own work included.
     ~Crew() {
@@ -899,8 +899,8 @@ private:
         if (nextSource_.load() >= sources_) return;
         const bool opened = Opened();
         for (std::size_t i; (i = nextSource_.fetch_add(1)) < sources_;) {
-            // Without the kept digests, or once this thread's own work failed,
-            // nothing more is looked for: the source only counts as done.
+            // Without the kept digests, or once the read is given up, nothing
+            // more is looked for: the source only counts as done.
             if (opened && !stop_.load()) {
                 try {
                     find_(i);
@@ -941,7 +941,7 @@ private:
     const std::size_t sources_;
     Find find_;
     Read read_;
-    std::size_t records_ = 0, helpers_ = 0;  // records_: set before published_, read after
+    std::size_t records_ = 0;  // set before published_, read after
     std::atomic<bool> stop_{false};
     bool openFailed_ = false;  // set before open_ is kOpened, read after
     std::atomic<int> open_{kUnopened}, published_{0};

@@ -108,16 +108,16 @@ public:
     // The digest of `file` padded with zeros to whole sectors; nothing when it
     // cannot be read.
     std::optional<std::uint64_t> Of(const std::string& file, std::int64_t size, std::int64_t time);
-    // Reads the file, once. After that, Spelling and Knows may be asked from
-    // several threads at a time (nothing else).
+    // Reads the file, once. After that, Spelling, Knows and Kept may be asked
+    // from several threads at a time (nothing else).
     void Open();
     // The file of that name, without regard to case, whose digest is known
     // (it may be gone since); none when there is no such file.
     std::optional<std::string_view> Spelling(std::string_view file) const;
     // True when Of would answer without reading the file.
     bool Knows(const std::string& file, std::int64_t size, std::int64_t time);
-    // The digest kept for the file at that size and time (after Open; may be
-    // asked from several threads, as Knows).
+    // The digest kept for the file at that size and time (once Open has read
+    // the file).
     std::optional<std::uint64_t> Kept(std::string_view file, std::int64_t size, std::int64_t time) const;
     // A digest read elsewhere.
     void Remember(const std::string& file, std::int64_t size, std::int64_t time, std::uint64_t digest);
