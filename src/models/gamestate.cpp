@@ -814,10 +814,10 @@ std::optional<CatalogueFile> FindCatalogueFile(const EntryFolder& folder, bool h
 // The few threads of one read of the state, started once for both of its
 // kinds of work: finding the catalogue's files (the kept digests read first)
 // from the start, and reading the game's records once this thread has read
-// the directories. A thread costs tens of microseconds to start, a good part
-// of a whole read. All are started here: a thread started by a thread only
-// just started itself is often put on that one's processor and waits there
-// for milliseconds.
+// the directories. A thread costs tens of microseconds to start, a tenth of
+// a whole read. All are started here: a thread started by a thread only just
+// started itself is often put on that one's processor and waits there for
+// milliseconds.
 class Crew {
 public:
     using Find = std::function<void(std::size_t source)>;

@@ -343,7 +343,7 @@ TEST_F(GameStateTest, DigestsKeptOnDiskAnswerOnlyForFilesOfTheSameSizeAndTime) {
     EXPECT_EQ(Entry(s, "cop").textures.entryId, "army");
 }
 
-// A read that fails part way, while the catalogue's side is still being
+// A read that fails halfway, while the catalogue's side is still being
 // found beside it, names the file and leaves nothing behind that a read of the
 // mended game would trip over.
 TEST_F(GameStateTest, AnArchiveThatCannotBeReadIsNamedAndTheNextReadIsWhole) {
