@@ -136,8 +136,8 @@ bool IsHiddenOrSystem(const fs::path& file) {
 }
 
 FileStamp StampOf(const std::filesystem::path& file) {
-    FileStamp f;
 #ifdef _WIN32
+    FileStamp f;
     // Two calls, so the time is the one std::filesystem gives (and digests kept
     // by it still match); something not a regular file is Failed here.
     std::error_code ec;
@@ -148,7 +148,17 @@ FileStamp StampOf(const std::filesystem::path& file) {
     }
     f.time = std::filesystem::last_write_time(file, ec);
     f.status = ec ? FileStamp::Failed : FileStamp::Ok;
+    return f;
 #else
+    return StampOf(file.native());
+#endif
+}
+
+FileStamp StampOf(const std::string& file) {
+#ifdef _WIN32
+    return StampOf(std::filesystem::path(file));
+#else
+    FileStamp f;
     struct stat st;
     if (::stat(file.c_str(), &st) != 0) {
         f.status = errno == ENOENT ? FileStamp::Missing : FileStamp::Failed;
@@ -162,8 +172,8 @@ FileStamp StampOf(const std::filesystem::path& file) {
     using namespace std::chrono;
     f.time = file_clock::from_sys(sys_time<nanoseconds>(seconds(st.st_mtim.tv_sec) + nanoseconds(st.st_mtim.tv_nsec)));
     f.status = FileStamp::Ok;
-#endif
     return f;
+#endif
 }
 
 bool NamesIgnoreCase() {

@@ -33,6 +33,9 @@ struct FileStamp {
     std::filesystem::file_time_type time{};
 };
 FileStamp StampOf(const std::filesystem::path& file);
+// The same for a name already spelled as a string, without a path object
+// made of it where the system takes the string as it is.
+FileStamp StampOf(const std::string& file);
 // True where file names are matched without regard to case (Windows).
 bool NamesIgnoreCase();
 // True when another program holds the file open and lets no one write it, as the

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -67,6 +69,13 @@ inline std::uint64_t Load64(const char* p) {
     std::uint64_t v;
     std::memcpy(&v, p, 8);
     return v;  // in the machine's byte order: the digests kept on disk say which (DigestsHeader)
+}
+// Eight bytes' ASCII letters made small, as AsciiLower does one.
+inline std::uint64_t LowerAscii8(std::uint64_t x) {
+    const std::uint64_t low7 = x & 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t fromA = low7 + 0x3F3F3F3F3F3F3F3Full;  // top bit: the byte is 'A' or past it
+    const std::uint64_t pastZ = low7 + 0x2525252525252525ull;  // top bit: the byte is past 'Z'
+    return x | ((fromA & ~pastZ & ~x & 0x8080808080808080ull) >> 2);
 }
 
 inline void StripePortable(std::uint64_t* acc, const char* p, std::size_t s) {
@@ -297,6 +306,10 @@ namespace {
 struct LiveRecord {
     std::int32_t offset = 0, size = 0;
     int index = -1;  // -1: no live record of the name
+    // Its bytes' digest once read: written by the one thread that reads the
+    // record, read after that thread is done.
+    mutable std::uint64_t digest = 0;
+    mutable bool digested = false;
 };
 
 std::int32_t I32(const unsigned char* p) {
@@ -330,10 +343,11 @@ public:
         }
         return keys_[static_cast<std::size_t>(table_[i])].slot;
     }
-    // -1 when the name is no catalogue name.
-    int Find(const char* name, std::size_t n) const {
+    // The slot of the first `n` bytes of a record's name field (kNameSize
+    // bytes); -1 when that is no catalogue name.
+    int FindInField(const char* field, std::size_t n) const {
         if (table_.empty() || n > kNameSize) return -1;
-        const int at = table_[Probe(KeyOf(name, n))];
+        const int at = table_[Probe(KeyOfField(field, n))];
         return at < 0 ? -1 : keys_[static_cast<std::size_t>(at)].slot;
     }
     std::size_t size() const { return static_cast<std::size_t>(count_); }
@@ -344,18 +358,27 @@ private:
         std::size_t n;
         bool operator==(const Key& o) const { return n == o.n && w[0] == o.w[0] && w[1] == o.w[1] && w[2] == o.w[2]; }
     };
-    static std::uint64_t Lower8(std::uint64_t x) {
-        const std::uint64_t low7 = x & 0x7F7F7F7F7F7F7F7Full;
-        const std::uint64_t fromA = low7 + 0x3F3F3F3F3F3F3F3Full;  // top bit: the byte is 'A' or past it
-        const std::uint64_t pastZ = low7 + 0x2525252525252525ull;  // top bit: the byte is past 'Z'
-        return x | ((fromA & ~pastZ & ~x & 0x8080808080808080ull) >> 2);
-    }
     static Key KeyOf(const char* p, std::size_t n) {
         char bytes[kNameSize] = {};
         std::memcpy(bytes, p, n);
         Key k{};
         std::memcpy(k.w, bytes, sizeof bytes);
-        for (auto& w : k.w) w = Lower8(w);
+        for (auto& w : k.w) w = LowerAscii8(w);
+        k.n = n;
+        return k;
+    }
+    // The same key read straight from a whole field, the bytes past the name
+    // masked off: a copy into a zeroed buffer first stalls every load after it.
+    static Key KeyOfField(const char* field, std::size_t n) {
+        Key k{};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const std::size_t kept = n > 8 * i ? std::min<std::size_t>(n - 8 * i, 8) : 0;
+            std::uint64_t mask = 0;
+            if (kept == 8) mask = ~0ull;
+            else if (kept > 0 && std::endian::native == std::endian::little) mask = (1ull << (8 * kept)) - 1;
+            else if (kept > 0) mask = ~0ull << (8 * (8 - kept));
+            k.w[i] = LowerAscii8(Load64(field + 8 * i) & mask);
+        }
         k.n = n;
         return k;
     }
@@ -407,7 +430,7 @@ public:
             if (!list) continue;
             const std::int32_t size = I32(r + 4);
             if (size == 0) continue;  // not live
-            const int slot = slots.Find(field, dot);
+            const int slot = slots.FindInField(field, dot);
             if (slot < 0) continue;
             LiveRecord& kept = (*list)[static_cast<std::size_t>(slot)];
             if (kept.index < 0) kept = LiveRecord{I32(r), size, static_cast<int>(i / kRecordSize)};
@@ -421,18 +444,17 @@ public:
     // the game reads them); nothing when the record is impossible.
     std::optional<std::uint64_t> DigestOf(const LiveRecord& r) {
         if (!Possible(r)) return std::nullopt;
-        auto hit = digests_.find(r.index);
-        if (hit != digests_.end()) return hit->second;
-        if (!in_) {
-            in_ = Open();
-            buffer_ = std::make_unique<char[]>(kChunk);
-        }
-        const std::uint64_t digest = Read(*in_, buffer_.get(), r);
-        digests_.emplace(r.index, digest);
-        return digest;
+        if (r.digested) return r.digest;
+        if (!in_) in_ = Open();
+        if (!buffer_) buffer_ = std::make_unique<char[]>(kChunk);
+        Remember(r, Read(*in_, buffer_.get(), r));
+        return r.digest;
     }
-    // What another thread found for the record.
-    void Remember(const LiveRecord& r, std::uint64_t digest) { digests_.emplace(r.index, digest); }
+    // What was found for the record (by another thread, too).
+    static void Remember(const LiveRecord& r, std::uint64_t digest) {
+        r.digest = digest;
+        r.digested = true;
+    }
 
     static bool Possible(const LiveRecord& r) {
         return r.offset >= 0 && r.size >= 0 && r.offset < kMaxSectors && r.size < kMaxSectors;
@@ -442,6 +464,16 @@ public:
         auto in = std::make_unique<platform::RangeSource>(img_);
         if (!in->IsOpen()) throw Error("Could not open the archive " + PathText(img_) + " to read what the game loads.");
         return in;
+    }
+    // The data file opened once, for readers on several threads (reads at a
+    // place share it safely); nothing when it cannot be opened, which is told
+    // when DigestOf tries again.
+    const platform::RangeSource* Shared() {
+        if (!in_) {
+            auto in = std::make_unique<platform::RangeSource>(img_);
+            if (in->IsOpen()) in_ = std::move(in);
+        }
+        return in_.get();
     }
     // The digest of a possible record, read through `in` and `buffer` (kChunk
     // bytes); each piece read at its place, with no seek before it.
@@ -466,7 +498,6 @@ private:
     std::vector<LiveRecord> dff_, txd_;  // by slot
     std::unique_ptr<platform::RangeSource> in_;
     std::unique_ptr<char[]> buffer_;
-    std::unordered_map<int, std::uint64_t> digests_;
 };
 
 }  // namespace
@@ -517,6 +548,32 @@ void CatalogueDigests::UseFile(const fs::path& file) {
     *this = CatalogueDigests(file);
 }
 
+std::size_t CatalogueDigests::FoldedHash::operator()(std::string_view s) const {
+    std::uint64_t h = kP4 ^ s.size();
+    auto mix = [&h](std::uint64_t w) { h = Rotl(h ^ (LowerAscii8(w) * kP2), 31) * kP1; };
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) mix(Load64(s.data() + i));
+    if (i < s.size()) {
+        char last[8] = {};
+        std::memcpy(last, s.data() + i, s.size() - i);
+        mix(Load64(last));
+    }
+    h ^= h >> 33;
+    h *= kP3;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+bool CatalogueDigests::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
+    return EqualsNoCase(a, b);
+}
+
+std::string_view CatalogueDigests::Keep(std::string_view file) {
+    // A name known once keeps its storage, so learning it again costs nothing.
+    if (auto it = known_.find(file); it != known_.end()) return it->first;
+    if (auto it = spelling_.find(file); it != spelling_.end() && *it == file) return *it;
+    return learnt_.emplace_back(file);
+}
+
 void CatalogueDigests::Load() {
     loaded_ = true;
     if (file_.empty()) return;
@@ -532,9 +589,10 @@ void CatalogueDigests::Load() {
     // else and the whole file is ignored.
     const std::string header = DigestsHeader();
     if (bytes.compare(0, header.size(), header) != 0) return;
-    std::unordered_map<std::string, Known> read;
-    read.reserve(bytes.size() / 64);
-    std::string_view rest = std::string_view(bytes).substr(header.size());
+    auto text = std::make_unique<const std::string>(std::move(bytes));
+    std::unordered_map<std::string_view, Known> read;
+    read.reserve(text->size() / 64);
+    std::string_view rest = std::string_view(*text).substr(header.size());
     while (!rest.empty()) {
         const auto end = rest.find('\n');
         if (end == std::string_view::npos) return;
@@ -548,16 +606,18 @@ void CatalogueDigests::Load() {
             return true;
         };
         if (!field(k.digest, 16) || !field(k.size, 10) || !field(k.time, 10) || line.empty() || k.size <= 0) return;
-        read[std::string(line)] = k;
+        read[line] = k;
     }
+    text_ = std::move(text);
     known_ = std::move(read);
     spelling_.reserve(known_.size());
-    for (const auto& [file, k] : known_) spelling_.emplace(FoldCase(file), file);
+    for (const auto& [file, k] : known_) spelling_.insert(file);
 }
 
-const std::string* CatalogueDigests::Spelling(const std::string& file) const {
-    auto it = spelling_.find(FoldCase(file));
-    return it == spelling_.end() ? nullptr : &it->second;
+std::optional<std::string_view> CatalogueDigests::Spelling(std::string_view file) const {
+    auto it = spelling_.find(file);
+    if (it == spelling_.end()) return std::nullopt;
+    return *it;
 }
 
 void CatalogueDigests::Save() {
@@ -565,9 +625,11 @@ void CatalogueDigests::Save() {
     if (!dirty_ || file_.empty()) return;
     std::string text = DigestsHeader();
     char number[32];
-    const std::map<std::string, Known> sorted(known_.begin(), known_.end());  // the same file for the same digests
+    // The same file for the same digests: in the order of the names.
+    std::vector<std::pair<std::string_view, Known>> sorted(known_.begin(), known_.end());
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [file, k] : sorted) {
-        if (file.find_first_of("\r\n") != std::string::npos) continue;
+        if (file.find_first_of("\r\n") != std::string_view::npos) continue;
         auto put = [&](auto value, int base) {
             const auto r = std::to_chars(number, number + sizeof number, value, base);
             text.append(number, r.ptr);
@@ -591,17 +653,26 @@ void CatalogueDigests::Open() {
     if (!loaded_) Load();
 }
 
+std::optional<std::uint64_t> CatalogueDigests::Kept(std::string_view file, std::int64_t size,
+                                                    std::int64_t time) const {
+    auto it = known_.find(file);
+    if (it == known_.end() || it->second.size != size || it->second.time != time) return std::nullopt;
+    return it->second.digest;
+}
+
 bool CatalogueDigests::Knows(const std::string& file, std::int64_t size, std::int64_t time) {
     Open();
-    auto it = known_.find(file);
-    return it != known_.end() && it->second.size == size && it->second.time == time;
+    return Kept(file, size, time).has_value();
 }
 
 void CatalogueDigests::Remember(const std::string& file, std::int64_t size, std::int64_t time, std::uint64_t digest) {
     Open();
     if (SettledTime(time)) {
-        known_[file] = {size, time, digest};
-        spelling_[FoldCase(file)] = file;
+        const std::string_view name = Keep(file);
+        known_[name] = {size, time, digest};
+        // The latest spelling of a name is the one tried first.
+        if (auto it = spelling_.find(name); it != spelling_.end()) spelling_.erase(it);
+        spelling_.insert(name);
         dirty_ = true;
     } else if (known_.erase(file)) {
         dirty_ = true;
@@ -611,10 +682,9 @@ void CatalogueDigests::Remember(const std::string& file, std::int64_t size, std:
 
 std::optional<std::uint64_t> CatalogueDigests::Of(const std::string& file, std::int64_t size, std::int64_t time) {
     Open();
-    for (const auto* map : {&known_, &recent_}) {
-        auto it = map->find(file);
-        if (it != map->end() && it->second.size == size && it->second.time == time) return it->second.digest;
-    }
+    if (auto d = Kept(file, size, time)) return d;
+    if (auto it = recent_.find(file); it != recent_.end() && it->second.size == size && it->second.time == time)
+        return it->second.digest;
     const std::optional<std::uint64_t> d = FileDigest(file);
     if (d) Remember(file, size, time, *d);
     return d;
@@ -668,6 +738,7 @@ struct CatalogueFile {
     std::string path;
     std::int64_t size = 0, time = 0;
     std::int32_t sectors = 0;
+    std::optional<std::uint64_t> kept;  // its digest as kept from an earlier read, at this size and time
 };
 
 CatalogueFile MakeCatalogueFile(const clsModel& m, bool head, std::string path, std::uintmax_t size,
@@ -682,30 +753,47 @@ CatalogueFile MakeCatalogueFile(const clsModel& m, bool head, std::string path, 
     return f;
 }
 
+// An entry's folder, ready to have its files' names put after it as
+// std::filesystem joins them, without a path object made for each file.
+struct EntryFolder {
+    explicit EntryFolder(const clsModel& m) : m(m), prefix((fs::path(m.sPath) / "").string()) {}
+    std::string Join(const std::string& name) const {
+        // A name with a separator or a root in it is joined by the library's own rules.
+        if (name.find_first_of(":/\\") != std::string::npos) return (fs::path(m.sPath) / name).string();
+        return prefix + name;
+    }
+    const clsModel& m;
+    std::string prefix;
+};
+
 // The entry's file of that extension, found in its folder without regard to
 // case. The name as the catalogue spells it is tried first, so a folder is
 // listed only when that is missing.
-std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, bool head, std::optional<std::vector<fs::directory_entry>>& listing,
-                                               const std::string& ext, CatalogueDigests& memo) {
+std::optional<CatalogueFile> FindCatalogueFile(const EntryFolder& folder, bool head,
+                                               std::optional<std::vector<fs::directory_entry>>& listing,
+                                               const std::string& ext, const CatalogueDigests& memo) {
+    const clsModel& m = folder.m;
     const std::string wanted = m.sId + ext;
     std::error_code ec;
-    const fs::path exact = fs::path(m.sPath) / wanted;
+    std::string exact = folder.Join(wanted);
     // Length and time in one call: anything but a regular file of some bytes is no file.
     const platform::FileStamp atExact = platform::StampOf(exact);
     if (atExact.status != platform::FileStamp::Missing) {
         if (atExact.status != platform::FileStamp::Ok || atExact.size == 0) return std::nullopt;
-        return MakeCatalogueFile(m, head, exact.string(), atExact.size, atExact.time);
+        return MakeCatalogueFile(m, head, std::move(exact), atExact.size, atExact.time);
     }
     // The spelling found on an earlier read, while it is still there.
-    if (const std::string* known = memo.Spelling(exact.string())) {
-        const platform::FileStamp st = platform::StampOf(*known);
-        if (st.status == platform::FileStamp::Ok && st.size > 0) return MakeCatalogueFile(m, head, *known, st.size, st.time);
+    if (const auto known = memo.Spelling(exact)) {
+        std::string file(*known);
+        const platform::FileStamp st = platform::StampOf(file);
+        if (st.status == platform::FileStamp::Ok && st.size > 0)
+            return MakeCatalogueFile(m, head, std::move(file), st.size, st.time);
     }
     if (!listing) {
         listing.emplace();
-        fs::path folder = m.sPath;
-        if (!fs::is_directory(folder, ec)) folder = ResolveCase(folder);
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) listing->push_back(*it);
+        fs::path dir = m.sPath;
+        if (!fs::is_directory(dir, ec)) dir = ResolveCase(dir);
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) listing->push_back(*it);
     }
     const fs::directory_entry* hit = nullptr;
     for (const auto& e : *listing) {
@@ -722,6 +810,146 @@ std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, bool head, std
     if (st.status != platform::FileStamp::Ok || st.size == 0) return std::nullopt;
     return MakeCatalogueFile(m, head, hit->path().string(), st.size, st.time);
 }
+
+// The few threads of one read of the state, started once for both of its
+// kinds of work: finding the catalogue's files (the kept digests read first)
+// from the start, and reading the game's records once this thread has read
+// the directories. A thread costs tens of microseconds to start, a tenth of
+// a whole read. All are started here: a thread started by a thread only just
+// started itself is often put on that one's processor and waits there for
+// milliseconds.
+class Crew {
+public:
+    using Find = std::function<void(std::size_t source)>;
+    using Read = std::function<void(std::size_t record, char* buffer)>;  // buffer: kChunk bytes
+
+    // Helpers only where there are at least `grain` sources for each thread.
+    Crew(CatalogueDigests& memo, std::size_t sources, std::size_t grain, Find find)
+        : memo_(memo), sources_(sources), find_(std::move(find)) {
+        const std::size_t threads = std::min<std::size_t>(sources / std::max<std::size_t>(grain, 1),
+                                                          std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        const std::size_t helpers = std::min<std::size_t>(threads > 0 ? threads - 1 : 0, kMaxHelpers);
+        for (std::size_t h = 0; h < helpers; ++h) Start(h);
+    }
+    // Joined on every way out, a failure of this thread's own work included.
+    ~Crew() {
+        stop_.store(true);
+        Publish(0, nullptr);
+        for (std::thread& t : threads_)
+            if (t.joinable()) t.join();
+    }
+    Crew(const Crew&) = delete;
+    Crew& operator=(const Crew&) = delete;
+
+    // The records are there to be read: this thread reads them with the
+    // helpers, then finds what is left of the catalogue's side, and returns
+    // when all is done. Then the lowest failed record's exception is thrown,
+    // else the lowest failed source's (the kept digests before all).
+    void Finish(std::size_t records, Read read) {
+        Publish(records, std::move(read));
+        Records();
+        Catalogue();
+        std::size_t n;
+        while ((n = recordsDone_.load(std::memory_order_acquire)) < records_) recordsDone_.wait(n);
+        while ((n = sourcesDone_.load(std::memory_order_acquire)) < sources_) sourcesDone_.wait(n);
+        for (const Failure* f : {&recordFailed_, &sourceFailed_})
+            if (f->error) std::rethrow_exception(f->error);
+    }
+
+private:
+    static constexpr std::size_t kMaxHelpers = 3;
+    enum : int { kUnopened, kOpening, kOpened };
+    struct Failure {
+        std::size_t at = 0;
+        std::exception_ptr error;
+    };
+
+    void Start(std::size_t helper) {
+        try {
+            threads_[helper] = std::thread([this] { Help(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: those there are do the work.
+        }
+    }
+    void Help() {
+        Catalogue();
+        int published;
+        while ((published = published_.load(std::memory_order_acquire)) == 0) published_.wait(published);
+        Records();
+    }
+    // The kept digests, read by the first thread to need them while the
+    // others wait; false when reading them failed.
+    bool Opened() {
+        int state = open_.load(std::memory_order_acquire);
+        if (state == kUnopened && open_.compare_exchange_strong(state, kOpening)) {
+            try {
+                memo_.Open();
+            } catch (...) {
+                Fail(sourceFailed_, 0, std::current_exception());
+                openFailed_ = true;
+            }
+            open_.store(kOpened, std::memory_order_release);
+            open_.notify_all();
+            return !openFailed_;
+        }
+        while ((state = open_.load(std::memory_order_acquire)) != kOpened) open_.wait(state);
+        return !openFailed_;
+    }
+    void Catalogue() {
+        if (nextSource_.load() >= sources_) return;
+        const bool opened = Opened();
+        for (std::size_t i; (i = nextSource_.fetch_add(1)) < sources_;) {
+            // Without the kept digests, or once the read is given up, nothing
+            // more is looked for: the source only counts as done.
+            if (opened && !stop_.load()) {
+                try {
+                    find_(i);
+                } catch (...) {
+                    Fail(sourceFailed_, i + 1, std::current_exception());
+                }
+            }
+            if (sourcesDone_.fetch_add(1, std::memory_order_acq_rel) + 1 == sources_) sourcesDone_.notify_all();
+        }
+    }
+    void Records() {
+        std::unique_ptr<char[]> buffer;
+        for (std::size_t i; (i = nextRecord_.fetch_add(1)) < records_;) {
+            if (!stop_.load()) {
+                try {
+                    if (!buffer) buffer = std::make_unique<char[]>(kChunk);
+                    read_(i, buffer.get());
+                } catch (...) {
+                    Fail(recordFailed_, i, std::current_exception());
+                }
+            }
+            if (recordsDone_.fetch_add(1, std::memory_order_acq_rel) + 1 == records_) recordsDone_.notify_all();
+        }
+    }
+    void Publish(std::size_t records, Read read) {
+        if (published_.load() != 0) return;
+        records_ = records;
+        read_ = std::move(read);
+        published_.store(1, std::memory_order_release);
+        published_.notify_all();
+    }
+    void Fail(Failure& f, std::size_t at, std::exception_ptr e) {
+        const std::lock_guard<std::mutex> lock(failed_);
+        if (!f.error || at < f.at) f = {at, std::move(e)};
+    }
+
+    CatalogueDigests& memo_;
+    const std::size_t sources_;
+    Find find_;
+    Read read_;
+    std::size_t records_ = 0;  // set before published_, read after
+    std::atomic<bool> stop_{false};
+    bool openFailed_ = false;  // set before open_ is kOpened, read after
+    std::atomic<int> open_{kUnopened}, published_{0};
+    std::atomic<std::size_t> nextSource_{0}, sourcesDone_{0}, nextRecord_{0}, recordsDone_{0};
+    std::mutex failed_;
+    Failure recordFailed_, sourceFailed_;
+    std::thread threads_[kMaxHelpers];
+};
 
 }  // namespace
 
@@ -740,13 +968,10 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
         for (const auto& item : *list)
             slotOf.push_back(slots.Add(item.value.sId));
 
-    // Every catalogue file by extension and length in sectors: only a record
-    // of the same length can hold its bytes.
     struct Files {
         std::optional<CatalogueFile> dff, txd;
     };
     std::vector<Files> files;  // models, then heads, in catalogue order, then own models
-    std::map<std::pair<bool, std::int32_t>, std::vector<const CatalogueFile*>> bySize;  // (model?, sectors)
     const ModelCollection noOwn;
     const ModelCollection& ownList = ownModels ? *ownModels : noOwn;
     const std::size_t total = models.Count() + heads.Count() + ownList.Count();
@@ -761,98 +986,77 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
     files.resize(total);
 
     // The catalogue's side (the kept digests, then each entry's files, a few
-    // calls to the file system each) is found on threads of its own while
-    // this one reads the directories and the records.
-    auto findFiles = [&] {
-        memo.Open();
-        Share(total, 16, [&](auto take) {
-            for (std::size_t i; (i = take()) < total;) {
-                const Source& src = sources[i];
-                std::optional<std::vector<fs::directory_entry>> listing;
-                Files& f = files[i];
-                f = {FindCatalogueFile(*src.m, src.head, listing, ".dff", memo),
-                     FindCatalogueFile(*src.m, src.head, listing, ".txd", memo)};
-                if (src.own) {
-                    if (f.dff) f.dff->ownModel = true;
-                    if (f.txd) f.txd->ownModel = true;
-                }
-            }
-        });
-    };
-    std::exception_ptr catalogueError;
-    std::thread catalogue;
-    try {
-        catalogue = std::thread([&] {
-            try {
-                findFiles();
-            } catch (...) {
-                catalogueError = std::current_exception();
-            }
-        });
-    } catch (const std::system_error&) {
-        findFiles();  // no thread to be had: found here first
-    }
-    // Joined on every way out, a failure of the game's side included.
-    struct Join {
-        std::thread& t;
-        ~Join() {
-            if (t.joinable()) t.join();
+    // calls to the file system each) is found by the crew's helpers while
+    // this thread reads the directories.
+    Crew crew(memo, total, 16, [&](std::size_t i) {
+        const Source& src = sources[i];
+        const EntryFolder folder(*src.m);
+        std::optional<std::vector<fs::directory_entry>> listing;
+        Files& f = files[i];
+        f = {FindCatalogueFile(folder, src.head, listing, ".dff", memo),
+             FindCatalogueFile(folder, src.head, listing, ".txd", memo)};
+        for (std::optional<CatalogueFile>* c : {&f.dff, &f.txd}) {
+            if (!*c) continue;
+            (*c)->ownModel = src.own;
+            (*c)->kept = memo.Kept((*c)->path, (*c)->size, (*c)->time);
         }
-    } join{catalogue};
+    });
 
-    state.txdArchive = HasTxdArchive(*game);
+    // HasTxdArchive, from the path resolved for the archive anyway.
+    const ArchiveFiles txdFiles = game->Archive(GameArchive::Textures);
+    state.txdArchive = FileExists(txdFiles.img);
     std::optional<LoadedArchive> txd;
-    if (state.txdArchive) {
-        const ArchiveFiles txdFiles = game->Archive(GameArchive::Textures);
-        txd.emplace(txdFiles.dir, txdFiles.img, slots);
-    }
+    if (state.txdArchive) txd.emplace(txdFiles.dir, txdFiles.img, slots);
     const ArchiveFiles gta3Files = game->Archive(GameArchive::Models);
     LoadedArchive gta3(gta3Files.dir, gta3Files.img, slots);
 
-    // The live records of the catalogue's names, read and digested on a few
-    // threads: in a stock game each has its own file's length, so the reading
+    // The live records of the catalogue's names, read and digested by the
+    // crew: in a stock game each has its own file's length, so the reading
     // below asks for every one. What fails here is read again below, where
     // its failure is told.
     struct RecordJob {
-        LoadedArchive* archive;
+        const platform::RangeSource* in;
+        const LoadedArchive* archive;
         const LiveRecord* record;
-        std::uint64_t digest = 0;
-        bool done = false;
     };
     std::vector<RecordJob> records;
+    records.reserve(2 * 2 * slots.size());
     for (LoadedArchive* a : {txd ? &*txd : nullptr, &gta3}) {
         if (!a) continue;
+        const platform::RangeSource* in = a->Shared();
+        if (!in) continue;
         for (std::size_t slot = 0; slot < slots.size(); ++slot)
             for (bool model : {true, false})
                 if (const LiveRecord* r = a->Find(model, static_cast<int>(slot)); r && LoadedArchive::Possible(*r))
-                    records.push_back({a, r});
+                    records.push_back({in, a, r});
     }
-    Share(records.size(), 16, [&](auto take) {
-        std::unique_ptr<platform::RangeSource> in[2];
-        std::unique_ptr<char[]> buffer;
-        for (std::size_t i; (i = take()) < records.size();) {
-            RecordJob& job = records[i];
-            try {
-                auto& stream = in[job.archive == &gta3 ? 1 : 0];
-                if (!stream) stream = job.archive->Open();
-                if (!buffer) buffer = std::make_unique<char[]>(kChunk);
-                job.digest = job.archive->Read(*stream, buffer.get(), *job.record);
-                job.done = true;
-            } catch (const std::exception&) {
-                // read again below
-            }
+    crew.Finish(records.size(), [&](std::size_t i, char* buffer) {
+        const RecordJob& job = records[i];
+        try {
+            LoadedArchive::Remember(*job.record, job.archive->Read(*job.in, buffer, *job.record));
+        } catch (const std::exception&) {
+            // read again below
         }
     });
-    for (const RecordJob& job : records)
-        if (job.done) job.archive->Remember(*job.record, job.digest);
-    if (catalogue.joinable()) catalogue.join();
-    if (catalogueError) std::rethrow_exception(catalogueError);
 
+    // Every catalogue file by extension and length in sectors: only a record
+    // of the same length can hold its bytes. Sorted once, each length's files
+    // in catalogue order.
+    struct BySize {
+        bool model;
+        std::int32_t sectors;
+        const CatalogueFile* file;
+        bool operator<(const BySize& o) const { return model != o.model ? model < o.model : sectors < o.sectors; }
+    };
+    std::vector<BySize> bySize;
+    bySize.reserve(2 * files.size());
     for (const Files& f : files) {
-        if (f.dff) bySize[{true, f.dff->sectors}].push_back(&*f.dff);
-        if (f.txd) bySize[{false, f.txd->sectors}].push_back(&*f.txd);
+        if (f.dff) bySize.push_back({true, f.dff->sectors, &*f.dff});
+        if (f.txd) bySize.push_back({false, f.txd->sectors, &*f.txd});
     }
-    auto fileDigest = [&](const CatalogueFile& f) { return memo.Of(f.path, f.size, f.time); };
+    std::stable_sort(bySize.begin(), bySize.end());
+    // The digest kept from an earlier read answers without a look at the memo.
+    auto fileDigest = [&](const CatalogueFile& f) { return f.kept ? f.kept : memo.Of(f.path, f.size, f.time); };
 
     auto identify = [&](LoadedArchive& archive, bool inTxd, bool model, int slot,
                         const std::optional<CatalogueFile>& own) {
@@ -863,8 +1067,8 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
         l.inTxdArchive = inTxd;
         l.record = r->index;
         l.sectors = r->size;
-        auto candidates = bySize.find({model, r->size});
-        if (candidates == bySize.end()) return l;  // no catalogue file is that long: no need to read it
+        const auto candidates = std::equal_range(bySize.begin(), bySize.end(), BySize{model, r->size, nullptr});
+        if (candidates.first == candidates.second) return l;  // no catalogue file is that long: no need to read it
         const auto digest = archive.DigestOf(*r);
         if (!digest) return l;
         l.digest = *digest;
@@ -873,7 +1077,8 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
             l.origin = Origin::Own;
             return l;
         }
-        for (const CatalogueFile* c : candidates->second) {
+        for (auto it = candidates.first; it != candidates.second; ++it) {
+            const CatalogueFile* c = it->file;
             if (own && c == &*own) continue;
             if (fileDigest(*c) != digest) continue;
             l.origin = Origin::Entry;
@@ -898,7 +1103,7 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
         for (std::size_t e = 0; e < slotOf.size(); ++e) {
             for (bool model : {true, false}) {
                 const std::optional<CatalogueFile>& own = model ? files[e].dff : files[e].txd;
-                if (!own || memo.Knows(own->path, own->size, own->time)) continue;
+                if (!own || own->kept) continue;
                 bool wanted = false;
                 for (LoadedArchive* a : {txd ? &*txd : nullptr, &gta3})
                     if (const LiveRecord* r = a ? a->Find(model, slotOf[e]) : nullptr; r && r->size == own->sectors)

@@ -3,11 +3,15 @@
 // whose bytes those are: the entry's own catalogue files, another entry's, or
 // something else.
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/settings.h"
@@ -93,20 +97,28 @@ public:
     // Kept in `file` (read at the first use; a file not as Save writes it is
     // ignored as a whole).
     explicit CatalogueDigests(std::filesystem::path file);
+    // Moved, never copied: the names it holds are views of text it owns.
+    CatalogueDigests(CatalogueDigests&&) = default;
+    CatalogueDigests& operator=(CatalogueDigests&&) = default;
+    CatalogueDigests(const CatalogueDigests&) = delete;
+    CatalogueDigests& operator=(const CatalogueDigests&) = delete;
     // Starts over with `file` unless it is the one in use.
     void UseFile(const std::filesystem::path& file);
 
     // The digest of `file` padded with zeros to whole sectors; nothing when it
     // cannot be read.
     std::optional<std::uint64_t> Of(const std::string& file, std::int64_t size, std::int64_t time);
-    // Reads the file, once. After that, Spelling and Knows may be asked from
-    // several threads at a time (nothing else).
+    // Reads the file, once. After that, Spelling, Knows and Kept may be asked
+    // from several threads at a time (nothing else).
     void Open();
     // The file of that name, without regard to case, whose digest is known
     // (it may be gone since); none when there is no such file.
-    const std::string* Spelling(const std::string& file) const;
+    std::optional<std::string_view> Spelling(std::string_view file) const;
     // True when Of would answer without reading the file.
     bool Knows(const std::string& file, std::int64_t size, std::int64_t time);
+    // The digest kept for the file at that size and time (once Open has read
+    // the file).
+    std::optional<std::uint64_t> Kept(std::string_view file, std::int64_t size, std::int64_t time) const;
     // A digest read elsewhere.
     void Remember(const std::string& file, std::int64_t size, std::int64_t time, std::uint64_t digest);
     // Ends a read of the state: forgets the digests of files too fresh to
@@ -119,11 +131,24 @@ private:
         std::int64_t size, time;
         std::uint64_t digest;
     };
+    // Names compared without regard to ASCII case, as FoldCase folds them.
+    struct FoldedHash {
+        std::size_t operator()(std::string_view s) const;
+    };
+    struct FoldedEqual {
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
     void Load();
+    // `file` in storage of this object's own, for as long as it lives.
+    std::string_view Keep(std::string_view file);
     std::filesystem::path file_;
     bool loaded_ = false, dirty_ = false;
-    std::unordered_map<std::string, Known> known_;
-    std::unordered_map<std::string, std::string> spelling_;  // folded name -> file
+    // The names are views of the file as read or of names learnt since, so a
+    // few hundred of them cost a few allocations, not a few each.
+    std::unique_ptr<const std::string> text_;
+    std::deque<std::string> learnt_;
+    std::unordered_map<std::string_view, Known> known_;
+    std::unordered_set<std::string_view, FoldedHash, FoldedEqual> spelling_;  // one file for each folded name
     std::unordered_map<std::string, Known> recent_;  // files too fresh to keep: for this read only
 };
 

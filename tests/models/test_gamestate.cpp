@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -340,6 +341,79 @@ TEST_F(GameStateTest, DigestsKeptOnDiskAnswerOnlyForFilesOfTheSameSizeAndTime) {
     const GameState s = read();
     EXPECT_EQ(Entry(s, "cop").model.origin, Origin::Other);
     EXPECT_EQ(Entry(s, "cop").textures.entryId, "army");
+}
+
+// A read that fails halfway, while the catalogue's side is still being
+// found beside it, names the file and leaves nothing behind that a read of the
+// mended game would trip over.
+TEST_F(GameStateTest, AnArchiveThatCannotBeReadIsNamedAndTheNextReadIsWhole) {
+    const struct {
+        const char* damage;
+        const char* file;  // removed from models
+        bool folder;       // a folder in its place
+    } cases[] = {
+        {"gta3.dir gone", "gta3.dir", false},
+        {"txd.dir gone, txd.img there", "txd.dir", false},
+        {"gta3.img a folder", "gta3.img", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        Fresh();
+        const fs::path file = game_ / "models" / c.file;
+        fs::remove(file);
+        if (c.folder) fs::create_directory(file);
+        try {
+            State();
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_THAT(e.what(), HasSubstr(c.file));
+        }
+        Fresh();
+        const GameState s = State();
+        EXPECT_TRUE(s.read);
+        EXPECT_TRUE(s.NotOwn().empty());
+    }
+}
+
+// The spelling kept of a file is found from any spelling of its name, whatever
+// its length (names are compared eight bytes at a time), from the digests as
+// written and read back and after the object holding them was moved; a later
+// spelling of the same name takes the earlier one's place.
+TEST(CatalogueDigestsTest, AKeptSpellingIsFoundWhateverTheCaseOfTheName) {
+    kerb::testing::TempDir dir("kerb-digests");
+    const fs::path kept = dir / "catalogue.digests";
+    const std::int64_t time = (fs::file_time_type::clock::now() - std::chrono::hours(1)).time_since_epoch().count();
+    const std::vector<std::string> names = {"a",          "Ab",          "m/COP.dff",        "m/cop/Cop.TXD",
+                                            "m/1234567X", "m/123456Xy",  "models/ARMY/army.DFF",
+                                            "models/Army/ARMY.TXD"};
+    auto swapCase = [](std::string n) {
+        for (char& ch : n) ch = std::isupper(static_cast<unsigned char>(ch)) ? char(std::tolower(ch)) : char(std::toupper(ch));
+        return n;
+    };
+    {
+        CatalogueDigests written(kept);
+        for (std::size_t i = 0; i < names.size(); ++i)
+            written.Remember(names[i], std::int64_t(100 + i), time, 1000 + i);
+        written.Save();
+    }
+    CatalogueDigests read(kept);
+    read.Open();
+    CatalogueDigests digests = std::move(read);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const auto spelling = digests.Spelling(swapCase(names[i]));
+        ASSERT_TRUE(spelling);
+        EXPECT_EQ(*spelling, names[i]);
+        EXPECT_EQ(digests.Kept(names[i], std::int64_t(100 + i), time), 1000 + i);
+        EXPECT_FALSE(digests.Kept(names[i], std::int64_t(101 + i), time)) << "another size";
+        EXPECT_FALSE(digests.Kept(swapCase(names[i]), std::int64_t(100 + i), time)) << "a digest is the file's own";
+    }
+    EXPECT_FALSE(digests.Spelling("m/cop.dfff"));
+    EXPECT_FALSE(digests.Spelling("m/1234567"));
+
+    digests.Remember("MODELS/army/Army.dff", 7, time, 7);
+    EXPECT_EQ(digests.Spelling("models/army/army.dff"), "MODELS/army/Army.dff");
+    EXPECT_EQ(digests.Kept("models/ARMY/army.DFF", 100 + 6, time), 1006u) << "the earlier file keeps its digest";
 }
 
 TEST(GameStateDigest, TheVectorPathThePortableOneAndPiecesAgree) {
