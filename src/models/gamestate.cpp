@@ -5,6 +5,7 @@
 #include <bit>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -849,9 +850,10 @@ public:
         Publish(records, std::move(read));
         Records();
         Catalogue();
-        std::size_t n;
-        while ((n = recordsDone_.load(std::memory_order_acquire)) < records_) recordsDone_.wait(n);
-        while ((n = sourcesDone_.load(std::memory_order_acquire)) < sources_) sourcesDone_.wait(n);
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return recordsDone_.load() >= records_ && sourcesDone_.load() >= sources_; });
+        }
         for (const Failure* f : {&recordFailed_, &sourceFailed_})
             if (f->error) std::rethrow_exception(f->error);
     }
@@ -873,26 +875,33 @@ private:
     }
     void Help() {
         Catalogue();
-        int published;
-        while ((published = published_.load(std::memory_order_acquire)) == 0) published_.wait(published);
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return published_; });
+        }
         Records();
     }
     // The kept digests, read by the first thread to need them while the
     // others wait; false when reading them failed.
     bool Opened() {
-        int state = open_.load(std::memory_order_acquire);
-        if (state == kUnopened && open_.compare_exchange_strong(state, kOpening)) {
+        std::unique_lock lock(mutex_);
+        if (open_ == kUnopened) {
+            open_ = kOpening;
+            lock.unlock();
+            bool failed = false;
             try {
                 memo_.Open();
             } catch (...) {
                 Fail(sourceFailed_, 0, std::current_exception());
-                openFailed_ = true;
+                failed = true;
             }
-            open_.store(kOpened, std::memory_order_release);
-            open_.notify_all();
+            lock.lock();
+            openFailed_ = failed;
+            open_ = kOpened;
+            changed_.notify_all();
             return !openFailed_;
         }
-        while ((state = open_.load(std::memory_order_acquire)) != kOpened) open_.wait(state);
+        changed_.wait(lock, [&] { return open_ == kOpened; });
         return !openFailed_;
     }
     void Catalogue() {
@@ -908,7 +917,7 @@ private:
                     Fail(sourceFailed_, i + 1, std::current_exception());
                 }
             }
-            if (sourcesDone_.fetch_add(1, std::memory_order_acq_rel) + 1 == sources_) sourcesDone_.notify_all();
+            if (sourcesDone_.fetch_add(1, std::memory_order_acq_rel) + 1 == sources_) Changed();
         }
     }
     void Records() {
@@ -922,15 +931,24 @@ private:
                     Fail(recordFailed_, i, std::current_exception());
                 }
             }
-            if (recordsDone_.fetch_add(1, std::memory_order_acq_rel) + 1 == records_) recordsDone_.notify_all();
+            if (recordsDone_.fetch_add(1, std::memory_order_acq_rel) + 1 == records_) Changed();
         }
     }
     void Publish(std::size_t records, Read read) {
-        if (published_.load() != 0) return;
-        records_ = records;
-        read_ = std::move(read);
-        published_.store(1, std::memory_order_release);
-        published_.notify_all();
+        {
+            const std::lock_guard lock(mutex_);
+            if (published_) return;
+            records_ = records;
+            read_ = std::move(read);
+            published_ = true;
+        }
+        changed_.notify_all();
+    }
+    // Wakes the waiters after a count they wait on moved: the lock taken in
+    // between keeps a waiter from missing it between its check and its wait.
+    void Changed() {
+        { const std::lock_guard lock(mutex_); }
+        changed_.notify_all();
     }
     void Fail(Failure& f, std::size_t at, std::exception_ptr e) {
         const std::lock_guard<std::mutex> lock(failed_);
@@ -943,8 +961,13 @@ private:
     Read read_;
     std::size_t records_ = 0;  // set before published_, read after
     std::atomic<bool> stop_{false};
-    bool openFailed_ = false;  // set before open_ is kOpened, read after
-    std::atomic<int> open_{kUnopened}, published_{0};
+    // The waits: one lock and one condition for all (waits on the atomics
+    // themselves hang under the Windows build's C++ library).
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool published_ = false;    // under mutex_
+    int open_ = kUnopened;      // under mutex_
+    bool openFailed_ = false;   // under mutex_, set before open_ is kOpened
     std::atomic<std::size_t> nextSource_{0}, sourcesDone_{0}, nextRecord_{0}, recordsDone_{0};
     std::mutex failed_;
     Failure recordFailed_, sourceFailed_;
