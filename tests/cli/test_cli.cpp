@@ -65,8 +65,12 @@ std::string Folder(const fs::path& p) { return kerb::WithTrailingSep(kerb::PathT
 
 using kerb::testing::CopyTree;
 
+struct DamageCase;
+
 class CliTest : public testing::Test {
 public:
+    // Runs each case from a fresh copy of the game (see DamageCase).
+    void RunDamageCases(const std::vector<DamageCase>& cases);
     static void SetUpTestSuite() {
         static int argc = 1;
         static char name[] = "test_cli";
@@ -741,37 +745,46 @@ TEST_F(CliTest, FailuresExitWithOneAndSayWhy) {
     }
 }
 
-TEST_F(CliTest, LoaderProblemsAreWarningsUnlessTheCommandNeedsThatData) {
-    struct Run_ {
-        std::vector<std::string> args;
-        int rc;
-    };
-    struct Case {
-        const char* damage;  // named in the warning
-        std::function<void(CliTest&)> prepare;
-        std::vector<Run_> runs;
-    };
-    const std::vector<Case> cases = {
-        {"ped.dat", [](CliTest& t) { fs::remove(t.DataFile(t.game_, "ped.dat")); },
-         {{{"stats"}, 0}, {{"stats", "STAT_COP", "nFear=7"}, 0}, {{"models"}, 0}, {{"behaviors"}, 1},
-          {{"behaviors", "COP"}, 1}}},
-        {"heads", [](CliTest& t) { fs::remove_all(t.install_ / "data" / "heads"); },
-         {{{"heads"}, 1}, {{"switch", "--head", "joeyh", "tonyh"}, 1}, {{"models"}, 0}, {{"peds"}, 0}}},
-        {"WalkStyles.kwf", [](CliTest& t) { fs::remove(t.install_ / "data" / "WalkStyles.kwf"); },
-         {{{"peds", "taxi_d", "sAnim=man"}, 1}, {{"peds", "taxi_d", "sStat=STAT_COP"}, 0}}},
-    };
-    for (const Case& c : cases) {
+// Damage to the game or the installation, and commands run over it: each
+// exits as given and warns of the damage where it reads the damaged data,
+// and says nothing of it (no warning at all) where it does not.
+struct DamageRun {
+    std::vector<std::string> args;
+    int rc;
+    bool warns;  // of the damage
+};
+struct DamageCase {
+    const char* damage;  // named in the warning
+    std::function<void(CliTest&)> prepare;
+    std::vector<DamageRun> runs;
+};
+
+void CliTest::RunDamageCases(const std::vector<DamageCase>& cases) {
+    for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.damage);
         SetUp();
         c.prepare(*this);
-        for (const Run_& run : c.runs) {
+        for (const DamageRun& run : c.runs) {
             SCOPED_TRACE(run.args[0] + (run.args.size() > 1 ? " " + run.args[1] : ""));
             Result r = Run(run.args);
             EXPECT_EQ(r.rc, run.rc) << r.err;
-            EXPECT_NE(r.err.find("warning: "), std::string::npos) << r.err;
-            EXPECT_NE(r.err.find(c.damage), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find(c.damage) != std::string::npos, run.warns) << r.err;
+            EXPECT_EQ(r.err.find("warning: ") != std::string::npos, run.warns) << r.err;
         }
     }
+}
+
+TEST_F(CliTest, LoaderProblemsAreWarningsUnlessTheCommandNeedsThatData) {
+    RunDamageCases({
+        {"ped.dat", [](CliTest& t) { fs::remove(t.DataFile(t.game_, "ped.dat")); },
+         {{{"stats"}, 0, true}, {{"stats", "STAT_COP", "nFear=7"}, 0, true}, {{"models"}, 0, true},
+          {{"behaviors"}, 1, true}, {{"behaviors", "COP"}, 1, true}}},
+        {"heads", [](CliTest& t) { fs::remove_all(t.install_ / "data" / "heads"); },
+         {{{"heads"}, 1, true}, {{"switch", "--head", "joeyh", "tonyh"}, 1, true}, {{"models"}, 0, true},
+          {{"peds"}, 0, true}}},
+        {"WalkStyles.kwf", [](CliTest& t) { fs::remove(t.install_ / "data" / "WalkStyles.kwf"); },
+         {{{"peds", "taxi_d", "sAnim=man"}, 1, true}, {{"peds", "taxi_d", "sStat=STAT_COP"}, 0, true}}},
+    });
     // The last case's change that did not need the missing list was saved.
     const std::string ide = kerb::ReadFileBytes(DataFile(game_, "default.ide"));
     EXPECT_NE(ide.find("8, taxi_d, taxi_d, CIVMALE, STAT_COP, man, 40\r\n"), std::string::npos);
@@ -781,49 +794,26 @@ TEST_F(CliTest, LoaderProblemsAreWarningsUnlessTheCommandNeedsThatData) {
 // reach the text-file commands, nor a fault of a text file the catalogue's;
 // the command that reads the damaged data still warns of it.
 TEST_F(CliTest, ACommandReadsOnlyWhatItWorksWith) {
-    struct Run_ {
-        std::vector<std::string> args;
-        bool warns;  // of the damage
-    };
-    struct Case {
-        const char* damage;  // named in the warning
-        std::function<void(CliTest&)> prepare;
-        std::vector<Run_> runs;
-    };
-    const std::vector<Case> cases = {
+    RunDamageCases({
         {"b_man1", [](CliTest& t) { fs::remove(t.install_ / "data" / "models" / "b_man1" / "model.des"); },
-         {{{"stats"}, false},
-          {{"stats", "STAT_COP", "nFear=7"}, false},
-          {{"behaviors", "COP"}, false},
-          {{"groups"}, false},
-          {{"peds", "taxi_d", "sStat=STAT_COP"}, false},
-          {{"models"}, true}}},
+         {{{"stats"}, 0, false},
+          {{"stats", "STAT_COP", "nFear=7"}, 0, false},
+          {{"behaviors", "COP"}, 0, false},
+          {{"groups"}, 0, false},
+          {{"peds", "taxi_d", "sStat=STAT_COP"}, 0, false},
+          {{"models"}, 0, true}}},
         {"\"zz\"",
          [](CliTest& t) {
              std::ofstream(t.DataFile(t.game_, "default.ide"), std::ios::binary | std::ios::app)
                  << "88, lost, lost, CIVMALE, STAT_COP, man, zz\r\n";
              std::ofstream(t.DataFile(t.game_, "pedstats.dat"), std::ios::binary | std::ios::app) << "STAT_BROKEN 1\r\n";
          },
-         {{{"switch", "cop", "army"}, false},
-          {{"status"}, false},
-          {{"restore", "cop"}, false},
-          {{"models"}, false},
-          {{"peds"}, true}}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.damage);
-        SetUp();
-        c.prepare(*this);
-        for (const Run_& run : c.runs) {
-            SCOPED_TRACE(run.args[0] + (run.args.size() > 1 ? " " + run.args[1] : ""));
-            Result r = Run(run.args);
-            EXPECT_EQ(r.rc, 0) << r.err;
-            EXPECT_EQ(r.err.find(c.damage) != std::string::npos, run.warns) << r.err;
-            if (!run.warns) {
-                EXPECT_EQ(r.err.find("warning: "), std::string::npos) << r.err;
-            }
-        }
-    }
+         {{{"switch", "cop", "army"}, 0, false},
+          {{"status"}, 0, false},
+          {{"restore", "cop"}, 0, false},
+          {{"models"}, 0, false},
+          {{"peds"}, 0, true}}},
+    });
 }
 
 // A save that cannot create its work file fails, names the file and leaves it as it was.
