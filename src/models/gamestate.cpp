@@ -698,14 +698,21 @@ fs::path CatalogueDigestsFile(const Installation& install) {
 
 namespace {
 
+// How many threads share `n` items, this one among them: at most four, and
+// only as many as have at least `grain` items each (at least this one).
+std::size_t ThreadsFor(std::size_t n, std::size_t grain) {
+    const std::size_t threads =
+        std::min<std::size_t>(n / std::max<std::size_t>(grain, 1), std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    return std::max<std::size_t>(threads, 1);
+}
+
 // Runs work(take) on a few threads, this one among them, when there are at
 // least `grain` items for each; every call takes the items' indexes from take()
 // until it returns n, so each thread may keep what it opens. The exception of
 // the lowest item is thrown here once all have stopped.
 template <class Work>
 void Share(std::size_t n, std::size_t grain, Work work) {
-    const std::size_t threads =
-        std::min<std::size_t>(n / std::max<std::size_t>(grain, 1), std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    const std::size_t threads = ThreadsFor(n, grain);
     std::atomic<std::size_t> next{0};
     std::mutex failed;
     std::size_t failedAt = n;
@@ -827,9 +834,7 @@ public:
     // Helpers only where there are at least `grain` sources for each thread.
     Crew(CatalogueDigests& memo, std::size_t sources, std::size_t grain, Find find)
         : memo_(memo), sources_(sources), find_(std::move(find)) {
-        const std::size_t threads = std::min<std::size_t>(sources / std::max<std::size_t>(grain, 1),
-                                                          std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-        const std::size_t helpers = std::min<std::size_t>(threads > 0 ? threads - 1 : 0, kMaxHelpers);
+        const std::size_t helpers = std::min<std::size_t>(ThreadsFor(sources, grain) - 1, kMaxHelpers);
         for (std::size_t h = 0; h < helpers; ++h) Start(h);
     }
     // Joined on every way out, a failure of this thread's own work included.
