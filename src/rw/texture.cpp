@@ -184,7 +184,7 @@ RgbaImage DecodeLevel(std::uint32_t format, int compression, int depth, int widt
 
 namespace {
 
-Texture ReadNative(const Chunk& chunk) {
+Texture ReadNative(const Chunk& chunk, Pixels pixels) {
     Cursor c = Inside(chunk);
     Chunk st = c.Find(kStruct);
     Cursor s(st.body, "the texture native struct");
@@ -211,8 +211,10 @@ Texture ReadNative(const Chunk& chunk) {
     if (size > s.Left())
         s.Fail("texture \"" + t.name + "\" claims " + std::to_string(size) + " bytes for its first level where " +
                std::to_string(s.Left()) + " are left");
+    const std::string_view level = s.Bytes(size);
+    if (pixels == Pixels::Skip) return t;
     try {
-        t.image = DecodeLevel(t.rasterFormat, t.compression, t.depth, t.width, t.height, palette, s.Bytes(size));
+        t.image = DecodeLevel(t.rasterFormat, t.compression, t.depth, t.width, t.height, palette, level);
     } catch (const CannotRead& e) {
         s.Fail("texture \"" + t.name + "\": " + e.what());
     }
@@ -221,7 +223,7 @@ Texture ReadNative(const Chunk& chunk) {
 
 }  // namespace
 
-TextureDictionary ReadTextureDictionary(std::string_view bytes) {
+TextureDictionary ReadTextureDictionary(std::string_view bytes, Pixels pixels) {
     Cursor top(bytes, "the texture dictionary");
     if (top.Left() < 12) top.Fail("it is too short to hold a chunk");
     Chunk dict = top.NextChunk();
@@ -236,7 +238,7 @@ TextureDictionary ReadTextureDictionary(std::string_view bytes) {
     s.U16();  // device
     TextureDictionary out;
     out.textures.reserve(c.CheckCount(count, 12, "texture"));
-    for (std::uint16_t i = 0; i < count; ++i) out.textures.push_back(ReadNative(c.Find(kTextureNative)));
+    for (std::uint16_t i = 0; i < count; ++i) out.textures.push_back(ReadNative(c.Find(kTextureNative), pixels));
     return out;
 }
 
