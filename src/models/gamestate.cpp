@@ -27,6 +27,7 @@
 #include "core/text.h"
 #include "core/textfile.h"
 #include "models/switch.h"
+#include "models/texturematch.h"
 
 namespace fs = std::filesystem;
 
@@ -450,6 +451,17 @@ public:
         if (!buffer_) buffer_ = std::make_unique<char[]>(kChunk);
         Remember(r, Read(*in_, buffer_.get(), r));
         return r.digest;
+    }
+    // The record's bytes (zeros past the end of the data file); nothing when
+    // the record is impossible or cannot be read.
+    std::optional<std::string> BytesOf(const LiveRecord& r) {
+        if (!Possible(r)) return std::nullopt;
+        if (!in_) in_ = Open();
+        std::string bytes(static_cast<std::size_t>(r.size) * kSectorSize, '\0');
+        const std::int64_t got = in_->ReadAt(static_cast<std::int64_t>(r.offset) * kSectorSize, bytes.data(),
+                                             static_cast<std::int64_t>(bytes.size()));
+        if (got < 0) return std::nullopt;
+        return bytes;
     }
     // What was found for the record (by another thread, too).
     static void Remember(const LiveRecord& r, std::uint64_t digest) {
@@ -1086,8 +1098,21 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
     // The digest kept from an earlier read answers without a look at the memo.
     auto fileDigest = [&](const CatalogueFile& f) { return f.kept ? f.kept : memo.Of(f.path, f.size, f.time); };
 
-    auto identify = [&](LoadedArchive& archive, bool inTxd, bool model, int slot,
-                        const std::optional<CatalogueFile>& own) {
+    // The catalogue file as the source of what the game loads.
+    auto take = [](Loaded& l, const CatalogueFile& c, const std::optional<CatalogueFile>& own) {
+        if (own && &c == &*own) {
+            l.origin = Origin::Own;
+            return;
+        }
+        l.origin = Origin::Entry;
+        l.entryId = c.entry->sId;
+        l.entryName = c.entry->sName;
+        l.entryFullName = c.entry->sFullName;
+        l.entryIsHead = c.head;
+        l.entryIsOwnModel = c.ownModel;
+    };
+    auto identifyBytes = [&](LoadedArchive& archive, bool inTxd, bool model, int slot,
+                             const std::optional<CatalogueFile>& own) {
         Loaded l;
         const LiveRecord* r = archive.Find(model, slot);
         if (!r) return l;
@@ -1102,21 +1127,48 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
         l.digest = *digest;
         l.digestKnown = true;
         if (own && own->sectors == r->size && fileDigest(*own) == digest) {
-            l.origin = Origin::Own;
+            take(l, *own, own);
             return l;
         }
         for (auto it = candidates.first; it != candidates.second; ++it) {
             const CatalogueFile* c = it->file;
             if (own && c == &*own) continue;
             if (fileDigest(*c) != digest) continue;
-            l.origin = Origin::Entry;
-            l.entryId = c->entry->sId;
-            l.entryName = c->entry->sName;
-            l.entryFullName = c->entry->sFullName;
-            l.entryIsHead = c->head;
-            l.entryIsOwnModel = c->ownModel;
+            take(l, *c, own);
             return l;
         }
+        return l;
+    };
+
+    // A texture dictionary of other bytes than every catalogue file's may still
+    // hold one's textures: the game writes txd.img anew.
+    TextureMatches textures(TextureMatchesFile(memo.File()));
+    std::vector<TextureMatches::Candidate> dictionaries;  // the catalogue's, listed when first needed
+    std::vector<const CatalogueFile*> dictionaryFiles;
+    auto identifyTextures = [&](LoadedArchive& archive, int slot, const std::optional<CatalogueFile>& own, Loaded& l) {
+        const LiveRecord* r = archive.Find(false, slot);
+        const std::optional<std::uint64_t> digest = r ? archive.DigestOf(*r) : std::nullopt;
+        if (!digest) return;
+        l.digest = *digest;
+        l.digestKnown = true;
+        if (dictionaryFiles.empty()) {
+            for (const Files& f : files)
+                if (f.txd)
+                    if (const auto d = fileDigest(*f.txd)) {
+                        dictionaries.push_back({f.txd->path, *d});
+                        dictionaryFiles.push_back(&*f.txd);
+                    }
+        }
+        std::size_t first = std::string::npos;
+        for (std::size_t i = 0; i < dictionaryFiles.size(); ++i)
+            if (own && dictionaryFiles[i] == &*own) first = i;
+        if (const auto hit = textures.Find(*digest, [&] { return archive.BytesOf(*r); }, dictionaries, first))
+            take(l, *dictionaryFiles[*hit], own);
+    };
+    auto identify = [&](LoadedArchive& archive, bool inTxd, bool model, int slot,
+                        const std::optional<CatalogueFile>& own) {
+        Loaded l = identifyBytes(archive, inTxd, model, slot, own);
+        if (!model && l.origin == Origin::Other) identifyTextures(archive, slot, own, l);
         return l;
     };
 
@@ -1181,6 +1233,7 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
         }
     }
     memo.Save();
+    textures.Save();
     state.read = true;
     return state;
 }
