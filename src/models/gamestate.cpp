@@ -188,6 +188,7 @@ bool Loaded::SameSource(const Loaded& o) const {
         case Origin::Entry:
             return entryId == o.entryId && entryIsHead == o.entryIsHead && entryIsOwnModel == o.entryIsOwnModel;
         case Origin::Other:
+            if (texturesKey != 0 && texturesKey == o.texturesKey) return true;
             if (sectors != o.sectors) return false;
             if (inTxdArchive == o.inTxdArchive && record == o.record) return true;
             return digestKnown && o.digestKnown && digest == o.digest;
@@ -290,6 +291,9 @@ std::string DescribeState(const EntryState& e) {
                Whose(e.textures, e, "textures") + ".";
     }
     if (e.CacheDrift()) text += " After a rebuild of txd.img: " + Whose(e.rebuilt, e, "textures") + ".";
+    if (e.beforeRebuild)
+        text += " txd.img holds " + Whose(*e.beforeRebuild, e, "textures") + ", but the game rebuilds it at its next start (" +
+                e.rebuildReason + ").";
     return text;
 }
 
@@ -1045,6 +1049,10 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
     // HasTxdArchive, from the path resolved for the archive anyway.
     const ArchiveFiles txdFiles = game->Archive(GameArchive::Textures);
     state.txdArchive = FileExists(txdFiles.img);
+    // The game builds txd.img anew at its start when it or the card's record of
+    // its abilities is missing (re3: CStreaming::Init, CheckVideoCardCaps).
+    if (!state.txdArchive) state.rebuildReason = "models\\txd.img is missing";
+    else if (!FileExists(game->Resolve("data\\CAPS.DAT"))) state.rebuildReason = "data\\CAPS.DAT is missing";
     std::optional<LoadedArchive> txd;
     if (state.txdArchive) txd.emplace(txdFiles.dir, txdFiles.img, slots);
     const ArchiveFiles gta3Files = game->Archive(GameArchive::Models);
@@ -1212,12 +1220,21 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
             e.sName = m.sName;
             e.sFullName = m.sFullName;
             e.head = head;
-            // The game reads txd.dir first, for models as for texture dictionaries.
-            if (txd) e.model = identify(*txd, true, true, slot, f.dff);
+            // The game reads txd.dir first, for models as for texture dictionaries;
+            // with a rebuild ahead, what it will then load.
+            const bool cache = txd && state.rebuildReason.empty();
+            if (cache) e.model = identify(*txd, true, true, slot, f.dff);
             if (e.model.origin == Origin::Nothing) e.model = identify(gta3, false, true, slot, f.dff);
             e.rebuilt = identify(gta3, false, false, slot, f.txd);
-            if (txd) e.textures = identify(*txd, true, false, slot, f.txd);
+            if (cache) e.textures = identify(*txd, true, false, slot, f.txd);
             if (e.textures.origin == Origin::Nothing) e.textures = e.rebuilt;
+            if (txd && !cache) {
+                Loaded now = identify(*txd, true, false, slot, f.txd);
+                if (now.origin != Origin::Nothing && !now.SameSource(e.rebuilt)) {
+                    e.beforeRebuild = std::move(now);
+                    e.rebuildReason = state.rebuildReason;
+                }
+            }
             // Two files of no catalogue entry: the same bytes or not.
             if (e.textures.origin == Origin::Other && e.rebuilt.origin == Origin::Other &&
                 e.textures.sectors == e.rebuilt.sectors && !(e.textures.record == e.rebuilt.record &&
@@ -1228,6 +1245,15 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
                     if (auto d = txd->DigestOf(*a)) e.textures.digest = *d, e.textures.digestKnown = true;
                     if (auto d = gta3.DigestOf(*b)) e.rebuilt.digest = *d, e.rebuilt.digestKnown = true;
                 }
+            }
+            // Or the same textures in other bytes, as the game's rebuild writes them.
+            if (e.textures.origin == Origin::Other && e.rebuilt.origin == Origin::Other && e.textures.inTxdArchive &&
+                e.textures.digestKnown && e.rebuilt.digestKnown && !e.textures.SameSource(e.rebuilt)) {
+                const LiveRecord* a = txd->Find(false, slot);
+                const LiveRecord* b = gta3.Find(false, slot);
+                if (textures.Same(e.textures.digest, [&] { return txd->BytesOf(*a); }, e.rebuilt.digest,
+                                  [&] { return gta3.BytesOf(*b); }))
+                    e.textures.texturesKey = e.rebuilt.texturesKey = e.rebuilt.digest | 1;
             }
             out.push_back(std::move(e));
         }

@@ -261,6 +261,15 @@ void RebuildTxdArchive(const fs::path& gameFolder, Rebuild how) {
         out.write(content->data(), static_cast<std::streamsize>(content->size()));
         if (!out) throw std::runtime_error("cannot write " + (models / file).string());
     }
+    // Then the card's abilities the cache was built for, so the next start keeps it.
+    fs::path caps = FindNoCase(gameFolder, {"data", "caps.dat"});
+    if (caps.empty()) {
+        fs::path data = FindNoCase(gameFolder, {"data"});
+        if (data.empty()) data = gameFolder / "data";
+        fs::create_directories(data);
+        caps = data / "CAPS.DAT";
+    }
+    std::ofstream(caps, std::ios::binary | std::ios::trunc).write("\x15\0\0\0\x14\0\0\0\x19\0\0\0\x29\0\0\0", 16);
 }
 
 std::optional<std::string> GameView::DffBytes(std::string_view name) const {

@@ -90,7 +90,7 @@ constexpr std::uint32_t kGameStamp = 0x0401FFFF;
 // gta3 that it would load (the first live record of each name, by the rules
 // above), in gta3's order, names in lower case and NUL-padded, densely packed.
 // An existing txd pair is replaced (whatever its letter case), so the game then
-// sees gta3's dictionaries only.
+// sees gta3's dictionaries only; data/CAPS.DAT is written when missing.
 void RebuildTxdArchive(const std::filesystem::path& gameFolder, Rebuild how = Rebuild::Copied);
 
 // One dictionary as the game writes it anew (see Rebuild); nullopt when the

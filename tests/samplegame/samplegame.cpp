@@ -703,6 +703,8 @@ void WriteSampleGame(const fs::path& gameFolder, const Options& options) {
     if (options.withTxdImg) WriteArchive(models / "txd", TxdOf(gta3));
 
     const fs::path data = gameFolder / "data";
+    // What the game writes beside txd.img: the card's abilities it was built for.
+    if (options.withTxdImg) WriteBytes(data / "CAPS.DAT", std::string("\x15\0\0\0\x14\0\0\0\x19\0\0\0\x29\0\0\0", 16));
     WriteLines(data / "pedstats.dat", PedStatsLines());
     WriteLines(data / "ped.dat", PedDatLines());
     WriteLines(data / "pedgrp.dat", PedGrpLines());
