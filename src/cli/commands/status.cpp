@@ -80,7 +80,14 @@ int Run(Context& cx) {
     const GameState& game = cx.state.game;
 
     std::size_t shown = 0;
-    if (json) cx.out << "{\"txdArchive\": " << (game.txdArchive ? "true" : "false") << ", \"entries\": [";
+    if (json) {
+        cx.out << "{\"txdArchive\": " << (game.txdArchive ? "true" : "false");
+        if (!game.rebuildReason.empty()) cx.out << ", \"rebuildAtNextStart\": " << Json(game.rebuildReason);
+        cx.out << ", \"entries\": [";
+    } else if (!game.rebuildReason.empty()) {
+        cx.err << "The game builds txd.img anew at its next start (" << OneLine(game.rebuildReason)
+               << "): the textures are told as it will load them then.\n";
+    }
     for (const auto* list : {&game.models, &game.heads}) {
         for (const EntryState& e : *list) {
             if (!all && e.IsOwn() && !e.Drift()) continue;
