@@ -120,8 +120,9 @@ std::size_t Rest(std::size_t length, std::size_t at) { return length > at ? leng
 
 // One texture native of the dictionary's own name, its pixels seeded by the
 // name and the file's length (so files of one name but other lengths differ):
-// DXT1 16 x 16 for about half the names, as low-end texture packs have them,
-// else 8888 8 x 8.
+// DXT1 for about half the names, as low-end texture packs have them, else
+// 8888; square, as large as half the file holds (8 to 512 texels a side), so
+// a full-size game has textures of the stock sizes.
 std::string SampleTextureNative(const std::string& stem, std::size_t length, std::uint32_t version) {
     std::uint64_t seed = Hash(stem + "/" + std::to_string(length)) | 1;
     auto next = [&seed] {
@@ -131,17 +132,19 @@ std::string SampleTextureNative(const std::string& stem, std::size_t length, std
         return seed;
     };
     const bool dxt1 = (Hash(stem) >> 5) % 2 == 0;
-    const int side = dxt1 ? 16 : 8;
+    auto bytesFor = [dxt1](std::size_t side) { return dxt1 ? side * side / 2 : side * side * 4; };
+    std::size_t side = 8;
+    while (side < 512 && bytesFor(side * 2) <= length / 2) side *= 2;
     std::string pixels;
     if (dxt1) {
-        for (int block = 0; block < 16; ++block) {
+        for (std::size_t block = 0; block < side * side / 16; ++block) {
             std::string b(8, '\0');
             PutU32(b, 0, static_cast<std::uint32_t>(next()));  // both end colours: either DXT1 mode
             PutU32(b, 4, static_cast<std::uint32_t>(next()));  // the texels' indexes
             pixels += b;
         }
     } else {
-        pixels.resize(static_cast<std::size_t>(side) * side * 4);
+        pixels.resize(side * side * 4);
         for (std::size_t i = 0; i < pixels.size(); i += 4) {
             PutU32(pixels, i, static_cast<std::uint32_t>(next()));
             pixels[i + 3] = static_cast<char>(0xFF);  // opaque, B, G, R
@@ -157,8 +160,10 @@ std::string SampleTextureNative(const std::string& stem, std::size_t length, std
     std::string fields(12, '\0');
     PutU32(fields, 0, dxt1 ? 0x200 : 0x500);  // 565 under DXT1, else 8888
     PutU32(fields, 4, dxt1 ? 0 : 1);          // alpha
-    fields[8] = static_cast<char>(side);
-    fields[10] = static_cast<char>(side);
+    for (std::size_t at : {std::size_t{8}, std::size_t{10}}) {  // width, height
+        fields[at] = static_cast<char>(side & 0xFF);
+        fields[at + 1] = static_cast<char>(side >> 8);
+    }
     st += fields + std::string{static_cast<char>(dxt1 ? 16 : 32), 1, 4, static_cast<char>(dxt1 ? 1 : 0)};
     std::string size(4, '\0');
     PutU32(size, 0, static_cast<std::uint32_t>(pixels.size()));
