@@ -292,8 +292,8 @@ std::string DescribeState(const EntryState& e) {
     }
     if (e.CacheDrift()) text += " After a rebuild of txd.img: " + Whose(e.rebuilt, e, "textures") + ".";
     if (e.beforeRebuild)
-        text += " txd.img holds " + Whose(*e.beforeRebuild, e, "textures") + ", but the game rebuilds it at its next start (" +
-                e.rebuildReason + ").";
+        text += " txd.img holds " + Whose(*e.beforeRebuild, e, "textures") +
+                ", but the game rebuilds it at its next start (" + e.rebuildReason + ").";
     return text;
 }
 
@@ -457,9 +457,9 @@ public:
         return r.digest;
     }
     // The record's bytes (zeros past the end of the data file); nothing when
-    // the record is impossible or cannot be read.
-    std::optional<std::string> BytesOf(const LiveRecord& r) {
-        if (!Possible(r)) return std::nullopt;
+    // the record is impossible, longer than `limit` or cannot be read.
+    std::optional<std::string> BytesOf(const LiveRecord& r, std::uint64_t limit) {
+        if (!Possible(r) || static_cast<std::uint64_t>(r.size) * kSectorSize > limit) return std::nullopt;
         if (!in_) in_ = Open();
         std::string bytes(static_cast<std::size_t>(r.size) * kSectorSize, '\0');
         const std::int64_t got = in_->ReadAt(static_cast<std::int64_t>(r.offset) * kSectorSize, bytes.data(),
@@ -1170,8 +1170,8 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
         std::size_t first = std::string::npos;
         for (std::size_t i = 0; i < dictionaryFiles.size(); ++i)
             if (own && dictionaryFiles[i] == &*own) first = i;
-        if (const auto hit = textures.Find(*digest, [&] { return archive.BytesOf(*r); }, dictionaries, first))
-            take(l, *dictionaryFiles[*hit], own);
+        const auto read = [&] { return archive.BytesOf(*r, kMaxDictionaryBytes); };
+        if (const auto hit = textures.Find(*digest, read, dictionaries, first)) take(l, *dictionaryFiles[*hit], own);
     };
     auto identify = [&](LoadedArchive& archive, bool inTxd, bool model, int slot,
                         const std::optional<CatalogueFile>& own) {
@@ -1251,8 +1251,9 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
                 e.textures.digestKnown && e.rebuilt.digestKnown && !e.textures.SameSource(e.rebuilt)) {
                 const LiveRecord* a = txd->Find(false, slot);
                 const LiveRecord* b = gta3.Find(false, slot);
-                if (textures.Same(e.textures.digest, [&] { return txd->BytesOf(*a); }, e.rebuilt.digest,
-                                  [&] { return gta3.BytesOf(*b); }))
+                const auto readA = [&] { return txd->BytesOf(*a, kMaxDictionaryBytes); };
+                const auto readB = [&] { return gta3.BytesOf(*b, kMaxDictionaryBytes); };
+                if (textures.Same(e.textures.digest, readA, e.rebuilt.digest, readB))
                     e.textures.texturesKey = e.rebuilt.texturesKey = e.rebuilt.digest | 1;
             }
             out.push_back(std::move(e));

@@ -16,8 +16,6 @@ namespace {
 
 constexpr std::string_view kHeader = "Kerbwright texture matches 1\n";
 constexpr std::uint64_t kMaxFileBytes = 1u << 20;
-// No dictionary of the catalogue or of a game is near this long.
-constexpr std::uint64_t kMaxDictionaryBytes = 64u << 20;
 
 std::optional<std::string> FileBytes(const std::string& path) {
     try {
@@ -130,8 +128,11 @@ bool TextureMatches::Same(std::uint64_t a, const Read& readA, std::uint64_t b, c
     if (!loaded_) Load();
     seenRecords_.insert(a);
     if (auto it = same_.find(a); it != same_.end() && it->second == b) return true;
-    const auto x = Parse(readA(), rw::Pixels::Decode);
-    const auto y = x ? Parse(readB(), rw::Pixels::Decode) : std::nullopt;
+    const std::optional<std::string> bytesA = readA(), bytesB = readB();
+    // Names and sizes first: the pixels are decoded only when those agree.
+    const auto headersA = Parse(bytesA, rw::Pixels::Skip), headersB = Parse(bytesB, rw::Pixels::Skip);
+    if (!headersA || !headersB || rw::ContentSignature(*headersA) != rw::ContentSignature(*headersB)) return false;
+    const auto x = Parse(bytesA, rw::Pixels::Decode), y = Parse(bytesB, rw::Pixels::Decode);
     if (!x || !y || !rw::SameTextures(*x, *y)) return false;
     same_[a] = b;
     dirty_ = true;

@@ -17,6 +17,10 @@
 
 namespace kerb {
 
+// No dictionary of the catalogue or of a game is near this long: a longer one
+// is not read (a damaged record could claim gigabytes).
+constexpr std::uint64_t kMaxDictionaryBytes = 64u << 20;
+
 class TextureMatches {
 public:
     // Kept in `file`, read at the first use (a file not as Save writes it is

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "rw/texturecompare.h"
 #include "rwwriter.h"
 
