@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive.h"
 #include "cli/cli.h"
 #include "cli/words.h"
 #include "core/paths.h"
@@ -1106,17 +1107,26 @@ TEST_F(CliTest, StatusOnACacheTheGameWroteAnewTellsEveryEntryAsItsOwnAndASwitchA
     EXPECT_NE(r.out.find("'s model and textures for "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("rebuild"), std::string::npos) << r.out;
 
-    // Without CAPS.DAT the next start builds txd.img anew: status says so.
+    // Without CAPS.DAT the next start builds txd.img anew: status says so, and
+    // where txd.img holds other textures until then, what they are.
+    {
+        kerb::modArchive txd;
+        txd.ReadDirectory(kerb::GameFolder::Open(kerb::PathText(game_))->Archive(kerb::GameArchive::Textures));
+        txd.AppendEntry(kerb::PathText(CatalogueFile("models", "medic", ".txd")), "fireman.txd");
+        txd.RenameEntry("fireman.txd", "fireman.txd.old");
+    }
     fs::remove(kerb::ResolveCase(game_ / "data" / "caps.dat"));
     Result pending = Run({"status"});
     EXPECT_EQ(pending.rc, 0) << pending.err;
     EXPECT_EQ(pending.err, "The game builds txd.img anew at its next start (data\\CAPS.DAT is missing): the "
                            "textures are told as it will load them then.\n");
     EXPECT_EQ(pending.out, r.out);
-    Result json = Run({"status", "--json"});
+    Result json = Run({"status", "--json", "--all"});
     EXPECT_TRUE(json.out.starts_with(
         "{\"txdArchive\": true, \"rebuildAtNextStart\": \"data\\\\CAPS.DAT is missing\", \"entries\": ["))
         << json.out;
+    EXPECT_NE(json.out.find("\"untilRebuild\": {\"origin\": \"entry\", \"entry\": \"medic\""), std::string::npos);
+    EXPECT_NE(Run({"status", "--all"}).out.find("txd.img holds "), std::string::npos);
 }
 
 TEST_F(CliTest, RestoreAllThatCannotFinishExitsWithOneAndSaysWhatWasNotRestored) {

@@ -97,7 +97,9 @@ int Run(Context& cx) {
                        << ", \"name\": " << Json(e.sName) << ", \"own\": " << (e.IsOwn() ? "true" : "false")
                        << ", \"drift\": " << (e.Drift() ? "true" : "false") << ", \"model\": " << JsonLoaded(e.model)
                        << ", \"textures\": " << JsonLoaded(e.textures) << ", \"afterRebuild\": "
-                       << JsonLoaded(e.rebuilt) << ", \"text\": " << Json(DescribeState(e)) << "}";
+                       << JsonLoaded(e.rebuilt);
+                if (e.beforeRebuild) cx.out << ", \"untilRebuild\": " << JsonLoaded(*e.beforeRebuild);
+                cx.out << ", \"text\": " << Json(DescribeState(e)) << "}";
             } else {
                 const std::string source = StateSource(e);
                 cx.out << tab << "\t" << OneLine(e.sId) << "\t" << OneLine(source.empty() ? "own" : source) << "\t"
