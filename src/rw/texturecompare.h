@@ -13,9 +13,10 @@ namespace kerb::rw {
 // How far one channel of a texel may lie from the other decoding's. Decoders
 // of DXT round differently: the 5- and 6-bit end colours expanded by rounding,
 // by truncation or by repeating the top bits (one level apart at most), and the
-// two colours between them interpolated with rounding, truncation or in the
-// packed 5/6-bit precision before expanding (up to three more). Four levels of
-// 255 take in every decoder seen and no edit a painter would make.
+// two colours between them interpolated with rounding or truncation (one
+// more). Ours rounds, the game's library truncates: two levels apart at most.
+// Four of 255 leave room for a decoder that rounds each step its own way, and
+// are less than any change a painter would make on purpose.
 constexpr int kPixelTolerance = 4;
 
 // A cheap key of what a dictionary holds: its textures' names without regard
