@@ -16,7 +16,8 @@
 
 namespace kerb::cli {
 
-inline constexpr const char* kNeedGamePath = "Please go in the options and specify your GTA3 path.";
+inline constexpr const char* kNeedGamePath =
+    "No game folder: give the folder that holds gta3.exe with --game DIR, or --game auto to look in the usual places.";
 
 // Message texts use CR LF between lines; a terminal wants LF.
 std::string ForTerminal(std::string text);
