@@ -1,3 +1,4 @@
+#include "ui/accessibility.h"
 #include "ui/frminstall.h"
 
 #include <QComboBox>
@@ -99,6 +100,10 @@ frmInstall::frmInstall(const OwnFileCheck& check, const ModelCollection& catalog
     SetTwipsArea(this, kWidth, kHeight);
     const Scale scale = FitLayout(this);
     setFixedSize(scale.X(kWidth), scale.Y(kHeight));
+
+    target->setAccessibleName(QStringLiteral("Preview of the entry replaced"));
+    own->setAccessibleName(QStringLiteral("Preview of your model"));
+    MakeAccessible(this);
 
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(ok, &QPushButton::clicked, this, [this] { accept(); });

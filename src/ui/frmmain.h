@@ -18,6 +18,8 @@ class PreviewCache;
 // The About box's text (CR LF between lines), closed by `dataFolder` (which
 // data folder is in use) when it is given.
 std::string AboutText(const std::string& dataFolder = {});
+// The Help box's text: how the window is used and its keys.
+std::string HelpText();
 
 class frmMain : public QMainWindow, private IStartupUi {
     Q_OBJECT
@@ -66,6 +68,8 @@ private:
     void ShowState() override;
     bool OfferRepair(const std::string& title, const std::string& text) override;
 
+    // View > Refresh: what the game loads and the pictures, read again from the disk.
+    void Refresh();
     // Settings > Restore all: every entry that is not its own gets its own files back.
     void RestoreAll();
 

@@ -1,3 +1,4 @@
+#include "ui/accessibility.h"
 #include "ui/frmoption.h"
 
 #include <QKeyEvent>
@@ -47,6 +48,7 @@ frmOption::frmOption(std::optional<GameFolder>& game, ISettingsStore& store, IPr
     const Scale scale = FitLayout(this);
     setFixedSize(scale.X(kWidth), scale.Y(kHeight));
 
+    MakeAccessible(this);
     connect(browse, &QPushButton::clicked, this, [this] { Browse(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(done, &QPushButton::clicked, this, [this] { Done(); });
