@@ -1,4 +1,3 @@
-#include "ui/accessibility.h"
 #include "ui/frminstall.h"
 
 #include <QComboBox>
@@ -9,6 +8,7 @@
 #include <filesystem>
 
 #include "core/paths.h"
+#include "ui/accessibility.h"
 #include "ui/gamestateview.h"
 #include "core/textfile.h"
 #include "core/text.h"

@@ -246,6 +246,8 @@ void frmMain::ShowOptionsWith(const std::vector<std::string>& found, bool showFi
     try {
         frmOption dlg(state_.gameFolder, store_, prompter_, chooser_, this);
         dlg.SetFound(found, showFirst);
+        if (!optionsNote_.empty()) dlg.SetNote(optionsNote_);
+        optionsNote_.clear();
         dlg.exec();
     } catch (const std::exception& e) {
         prompter_.Message("Error", e.what());
@@ -267,6 +269,8 @@ std::vector<std::string> frmMain::FindGameFolders() {
 bool frmMain::ProposeFolder(const std::string& title, const std::string& text) { return prompter_.Ask(title, text); }
 
 void frmMain::Message(const std::string& title, const std::string& text) { prompter_.Message(title, text); }
+
+void frmMain::TellGameNotFound(const std::string& text) { optionsNote_ = text; }
 
 void frmMain::ShowWindow() {
     if (!isVisible()) {

@@ -61,6 +61,7 @@ private:
     bool ProposeFolder(const std::string& title, const std::string& text) override;
     void ShowOptionsWith(const std::vector<std::string>& found, bool showFirst) override;
     void Message(const std::string& title, const std::string& text) override;
+    void TellGameNotFound(const std::string& text) override;
     void ShowWindow() override;
     void RunExtraction() override;
     void DisableSwitching() override;
@@ -94,6 +95,7 @@ private:
     PreviewCache* previews_ = nullptr;
     std::vector<std::function<void()>> fills_;  // each page's Fill, in FillLists' order
     bool unloaded_ = false;
+    std::string optionsNote_;  // the next options dialog's line on why it opened
 };
 
 }  // namespace kerb::ui
