@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "models/entrypreview.h"
 #include "rw/model.h"
 #include "rw/preview.h"
 #include "rw/texture.h"
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
     std::vector<rw::RgbImage> kept;
     const double draw = Best(rounds, [&] {
         kept.clear();
-        for (const std::string& id : ids) kept.push_back(rw::DrawEntryPreview((root / id).string(), id));
+        for (const std::string& id : ids) kept.push_back(kerb::DrawEntryPreview(kerb::clsModel{(root / id).string(), "", "", id}));
     });
     std::size_t keptBytes = 0;
     for (const auto& img : kept) keptBytes += img.pixels.size();

@@ -12,11 +12,8 @@
 #include "cli/command.h"
 #include "core/keyed_collection.h"
 #include "core/prompter.h"
-#include "models/catalogue.h"
 
 namespace kerb::cli {
-
-inline constexpr const char* kNeedGamePath = "Please go in the options and specify your GTA3 path.";
 
 // Message texts use CR LF between lines; a terminal wants LF.
 std::string ForTerminal(std::string text);

@@ -8,7 +8,7 @@
 #include "core/paths.h"
 #include "core/platform.h"
 #include "ui/gamestateview.h"
-#include "rw/preview.h"
+#include "session/operations.h"
 #include "ui/controls.h"
 #include "ui/qtext.h"
 
@@ -34,7 +34,7 @@ PreviewCache::~PreviewCache() {
 
 void PreviewCache::Enqueue(const clsModel& entry, bool first) {
     // Under the lock.
-    Job job{entry.sPath, entry.sId};
+    Job job{entry.sPath, entry};
     if (first) asked_.push_front(std::move(job));
     else rest_.push_back(std::move(job));
     if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
@@ -86,7 +86,7 @@ void PreviewCache::Work() {
         Drawn d;
         d.done = true;
         try {
-            d.picture = ToQImage(rw::DrawEntryPreview(job.folder, job.id));
+            d.picture = ToQImage(DrawEntry(job.entry));
         } catch (const std::exception& e) {
             d.reason = e.what();
         }

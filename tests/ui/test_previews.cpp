@@ -9,6 +9,7 @@
 #include <QtTest/QTest>
 
 #include "rw/png.h"
+#include "models/entrypreview.h"
 #include "rw/preview.h"
 #include "rwwriter.h"
 #include "ui/controls.h"
@@ -33,7 +34,7 @@ void WriteDrawable(const GameSetup& s, const char* kind, const std::string& id, 
 }
 
 QImage Drawn(const GameSetup& s, const char* kind, const std::string& id) {
-    return ui::ToQImage(rw::DrawEntryPreview(CatalogueFile(s, kind, id, ".dff").parent_path().string(), id));
+    return ui::ToQImage(DrawEntryPreview(clsModel{CatalogueFile(s, kind, id, ".dff").parent_path().string(), "", "", id}));
 }
 
 struct Previews : ::testing::Test {

@@ -50,7 +50,7 @@ int Run(Context& cx) {
     clsPedBehavior changed = rec;
     StorePedBehavior(changed, threats, avoids);
     const std::string name = rec.sId;
-    cx.SaveChecked([&] { SavePedBehavior(s.dataGameFolder, s.colPedBehaviors, name, changed); });
+    cx.WarnOfBrokenRules(SaveEdit(s, name, changed));
     return kExitDone;
 }
 }  // namespace

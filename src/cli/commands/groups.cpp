@@ -42,7 +42,7 @@ int Run(Context& cx) {
     clsPedGroup changed = rec;
     changed.sPeds = peds;
     const std::string name = rec.sId;
-    cx.SaveChecked([&] { SavePedGroup(s.dataGameFolder, s.colPedGroups, name, changed); });
+    cx.WarnOfBrokenRules(SaveEdit(s, name, changed));
     return kExitDone;
 }
 }  // namespace

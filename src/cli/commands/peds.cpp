@@ -57,7 +57,7 @@ int Run(Context& cx) {
         changed.nCarCanDrive = mask;
     }
     const std::string name = rec.sId;
-    cx.SaveChecked([&] { SavePedDefault(s.dataGameFolder, s.colPedDefaults, name, changed); });
+    cx.WarnOfBrokenRules(SaveEdit(s, name, changed));
     return kExitDone;
 }
 }  // namespace

@@ -62,7 +62,7 @@ int Run(Context& cx) {
     if (auto bad = StorePedStatValues(changed, texts)) throw UsageError{*bad + ": not a number."};
     if (flags) changed.nFlags = *flags;
     const std::string name = rec.sId;
-    cx.SaveChecked([&] { SavePedStat(s.dataGameFolder, s.colPedStats, name, changed); });
+    cx.WarnOfBrokenRules(SaveEdit(s, name, changed));
     return kExitDone;
 }
 }  // namespace

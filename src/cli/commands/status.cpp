@@ -4,7 +4,6 @@
 
 #include "cli/commands/catalogue.h"
 #include "cli/words.h"
-#include "models/gamestate.h"
 
 namespace kerb::cli {
 
