@@ -330,7 +330,7 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
         std::vector<unsigned char> taken;  // per slot: 1 its model found, 2 its textures
         std::string stem;
         for (std::size_t i = 0; i < n; ++i) {
-            const dir::GameFile g = dir::GameFileOf(records.NameAt(i));
+            const dir::LoadedName g = dir::LoadedNameOf(records.NameAt(i));
             if (g.kind == dir::Kind::Ignored || records.SizeAt(i) == 0) continue;
             stem.clear();
             for (char c : g.stem) stem.push_back(AsciiLower(c));

@@ -1,7 +1,8 @@
 #include <ostream>
 
 #include "cli/command.h"
-#include "cli/words.h"
+#include "cli/arguments.h"
+#include "cli/terminal.h"
 #include "core/text.h"
 
 namespace kerb::cli {

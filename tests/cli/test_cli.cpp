@@ -23,7 +23,8 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "cli/words.h"
+#include "cli/arguments.h"
+#include "cli/terminal.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/text.h"

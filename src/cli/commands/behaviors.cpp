@@ -3,7 +3,8 @@
 #include <ostream>
 #include <set>
 
-#include "cli/words.h"
+#include "cli/arguments.h"
+#include "cli/terminal.h"
 #include "core/text.h"
 #include "peddata/edits.h"
 

@@ -4,7 +4,8 @@
 #include <ostream>
 #include <vector>
 
-#include "cli/words.h"
+#include "cli/arguments.h"
+#include "cli/terminal.h"
 #include "core/text.h"
 
 namespace kerb::cli {

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/words.h"
+#include "cli/arguments.h"
+#include "cli/terminal.h"
 #include "core/textfile.h"
 
 namespace kerb::cli {

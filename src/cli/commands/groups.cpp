@@ -3,7 +3,8 @@
 #include <array>
 #include <ostream>
 
-#include "cli/words.h"
+#include "cli/arguments.h"
+#include "cli/terminal.h"
 #include "peddata/edits.h"
 
 namespace kerb::cli {

@@ -1,7 +1,8 @@
 // img: an archive's directory.
 #include <ostream>
 
-#include "cli/words.h"
+#include "cli/arguments.h"
+#include "cli/terminal.h"
 
 namespace kerb::cli {
 

@@ -3,7 +3,8 @@
 #include <set>
 
 #include "cli/commands/catalogue.h"
-#include "cli/words.h"
+#include "cli/arguments.h"
+#include "cli/terminal.h"
 #include "core/text.h"
 #include "core/textfile.h"
 

@@ -2,7 +2,8 @@
 #include <cstdint>
 #include <ostream>
 
-#include "cli/words.h"
+#include "cli/arguments.h"
+#include "cli/terminal.h"
 #include "core/text.h"
 #include "peddata/edits.h"
 
