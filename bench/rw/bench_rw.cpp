@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "rw/texture.h"
 #include "rwwriter.h"
 #include "samplegame.h"
+#include "support/tempdir.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -48,7 +48,7 @@ double Best(int rounds, const auto& f) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const fs::path root = fs::temp_directory_path() / ("kerb-bench-rw-" + std::to_string(std::random_device{}()));
+    const fs::path root = kerb::testing::UniqueTempPath("kerb-bench-rw");
     std::vector<std::string> ids = sample::CatalogueModelIds();
     for (const std::string& h : sample::CatalogueHeadIds()) ids.push_back(h);
 

@@ -138,8 +138,9 @@ void CaptionLog::Flush() {
 }
 
 FlushTogether::FlushTogether(Ahead ahead) : ahead_(std::move(ahead)) {
-    // The system's work of sending each file to the disk overlaps the next
-    // copies instead of adding to them (started inside the copy, it did).
+    // The system's work of sending each file to the disk runs on a thread of
+    // its own, beside the next copies: started by the copying thread, it
+    // would add to each copy instead.
     if (!platform::OpenFolder::StartsWriteback()) return;
     try {
         writeback_ = std::thread([this] {

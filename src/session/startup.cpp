@@ -56,7 +56,8 @@ StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui
     }
 
     // What the game loads is read while the window fills its lists and shows
-    // itself (both only read the collections); it is shown below as before.
+    // itself (both only read the collections); it is shown below, once the
+    // catalogue's originals are there to tell it against.
     std::optional<StateReadAside> aside;
     if (!state.install.ExtractionNeeded()) aside.emplace(state);
     ui.FillLists();
