@@ -225,7 +225,7 @@ void LoadOwnModels(const fs::path& library, ModelCollection& own, Problems& prob
         if (id.empty() || id[0] == '.') continue;  // an entry being written
         clsModel m;
         m.sId = id;
-        m.sPath = PathText(folder) + Sep();
+        m.sPath = folder / "";
         const fs::path des = ResolveCase(folder / "model.des");
         const EntryFilePaths files = Installation::EntryFiles(m);
         const bool whole = FileExists(des) && FileExists(files.dff) && FileExists(files.txd);
@@ -262,7 +262,7 @@ clsModel AddOwnModel(const fs::path& library, const std::string& givenName, cons
         if (id.empty() || id[0] == '.') continue;
         clsModel m;
         m.sId = id;
-        m.sPath = PathText(folder) + Sep();
+        m.sPath = folder / "";
         const EntryFilePaths files = Installation::EntryFiles(m);
         // The same two files again: that entry, under the new name.
         if (SameBytes(ResolveCase(files.dff), checked.dffBytes) && SameBytes(ResolveCase(files.txd), checked.txdBytes)) {
@@ -296,7 +296,7 @@ clsModel AddOwnModel(const fs::path& library, const std::string& givenName, cons
     m.sId = id;
     m.sName = name;
     m.sFullName = name + "   [" + id + "]";
-    m.sPath = PathText(work) + Sep();
+    m.sPath = work / "";
     try {
         const EntryFilePaths files = Installation::EntryFiles(m);
         WriteNew(files.dff, checked.dffBytes);
@@ -309,7 +309,7 @@ clsModel AddOwnModel(const fs::path& library, const std::string& givenName, cons
         fs::remove_all(work, ec);
         throw;
     }
-    m.sPath = PathText(final) + Sep();
+    m.sPath = final / "";
     return m;
 }
 

@@ -127,7 +127,7 @@ TEST(PreviewCache, AnswersAtOnceDrawsTheAskedEntryAheadOfTheRestAndKeepsThePictu
     EXPECT_FALSE(cache.Get(entries.back()).done);
     QTRY_COMPARE_WITH_TIMEOUT(order.size(), entries.size(), 10000);
     // At most the one entry under way when it was asked for comes before it.
-    const auto at = std::find(order.begin(), order.end(), ui::Q(entries.back().sPath)) - order.begin();
+    const auto at = std::find(order.begin(), order.end(), ui::Q(PathText(entries.back().sPath))) - order.begin();
     EXPECT_LE(at, 1);
     for (const clsModel& m : entries) {
         const auto d = cache.Get(m);
