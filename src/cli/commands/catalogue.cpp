@@ -48,8 +48,7 @@ void ReadStateOrFail(Context& cx) {
     cx.Game();
     cx.NeedData("models", cx.state.colModels.Empty());
     cx.Refuse(SwitchRefusal(cx.state));
-    ReadState(cx.state);
-    if (const std::string error = StateErrorText(cx.state); !error.empty()) throw Failure{error};
+    ReadStateOrThrow(cx.state);
 }
 
 namespace {
