@@ -1,7 +1,5 @@
 // The operations on the game's archives and the catalogue: refusals, what the
 // game loads, switches, own models, previews and archive listings.
-#include <optional>
-
 #include "archive/archive.h"
 #include "core/gamelock.h"
 #include "core/textfile.h"
@@ -107,9 +105,14 @@ OwnInstallResult InstallOwn(AppState& state, const std::string& name, const OwnF
         AppState& state;
         ~Reload() {
             // The library has a new entry, and what the game loads has changed.
+            // Run on every way out, so nothing may escape: a library that
+            // cannot be listed again is told at the next load.
             Problems ignored;
             state.colOwnModels = {};
-            LoadOwnModels(state.ownLibrary, state.colOwnModels, ignored);
+            try {
+                LoadOwnModels(state.ownLibrary, state.colOwnModels, ignored);
+            } catch (const std::exception&) {
+            }
             ReadState(state);
         }
     } reload{state};

@@ -3,8 +3,8 @@
 // is read, the game's writer lock, the work of the lower layers, and what the
 // game loads read again afterwards. The window and the command line only word
 // and show what these return; neither composes the lower layers itself.
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
