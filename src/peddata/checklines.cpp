@@ -204,7 +204,7 @@ namespace {
 struct GroupLine {
     std::size_t number = 0;
     std::vector<std::string> names;  // up to 8
-    bool endedByHash = false;
+    std::string hashWord;  // the word that ended the names, when one did
 };
 
 // The names of a line as LoadPedGroups reads them: commas and CRs are
@@ -219,12 +219,12 @@ GroupLine ReadGroup(const GameLine& l) {
     std::size_t cursor = 0;
     while (g.names.size() < 8) {
         while (cursor < t.size() && IsLeadBlank(t[cursor])) ++cursor;
-        if (cursor < t.size() && t[cursor] == '#') {
-            g.endedByHash = true;
-            break;
-        }
         std::size_t next = cursor;
         while (next < t.size() && !IsLeadBlank(t[next])) ++next;
+        if (cursor < t.size() && t[cursor] == '#') {
+            g.hashWord = t.substr(cursor, next - cursor);
+            break;
+        }
         if (next == cursor) break;
         g.names.push_back(t.substr(cursor, next - cursor));
         cursor = next;
@@ -254,9 +254,10 @@ void CheckPedGrp(FileCheck& f, const std::vector<std::string>* pedNames) {
         if (g.names.empty()) continue;
         if (g.names.size() < 8) {
             const std::string later = seen < groups ? ", and every group after it moves up one place" : "";
-            if (g.endedByHash)
-                f.Add(g.number, "a word that begins with # ends the names after " + std::to_string(g.names.size()) +
-                                    " of the 8; the game drops this group" + later + ".");
+            if (!g.hashWord.empty())
+                f.Add(g.number, "the line holds " + std::to_string(g.names.size()) +
+                                    " of the 8 names of a group before the word " + g.hashWord +
+                                    " (a word that begins with # ends the names); the game drops it" + later + ".");
             else
                 f.Add(g.number, "the line holds " + std::to_string(g.names.size()) +
                                     " of the 8 names of a group; the game drops it" + later + ".");

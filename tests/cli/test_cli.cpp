@@ -1146,6 +1146,23 @@ TEST_F(CliTest, CheckPrintsTheGamesRulesBrokenAndExitsWithOneForThem) {
     EXPECT_NE(broken.out.find("STAT_Cop, which pedstats.dat does not hold"), std::string::npos) << broken.out;
     EXPECT_EQ(DataBytes(game_), before) << "the check writes nothing";
     EXPECT_EQ(Run({"check", "now"}).rc, 2);
+
+    // A line the game misreads, though the tool reads it.
+    const fs::path stats = DataFile(game_, "pedstats.dat");
+    std::string statBytes = kerb::ReadFileBytes(stats);
+    const auto cop = statBytes.find("\nSTAT_COP");
+    ASSERT_NE(cop, std::string::npos);
+    const auto copEnd = statBytes.find('\r', cop + 1);
+    statBytes.replace(cop + 1, copEnd - cop - 1, "STAT_COP 20.0 7.5 10.5 30 100 50 1.0 1.0 2");
+    std::ofstream(stats, std::ios::binary) << statBytes;
+    const int line = 2 + static_cast<int>(std::count(statBytes.begin(), statBytes.begin() + static_cast<long>(cop), '\n'));
+    Result misread = Run({"check"});
+    EXPECT_EQ(misread.rc, 1);
+    EXPECT_NE(misread.out.find("pedstats.dat, line " + std::to_string(line) +
+                               ": the fear value 10.5 is not a whole number; the game reads 10 and misreads the rest "
+                               "of the line"),
+              std::string::npos)
+        << misread.out;
 }
 
 TEST_F(CliTest, EachWarningIsPrintedOnceAndAChangeSaysWhatItBroke) {
