@@ -245,16 +245,25 @@ void CheckPedDat(FileCheck& f) {
             }
             continue;
         }
-        type = std::string(first);
+        // The game reads a head line from its very start, not from its first
+        // character after the blanks: a leading byte it does not skip as a
+        // blank (a UTF-8 byte order mark) becomes part of the name.
+        const std::string_view whole = AsCString(l.text);
+        std::string_view name = WordAt(whole, 0);
+        if (name.empty()) name = first;  // a NUL first: that read fails and keeps the word read before
+        type = std::string(name);
         listLines.clear();
-        typeKnown = Holds(GamePedTypes(), first);
+        typeKnown = Holds(GamePedTypes(), name);
         if (!typeKnown) {
-            f.Add(l.number, "the ped type " + *type +
-                                " is not one the game knows (the names are exact, in capitals); the game writes past "
-                                "its table of ped types for it.");
+            f.Add(l.number, name != first ? "the line begins with characters the game takes as part of the ped type's "
+                                            "name (as a byte order mark is); it knows no such type and writes past its "
+                                            "table of ped types for it."
+                                          : "the ped type " + *type +
+                                                " is not one the game knows (the names are exact, in capitals); the "
+                                                "game writes past its table of ped types for it.");
             continue;
         }
-        CheckHead(f, l, s, first, !anyHead);
+        CheckHead(f, l, whole, name, !anyHead);
         anyHead = true;
         const auto [it, isNew] = heads.emplace(*type, l.number);
         if (!isNew) {

@@ -155,6 +155,11 @@ TEST_F(GameCheck, SaysWhatTheGameDoesWithEachLineItMisreads) {
         {"a Threat line before any type line",
          [](Sample& t) { t.game.WriteGame("ped.dat", "\tThreat GUN\r\n" + t.game.ReadGame("ped.dat")); }, "ped.dat",
          "Threat GUN", "a Threat line before any ped type; the game writes it past its table of ped types."},
+        {"a byte order mark before the first ped type",
+         [](Sample& t) { t.game.WriteGame("ped.dat", "\xEF\xBB\xBFPLAYER1 1.0 1.0 1.0 1.0 1.0\r\n" + t.game.ReadGame("ped.dat")); },
+         "ped.dat", "PLAYER1 1.0 1.0",
+         "the line begins with characters the game takes as part of the ped type's name (as a byte order mark is); it "
+         "knows no such type and writes past its table of ped types for it."},
         {"five numbers not read",
          [](Sample& t) { ReplaceLine(t, "ped.dat", "CIVMALE", "CIVMALE abc 0.8 0.6 1.0 0.4"); }, "ped.dat",
          "CIVMALE abc",
