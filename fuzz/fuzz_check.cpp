@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                    : p.file == "ped.dat"    ? files[1]
                                    : p.file == "pedgrp.dat" ? files[2]
                                                             : files[3];
-        if (p.line < 0 || static_cast<std::size_t>(p.line) > LinesOf(bytes) || p.what.empty()) {
+        if (p.line < 0 || static_cast<std::size_t>(p.line) > LinesOf(bytes) || p.what.empty() ||
+            p.what.find("18446744073709551") != std::string::npos) {  // a count gone below zero
             std::cerr << "property broken: " << FormatProblem(p) << "\n";
             std::abort();
         }

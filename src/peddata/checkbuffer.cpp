@@ -194,9 +194,10 @@ void CheckHead(FileCheck& f, const GameLine& l, std::string_view s, std::string_
     if (r.count >= 6) return;
     const std::string_view word = WordAt(s, r.stop);
     if (word.empty() || word[0] == '#') {
-        const std::size_t missing = 6 - r.count;
+        const std::size_t values = r.count > 0 ? r.count - 1 : 0;
+        const std::size_t missing = 5 - values;
         const std::string rest = missing == 1 ? "the last" : "the other " + std::to_string(missing);
-        f.Add(l.number, "the ped type " + name + " has " + std::to_string(r.count - 1) + " of its 5 values" +
+        f.Add(l.number, "the ped type " + name + " has " + std::to_string(values) + " of its 5 values" +
                             (word.empty() ? "" : " before its comment") + "; the game " +
                             (first ? "leaves " + rest + " undefined (no ped type comes before it)."
                                    : "keeps the previous ped type's values for " + rest + "."));
