@@ -49,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                    : p.file == "pedgrp.dat" ? files[2]
                                                             : files[3];
         if (p.line < 0 || static_cast<std::size_t>(p.line) > LinesOf(bytes) || p.what.empty() ||
-            p.what.find("18446744073709551") != std::string::npos) {  // a count gone below zero
+            // a count gone below zero (unless the input holds the digits)
+            (p.what.find("18446744073709551") != std::string::npos &&
+             input.find("18446744073709551") == std::string::npos)) {
             std::cerr << "property broken: " << FormatProblem(p) << "\n";
             std::abort();
         }
