@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/paths.h"
+#include "ui/accessibility.h"
 #include "ui/gamestateview.h"
 #include "core/textfile.h"
 #include "core/text.h"
@@ -98,6 +99,10 @@ frmInstall::frmInstall(const OwnFileCheck& check, const ModelCollection& catalog
     SetTwipsArea(this, kWidth, kHeight);
     const Scale scale = FitLayout(this);
     setFixedSize(scale.X(kWidth), scale.Y(kHeight));
+
+    target->setAccessibleName(QStringLiteral("Preview of the entry replaced"));
+    own->setAccessibleName(QStringLiteral("Preview of your model"));
+    MakeAccessible(this);
 
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(ok, &QPushButton::clicked, this, [this] { accept(); });

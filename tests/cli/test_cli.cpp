@@ -53,7 +53,8 @@ using kerb::gameview::SectorPadded;
 
 namespace {
 
-const std::string kNeedPath = "Please go in the options and specify your GTA3 path.";
+const std::string kNeedPath =
+    "No game folder: give the folder that holds gta3.exe with --game DIR, or --game auto to look in the usual places.";
 const char* const kDataFiles[] = {"pedstats.dat", "ped.dat", "pedgrp.dat", "default.ide"};
 
 struct Result {
@@ -697,6 +698,48 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndWriteNothing) {
     EXPECT_TRUE(help.out.starts_with("usage: kerbwright-cli [--game DIR|auto] [--install DIR] [--library DIR] COMMAND [ARGS...]\n"));
 }
 
+// Help, the version and usage errors speak of the command at hand only.
+TEST_F(CliTest, HelpVersionAndUsageErrorsAnswerForOneCommand) {
+    const Result version = RunRaw({"--version"});
+    EXPECT_EQ(version.rc, 0);
+    EXPECT_TRUE(version.out.starts_with("kerbwright-cli ")) << version.out;
+    EXPECT_EQ(version.err, "");
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string outHas;
+    };
+    const std::vector<Case> helps = {
+        {{"stats", "--help"}, "stats [NAME [FIELD=VALUE...]]"},
+        {{"stats", "STAT_COP", "-h"}, "fields: rFleeDist"},
+        {{"help", "switch"}, "switch [--head] TARGET WITH\n  install WITH's files under TARGET's name\n"},
+        {{"--help", "restore"}, "restore --all\n"},
+        {{"heads", "--help"}, "models | heads"},
+        {{"--game", "/nowhere", "switch", "--help"}, "usage: kerbwright-cli"},
+    };
+    for (const Case& c : helps) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        const Result r = RunRaw(c.args);
+        EXPECT_EQ(r.rc, 0) << r.err;
+        EXPECT_NE(r.out.find(c.outHas), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("commands:"), std::string::npos) << "one command's help, not the list";
+        EXPECT_EQ(r.err, "");
+    }
+
+    // A usage error: the problem, then the command's own forms; never the whole list.
+    const Result bad = Run({"stats", "STAT_NOPE"});
+    EXPECT_EQ(bad.rc, 2);
+    EXPECT_EQ(bad.err,
+              "kerbwright-cli: No ped statistics type named STAT_NOPE.\n"
+              "usage: kerbwright-cli [--game DIR|auto] [--install DIR] [--library DIR] stats [NAME [FIELD=VALUE...]]\n");
+    const Result restore = Run({"restore"});
+    EXPECT_EQ(Lines(restore.err).size(), 3u) << restore.err;  // the problem and both forms
+    const Result unknown = RunRaw({"frobnicate"});
+    EXPECT_EQ(unknown.rc, 2);
+    EXPECT_NE(unknown.err.find("kerbwright-cli --help lists the commands."), std::string::npos) << unknown.err;
+    EXPECT_EQ(unknown.err.find("commands:"), std::string::npos) << unknown.err;
+}
+
 TEST_F(CliTest, FailuresExitWithOneAndSayWhy) {
     struct Case {
         const char* name;
@@ -1052,8 +1095,8 @@ TEST_F(CliTest, InstallRefusesBadFilesAndWantsForceForWarnings) {
 TEST_F(CliTest, StatusTellsWhatTheGameLoadsAndRestoreAllBringsEveryOwnFileBack) {
     Result stock = Run({"status"});
     EXPECT_EQ(stock.rc, 0) << stock.err;
-    EXPECT_EQ(stock.out, "");
-    EXPECT_EQ(stock.err, "The game loads the own files of every model and head.\n");
+    EXPECT_EQ(stock.out, "The game loads the own files of every model and head.\n");
+    EXPECT_EQ(stock.err, "");
     Result nothing = Run({"restore", "--all"});
     EXPECT_EQ(nothing.rc, 0) << nothing.err;
     EXPECT_EQ(nothing.out, "Nothing to restore: the game loads the own files of every model and head.\n");
@@ -1088,7 +1131,7 @@ TEST_F(CliTest, StatusTellsWhatTheGameLoadsAndRestoreAllBringsEveryOwnFileBack) 
     EXPECT_EQ(restored.rc, 0) << restored.err;
     EXPECT_EQ(Lines(restored.out).size(), 2u);
     EXPECT_TRUE(restored.out.starts_with("restored\tmodels\t"));
-    EXPECT_EQ(Run({"status"}).out, "");
+    EXPECT_EQ(Run({"status"}).out, "The game loads the own files of every model and head.\n");
     kerb::gameview::RebuildTxdArchive(game_);
     GameView g(game_);
     EXPECT_EQ(g.DffBytes("cop"), SectorPadded(FileBytes(CatalogueFile("models", "cop", ".dff"))));
@@ -1133,7 +1176,8 @@ TEST_F(CliTest, CheckPrintsTheGamesRulesBrokenAndExitsWithOneForThem) {
     // The stock-shaped sample breaks none.
     Result clean = Run({"check"});
     EXPECT_EQ(clean.rc, 0) << clean.out << clean.err;
-    EXPECT_EQ(clean.out, "");
+    EXPECT_EQ(clean.out, "No problems were found.\n");
+    EXPECT_EQ(clean.err, "");
 
     const fs::path ide = DataFile(game_, "default.ide");
     std::string bytes = kerb::ReadFileBytes(ide);
