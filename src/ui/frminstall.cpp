@@ -178,7 +178,9 @@ void RunInstallClick(QWidget* tab, AppState& state, IPrompter& prompter, const F
             ShowGameState(tab->window(), state);
         }
         if (r.Complete())
-            prompter.Message("Success!", "Switch successfull");
+            prompter.Message("Success!", "Switch successfull" + (r.targets.playerSkins.empty()
+                                                                     ? ""
+                                                                     : "\r\n\r\n" + r.targets.playerSkins));
         else
             prompter.Message("Error", r.targets.Describe("Installed", "Not installed"));
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 
+#include "models/playerskin.h"
 #include "models/switch.h"
 #include "ui/busy.h"
 #include "ui/gamestateview.h"
@@ -49,6 +50,15 @@ void RunSwitchClick(AppState& state, IPrompter& prompter, const ModelCollection&
         } else {
             question = ReplaceConfirmText(Entry(catalogue, toReplace).sName, Entry(catalogue, replaceWith).sName);
         }
+        {
+            // What the switch will do to the player's skin, before the question.
+            const clsModel& target = Entry(catalogue, toReplace);
+            const std::string skins =
+                PlayerSkinStep::Plan(*state.gameFolder, target, Entry(catalogue, replaceWith), tab.headMode).Question();
+            const std::string ask = "Continue ?";
+            if (!skins.empty() && question.ends_with(ask))
+                question.insert(question.size() - ask.size(), skins + "\r\n\r\n");
+        }
         if (!prompter.Ask("Restore", question)) return;
 
         SwitchResult result;
@@ -62,7 +72,8 @@ void RunSwitchClick(AppState& state, IPrompter& prompter, const ModelCollection&
             ShowGameState(toReplace->window(), state);
         }
         if (result.Complete()) {
-            prompter.Message("Success!", "Switch successfull");
+            prompter.Message("Success!", "Switch successfull" +
+                                             (result.playerSkins.empty() ? "" : "\r\n\r\n" + result.playerSkins));
         } else {
             prompter.Message("Error", result.Describe());
         }

@@ -60,6 +60,8 @@ int RestoreAllEntries(Context& cx) {
     ReadStateOrFail(cx);
     if (EntriesToRestore(cx.state.game).empty()) {
         cx.out << "Nothing to restore: the game loads the own files of every model and head.\n";
+        const std::string back = PutPlayerSkinsBack(game);
+        if (!back.empty()) cx.out << ForTerminal(back) << "\n";
         return kExitDone;
     }
     const BatchResult r = RestoreAll(game, cx.state.colModels, cx.state.colHeads, cx.state.game);
@@ -69,6 +71,7 @@ int RestoreAllEntries(Context& cx) {
         else
             cx.err << "not restored: " << i.fullName << ": " << ForTerminal(i.why) << ".\n";
     }
+    if (!r.playerSkins.empty()) cx.out << ForTerminal(r.playerSkins) << "\n";
     return r.Complete() ? kExitDone : kExitFailed;
 }
 
@@ -92,6 +95,7 @@ int SwitchOrRestore(Context& cx, bool restore) {
         return kExitFailed;
     }
     cx.out << "Switch successfull\n";
+    if (!r.playerSkins.empty()) cx.out << ForTerminal(r.playerSkins) << "\n";
     return kExitDone;
 }
 
