@@ -162,3 +162,41 @@ TEST(RwPainter, PrelitColoursWithoutLightAndNothingToDraw) {
     EXPECT_THROW(PaintPreview(ModelOf({native}), {}), CannotRead);
     EXPECT_THROW(PaintPreview(ModelOf({}), {}), CannotRead);
 }
+
+namespace {
+// FNV-1a of the picture's bytes: a picture that changes in any pixel changes it.
+std::uint64_t PictureDigest(const RgbImage& img) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::uint8_t b : img.pixels) h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+// A segmented ped as the game's own are: parts on frames of their own, turned
+// and moved by them, textured and lit.
+Model SegmentedPed() {
+    Frame root, body, head, arm;
+    body.parent = 0;
+    body.position = {0, 0, 0.9f};
+    head.parent = 1;
+    head.position = {0, 0.05f, 0.7f};
+    arm.parent = 1;
+    arm.rotation = {0.8660254f, 0, 0.5f, 0, 1, 0, -0.5f, 0, 0.8660254f};
+    arm.position = {0.45f, 0, 0.3f};
+    GeometrySpec legs = PedShape(120, "quadrants"), torso = Cube({Plain(200, 40, 40), Plain(40, 200, 40),
+                                                                  Plain(40, 40, 200), Plain(200, 200, 40),
+                                                                  Plain(200, 40, 200), Plain(40, 200, 200)}),
+                 face = Quad(Material{{255, 255, 255, 255}, "quadrants", ""}, 0.3f, 0.2f, 0, 0.4f);
+    ClumpSpec c;
+    c.frames = {root, body, head, arm};
+    c.geometries = {legs, torso, face};
+    c.atomics = {{0, 0}, {1, 1}, {2, 2}, {3, 1}};
+    return ReadModel(WriteModel({c}));
+}
+}  // namespace
+
+TEST(RwPainter, ASegmentedPedIsDrawnAsBefore) {
+    // The digest of the picture the painter drew before skinned models were posed.
+    const RgbImage img = PaintPreview(SegmentedPed(), Quadrants());
+    EXPECT_GT(Drawn(img).bottom - Drawn(img).top, 100);
+    EXPECT_EQ(PictureDigest(img), 17832694677386974878ull);
+}
