@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "rw/painter.h"
 #include "rwwriter.h"
 
@@ -199,4 +201,21 @@ TEST(RwPainter, ASegmentedPedIsDrawnAsBefore) {
     const RgbImage img = PaintPreview(SegmentedPed(), Quadrants());
     EXPECT_GT(Drawn(img).bottom - Drawn(img).top, 100);
     EXPECT_EQ(PictureDigest(img), 17832694677386974878ull);
+}
+
+// A skinned ped whose root frame turns it as converted peds are: its preview
+// stands upright, fills the picture's height, body below the head with the
+// gap its head bone's rest makes between them.
+TEST(RwPainter, ASkinnedPedStandsUprightInItsBindPose) {
+    const RgbImage img = PaintPreview(ReadModel(WriteModel({SkinnedPed(Plain(255, 0, 0), Plain(0, 0, 255))})), {},
+                                      Flat());
+    const Box b = Drawn(img);
+    EXPECT_LE(b.top, 5);
+    EXPECT_EQ(b.bottom, 145);
+    EXPECT_GT(b.bottom - b.top, 2 * (b.right - b.left));  // 1.8 high, 0.5 wide
+    const int x = (b.left + b.right) / 2;
+    auto rowOf = [&](float z) { return static_cast<int>(std::lround(145 - z / 1.8f * 141)); };
+    EXPECT_TRUE(Is(img, x, rowOf(0.6f), kRedPx));
+    EXPECT_TRUE(Is(img, x, rowOf(1.35f), kWhite));
+    EXPECT_TRUE(Is(img, x, rowOf(1.65f), kBluePx));
 }
