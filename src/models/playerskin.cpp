@@ -10,6 +10,7 @@
 #include "core/platform.h"
 #include "core/text.h"
 #include "core/textfile.h"
+#include "models/gamestate.h"
 
 namespace fs = std::filesystem;
 
@@ -44,12 +45,21 @@ PlayerSkinFiles PlayerSkinFilesOf(const clsModel& target, bool head) {
     return {};
 }
 
+const clsModel* PlayerSkinPartner(const clsModel& target, bool head, const ModelCollection& models,
+                                  const ModelCollection& heads) {
+    if (!PlayerSkinFilesOf(target, head).Any()) return nullptr;
+    const char* id = head ? "player" : "playerh";
+    for (const auto& item : head ? models : heads)
+        if (EqualsNoCase(item.value.sId, id)) return &item.value;
+    return nullptr;
+}
+
 PlayerSkinStep PlayerSkinStep::Plan(const GameFolder& game, const clsModel& target, const clsModel& replacement,
-                                    bool head) {
+                                    bool head, const clsModel* partner) {
     const PlayerSkinFiles files = PlayerSkinFilesOf(target, head);
     if (!files.Any()) return {};
     const bool restore = EqualsNoCase(target.sId, replacement.sId) && target.sPath == replacement.sPath;
-    if (restore) return PlanPutBack(game, files);
+    if (restore) return PlanPutBack(game, files, partner, !head);
 
     PlayerSkinStep p;
     p.kind_ = Kind::SetAside;
@@ -98,7 +108,8 @@ PlayerSkinStep PlayerSkinStep::Plan(const GameFolder& game, const clsModel& targ
     return p;
 }
 
-PlayerSkinStep PlayerSkinStep::PlanPutBack(const GameFolder& game, PlayerSkinFiles files) {
+PlayerSkinStep PlayerSkinStep::PlanPutBack(const GameFolder& game, PlayerSkinFiles files, const clsModel* partner,
+                                           bool partnerIsHead) {
     PlayerSkinStep p;
     p.kind_ = Kind::PutBack;
     p.skinsFolder_ = game.Path(GameFile::Skins);
@@ -109,7 +120,25 @@ PlayerSkinStep PlayerSkinStep::PlanPutBack(const GameFolder& game, PlayerSkinFil
     std::error_code ec;
     if (files.picture && Exists(p.oldBmp_) && !fs::is_directory(fs::status(p.oldBmp_, ec)))
         p.picture_ = Exists(p.bmp_) ? Picture::KeepNew : Picture::Back;
-    if (p.skins_ == Skins::Leave && p.picture_ == Picture::Leave) p.kind_ = Kind::None;
+    if (p.picture_ == Picture::Back && partner) {
+        // player.bmp covers both: back only once neither is switched.
+        bool own = false;
+        try {
+            ModelCollection one;
+            one.Add(partner->sFullName, *partner);
+            const ModelCollection none;
+            const GameState s = ReadGameState(game, partnerIsHead ? none : one, partnerIsHead ? one : none);
+            const auto& entries = partnerIsHead ? s.heads : s.models;
+            own = !entries.empty() && entries[0].IsOwn();
+        } catch (const Error&) {
+        }
+        if (!own) {
+            p.picture_ = Picture::Leave;
+            p.pictureHeld_ = PathText(p.oldBmp_) + " stays aside: the game does not load " + partner->sName +
+                             "'s own files, and player.bmp would cover them.";
+        }
+    }
+    if (p.skins_ == Skins::Leave && p.picture_ == Picture::Leave && p.pictureHeld_.empty()) p.kind_ = Kind::None;
     return p;
 }
 
@@ -131,6 +160,7 @@ std::string PlayerSkinStep::Question() const {
     if (picture_ == Picture::KeepNew)
         text += std::string(text.empty() ? "" : "\r\n") + "The " + kPictureText +
                 " made since is kept; player.bmp.old stays.";
+    if (!pictureHeld_.empty()) text += std::string(text.empty() ? "" : "\r\n") + pictureHeld_;
     return text;
 }
 
@@ -205,6 +235,7 @@ std::string PlayerSkinStep::PutBack(const GameFolder& game, bool* failed) const 
     if (picture_ == Picture::Back || picture_ == Picture::KeepNew) back(oldBmp_, bmp_, "A player.bmp");
     std::string text;
     if (!done.empty()) text = "The player's skin set aside by a switch was put back: " + Joined(done) + ".";
+    if (!pictureHeld_.empty()) lines.push_back(pictureHeld_);
     for (const std::string& l : lines) text += (text.empty() ? "" : "\r\n") + l;
     return text;
 }

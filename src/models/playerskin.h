@@ -21,6 +21,10 @@ struct PlayerSkinFiles {
 };
 // `head`: the entry is one of the cut-scene heads.
 PlayerSkinFiles PlayerSkinFilesOf(const clsModel& target, bool head);
+// The other entry player.bmp covers: the head playerh for the model player
+// and back; none for any other entry or when the catalogue lacks it.
+const clsModel* PlayerSkinPartner(const clsModel& target, bool head, const ModelCollection& models,
+                                  const ModelCollection& heads);
 // Both: what Restore all puts back.
 inline PlayerSkinFiles AllPlayerSkinFiles() { return {true, true}; }
 
@@ -33,9 +37,12 @@ public:
     // Finds what the step will do and whether it can, before anything is
     // changed: a set-aside bound to fail throws kerb::Error, so the switch
     // stops while the game is as it was.
+    // `partner`: the other entry player.bmp covers (PlayerSkinPartner); while
+    // the game loads another's files for it, player.bmp is not put back.
     static PlayerSkinStep Plan(const GameFolder& game, const clsModel& target, const clsModel& replacement,
-                               bool head);
-    static PlayerSkinStep PlanPutBack(const GameFolder& game, PlayerSkinFiles files);
+                               bool head, const clsModel* partner = nullptr);
+    static PlayerSkinStep PlanPutBack(const GameFolder& game, PlayerSkinFiles files,
+                                      const clsModel* partner = nullptr, bool partnerIsHead = false);
 
     Kind kind() const { return kind_; }
     // What will be done, for a confirmation; empty when nothing.
@@ -51,6 +58,7 @@ private:
     enum class Skins { Leave, MoveFiles, MoveLink, Back, KeepNew };
     enum class Picture { Leave, Rename, Back, KeepNew };
     Kind kind_ = Kind::None;
+    std::string pictureHeld_;  // why player.bmp stays aside, when it does
     Skins skins_ = Skins::Leave;
     Picture picture_ = Picture::Leave;
     std::filesystem::path skinsFolder_, oldFolder_, bmp_, oldBmp_;

@@ -104,7 +104,9 @@ BatchResult RestoreAll(const GameFolder& game, const ModelCollection& models, co
             return r;
         }
         Collecting quiet;
-        return SwitchModel(game, *m, *m, e.head, quiet);
+        SwitchParts parts;
+        parts.skinPartner = PlayerSkinPartner(*m, e.head, models, heads);
+        return SwitchModel(game, *m, *m, e.head, quiet, parts);
     });
     // Every entry has its own files again: nothing the skin would wrongly cover.
     if (out.Complete()) {

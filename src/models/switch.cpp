@@ -147,7 +147,7 @@ SwitchResult SwitchModel(const GameFolder& game, const clsModel& target, const c
         }
         // With neither catalogue file there is nothing to switch, so nothing is set aside.
         if (parts.model && (textures.present || model.present)) {
-            skins = PlayerSkinStep::Plan(game, target, replacement, headMode);
+            skins = PlayerSkinStep::Plan(game, target, replacement, headMode, parts.skinPartner);
             r.playerSkins = skins.SetAside(game);
         }
     } catch (const Error& e) {

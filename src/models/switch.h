@@ -33,6 +33,9 @@ struct SwitchResult {
 struct SwitchParts {
     bool textures = true;
     bool model = true;
+    // For a restore of the player or its head: the other of the two (see
+    // PlayerSkinPartner), so player.bmp stays aside while that one is switched.
+    const clsModel* skinPartner = nullptr;
 };
 
 // True when the game folder holds models\txd.img, the cache of texture

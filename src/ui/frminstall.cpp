@@ -11,6 +11,7 @@
 #include "ui/gamestateview.h"
 #include "core/textfile.h"
 #include "core/text.h"
+#include "models/playerskin.h"
 #include "rw/painter.h"
 #include "ui/busy.h"
 #include "ui/controls.h"
@@ -45,7 +46,7 @@ QPixmap DrawnOwn(const OwnFileCheck& check, std::string& why) {
 }  // namespace
 
 frmInstall::frmInstall(const OwnFileCheck& check, const ModelCollection& catalogue, const std::string& targetKey,
-                       const QPixmap& targetPicture, bool headMode, QWidget* parent)
+                       const QPixmap& targetPicture, bool headMode, QWidget* parent, AsideNote aside)
     : QDialog(parent), catalogue_(catalogue) {
     setObjectName(QStringLiteral("frmInstall"));
     setWindowTitle(headMode ? QStringLiteral("Install your own head") : QStringLiteral("Install your own model"));
@@ -92,6 +93,12 @@ frmInstall::frmInstall(const OwnFileCheck& check, const ModelCollection& catalog
     auto* warnings = MakeLabel(this, "lblInstallWarnings", Q(notes), 60, 3000, 6000, 1440);
     warnings->setTextFormat(Qt::PlainText);
     warnings->setWordWrap(true);
+    // What the ticked entries' install sets aside, told as they are ticked.
+    auto showNotes = [this, warnings, notes, aside = std::move(aside)] {
+        const std::string more = aside ? aside(Targets()) : std::string();
+        warnings->setText(Q(more.empty() ? notes : notes + "\n" + more));
+    };
+    showNotes();
 
     auto* cancel = MakeButton(this, "cmdInstallCancel", QStringLiteral("Cancel"), 3540, 4560, 1155, 435);
     auto* ok = MakeButton(this, "cmdInstallOK", QStringLiteral("Install"), 4905, 4560, 1155, 435);
@@ -105,6 +112,7 @@ frmInstall::frmInstall(const OwnFileCheck& check, const ModelCollection& catalog
     // Installing under nothing is no choice.
     auto anyTicked = [this, ok] { ok->setEnabled(!Targets().empty()); };
     connect(targets_, &QListWidget::itemChanged, this, anyTicked);
+    connect(targets_, &QListWidget::itemChanged, this, showNotes);
     anyTicked();
 }
 
@@ -161,8 +169,22 @@ void RunInstallClick(QWidget* tab, AppState& state, IPrompter& prompter, const F
             return;
         }
         const auto* picture = tab->findChild<QLabel*>(QString::fromLatin1(kind.targetPicture));
+        const GameFolder game = *state.gameFolder;
+        const bool headMode = kind.headMode;
+        auto aside = [game, headMode](const std::vector<clsModel>& targets) {
+            const clsModel own;  // an own model is never the target's own files
+            for (const clsModel& t : targets) {
+                try {
+                    const std::string q = PlayerSkinStep::Plan(game, t, own, headMode).Question();
+                    if (!q.empty()) return q;
+                } catch (const std::exception& e) {
+                    return std::string(e.what());
+                }
+            }
+            return std::string();
+        };
         frmInstall dialog(check, catalogue, target->sFullName, picture ? picture->pixmap() : QPixmap(), kind.headMode,
-                          tab->window());
+                          tab->window(), aside);
         if (dialog.exec() != QDialog::Accepted) return;
 
         OwnInstallResult r;

@@ -54,7 +54,9 @@ void RunSwitchClick(AppState& state, IPrompter& prompter, const ModelCollection&
             // What the switch will do to the player's skin, before the question.
             const clsModel& target = Entry(catalogue, toReplace);
             const std::string skins =
-                PlayerSkinStep::Plan(*state.gameFolder, target, Entry(catalogue, replaceWith), tab.headMode).Question();
+                PlayerSkinStep::Plan(*state.gameFolder, target, Entry(catalogue, replaceWith), tab.headMode,
+                                     PlayerSkinPartner(target, tab.headMode, state.colModels, state.colHeads))
+                    .Question();
             const std::string ask = "Continue ?";
             if (!skins.empty() && question.ends_with(ask))
                 question.insert(question.size() - ask.size(), skins + "\r\n\r\n");
@@ -66,7 +68,9 @@ void RunSwitchClick(AppState& state, IPrompter& prompter, const ModelCollection&
             BusyCursor busy;
             const clsModel target = Entry(catalogue, toReplace);
             const clsModel replacement = Entry(catalogue, replaceWith);
-            result = SwitchModel(*state.gameFolder, target, replacement, tab.headMode, prompter);
+            SwitchParts parts;
+            parts.skinPartner = PlayerSkinPartner(target, tab.headMode, state.colModels, state.colHeads);
+            result = SwitchModel(*state.gameFolder, target, replacement, tab.headMode, prompter, parts);
             // What the game loads now, whatever the switch managed.
             ReadState(state);
             ShowGameState(toReplace->window(), state);

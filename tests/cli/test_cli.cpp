@@ -919,6 +919,30 @@ TEST_F(CliTest, SwitchAndRestoreChangeWhatTheGameLoads) {
     EXPECT_EQ(g.DffBytes("player"), dff("models", "player"));
 }
 
+// player.bmp covers the player and its head: it comes back only once neither
+// is switched.
+TEST_F(CliTest, PlayerBmpComesBackOnlyWhenNeitherThePlayerNorItsHeadIsSwitched) {
+    const fs::path playerBmp = kerb::ResolveCase(game_ / "models" / "generic" / "player.bmp");
+    const std::string bmpOld = kerb::PathText(playerBmp) + ".old";
+    ASSERT_EQ(Run({"switch", "--head", "playerh", "tonyh"}).rc, 0);
+    EXPECT_TRUE(fs::exists(game_ / "skins")) << "the head's switch sets the bitmap aside, not the skins";
+    EXPECT_FALSE(fs::exists(playerBmp));
+    ASSERT_EQ(Run({"switch", "player", "army"}).rc, 0);
+    EXPECT_FALSE(fs::exists(game_ / "skins"));
+
+    Result player = Run({"restore", "player"});
+    EXPECT_EQ(player.rc, 0) << player.err;
+    EXPECT_NE(player.out.find(bmpOld + " stays aside: the game does not load "), std::string::npos) << player.out;
+    EXPECT_TRUE(fs::exists(game_ / "skins"));
+    EXPECT_FALSE(fs::exists(playerBmp));
+
+    Result head = Run({"restore", "--head", "playerh"});
+    EXPECT_EQ(head.rc, 0) << head.err;
+    EXPECT_EQ(head.out, "Switch successfull\nThe player's skin set aside by a switch was put back: " + bmpOld +
+                            " to " + kerb::PathText(playerBmp) + ".\n");
+    EXPECT_TRUE(fs::exists(playerBmp));
+}
+
 // A skins folder made while the player's was set aside is kept: the restore
 // says where the set-aside one stays. Restore all then puts back what it can.
 TEST_F(CliTest, ASkinsFolderMadeMeanwhileIsKeptAndRestoreAllPutsTheRestBack) {

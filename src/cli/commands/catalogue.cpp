@@ -6,6 +6,7 @@
 
 #include "cli/words.h"
 #include "core/text.h"
+#include "models/playerskin.h"
 #include "models/restore.h"
 #include "models/switch.h"
 
@@ -89,7 +90,9 @@ int SwitchOrRestore(Context& cx, bool restore) {
         throw Failure{"The model files of the catalogue have not been extracted yet: run the extract command first."};
     }
     StderrPrompter prompter(cx.err);
-    SwitchResult r = SwitchModel(game, target, replacement, head, prompter);
+    SwitchParts parts;
+    parts.skinPartner = PlayerSkinPartner(target, head, cx.state.colModels, cx.state.colHeads);
+    SwitchResult r = SwitchModel(game, target, replacement, head, prompter, parts);
     if (!r.Complete()) {
         cx.err << ForTerminal(r.Describe()) << "\n";
         return kExitFailed;
