@@ -79,7 +79,9 @@ void RunSwitchClick(AppState& state, IPrompter& prompter, const ModelCollection&
             prompter.Message("Success!", "Switch successfull" +
                                              (result.playerSkins.empty() ? "" : "\r\n\r\n" + result.playerSkins));
         } else {
-            prompter.Message("Error", result.Describe());
+            // What was set aside before the failure stays so; the user should know.
+            const bool told = result.skinsNotBack || result.playerSkins.empty();
+            prompter.Message("Error", result.Describe() + (told ? "" : "\r\n\r\n" + result.playerSkins));
         }
     } catch (const std::exception& e) {
         prompter.Message("Error", e.what());

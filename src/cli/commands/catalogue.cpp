@@ -95,6 +95,7 @@ int SwitchOrRestore(Context& cx, bool restore) {
     SwitchResult r = SwitchModel(game, target, replacement, head, prompter, parts);
     if (!r.Complete()) {
         cx.err << ForTerminal(r.Describe()) << "\n";
+        if (!r.skinsNotBack && !r.playerSkins.empty()) cx.err << ForTerminal(r.playerSkins) << "\n";
         return kExitFailed;
     }
     cx.out << "Switch successfull\n";
