@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <map>
 
 namespace kerb::rw {
 
@@ -83,16 +85,19 @@ FrameList ReadFrameList(const Chunk& chunk) {
 
 // The frame of each node: the first not yet taken that carries its id.
 std::vector<std::int32_t> BoneFrames(const FrameList& list) {
+    std::map<std::int32_t, std::deque<std::int32_t>> byId;
+    if (!list.nodes.empty())
+        for (std::size_t i = 0; i < list.frames.size(); ++i)
+            if (list.frames[i].boneId >= 0) byId[list.frames[i].boneId].push_back(static_cast<std::int32_t>(i));
     std::vector<std::int32_t> out;
-    std::vector<bool> taken(list.frames.size(), false);
     for (const std::int32_t id : list.nodes) {
-        std::int32_t found = -1;
-        for (std::size_t i = 0; i < list.frames.size() && found < 0; ++i)
-            if (!taken[i] && list.frames[i].boneId >= 0 && list.frames[i].boneId == id) {
-                taken[i] = true;
-                found = static_cast<std::int32_t>(i);
-            }
-        out.push_back(found);
+        auto it = byId.find(id);
+        if (it == byId.end() || it->second.empty()) {
+            out.push_back(-1);
+            continue;
+        }
+        out.push_back(it->second.front());
+        it->second.pop_front();
     }
     return out;
 }
