@@ -141,6 +141,7 @@ TEST_F(InstallOwn, ThePlayersInstallSaysItSetsThePlayersSkinAside) {
         for (int i = 0; i < list->count(); ++i)
             if (list->item(i)->text().contains("[player]")) list->item(i)->setCheckState(Qt::Checked);
         after = ui::S(label->text());
+        EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "the note is clipped";
         Find<QPushButton>(d, "cmdInstallOK")->click();
     });
     Find<QPushButton>(w.get(), "cmdInstallOwn")->click();
