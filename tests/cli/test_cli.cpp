@@ -971,6 +971,15 @@ TEST_F(CliTest, ASkinsFolderMadeMeanwhileIsKeptAndRestoreAllPutsTheRestBack) {
     EXPECT_NE(all.out.find("was put back: " + kerb::PathText(game_ / "skins.old")), std::string::npos) << all.out;
     EXPECT_EQ(Tree(game_ / "skins"), skins);
     EXPECT_FALSE(fs::exists(game_ / "skins.old"));
+
+    // Set aside by an earlier version of the tool, with nothing else to restore.
+    fs::rename(game_ / "skins", game_ / "skins.old");
+    Result nothing = Run({"restore", "--all"});
+    EXPECT_EQ(nothing.rc, 0) << nothing.err;
+    EXPECT_EQ(nothing.out, "Nothing to restore: the game loads the own files of every model and head.\n"
+                           "The player's skin set aside by a switch was put back: " +
+                               kerb::PathText(game_ / "skins.old") + " to " + kerb::PathText(game_ / "skins") + ".\n");
+    EXPECT_EQ(Tree(game_ / "skins"), skins);
 }
 
 TEST_F(CliTest, PreviewWritesTheDrawnPictureOrSaysWhyItCannot) {
