@@ -176,16 +176,16 @@ PosedGeometry PoseOf(const Clump& c) { return Pose(c, c.atomics[0], FramesToClum
 TEST(RwModel, ReadsTheSkinAndTheHierarchyAndPosesTheGeometryByThem) {
     for (bool early : {false, true}) {
         SCOPED_TRACE(early ? "early form" : "later form");
-        ClumpSpec spec = SkinnedPed(kRedMat, kRedMat);
-        spec.geometries[0].skinData.early = early;
-        const Model m = ReadModel(WriteModel({spec}));
+        ClumpSpec shape = SkinnedPed(kRedMat, kRedMat);
+        shape.geometries[0].skinData.early = early;
+        const Model m = ReadModel(WriteModel({shape}));
         const Clump& c = m.clumps[0];
         const Geometry& g = c.geometries[0];
         EXPECT_TRUE(g.skinned);
         ASSERT_EQ(g.skin.bones, 3u);
-        EXPECT_EQ(g.skin.indices, spec.geometries[0].skinData.indices);
-        EXPECT_EQ(g.skin.weights, spec.geometries[0].skinData.weights);
-        EXPECT_EQ(g.skin.inverseBind, spec.geometries[0].skinData.inverseBind);
+        EXPECT_EQ(g.skin.indices, shape.geometries[0].skinData.indices);
+        EXPECT_EQ(g.skin.weights, shape.geometries[0].skinData.weights);
+        EXPECT_EQ(g.skin.inverseBind, shape.geometries[0].skinData.inverseBind);
         EXPECT_EQ(c.boneFrames, (std::vector<std::int32_t>{0, 1, 2}));
         EXPECT_EQ(c.frames[2].boneId, 30);
         // Upright in its bind pose, the head lifted by its bone; lying along Y through the atomic's frame.
@@ -195,13 +195,13 @@ TEST(RwModel, ReadsTheSkinAndTheHierarchyAndPosesTheGeometryByThem) {
     }
     // Bones are the hierarchy's nodes, found by id: listed in another order
     // than the frames (and the skin's bones with them), the pose is the same.
-    ClumpSpec spec = SkinnedPed(kRedMat, kRedMat);
-    spec.hierarchy = {10, 30, 20};
-    SkinSpec& k = spec.geometries[0].skinData;
+    ClumpSpec shape = SkinnedPed(kRedMat, kRedMat);
+    shape.hierarchy = {10, 30, 20};
+    SkinSpec& k = shape.geometries[0].skinData;
     std::swap(k.inverseBind[1], k.inverseBind[2]);
     for (auto& ix : k.indices)
         for (auto& i : ix) i = i == 1 ? 2 : i == 2 ? 1 : i;
-    const Model m = ReadModel(WriteModel({spec}));
+    const Model m = ReadModel(WriteModel({shape}));
     EXPECT_EQ(m.clumps[0].boneFrames, (std::vector<std::int32_t>{0, 2, 1}));
     const auto [lo, hi] = ZRange(PoseOf(m.clumps[0]));
     EXPECT_NEAR(lo, 0, 1e-5);
@@ -231,10 +231,10 @@ TEST(RwModel, ASkinThatCannotBeUsedLeavesTheGeometryUnposed) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        ClumpSpec spec = SkinnedPed(kRedMat, kRedMat);
-        k.change(spec);
+        ClumpSpec shape = SkinnedPed(kRedMat, kRedMat);
+        k.change(shape);
         Model m;
-        ASSERT_NO_THROW(m = ReadModel(WriteModel({spec})));
+        ASSERT_NO_THROW(m = ReadModel(WriteModel({shape})));
         const Clump& c = m.clumps[0];
         EXPECT_TRUE(c.geometries[0].skinned);
         EXPECT_EQ(c.geometries[0].skin.bones, k.skinRead ? 3u : 0u);
@@ -245,9 +245,9 @@ TEST(RwModel, ASkinThatCannotBeUsedLeavesTheGeometryUnposed) {
 }
 
 TEST(RwModel, AHierarchyOfMoreNodesThanBonesCanBeNamedIsIgnored) {
-    ClumpSpec spec = SkinnedPed(kRedMat, kRedMat);
-    spec.hierarchy.assign(300, 10);
-    const Model m = ReadModel(WriteModel({spec}));
+    ClumpSpec shape = SkinnedPed(kRedMat, kRedMat);
+    shape.hierarchy.assign(300, 10);
+    const Model m = ReadModel(WriteModel({shape}));
     EXPECT_TRUE(m.clumps[0].boneFrames.empty());
     EXPECT_EQ(m.clumps[0].frames[1].boneId, -1);
 }
