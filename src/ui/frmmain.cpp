@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
+#include <map>
 #include <QVBoxLayout>
 
 #include "session/operations.h"
@@ -19,6 +21,7 @@
 #include "ui/controls.h"
 #include "ui/frmextract.h"
 #include "ui/gamestateview.h"
+#include "ui/gamewatcher.h"
 #include "ui/frminstall.h"
 #include "ui/frmoption.h"
 #include "ui/previews.h"
@@ -86,6 +89,10 @@ frmMain::frmMain(AppState& state, ISettingsStore& store, IPrompter& prompter, Fi
     setCentralWidget(client);
     previews_ = new PreviewCache(this);
     BuildTabs();
+    // Another program (the command line, a modding tool) may change the game while the window is open.
+    watcher_ = new GameWatcher(this);
+    connect(watcher_, &GameWatcher::archivesChanged, this, [this] { Refresh(); });
+    connect(watcher_, &GameWatcher::dataFilesChanged, this, [this] { ReloadData(); });
     Relayout();
     // Fixed size: the client area plus the menu bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -115,8 +122,7 @@ void frmMain::BuildMenus() {
     QMenu* settings = menuBar()->addMenu(QStringLiteral("&Settings"));
     QAction* options = settings->addAction(QStringLiteral("&Options"));
     options->setObjectName(QStringLiteral("mnuOptions"));
-    // Nothing is reloaded afterwards: the switches use the new folder at once,
-    // the data files stay those of the start-up folder until the next start.
+    // A folder changed there is read at once by every tab.
     connect(options, &QAction::triggered, this, [this] { ShowOptions(); });
     QAction* restoreAll = settings->addAction(QStringLiteral("&Restore all"));
     restoreAll->setObjectName(QStringLiteral("mnuRestoreAll"));
@@ -185,6 +191,42 @@ void frmMain::BuildTabs() {
     connect(previousTab, &QShortcut::activated, this, [step] { step(-1); });
 }
 
+namespace {
+// The lists whose choice is a record or entry; the others show what it holds.
+constexpr const char* kChoiceLists[] = {"cmbToReplace", "cmbReplaceWith", "cmbHeadToReplace", "cmbHeadReplaceWith",
+                                        "cmbPedStat",   "cmbPedBehavior", "cmbPedGroup",      "cmbPedDefault"};
+}  // namespace
+
+void frmMain::ReloadData() {
+    try {
+        BusyCursor busy;
+        std::map<const char*, std::string> chosen;
+        for (const char* name : kChoiceLists)
+            if (auto* box = findChild<QComboBox*>(QString::fromLatin1(name))) chosen[name] = EntryKey(box);
+        LoadCollections(state_);
+        for (QComboBox* box : centralWidget()->findChildren<QComboBox*>()) {
+            const QSignalBlocker quiet(box);
+            box->clear();
+            box->setCurrentIndex(-1);
+        }
+        for (const auto& fill : fills_) fill();
+        // The same choices again where they still exist; their handlers show what they hold now.
+        for (const auto& [name, key] : chosen) {
+            auto* box = findChild<QComboBox*>(QString::fromLatin1(name));
+            const int i = key.empty() ? -1 : box->findText(Q(key));
+            if (i >= 0 && i != box->currentIndex()) box->setCurrentIndex(i);
+        }
+        ReadState(state_);
+        ShowGameState(this, state_);
+        previews_->Clear();
+        DrawAllPreviews();
+        watcher_->Settle();
+        if (!state_.problems.empty()) ShowProblems(FormatProblems(state_.problems));
+    } catch (const std::exception& e) {
+        prompter_.Message("Error", e.what());
+    }
+}
+
 void frmMain::Refresh() {
     try {
         BusyCursor busy;
@@ -193,6 +235,7 @@ void frmMain::Refresh() {
         // The pictures are drawn again from the files as they are now.
         previews_->Clear();
         DrawAllPreviews();
+        watcher_->Settle();
     } catch (const std::exception& e) {
         prompter_.Message("Error", e.what());
     }
@@ -212,7 +255,10 @@ void frmMain::FillLists() {
 
 bool frmMain::Load() {
     try {
-        if (RunStartup(state_, store_, *this) == StartupOutcome::Running) return true;
+        if (RunStartup(state_, store_, *this) == StartupOutcome::Running) {
+            watcher_->Watch(state_.gameFolder);
+            return true;
+        }
     } catch (const std::exception& e) {
         // A failure after the window appeared leaves it usable; before, it ends the program.
         prompter_.Message("Error", e.what());
@@ -249,7 +295,14 @@ void frmMain::ShowOptionsWith(const std::vector<std::string>& found, bool showFi
         dlg.SetFound(found, showFirst);
         if (!optionsNote_.empty()) dlg.SetNote(optionsNote_);
         optionsNote_.clear();
+        const std::string before = state_.gameFolder ? state_.gameFolder->Text() : std::string();
         dlg.exec();
+        const std::string after = state_.gameFolder ? state_.gameFolder->Text() : std::string();
+        // Once the window is up, every tab follows the folder chosen (start-up reloads on its own).
+        if (isVisible() && after != before) {
+            ReloadData();
+            watcher_->Watch(state_.gameFolder);
+        }
     } catch (const std::exception& e) {
         prompter_.Message("Error", e.what());
     }

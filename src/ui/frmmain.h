@@ -12,6 +12,7 @@
 
 namespace kerb::ui {
 
+class GameWatcher;
 class MultiRowTabs;
 class PreviewCache;
 
@@ -71,6 +72,8 @@ private:
 
     // View > Refresh: what the game loads and the pictures, read again from the disk.
     void Refresh();
+    // Every tab's data read again from the game folder, each list keeping its choice.
+    void ReloadData();
     // Settings > Restore all: every entry that is not its own gets its own files back.
     void RestoreAll();
 
@@ -93,6 +96,7 @@ private:
     std::string dataFolderNote_;
     MultiRowTabs* tabs_ = nullptr;
     PreviewCache* previews_ = nullptr;
+    GameWatcher* watcher_ = nullptr;
     std::vector<std::function<void()>> fills_;  // each page's Fill, in FillLists' order
     bool unloaded_ = false;
     std::string optionsNote_;  // the next options dialog's line on why it opened
