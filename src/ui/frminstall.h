@@ -4,6 +4,7 @@
 // installed under the names of the entries chosen.
 #include <QDialog>
 #include <QPixmap>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,12 +18,14 @@ class QListWidget;
 namespace kerb::ui {
 
 // The confirmation: both pictures, the name, the entries to replace (the
-// tab's choice ticked, any others may be added) and what the check warns of.
+// tab's choice ticked, any others may be added), what the check warns of and
+// what `aside` says the install of the ticked entries will set aside.
 class frmInstall : public QDialog {
     Q_OBJECT
 public:
+    using AsideNote = std::function<std::string(const std::vector<clsModel>& targets)>;
     frmInstall(const OwnFileCheck& check, const ModelCollection& catalogue, const std::string& targetKey,
-               const QPixmap& targetPicture, bool headMode, QWidget* parent = nullptr);
+               const QPixmap& targetPicture, bool headMode, QWidget* parent = nullptr, AsideNote aside = {});
 
     std::string Name() const;
     // The ticked entries, in list order.

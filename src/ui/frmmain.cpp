@@ -380,8 +380,13 @@ void frmMain::RestoreAll() {
         }
         const std::vector<const EntryState*> entries = EntriesToRestore(state_.game);
         if (entries.empty()) {
+            std::string back;
+            {
+                BusyCursor busy;
+                back = PutBackPlayerSkins(state_);
+            }
             prompter_.Message("Restore all", "The game loads the own files of every model and head: there is "
-                                             "nothing to restore.");
+                                             "nothing to restore." + (back.empty() ? "" : "\r\n\r\n" + back));
             return;
         }
         if (!prompter_.Ask("Restore", RestoreAllQuestion(entries))) return;
