@@ -15,6 +15,7 @@
 #include "ui/busy.h"
 #include "ui/controls.h"
 #include "ui/previews.h"
+#include "ui/statusline.h"
 #include "ui/qtext.h"
 #include "ui/sortedlist.h"
 
@@ -179,6 +180,15 @@ void RunInstallClick(QWidget* tab, AppState& state, IPrompter& prompter, const F
         frmInstall dialog(check, catalogue, target->sFullName, picture ? picture->pixmap() : QPixmap(), kind.headMode,
                           tab->window(), aside);
         if (dialog.exec() != QDialog::Accepted) return;
+        // Files that only show badly go in on the user's word, as with --force on the command line.
+        if (!check.warnings.empty()) {
+            std::string listed;
+            for (const std::string& w : check.warnings) listed += "\r\n" + w;
+            if (prompter.Choose("Install", "The files can be installed, but the game will not show them as "
+                                           "they were made:" + listed + "\r\n\r\nInstall them anyway?",
+                                {"Install anyway", "Cancel"}) != 0)
+                return;
+        }
 
         OwnInstallResult r;
         {
@@ -187,10 +197,14 @@ void RunInstallClick(QWidget* tab, AppState& state, IPrompter& prompter, const F
             const ShowStateAfter show(tab->window(), state);
             r = InstallOwn(state, dialog.Name(), check, dialog.Targets(), kind.headMode, prompter);
         }
-        if (r.Complete())
+        if (r.Complete()) {
             prompter.Message("Success!", "Switch successfull" + (r.targets.playerSkins.empty()
                                                                      ? ""
                                                                      : "\r\n\r\n" + r.targets.playerSkins));
+            ShowStatus(tab, Q(r.entry.sName) + QStringLiteral(" installed in place of ") +
+                                QString::number(r.targets.items.size()) +
+                                (r.targets.items.size() == 1 ? QStringLiteral(" entry") : QStringLiteral(" entries")));
+        }
         else
             prompter.Message("Error", r.targets.Describe("Installed", "Not installed"));
     } catch (const std::exception& e) {
