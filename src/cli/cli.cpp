@@ -10,6 +10,7 @@
 #include "core/error.h"
 #include "core/gamelock.h"
 #include "core/paths.h"
+#include "core/text.h"
 #include "core/textfile.h"
 
 namespace kerb::cli {
@@ -31,8 +32,8 @@ void Load(const Options& o, ISettingsStore& userStore, const Machine& machine, c
     std::string candidate;
     if (o.game && *o.game == kAutoGame) {
         const FoundGame found = FirstGameFolder(machine.env);
-        if (found.folder.empty()) throw Failure{kNoGameFound};
-        cx.err << "kerbwright-cli: the game found in " << found.folder << " (" << found.place << ")\n";
+        if (found.folder.empty()) throw Failure{std::string(kNoGameFound) + (found.why.empty() ? "" : " " + found.why)};
+        cx.err << "kerbwright-cli: the game found in " << EscapedControls(found.folder) << " (" << found.place << ")\n";
         candidate = found.folder;
     } else {
         candidate = o.game ? WithTrailingSep(PathText(std::filesystem::absolute(*o.game).lexically_normal()))
@@ -42,7 +43,7 @@ void Load(const Options& o, ISettingsStore& userStore, const Machine& machine, c
     // in it is loaded (or backed up).
     if (candidate != kNotFound) {
         state.gameFolder = GameFolder::Open(candidate);
-        if (!state.gameFolder) cx.Warn("no gta3.exe in " + candidate + "; the game folder is taken as not set.");
+        if (!state.gameFolder) cx.Warn("no gta3.exe in " + EscapedControls(candidate) + "; the game folder is taken as not set.");
     }
     LoadCollections(state, cx.command.reads);
     for (const Problem& p : state.problems) cx.Warn(FormatProblem(p));

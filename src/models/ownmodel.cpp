@@ -57,13 +57,21 @@ bool ReadChecked(const fs::path& file, const char* what, std::string& bytes, std
 void CheckGeometry(const rw::Model& model, const fs::path& file, std::vector<std::string>& refusals,
                    std::vector<std::string>& warnings) {
     bool drawable = false, native = false, skinned = false;
-    for (const rw::Clump& c : model.clumps)
+    for (const rw::Clump& c : model.clumps) {
+        // Each geometry once, however many atomics share it; its triangles are
+        // only made until one drawable geometry is found.
+        std::vector<bool> looked(c.geometries.size());
         for (const rw::Atomic& a : c.atomics) {
-            const rw::Geometry& g = c.geometries[static_cast<std::size_t>(a.geometry)];
+            const auto i = static_cast<std::size_t>(a.geometry);
+            if (looked[i]) continue;
+            looked[i] = true;
+            const rw::Geometry& g = c.geometries[i];
             if (g.Native()) native = true;
             if (g.skinned) skinned = true;
-            if (!g.vertices.empty() && !g.DrawTriangles().empty()) drawable = true;
+            if (!drawable && !g.vertices.empty() && g.DrawTriangleBound() > 0 && !g.DrawTriangles().empty())
+                drawable = true;
         }
+    }
     if (!drawable && !native) {
         refusals.push_back("The model file " + PathText(file) +
                            " cannot be installed: it holds no geometry (no atomic with vertices and triangles).");
@@ -80,11 +88,12 @@ void CheckTextureNames(const rw::Model& model, const rw::TextureDictionary& text
                        std::vector<std::string>& warnings) {
     std::vector<std::string> missing;
     std::set<std::string> seen;
+    const rw::TextureIndex index(textures);
     for (const rw::Clump& c : model.clumps)
         for (const rw::Geometry& g : c.geometries)
             for (const rw::Material& m : g.materials) {
                 if (m.texture.empty() || !seen.insert(FoldCase(m.texture)).second) continue;
-                if (!textures.Find(m.texture)) missing.push_back(m.texture);
+                if (!index.Find(m.texture)) missing.push_back(m.texture);
             }
     if (textures.textures.empty()) {
         warnings.push_back("The texture dictionary holds no textures.");

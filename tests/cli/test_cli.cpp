@@ -275,6 +275,28 @@ TEST_F(CliTest, DetectListsEveryCopyFoundAndGameAutoTakesTheFirstUsable) {
     EXPECT_NE(r.err.find("No copy of GTA3 was found"), std::string::npos) << r.err;
 }
 
+// A folder name is outside text: a line break in it cannot forge a "usable"
+// line; a home that is not a whole path is not searched, and the failure says so.
+TEST_F(CliTest, DetectEscapesFolderNamesAndSaysWhenHomeIsUnusable) {
+    const fs::path home = dir_ / "home";
+#ifndef _WIN32  // no line breaks in Windows file names
+    const fs::path library = dir_ / "lib\nusable\t";
+    CopyTree(game_, library / "steamapps/common/Grand Theft Auto 3");
+    kerb::testing::WriteFile(home / ".local/share/Steam/steamapps/libraryfolders.vdf",
+                             "\"libraryfolders\" { \"0\" { \"path\" \"" + kerb::PathText(dir_) + "/lib\\nusable\t\" } }");
+    Result r = RunRaw({"detect"}, home);
+    EXPECT_EQ(r.rc, 0) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    EXPECT_TRUE(lines[0].starts_with("usable\t" + kerb::PathText(dir_) + "/lib\\x0Ausable\\x09/")) << lines[0];
+#endif
+
+    r = RunRaw({"--game", "auto", "--install", kerb::PathText(install_), "stats"}, "relative/home");
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_NE(r.err.find(std::string("No copy of GTA3 was found")), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(kerb::kNoHomeNote), std::string::npos) << r.err;
+}
+
 TEST_F(CliTest, ExtractFillsTheCatalogueOnceWithProgress) {
     fs::remove_all(install_);
     CopyTree(root_ / "install", install_);
