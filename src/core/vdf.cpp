@@ -48,7 +48,7 @@ public:
                 node.value = std::move(text_);
             } else {
                 line_ = keyLine;
-                Fail("the key \"" + node.key + "\" has no value");
+                Fail("the key \"" + EscapedControls(node.key) + "\" has no value");
             }
             into.children.push_back(std::move(node));
         }

@@ -47,7 +47,7 @@ bool ReadChecked(const fs::path& file, const char* what, std::string& bytes, std
         return false;
     }
     if (bytes.empty()) {
-        refusals.push_back("The " + std::string(what) + " " + PathText(file) + " is empty.");
+        refusals.push_back("The " + std::string(what) + " " + ShownPath(file) + " is empty.");
         return false;
     }
     return true;
@@ -73,7 +73,7 @@ void CheckGeometry(const rw::Model& model, const fs::path& file, std::vector<std
         }
     }
     if (!drawable && !native) {
-        refusals.push_back("The model file " + PathText(file) +
+        refusals.push_back("The model file " + ShownPath(file) +
                            " cannot be installed: it holds no geometry (no atomic with vertices and triangles).");
         return;
     }
@@ -101,7 +101,8 @@ void CheckTextureNames(const rw::Model& model, const rw::TextureDictionary& text
     }
     if (missing.empty()) return;
     std::string names;
-    for (std::size_t i = 0; i < missing.size() && i < 8; ++i) names += (i ? ", " : "") + ("\"" + missing[i] + "\"");
+    for (std::size_t i = 0; i < missing.size() && i < 8; ++i)
+        names += (i ? ", " : "") + ("\"" + EscapedControls(missing[i]) + "\"");
     if (missing.size() > 8) names += " and " + std::to_string(missing.size() - 8) + " more";
     warnings.push_back(std::string("The texture dictionary lacks ") +
                        (missing.size() == 1 ? "the texture " : "textures ") + names +
@@ -139,7 +140,7 @@ OwnFileCheck CheckOwnFiles(const fs::path& dff, const fs::path& txd, const std::
             c.model = rw::ReadModel(c.dffBytes);
             modelRead = true;
         } catch (const rw::CannotRead& e) {
-            c.refusals.push_back("The model file " + PathText(c.dffFile) + " cannot be installed: " +
+            c.refusals.push_back("The model file " + ShownPath(c.dffFile) + " cannot be installed: " +
                                  WithoutFinalStop(e.what()) + ".");
         }
     }
@@ -148,7 +149,7 @@ OwnFileCheck CheckOwnFiles(const fs::path& dff, const fs::path& txd, const std::
             c.textures = rw::ReadTextureDictionary(c.txdBytes);
             texturesRead = true;
         } catch (const rw::CannotRead& e) {
-            c.refusals.push_back("The texture dictionary " + PathText(c.txdFile) + " cannot be installed: " +
+            c.refusals.push_back("The texture dictionary " + ShownPath(c.txdFile) + " cannot be installed: " +
                                  WithoutFinalStop(e.what()) + ".");
         }
     }
@@ -226,7 +227,7 @@ void LoadOwnModels(const fs::path& library, ModelCollection& own, Problems& prob
     try {
         folders = ListSubfolders(library);
     } catch (const Error& e) {
-        problems.push_back(Problem{PathText(library), 0, e.what()});
+        problems.push_back(Problem{ShownPath(library), 0, e.what()});
         return;
     }
     for (const fs::path& folder : folders) {
@@ -239,14 +240,15 @@ void LoadOwnModels(const fs::path& library, ModelCollection& own, Problems& prob
         const bool whole = FileExists(des) && FileExists(ResolveCase(folder / (id + ".dff"))) &&
                            FileExists(ResolveCase(folder / (id + ".txd")));
         if (!whole) {
-            problems.push_back(Problem{PathText(folder), 0, "The own model lacks its model.des, " + id + ".dff or " +
-                                                                id + ".txd; it is left out."});
+            const std::string shown = EscapedControls(id);
+            problems.push_back(Problem{ShownPath(folder), 0, "The own model lacks its model.des, " + shown +
+                                                                 ".dff or " + shown + ".txd; it is left out."});
             continue;
         }
         try {
             m.sName = ReadDescriptionName(ReadFileBytes(des));
         } catch (const Error& e) {
-            problems.push_back(Problem{PathText(des), 0, e.what()});
+            problems.push_back(Problem{ShownPath(des), 0, e.what()});
             continue;
         }
         if (m.sName.empty()) m.sName = id;
@@ -262,7 +264,7 @@ clsModel AddOwnModel(const fs::path& library, const std::string& givenName, cons
     std::error_code ec;
     fs::create_directories(library, ec);
     if (ec || !FolderExists(library))
-        throw Error("Could not create the folder of own models " + PathText(library) + ": " + ec.message() + ".");
+        throw Error("Could not create the folder of own models " + ShownPath(library) + ": " + ec.message() + ".");
 
     std::set<std::string> taken;  // folded
     for (const fs::path& folder : ListSubfolders(library)) {
@@ -299,7 +301,7 @@ clsModel AddOwnModel(const fs::path& library, const std::string& givenName, cons
     const fs::path work = library / WorkName(id);
     faults::Check("own.mkdir", work);
     if (!fs::create_directory(work, ec) || ec)
-        throw Error("Could not create the folder " + PathText(work) + ": " + ec.message() + ".");
+        throw Error("Could not create the folder " + ShownPath(work) + ": " + ec.message() + ".");
     const fs::path final = library / id;
     try {
         WriteNew(work / (id + ".dff"), checked.dffBytes);
@@ -307,7 +309,7 @@ clsModel AddOwnModel(const fs::path& library, const std::string& givenName, cons
         WriteNew(work / "model.des", DescriptionText(name));
         faults::Check("own.rename", final);
         fs::rename(work, final, ec);
-        if (ec) throw Error("Could not rename " + PathText(work) + " to " + PathText(final) + ": " + ec.message() + ".");
+        if (ec) throw Error("Could not rename " + ShownPath(work) + " to " + ShownPath(final) + ": " + ec.message() + ".");
     } catch (...) {
         fs::remove_all(work, ec);
         throw;

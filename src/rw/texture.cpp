@@ -209,20 +209,21 @@ Texture ReadNative(const Chunk& chunk, DecodeBudget& budget) {
     std::string_view palette;
     if (t.rasterFormat & kPalette8) palette = s.Bytes(256 * 4);
     else if (t.rasterFormat & kPalette4) palette = s.Bytes(32 * 4);
-    if (t.levels < 1) s.Fail("texture \"" + t.name + "\" has no levels");
+    const std::string shown = EscapedControls(t.name);
+    if (t.levels < 1) s.Fail("texture \"" + shown + "\" has no levels");
     const std::uint32_t size = s.U32();
     if (size > s.Left())
-        s.Fail("texture \"" + t.name + "\" claims " + std::to_string(size) + " bytes for its first level where " +
+        s.Fail("texture \"" + shown + "\" claims " + std::to_string(size) + " bytes for its first level where " +
                std::to_string(s.Left()) + " are left");
     // Checked before decoding; DecodeLevel refuses impossible sizes itself.
     if (t.width <= kMaxSide && t.height <= kMaxSide &&
         !budget.Take(static_cast<std::size_t>(t.width) * t.height, 4))
-        s.Fail("texture \"" + t.name + "\" would take its decoded pixels beyond the bound of " +
+        s.Fail("texture \"" + shown + "\" would take its decoded pixels beyond the bound of " +
                std::to_string(budget.Bound() >> 20) + " MiB a dictionary may decode");
     try {
         t.image = DecodeLevel(t.rasterFormat, t.compression, t.depth, t.width, t.height, palette, s.Bytes(size));
     } catch (const CannotRead& e) {
-        s.Fail("texture \"" + t.name + "\": " + e.what());
+        s.Fail("texture \"" + shown + "\": " + e.what());
     }
     return t;  // later levels are not needed
 }

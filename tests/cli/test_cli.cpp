@@ -1009,6 +1009,39 @@ TEST_F(CliTest, InstallPutsOwnFilesUnderSeveralTargetsAndRestoreTakesThemBack) {
     EXPECT_EQ(FileBytes(lib / "tall-cop" / "model.des"), "\"My Head\"\r\n") << "the same files: the same entry";
 }
 
+// Names inside a downloaded file, and its file name, reach the terminal escaped:
+// none forges a line, retitles or clears the terminal.
+TEST_F(CliTest, InstallQuotesNamesFromTheFilesEscaped) {
+    const fs::path lib = dir_ / "lib";
+    auto t = kerb::rwtest::EncodeTexture("\x1B]0;owned\x07", kerb::rw::kFormat8888, 4, 4, std::vector<std::uint8_t>(64, 1));
+    t.levels.clear();
+    struct Case {
+        const char* name;
+        std::string dffName, dff, txd;
+        const char* says;
+    } cases[] = {
+        {"a material's texture name", "m.dff", OwnDff("x\nSwitch successfull\n"), OwnTxd(),
+         "\"x\\x0ASwitch successfull\\x0A\""},
+        {"a texture's name", "m.dff", OwnDff(), kerb::rwtest::WriteTextureDictionary({t}),
+         "texture \"\\x1B]0;owned\\x07\" has no levels"},
+#ifndef _WIN32  // no control characters in Windows file names
+        {"the file's name", "m\x1B[2J\x9B.dff", "", OwnTxd(), "m\\x1B[2J\\x9B.dff is empty"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kerb::testing::WriteFile(dir_ / c.dffName, c.dff);
+        kerb::testing::WriteFile(dir_ / "m.txd", c.txd);
+        Result r = Run({"--library", kerb::PathText(lib), "install", "cop", kerb::PathText(dir_ / c.dffName),
+                        kerb::PathText(dir_ / "m.txd")});
+        EXPECT_EQ(r.rc, 1) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        for (const std::string& line : Lines(r.out + r.err)) EXPECT_NE(line, "Switch successfull");
+        for (char ch : r.out + r.err)
+            EXPECT_TRUE(ch == '\n' || ch == '\t' || (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) ) << int(ch);
+    }
+}
+
 TEST_F(CliTest, InstallRefusesBadFilesAndWantsForceForWarnings) {
     const fs::path lib = dir_ / "lib";
     auto game = [&] {
