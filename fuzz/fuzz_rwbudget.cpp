@@ -4,6 +4,7 @@
 // readers and the painter refuse it naming a bound or do bounded work (run
 // with -timeout=2: scripts/fuzz holds them to it).
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>

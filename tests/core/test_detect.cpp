@@ -431,12 +431,17 @@ TEST(Detect, AHugeOrRepeatingLibraryListCostsOneLookEach) {
 // Without a whole home folder nothing is searched relative to the current folder.
 TEST(Detect, NoHomeBasedPlaceWithoutAUsableHome) {
     FakeUser u;
-    const fs::path game = MakeSteamGame(u.temp / ".local/share/Steam");
+    MakeSteamGame(u.temp / ".local/share/Steam");
     MakeGame(u.temp / ".wine/drive_c/Program Files/Rockstar Games/GTAIII");
-    const fs::path before = fs::current_path();
-    fs::current_path(u.temp.path());
+    // The current folder is the one a relative home would search; restored on every path.
+    struct InFolder {
+        fs::path before = fs::current_path();
+        explicit InFolder(const fs::path& p) { fs::current_path(p); }
+        ~InFolder() { fs::current_path(before); }
+    };
     for (const char* home : {"", "home", "."}) {
         SCOPED_TRACE(std::string("HOME=") + home);
+        const InFolder here(u.temp.path());
         UserEnvironment env = u.Env();
         env.home = home;
         const Detection d = DetectGameFolders(env);
@@ -445,6 +450,5 @@ TEST(Detect, NoHomeBasedPlaceWithoutAUsableHome) {
         ASSERT_EQ(d.notes.size(), 1u);
         EXPECT_EQ(d.notes[0], kNoHomeNote);
     }
-    fs::current_path(before);
     EXPECT_FALSE(u.Detect().homeUnusable);
 }
