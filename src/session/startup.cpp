@@ -2,6 +2,7 @@
 
 #include "core/paths.h"
 #include "session/appstate.h"
+#include "session/operations.h"
 
 namespace kerb {
 
@@ -55,7 +56,8 @@ StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui
     }
 
     // What the game loads is read while the window fills its lists and shows
-    // itself (both only read the collections); it is shown below as before.
+    // itself (both only read the collections); it is shown below, once the
+    // catalogue's originals are there to tell it against.
     std::optional<StateReadAside> aside;
     if (!state.install.ExtractionNeeded()) aside.emplace(state);
     ui.FillLists();
@@ -79,10 +81,9 @@ StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui
         else ReadState(state);
         ui.ShowState();
         if (!state.gameStateError.empty()) {
-            ui.Message("Error", "What the game loads could not be read:\r\n" + state.gameStateError);
+            ui.Message("Error", StateErrorText(state));
         } else if (state.gameFolder && !state.game.Drifted().empty() && ui.OfferRepair("Repair", DriftQuestion(state.game))) {
-            const BatchResult r = RepairDrift(*state.gameFolder, state.colModels, state.colHeads, state.game, &state.colOwnModels);
-            ReadState(state);
+            const BatchResult r = RepairDriftedEntries(state);
             ui.ShowState();
             ui.Message(r.Complete() ? "Success!" : "Error", r.Describe("Repaired", "Not repaired"));
         }

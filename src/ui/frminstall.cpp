@@ -11,14 +11,12 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <thread>
 
 #include "core/paths.h"
 #include "ui/gamestateview.h"
 #include "core/textfile.h"
 #include "core/text.h"
-#include "rw/painter.h"
 #include "ui/busy.h"
 #include "ui/controls.h"
 #include "ui/previews.h"
@@ -74,7 +72,7 @@ void OnWorker(QWidget* window, const QString& what, const std::function<void()>&
 frmInstall::OwnPicture frmInstall::DrawOwn(const OwnFileCheck& check) {
     OwnPicture out;
     try {
-        out.picture = ToQImage(rw::PaintPreview(check.model, check.textures));
+        out.picture = ToQImage(DrawOwnPreview(check));
     } catch (const std::exception& e) {
         out.why = std::string("No preview could be drawn: ") + e.what();
     }
@@ -174,7 +172,7 @@ void RunInstallClick(QWidget* tab, AppState& state, IPrompter& prompter, const F
                      const InstallTabKind& kind) {
     try {
         if (!state.gameFolder) {
-            prompter.Message("Error", "Please go in the options and specify your GTA3 path.");
+            prompter.Message("Error", kNeedGamePathText);
             return;
         }
         const ModelCollection& catalogue = kind.headMode ? state.colHeads : state.colModels;
@@ -184,7 +182,7 @@ void RunInstallClick(QWidget* tab, AppState& state, IPrompter& prompter, const F
             prompter.Message("Error", std::string("Please choose the ") + kind.kind + " to replace.");
             return;
         }
-        if (state.ownLibrary.empty()) throw Error("There is no folder for own models.");
+        if (InstallRefusal(state) == Refusal::NoOwnLibrary) throw Refused(Refusal::NoOwnLibrary);
         BrowsePlaces places;
         const std::string dff = chooser("Choose the model file (.dff) to install", "*.dff", tab->window(), places);
         if (dff.empty()) return;
@@ -196,9 +194,9 @@ void RunInstallClick(QWidget* tab, AppState& state, IPrompter& prompter, const F
         OwnFileCheck check;
         frmInstall::OwnPicture own;
         const std::filesystem::path dffPath = PathS(Q(dff)), txdPath = PathS(Q(txd));
-        const std::optional<GameFolder> game = state.gameFolder;
+        // The window takes no input meanwhile: the state stays as it is.
         OnWorker(tab->window(), QStringLiteral("Checking the files\u2026"), [&] {
-            check = CheckOwnFiles(dffPath, txdPath, game);
+            check = CheckOwnFilesFor(state, dffPath, txdPath);
             if (!check.Refused()) own = frmInstall::DrawOwn(check);
         });
         if (check.Refused()) {
@@ -213,14 +211,9 @@ void RunInstallClick(QWidget* tab, AppState& state, IPrompter& prompter, const F
         OwnInstallResult r;
         {
             BusyCursor busy;
-            r = InstallOwnModel(*state.gameFolder, state.ownLibrary, dialog.Name(), check, dialog.Targets(),
-                                kind.headMode, prompter);
-            // The library and what the game loads have changed.
-            Problems ignored;
-            state.colOwnModels = {};
-            LoadOwnModels(state.ownLibrary, state.colOwnModels, ignored);
-            ReadState(state);
-            ShowGameState(tab->window(), state);
+            // The library and what the game loads are read again, whatever the install managed.
+            const ShowStateAfter show(tab->window(), state);
+            r = InstallOwn(state, dialog.Name(), check, dialog.Targets(), kind.headMode, prompter);
         }
         if (r.Complete())
             prompter.Message("Success!", "Switch successfull");

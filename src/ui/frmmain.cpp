@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "session/operations.h"
 #include "ui/busy.h"
 #include "ui/checkgame.h"
 #include "ui/controls.h"
@@ -248,22 +249,20 @@ bool frmMain::OfferRepair(const std::string& title, const std::string& text) { r
 
 void frmMain::RestoreAll() {
     try {
-        if (!state_.gameFolder) {
-            prompter_.Message("Error", "Please go in the options and specify your GTA3 path.");
-            return;
-        }
-        if (state_.install.ExtractionNeeded()) {
-            prompter_.Message("Error", "The model files of the catalogue have not been extracted yet, so the "
-                                       "originals to restore are not there.");
-            return;
+        switch (SwitchRefusal(state_)) {
+            case Refusal::NoGameFolder: prompter_.Message("Error", kNeedGamePathText); return;
+            case Refusal::NotExtracted:
+                prompter_.Message("Error", std::string(kNotExtractedText) + ", so the originals to restore are not there.");
+                return;
+            default: break;
         }
         {
             BusyCursor busy;
             ReadState(state_);  // afresh: another program may have changed the game since
             ShowGameState(this, state_);
         }
-        if (!state_.gameStateError.empty()) {
-            prompter_.Message("Error", "What the game loads could not be read:\r\n" + state_.gameStateError);
+        if (const std::string error = StateErrorText(state_); !error.empty()) {
+            prompter_.Message("Error", error);
             return;
         }
         const std::vector<const EntryState*> entries = EntriesToRestore(state_.game);
@@ -276,9 +275,8 @@ void frmMain::RestoreAll() {
         BatchResult r;
         {
             BusyCursor busy;
-            r = kerb::RestoreAll(*state_.gameFolder, state_.colModels, state_.colHeads, state_.game);
-            ReadState(state_);
-            ShowGameState(this, state_);
+            const ShowStateAfter show(this, state_);
+            r = RestoreAllEntries(state_);
         }
         prompter_.Message(r.Complete() ? "Success!" : "Error", r.Describe("Restored", "Not restored"));
     } catch (const std::exception& e) {

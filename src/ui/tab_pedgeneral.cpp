@@ -84,7 +84,7 @@ void TabPedGeneral::OnApply() {
         // Disabled boxes count too: they show the mask that is written back.
         for (std::size_t k = 0; k < 7; ++k) ticked[k] = canDrive_[k]->isChecked();
         edited.nCarCanDrive = MaskFromCarBoxes(ticked);
-        SaveAndCheck(state_, prompter_, [&] { SavePedDefault(state_.dataGameFolder, state_.colPedDefaults, name, edited); });
+        ShowBrokenRules(prompter_, SaveEdit(state_, name, edited));
     });
 }
 

@@ -87,7 +87,7 @@ void TabPedGroups::OnApply() {
         const std::string name = S(cmbPedGroup_->currentText());
         clsPedGroup edited = state_.colPedGroups.Get(name);
         for (std::size_t k = 0; k < 8; ++k) edited.sPeds[k] = Chosen(members_[k], edited.sPeds[k]);
-        SaveAndCheck(state_, prompter_, [&] { SavePedGroup(state_.dataGameFolder, state_.colPedGroups, name, edited); });
+        ShowBrokenRules(prompter_, SaveEdit(state_, name, edited));
     });
 }
 

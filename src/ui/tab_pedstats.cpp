@@ -137,7 +137,7 @@ void TabPedStats::OnApply() {
         for (std::size_t i = 0; i < 8; ++i) ticked[i] = flags_[i]->isChecked();
         edited.nFlags = FlagsFromBoxes(ticked);
         // Only what changed is written; on failure the record keeps what the file holds.
-        SaveAndCheck(state_, prompter_, [&] { SavePedStat(state_.dataGameFolder, state_.colPedStats, name, edited); });
+        ShowBrokenRules(prompter_, SaveEdit(state_, name, edited));
     });
 }
 

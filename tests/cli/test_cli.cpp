@@ -23,7 +23,8 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "cli/words.h"
+#include "cli/arguments.h"
+#include "cli/terminal.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/text.h"
@@ -36,6 +37,7 @@
 #include "peddata/peddefault.h"
 #include "peddata/pedgroup.h"
 #include "peddata/pedstats.h"
+#include "models/entrypreview.h"
 #include "rw/png.h"
 #include "rw/preview.h"
 #include "rwwriter.h"
@@ -931,8 +933,8 @@ TEST_F(CliTest, PreviewWritesTheDrawnPictureOrSaysWhyItCannot) {
         ASSERT_EQ(r.rc, 0) << r.err;
         EXPECT_EQ(r.out, "");
         const std::string bytes = kerb::ReadFileBytes(png);
-        EXPECT_EQ(bytes, kerb::rw::EncodePng(kerb::rw::DrawEntryPreview(
-                             CatalogueFile(root, id, ".dff").parent_path().string(), id)));
+        EXPECT_EQ(bytes, kerb::rw::EncodePng(kerb::DrawEntryPreview(
+                             kerb::clsModel{CatalogueFile(root, id, ".dff").parent_path().string(), "", "", id})));
         ASSERT_GT(bytes.size(), 24u);
         EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
         EXPECT_EQ(bytes.substr(16, 8), std::string("\0\0\0\x4b\0\0\0\x96", 8));  // 75 x 150

@@ -1,7 +1,8 @@
 // check: the game's rules for its text files and the catalogue.
 #include <ostream>
 
-#include "cli/words.h"
+#include "cli/arguments.h"
+#include "cli/terminal.h"
 
 namespace kerb::cli {
 

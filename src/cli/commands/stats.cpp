@@ -3,7 +3,8 @@
 #include <optional>
 #include <ostream>
 
-#include "cli/words.h"
+#include "cli/arguments.h"
+#include "cli/terminal.h"
 #include "peddata/edits.h"
 
 namespace kerb::cli {
@@ -62,7 +63,7 @@ int Run(Context& cx) {
     if (auto bad = StorePedStatValues(changed, texts)) throw UsageError{*bad + ": not a number."};
     if (flags) changed.nFlags = *flags;
     const std::string name = rec.sId;
-    cx.SaveChecked([&] { SavePedStat(s.dataGameFolder, s.colPedStats, name, changed); });
+    cx.WarnOfBrokenRules(SaveEdit(s, name, changed));
     return kExitDone;
 }
 }  // namespace

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "cli/commands/catalogue.h"
-#include "cli/words.h"
-#include "models/gamestate.h"
+#include "cli/arguments.h"
+#include "cli/terminal.h"
 
 namespace kerb::cli {
 
