@@ -558,13 +558,13 @@ TEST_F(CliTest, ChangesWriteTheBytesTheTabWrites) {
         std::function<void(CliTest&)> prepare = [](CliTest&) {};
     };
     const std::vector<Case> cases = {
-        {"stats: reals as typed, integers halved to even, flags by the boxes",
-         {"stats", "stat_cop", "rFleeDist=20", "nFear=2.5", "nSexiness=3.5", "nLawfull=0100", "nFlags=5"},
+        {"stats: reals as typed, integers as whole numbers, flags by the boxes",
+         {"stats", "stat_cop", "rFleeDist=20", "nFear=+2", "nSexiness=4", "nLawfull=0100", "nFlags=5"},
          "pedstats.dat",
          [](kerb::AppState& s) {
              kerb::clsPedStat& r = s.colPedStats.Get("STAT_COP");
              kerb::PedStatTexts t;
-             t.texts = {"20", "", "", "", "2.5", "", "0100", "3.5"};
+             t.texts = {"20", "", "", "", "+2", "", "0100", "4"};
              ASSERT_FALSE(kerb::StorePedStatValues(r, t));
              r.nFlags = kerb::FlagsFromBoxes({true, false, true, false, false, false, false, false});
              kerb::SavePedStats(s.dataGameFolder, s.colPedStats);
@@ -749,6 +749,14 @@ TEST_F(CliTest, FailuresExitWithOneAndSayWhy) {
          [](CliTest& t) { fs::remove_all(t.install_); CopyTree(root_ / "install", t.install_); },
          {"preview", "cop", "cop.png"},
          "extract"},
+        // Fear, temper, lawfulness and sexiness are one signed byte in the game.
+        {"a value the game cannot hold", [](CliTest&) {}, {"stats", "STAT_COP", "nFear=300"},
+         "nFear=300: \"300\" lies outside -128 to 127, the values the game can hold for fear. Nothing was written.\n",
+         true, true},
+        {"below the signed byte", [](CliTest&) {}, {"stats", "STAT_COP", "nSexiness=-129", "nTemper=7"},
+         "nSexiness=-129: \"-129\" lies outside -128 to 127"},
+        {"a fraction in an integer field", [](CliTest&) {}, {"stats", "STAT_COP", "nLawfull=2.5"},
+         "nLawfull=2.5: \"2.5\" is not a whole number; lawfulness takes a whole number from -128 to 127"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1195,6 +1203,23 @@ TEST_F(CliTest, CheckPrintsTheGamesRulesBrokenAndExitsWithOneForThem) {
     EXPECT_NE(broken.out.find("STAT_Cop, which pedstats.dat does not hold"), std::string::npos) << broken.out;
     EXPECT_EQ(DataBytes(game_), before) << "the check writes nothing";
     EXPECT_EQ(Run({"check", "now"}).rc, 2);
+
+    // A line the game misreads, though the tool reads it.
+    const fs::path stats = DataFile(game_, "pedstats.dat");
+    std::string statBytes = kerb::ReadFileBytes(stats);
+    const auto cop = statBytes.find("\nSTAT_COP");
+    ASSERT_NE(cop, std::string::npos);
+    const auto copEnd = statBytes.find('\r', cop + 1);
+    statBytes.replace(cop + 1, copEnd - cop - 1, "STAT_COP 20.0 7.5 10.5 30 100 50 1.0 1.0 2");
+    std::ofstream(stats, std::ios::binary) << statBytes;
+    const int line = 2 + static_cast<int>(std::count(statBytes.begin(), statBytes.begin() + static_cast<long>(cop), '\n'));
+    Result misread = Run({"check"});
+    EXPECT_EQ(misread.rc, 1);
+    EXPECT_NE(misread.out.find("pedstats.dat, line " + std::to_string(line) +
+                               ": the fear value 10.5 is not a whole number; the game reads 10 and misreads the rest "
+                               "of the line"),
+              std::string::npos)
+        << misread.out;
 }
 
 TEST_F(CliTest, EachWarningIsPrintedOnceAndAChangeSaysWhatItBroke) {

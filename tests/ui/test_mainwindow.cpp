@@ -202,7 +202,10 @@ TEST_F(MainWindow, CheckGameFilesListsTheGamesRulesBroken) {
     // Two broken rules, listed in one message.
     const fs::path ide = ResolveCase(s.game / "data" / "default.ide");
     std::string bytes = ReadBytes(ide);
-    bytes += "88, ghost, ghost, CIVMALE, STAT_NOBODY, moonwalk, 0\r\n";
+    // Inside the peds section: the game reads no ped after its end.
+    const std::size_t end = bytes.rfind("end");
+    ASSERT_NE(end, std::string::npos);
+    bytes.insert(end, "88, ghost, ghost, CIVMALE, STAT_NOBODY, moonwalk, 0\r\n");
     std::ofstream(ide, std::ios::binary) << bytes;
     check->trigger();
     ASSERT_EQ(s.prompter.prompts.size(), 2u);
