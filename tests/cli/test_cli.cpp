@@ -280,8 +280,8 @@ TEST_F(CliTest, DetectListsEveryCopyFoundAndGameAutoTakesTheFirstUsable) {
 // A folder name is outside text: a line break in it cannot forge a "usable"
 // line; a home that is not a whole path is not searched, and the failure says so.
 TEST_F(CliTest, DetectEscapesFolderNamesAndSaysWhenHomeIsUnusable) {
-    const fs::path home = dir_ / "home";
 #ifndef _WIN32  // no line breaks in Windows file names
+    const fs::path home = dir_ / "home";
     const fs::path library = dir_ / "lib\nusable\t";
     CopyTree(game_, library / "steamapps/common/Grand Theft Auto 3");
     kerb::testing::WriteFile(home / ".local/share/Steam/steamapps/libraryfolders.vdf",
@@ -293,10 +293,10 @@ TEST_F(CliTest, DetectEscapesFolderNamesAndSaysWhenHomeIsUnusable) {
     EXPECT_TRUE(lines[0].starts_with("usable\t" + kerb::PathText(dir_) + "/lib\\x0Ausable\\x09/")) << lines[0];
 #endif
 
-    r = RunRaw({"--game", "auto", "--install", kerb::PathText(install_), "stats"}, "relative/home");
-    EXPECT_EQ(r.rc, 1);
-    EXPECT_NE(r.err.find(std::string("No copy of GTA3 was found")), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(kerb::kNoHomeNote), std::string::npos) << r.err;
+    const Result noHome = RunRaw({"--game", "auto", "--install", kerb::PathText(install_), "stats"}, "relative/home");
+    EXPECT_EQ(noHome.rc, 1);
+    EXPECT_NE(noHome.err.find(std::string("No copy of GTA3 was found")), std::string::npos) << noHome.err;
+    EXPECT_NE(noHome.err.find(kerb::kNoHomeNote), std::string::npos) << noHome.err;
 }
 
 TEST_F(CliTest, ExtractFillsTheCatalogueOnceWithProgress) {
