@@ -246,13 +246,14 @@ void LoadOwnModels(const fs::path& library, ModelCollection& own, Problems& prob
             continue;
         }
         try {
-            m.sName = ReadDescriptionName(ReadFileBytes(des));
+            // A library may come from elsewhere: its names are shown as the install would have kept them.
+            m.sName = CleanOwnName(ReadDescriptionName(ReadFileBytes(des)));
         } catch (const Error& e) {
             problems.push_back(Problem{ShownPath(des), 0, e.what()});
             continue;
         }
-        if (m.sName.empty()) m.sName = id;
-        m.sFullName = m.sName + "   [" + id + "]";
+        if (m.sName.empty()) m.sName = EscapedControls(id);
+        m.sFullName = m.sName + "   [" + EscapedControls(id) + "]";
         const std::string key = m.sFullName;
         own.TryAdd(key, std::move(m));
     }
