@@ -359,6 +359,8 @@ OwnInstallResult InstallOwnModel(const GameFolder& game, const fs::path& library
             continue;
         }
         const SwitchResult r = SwitchModel(game, target, out.entry, headMode, quiet);
+        if (!r.playerSkins.empty())
+            out.targets.playerSkins += (out.targets.playerSkins.empty() ? "" : "\r\n") + r.playerSkins;
         item.done = r.Complete();
         if (!item.done) {
             item.why = WithoutFinalStop(r.Describe());

@@ -1,6 +1,9 @@
 #include "rw/model.h"
 
 #include <algorithm>
+#include <cmath>
+#include <deque>
+#include <map>
 
 #include "rw/budget.h"
 
@@ -26,12 +29,41 @@ Cursor StructOf(Cursor& parent, const char* what) {
     return Cursor(st.body, std::string("the ") + what + " struct");
 }
 
-std::vector<Frame> ReadFrameList(const Chunk& chunk, DecodeBudget& budget) {
+// At most one node per bone a vertex can name (an 8-bit index).
+constexpr std::int64_t kMaxBones = 256;
+
+// The animation-hierarchy extension of a frame: its id, and when it is the
+// hierarchy's frame, every node's id in order.
+void ReadHAnim(const Chunk& chunk, Frame& f, std::vector<std::int32_t>& nodes) {
+    Cursor s = Inside(chunk);
+    s.U32();  // version
+    f.boneId = s.I32();
+    const std::int32_t count = s.I32();
+    if (count <= 0 || !nodes.empty()) return;
+    if (count > kMaxBones) s.Fail("its hierarchy claims " + std::to_string(count) + " nodes");
+    s.U32();  // flags
+    s.U32();  // key frame size
+    nodes.resize(s.CheckCount(count, 12, "hierarchy node"));
+    for (std::int32_t& id : nodes) {
+        id = s.I32();
+        s.U32();  // index
+        s.U32();  // flags
+    }
+}
+
+struct FrameList {
+    std::vector<Frame> frames;
+    std::vector<std::int32_t> nodes;  // the hierarchy's node ids, empty without one
+};
+
+FrameList ReadFrameList(const Chunk& chunk, DecodeBudget& budget) {
     Cursor c = Inside(chunk);
     Cursor s = StructOf(c, "frame list");
     const std::size_t n = s.CheckCount(s.I32(), 56, "frame");
     Charge(budget, s, n, sizeof(Frame), "frames");
-    std::vector<Frame> frames(n);
+    FrameList out;
+    std::vector<Frame>& frames = out.frames;
+    frames.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         Frame& f = frames[i];
         for (float& r : f.rotation) r = s.F32();
@@ -42,7 +74,42 @@ std::vector<Frame> ReadFrameList(const Chunk& chunk, DecodeBudget& budget) {
         if (f.parent < -1 || f.parent >= static_cast<std::int64_t>(i))
             s.Fail("frame " + std::to_string(i) + " names frame " + std::to_string(f.parent) + " as its parent");
     }
-    return frames;
+    // One extension per frame. Only skinned models need what they hold, so a
+    // damaged one costs the pose, not the model.
+    try {
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto ext = c.FindOptional(kExtension);
+            if (!ext) break;
+            Cursor e = Inside(*ext);
+            while (e.Left() >= 12) {
+                const Chunk x = e.NextChunk();
+                if (x.type == kHAnim) ReadHAnim(x, frames[i], out.nodes);
+            }
+        }
+    } catch (const CannotRead&) {
+        for (Frame& f : frames) f.boneId = -1;
+        out.nodes.clear();
+    }
+    return out;
+}
+
+// The frame of each node: the first not yet taken that carries its id.
+std::vector<std::int32_t> BoneFrames(const FrameList& list) {
+    std::map<std::int32_t, std::deque<std::int32_t>> byId;
+    if (!list.nodes.empty())
+        for (std::size_t i = 0; i < list.frames.size(); ++i)
+            if (list.frames[i].boneId >= 0) byId[list.frames[i].boneId].push_back(static_cast<std::int32_t>(i));
+    std::vector<std::int32_t> out;
+    for (const std::int32_t id : list.nodes) {
+        auto it = byId.find(id);
+        if (it == byId.end() || it->second.empty()) {
+            out.push_back(-1);
+            continue;
+        }
+        out.push_back(it->second.front());
+        it->second.pop_front();
+    }
+    return out;
 }
 
 Material ReadMaterial(const Chunk& chunk) {
@@ -113,6 +180,48 @@ void ReadBinMesh(const Chunk& chunk, Geometry& g, DecodeBudget& budget) {
         Charge(budget, s, k, sizeof(std::uint32_t), "mesh indices");
         m.indices.resize(k);
         for (auto& i : m.indices) i = indexSize == 2 ? s.U16() : s.U32();
+    }
+}
+
+// The skin extension as stored for plain geometry: bone count, used-bone
+// count, most weights per vertex, a pad byte; the used bones' indices (none in
+// the early form, whose used-bone count is 0); four bone indices per vertex,
+// four weights per vertex; per bone its inverse bind matrix (16 floats, after
+// a 4-byte marker in the early form). What follows (the split data) is not
+// needed. A skin that does not fit its chunk leaves the geometry unposed.
+void ReadSkin(const Chunk& chunk, Geometry& g, DecodeBudget& budget) {
+    g.skinned = true;
+    if (g.Native() || g.vertices.empty()) return;
+    Charge(budget, Inside(chunk), g.vertices.size(), sizeof(std::array<std::uint8_t, 4>) + sizeof(std::array<float, 4>),
+           "bone indices and weights");
+    try {
+        Cursor s = Inside(chunk);
+        Skin skin;
+        skin.bones = s.U8();
+        const std::uint8_t used = s.U8();
+        s.U8();  // most weights per vertex
+        s.U8();
+        const bool early = used == 0;
+        s.Skip(used);
+        const std::size_t nv = g.vertices.size();
+        skin.indices.resize(s.CheckCount(static_cast<std::int64_t>(nv), 4, "vertex's bone indices"));
+        for (auto& ix : skin.indices)
+            for (std::uint8_t& i : ix) i = s.U8();
+        skin.weights.resize(s.CheckCount(static_cast<std::int64_t>(nv), 16, "vertex's bone weights"));
+        for (auto& w : skin.weights)
+            for (float& f : w) f = s.F32();
+        s.CheckCount(skin.bones, early ? 68 : 64, "inverse bind matrix");
+        skin.inverseBind.resize(skin.bones);
+        for (auto& m : skin.inverseBind) {
+            if (early) s.U32();
+            float raw[16];
+            for (float& f : raw) f = s.F32();
+            // Rows right, up, at, position, each padded to four.
+            m = {raw[0], raw[1], raw[2], raw[4], raw[5], raw[6], raw[8], raw[9], raw[10], raw[12], raw[13], raw[14]};
+        }
+        g.skin = std::move(skin);
+    } catch (const CannotRead&) {
+        g.skin = {};
     }
 }
 
@@ -193,7 +302,7 @@ Geometry ReadGeometry(const Chunk& chunk, DecodeBudget& budget) {
         while (e.Left() >= 12) {
             Chunk x = e.NextChunk();
             if (x.type == kBinMesh) ReadBinMesh(x, g, budget);
-            else if (x.type == kSkin) g.skinned = true;
+            else if (x.type == kSkin) ReadSkin(x, g, budget);
         }
     }
     return g;
@@ -208,7 +317,9 @@ Clump ReadClump(const Chunk& chunk, DecodeBudget& budget) {
     // An atomic chunk is at least its header, a struct header and 16 bytes.
     const std::size_t numAtomics = c.CheckCount(s.I32(), 40, "atomic");
     if (numAtomics > kMaxAtomics) s.Fail("it has " + BeyondBound(numAtomics, "atomics", kMaxAtomics));
-    clump.frames = ReadFrameList(c.Find(kFrameList), budget);
+    FrameList frameList = ReadFrameList(c.Find(kFrameList), budget);
+    clump.boneFrames = BoneFrames(frameList);
+    clump.frames = std::move(frameList.frames);
     const bool geometryList = st.version.version >= 0x30400;
     if (geometryList) {
         Cursor gl = Inside(c.Find(kGeometryList));
@@ -321,22 +432,88 @@ std::vector<std::array<float, 12>> FramesToClump(const Clump& clump) {
         m[10] = f.position.y;
         m[11] = f.position.z;
         // Parents precede their children (checked on reading).
-        if (f.parent >= 0 && static_cast<std::size_t>(f.parent) < i) {
-            const std::array<float, 12>& p = out[static_cast<std::size_t>(f.parent)];
-            std::array<float, 12> w{};
-            for (int r = 0; r < 3; ++r) {
-                const Vec3 row = TransformNormal(p, {m[r * 3], m[r * 3 + 1], m[r * 3 + 2]});
-                w[r * 3] = row.x;
-                w[r * 3 + 1] = row.y;
-                w[r * 3 + 2] = row.z;
-            }
-            const Vec3 pos = Transform(p, {m[9], m[10], m[11]});
-            w[9] = pos.x;
-            w[10] = pos.y;
-            w[11] = pos.z;
-            m = w;
-        }
+        if (f.parent >= 0 && static_cast<std::size_t>(f.parent) < i) m = Compose(out[static_cast<std::size_t>(f.parent)], m);
         out[i] = m;
+    }
+    return out;
+}
+
+std::array<float, 12> Compose(const std::array<float, 12>& a, const std::array<float, 12>& b) {
+    std::array<float, 12> w{};
+    for (int r = 0; r < 3; ++r) {
+        const Vec3 row = TransformNormal(a, {b[r * 3], b[r * 3 + 1], b[r * 3 + 2]});
+        w[r * 3] = row.x;
+        w[r * 3 + 1] = row.y;
+        w[r * 3 + 2] = row.z;
+    }
+    const Vec3 pos = Transform(a, {b[9], b[10], b[11]});
+    w[9] = pos.x;
+    w[10] = pos.y;
+    w[11] = pos.z;
+    return w;
+}
+
+namespace {
+
+// Each bone's transform from the skin's bind space to the clump's at rest;
+// none when a bone has no frame or a vertex no usable weight.
+std::vector<std::array<float, 12>> RestPose(const Clump& clump, const Geometry& g,
+                                            const std::vector<std::array<float, 12>>& frames) {
+    const Skin& skin = g.skin;
+    if (skin.bones == 0 || skin.indices.size() != g.vertices.size() || skin.weights.size() != g.vertices.size() ||
+        skin.inverseBind.size() != skin.bones || clump.boneFrames.size() < skin.bones)
+        return {};
+    std::vector<std::array<float, 12>> bones(skin.bones);
+    for (std::uint32_t b = 0; b < skin.bones; ++b) {
+        const std::int32_t f = clump.boneFrames[b];
+        if (f < 0 || static_cast<std::size_t>(f) >= frames.size()) return {};
+        bones[b] = Compose(frames[static_cast<std::size_t>(f)], skin.inverseBind[b]);
+    }
+    for (std::size_t v = 0; v < g.vertices.size(); ++v) {
+        float sum = 0;
+        for (int k = 0; k < 4; ++k)
+            if (skin.indices[v][k] < skin.bones && std::isfinite(skin.weights[v][k]) && skin.weights[v][k] > 0)
+                sum += skin.weights[v][k];
+        if (!(sum > 0) || !std::isfinite(sum)) return {};
+    }
+    return bones;
+}
+
+}  // namespace
+
+PosedGeometry Pose(const Clump& clump, const Atomic& atomic, const std::vector<std::array<float, 12>>& frames) {
+    const Geometry& g = clump.geometries.at(static_cast<std::size_t>(atomic.geometry));
+    const bool hasNormals = g.normals.size() == g.vertices.size() && !g.normals.empty();
+    PosedGeometry out;
+    out.vertices.reserve(g.vertices.size());
+    if (hasNormals) out.normals.reserve(g.vertices.size());
+    const std::vector<std::array<float, 12>> bones = RestPose(clump, g, frames);
+    if (bones.empty()) {
+        const auto& m = frames.at(static_cast<std::size_t>(atomic.frame));
+        for (const Vec3& v : g.vertices) out.vertices.push_back(Transform(m, v));
+        if (hasNormals)
+            for (const Vec3& n : g.normals) out.normals.push_back(TransformNormal(m, n));
+        return out;
+    }
+    for (std::size_t i = 0; i < g.vertices.size(); ++i) {
+        const auto& ix = g.skin.indices[i];
+        const auto& w = g.skin.weights[i];
+        Vec3 p, n;
+        float sum = 0;
+        for (int k = 0; k < 4; ++k) {
+            if (ix[k] >= g.skin.bones || !std::isfinite(w[k]) || !(w[k] > 0)) continue;
+            const auto& b = bones[ix[k]];
+            const Vec3 q = Transform(b, g.vertices[i]);
+            p = {p.x + w[k] * q.x, p.y + w[k] * q.y, p.z + w[k] * q.z};
+            if (hasNormals) {
+                const Vec3 r = TransformNormal(b, g.normals[i]);
+                n = {n.x + w[k] * r.x, n.y + w[k] * r.y, n.z + w[k] * r.z};
+            }
+            sum += w[k];
+        }
+        // Weights that do not add up to one still blend as shares.
+        out.vertices.push_back({p.x / sum, p.y / sum, p.z / sum});
+        if (hasNormals) out.normals.push_back(n);
     }
     return out;
 }

@@ -101,8 +101,9 @@ std::vector<WorldTriangle> Collect(const Model& model, const TextureDictionary& 
         for (const Atomic& atomic : clump.atomics) {
             const Geometry& g = clump.geometries.at(static_cast<std::size_t>(atomic.geometry));
             const GeometryLists::List& list = lists.Of(static_cast<std::size_t>(atomic.geometry));
-            const auto& m = frames.at(static_cast<std::size_t>(atomic.frame));
-            const bool hasNormals = g.normals.size() == g.vertices.size() && !g.normals.empty();
+            // A skinned ped in its bind pose, a segmented one through its frames.
+            const PosedGeometry posed = Pose(clump, atomic, frames);
+            const bool hasNormals = !posed.normals.empty();
             const bool hasUv = g.texCoords.size() == g.vertices.size();
             const bool hasPrelit = g.prelit.size() == g.vertices.size();
             // Geometry without the light flag shows its prelit colours as they are.
@@ -117,9 +118,9 @@ std::vector<WorldTriangle> Collect(const Model& model, const TextureDictionary& 
                 bool ok = true;
                 for (int k = 0; k < 3; ++k) {
                     const std::size_t i = t.v[k];
-                    w.p[k] = Transform(m, g.vertices[i]);
+                    w.p[k] = posed.vertices[i];
                     ok = ok && Finite(w.p[k]);
-                    if (hasNormals) w.n[k] = Normalized(TransformNormal(m, g.normals[i]));
+                    if (hasNormals) w.n[k] = Normalized(posed.normals[i]);
                     if (hasUv) w.uv[k] = g.texCoords[i];
                     Rgba c = matColor;
                     if (hasPrelit) {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "core/paths.h"
+#include "ui/accessibility.h"
 #include "ui/gamestateview.h"
 #include "core/textfile.h"
 #include "core/text.h"
@@ -80,11 +81,12 @@ frmInstall::OwnPicture frmInstall::DrawOwn(const OwnFileCheck& check) {
 }
 
 frmInstall::frmInstall(const OwnFileCheck& check, const ModelCollection& catalogue, const std::string& targetKey,
-                       const QPixmap& targetPicture, bool headMode, QWidget* parent)
-    : frmInstall(check, DrawOwn(check), catalogue, targetKey, targetPicture, headMode, parent) {}
+                       const QPixmap& targetPicture, bool headMode, QWidget* parent, AsideNote aside)
+    : frmInstall(check, DrawOwn(check), catalogue, targetKey, targetPicture, headMode, parent, std::move(aside)) {}
 
 frmInstall::frmInstall(const OwnFileCheck& check, const OwnPicture& drawn, const ModelCollection& catalogue,
-                       const std::string& targetKey, const QPixmap& targetPicture, bool headMode, QWidget* parent)
+                       const std::string& targetKey, const QPixmap& targetPicture, bool headMode, QWidget* parent,
+                       AsideNote aside)
     : QDialog(parent), catalogue_(catalogue) {
     setObjectName(QStringLiteral("frmInstall"));
     setWindowTitle(headMode ? QStringLiteral("Install your own head") : QStringLiteral("Install your own model"));
@@ -131,6 +133,12 @@ frmInstall::frmInstall(const OwnFileCheck& check, const OwnPicture& drawn, const
     auto* warnings = MakeLabel(this, "lblInstallWarnings", Q(notes), 60, 3000, 6000, 1440);
     warnings->setTextFormat(Qt::PlainText);
     warnings->setWordWrap(true);
+    // What the ticked entries' install sets aside, told as they are ticked.
+    auto showNotes = [this, warnings, notes, aside = std::move(aside)] {
+        const std::string more = aside ? aside(Targets()) : std::string();
+        warnings->setText(Q(more.empty() ? notes : notes + "\n" + more));
+    };
+    showNotes();
 
     auto* cancel = MakeButton(this, "cmdInstallCancel", QStringLiteral("Cancel"), 3540, 4560, 1155, 435);
     auto* ok = MakeButton(this, "cmdInstallOK", QStringLiteral("Install"), 4905, 4560, 1155, 435);
@@ -139,11 +147,16 @@ frmInstall::frmInstall(const OwnFileCheck& check, const OwnPicture& drawn, const
     const Scale scale = FitLayout(this);
     setFixedSize(scale.X(kWidth), scale.Y(kHeight));
 
+    target->setAccessibleName(QStringLiteral("Preview of the entry replaced"));
+    own->setAccessibleName(QStringLiteral("Preview of your model"));
+    MakeAccessible(this);
+
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(ok, &QPushButton::clicked, this, [this] { accept(); });
     // Installing under nothing is no choice.
     auto anyTicked = [this, ok] { ok->setEnabled(!Targets().empty()); };
     connect(targets_, &QListWidget::itemChanged, this, anyTicked);
+    connect(targets_, &QListWidget::itemChanged, this, showNotes);
     anyTicked();
 }
 
@@ -204,8 +217,12 @@ void RunInstallClick(QWidget* tab, AppState& state, IPrompter& prompter, const F
             return;
         }
         const auto* picture = tab->findChild<QLabel*>(QString::fromLatin1(kind.targetPicture));
+        const bool headMode = kind.headMode;
+        auto aside = [&state, headMode](const std::vector<clsModel>& targets) {
+            return InstallSetsAside(state, targets, headMode);
+        };
         frmInstall dialog(check, own, catalogue, target->sFullName, picture ? picture->pixmap() : QPixmap(),
-                          kind.headMode, tab->window());
+                          kind.headMode, tab->window(), aside);
         if (dialog.exec() != QDialog::Accepted) return;
 
         OwnInstallResult r;
@@ -216,7 +233,9 @@ void RunInstallClick(QWidget* tab, AppState& state, IPrompter& prompter, const F
             r = InstallOwn(state, dialog.Name(), check, dialog.Targets(), kind.headMode, prompter);
         }
         if (r.Complete())
-            prompter.Message("Success!", "Switch successfull");
+            prompter.Message("Success!", "Switch successfull" + (r.targets.playerSkins.empty()
+                                                                     ? ""
+                                                                     : "\r\n\r\n" + r.targets.playerSkins));
         else
             prompter.Message("Error", r.targets.Describe("Installed", "Not installed"));
     } catch (const std::exception& e) {

@@ -53,7 +53,8 @@ using kerb::gameview::SectorPadded;
 
 namespace {
 
-const std::string kNeedPath = "Please go in the options and specify your GTA3 path.";
+const std::string kNeedPath =
+    "No game folder: give the folder that holds gta3.exe with --game DIR, or --game auto to look in the usual places.";
 const char* const kDataFiles[] = {"pedstats.dat", "ped.dat", "pedgrp.dat", "default.ide"};
 
 struct Result {
@@ -719,6 +720,48 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndWriteNothing) {
     EXPECT_TRUE(help.out.starts_with("usage: kerbwright-cli [--game DIR|auto] [--install DIR] [--library DIR] COMMAND [ARGS...]\n"));
 }
 
+// Help, the version and usage errors speak of the command at hand only.
+TEST_F(CliTest, HelpVersionAndUsageErrorsAnswerForOneCommand) {
+    const Result version = RunRaw({"--version"});
+    EXPECT_EQ(version.rc, 0);
+    EXPECT_TRUE(version.out.starts_with("kerbwright-cli ")) << version.out;
+    EXPECT_EQ(version.err, "");
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string outHas;
+    };
+    const std::vector<Case> helps = {
+        {{"stats", "--help"}, "stats [NAME [FIELD=VALUE...]]"},
+        {{"stats", "STAT_COP", "-h"}, "fields: rFleeDist"},
+        {{"help", "switch"}, "switch [--head] TARGET WITH\n  install WITH's files under TARGET's name\n"},
+        {{"--help", "restore"}, "restore --all\n"},
+        {{"heads", "--help"}, "models | heads"},
+        {{"--game", "/nowhere", "switch", "--help"}, "usage: kerbwright-cli"},
+    };
+    for (const Case& c : helps) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        const Result r = RunRaw(c.args);
+        EXPECT_EQ(r.rc, 0) << r.err;
+        EXPECT_NE(r.out.find(c.outHas), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("commands:"), std::string::npos) << "one command's help, not the list";
+        EXPECT_EQ(r.err, "");
+    }
+
+    // A usage error: the problem, then the command's own forms; never the whole list.
+    const Result bad = Run({"stats", "STAT_NOPE"});
+    EXPECT_EQ(bad.rc, 2);
+    EXPECT_EQ(bad.err,
+              "kerbwright-cli: No ped statistics type named STAT_NOPE.\n"
+              "usage: kerbwright-cli [--game DIR|auto] [--install DIR] [--library DIR] stats [NAME [FIELD=VALUE...]]\n");
+    const Result restore = Run({"restore"});
+    EXPECT_EQ(Lines(restore.err).size(), 3u) << restore.err;  // the problem and both forms
+    const Result unknown = RunRaw({"frobnicate"});
+    EXPECT_EQ(unknown.rc, 2);
+    EXPECT_NE(unknown.err.find("kerbwright-cli --help lists the commands."), std::string::npos) << unknown.err;
+    EXPECT_EQ(unknown.err.find("commands:"), std::string::npos) << unknown.err;
+}
+
 TEST_F(CliTest, FailuresExitWithOneAndSayWhy) {
     struct Case {
         const char* name;
@@ -878,6 +921,15 @@ TEST_F(CliTest, FailedSaveExitsWithOneAndKeepsTheFile) {
 
 // ---------------------------------------------------------------- switching
 
+// Every file below a folder, by its path there, with its bytes.
+std::map<std::string, std::string> Tree(const fs::path& folder) {
+    std::map<std::string, std::string> out;
+    if (!fs::exists(folder)) return out;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) out[fs::relative(e.path(), folder).generic_string()] = FileBytes(e.path());
+    return out;
+}
+
 TEST_F(CliTest, SwitchAndRestoreChangeWhatTheGameLoads) {
     auto txd = [&](const char* root, const char* id) { return SectorPadded(FileBytes(CatalogueFile(root, id, ".txd"))); };
     auto dff = [&](const char* root, const char* id) { return SectorPadded(FileBytes(CatalogueFile(root, id, ".dff"))); };
@@ -902,21 +954,107 @@ TEST_F(CliTest, SwitchAndRestoreChangeWhatTheGameLoads) {
         EXPECT_EQ(g.DffBytes("army"), dff("models", "army")) << "the replacement itself is unchanged";
         EXPECT_TRUE(g.Crashers().empty());
     }
+    // The skin covers the player alone: a switch of the cop leaves it.
+    const auto skins = Tree(game_ / "skins");
+    EXPECT_FALSE(skins.empty());
+    EXPECT_FALSE(fs::exists(game_ / "skins.old"));
+    EXPECT_TRUE(fs::exists(playerBmp));
+
+    const fs::path skinsOld = game_ / "skins.old", bmpOld = playerBmp.string() + ".old";
+    Result player = Run({"switch", "player", "army"});
+    ASSERT_EQ(player.rc, 0) << player.err;
+    EXPECT_EQ(player.out, "Switch successfull\nThe player's skin was set aside: the files of " +
+                              kerb::PathText(game_ / "skins") + " to " + kerb::PathText(skinsOld) + " and " +
+                              kerb::PathText(playerBmp) + " to " + kerb::PathText(bmpOld) + ".\n");
     EXPECT_FALSE(fs::exists(game_ / "skins"));
-    EXPECT_TRUE(fs::exists(game_ / "skins.old"));
+    EXPECT_EQ(Tree(skinsOld), skins);
     EXPECT_FALSE(fs::exists(playerBmp));
-    EXPECT_TRUE(fs::exists(playerBmp.string() + ".old"));
+    EXPECT_TRUE(fs::exists(bmpOld));
 
     for (const auto& args : {std::vector<std::string>{"restore", "COP"},
                              std::vector<std::string>{"restore", "--head", "joeyh"}}) {
         Result r = Run(args);
         EXPECT_EQ(r.rc, 0) << r.err;
+        EXPECT_EQ(r.out, "Switch successfull\n");
     }
+    EXPECT_FALSE(fs::exists(game_ / "skins")) << "only the player's restore puts the skin back";
+    Result back = Run({"restore", "player"});
+    EXPECT_EQ(back.rc, 0) << back.err;
+    EXPECT_EQ(back.out, "Switch successfull\nThe player's skin set aside by a switch was put back: " +
+                            kerb::PathText(skinsOld) + " to " + kerb::PathText(game_ / "skins") + " and " +
+                            kerb::PathText(bmpOld) + " to " + kerb::PathText(playerBmp) + ".\n");
+    EXPECT_EQ(Tree(game_ / "skins"), skins);
+    EXPECT_FALSE(fs::exists(skinsOld));
+    EXPECT_TRUE(fs::exists(playerBmp));
     GameView g(game_);
     EXPECT_EQ(g.TxdBytes("cop"), txd("models", "cop"));
     EXPECT_EQ(g.DffBytes("cop"), dff("models", "cop"));
     EXPECT_EQ(g.TxdBytes("joeyh"), txd("heads", "joeyh"));
     EXPECT_EQ(g.DffBytes("joeyh"), dff("heads", "joeyh"));
+    EXPECT_EQ(g.DffBytes("player"), dff("models", "player"));
+}
+
+// player.bmp covers the player and its head: it comes back only once neither
+// is switched.
+TEST_F(CliTest, PlayerBmpComesBackOnlyWhenNeitherThePlayerNorItsHeadIsSwitched) {
+    const fs::path playerBmp = kerb::ResolveCase(game_ / "models" / "generic" / "player.bmp");
+    const std::string bmpOld = kerb::PathText(playerBmp) + ".old";
+    ASSERT_EQ(Run({"switch", "--head", "playerh", "tonyh"}).rc, 0);
+    EXPECT_TRUE(fs::exists(game_ / "skins")) << "the head's switch sets the bitmap aside, not the skins";
+    EXPECT_FALSE(fs::exists(playerBmp));
+    ASSERT_EQ(Run({"switch", "player", "army"}).rc, 0);
+    EXPECT_FALSE(fs::exists(game_ / "skins"));
+
+    Result player = Run({"restore", "player"});
+    EXPECT_EQ(player.rc, 0) << player.err;
+    EXPECT_NE(player.out.find(bmpOld + " stays aside: the game does not load "), std::string::npos) << player.out;
+    EXPECT_TRUE(fs::exists(game_ / "skins"));
+    EXPECT_FALSE(fs::exists(playerBmp));
+
+    Result head = Run({"restore", "--head", "playerh"});
+    EXPECT_EQ(head.rc, 0) << head.err;
+    EXPECT_EQ(head.out, "Switch successfull\nThe player's skin set aside by a switch was put back: " + bmpOld +
+                            " to " + kerb::PathText(playerBmp) + ".\n");
+    EXPECT_TRUE(fs::exists(playerBmp));
+}
+
+// A skins folder made while the player's was set aside is kept: the restore
+// says where the set-aside one stays. Restore all then puts back what it can.
+TEST_F(CliTest, ASkinsFolderMadeMeanwhileIsKeptAndRestoreAllPutsTheRestBack) {
+    const fs::path playerBmp = kerb::ResolveCase(game_ / "models" / "generic" / "player.bmp");
+    const auto skins = Tree(game_ / "skins");
+    ASSERT_EQ(Run({"switch", "player", "army"}).rc, 0);
+    ASSERT_EQ(Run({"switch", "--head", "joeyh", "tonyh"}).rc, 0);
+    fs::create_directories(game_ / "skins");
+    kerb::WriteWholeOrNothing(game_ / "skins" / "mine.bmp", "a skin made since");
+
+    Result r = Run({"restore", "player"});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(r.out.find("A skins folder " + kerb::PathText(game_ / "skins") +
+                         " was made after it was set aside: it is kept, and the one set aside stays in " +
+                         kerb::PathText(game_ / "skins.old") + "."),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(Tree(game_ / "skins").size(), 1u);
+    EXPECT_EQ(Tree(game_ / "skins.old"), skins);
+    EXPECT_TRUE(fs::exists(playerBmp)) << "the player's restore puts player.bmp back";
+
+    fs::remove_all(game_ / "skins");
+    Result all = Run({"restore", "--all"});
+    EXPECT_EQ(all.rc, 0) << all.err;
+    EXPECT_NE(all.out.find("restored\theads\t"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("was put back: " + kerb::PathText(game_ / "skins.old")), std::string::npos) << all.out;
+    EXPECT_EQ(Tree(game_ / "skins"), skins);
+    EXPECT_FALSE(fs::exists(game_ / "skins.old"));
+
+    // Set aside by an earlier version of the tool, with nothing else to restore.
+    fs::rename(game_ / "skins", game_ / "skins.old");
+    Result nothing = Run({"restore", "--all"});
+    EXPECT_EQ(nothing.rc, 0) << nothing.err;
+    EXPECT_EQ(nothing.out, "Nothing to restore: the game loads the own files of every model and head.\n"
+                           "The player's skin set aside by a switch was put back: " +
+                               kerb::PathText(game_ / "skins.old") + " to " + kerb::PathText(game_ / "skins") + ".\n");
+    EXPECT_EQ(Tree(game_ / "skins"), skins);
 }
 
 TEST_F(CliTest, PreviewWritesTheDrawnPictureOrSaysWhyItCannot) {
@@ -1107,8 +1245,8 @@ TEST_F(CliTest, InstallRefusesBadFilesAndWantsForceForWarnings) {
 TEST_F(CliTest, StatusTellsWhatTheGameLoadsAndRestoreAllBringsEveryOwnFileBack) {
     Result stock = Run({"status"});
     EXPECT_EQ(stock.rc, 0) << stock.err;
-    EXPECT_EQ(stock.out, "");
-    EXPECT_EQ(stock.err, "The game loads the own files of every model and head.\n");
+    EXPECT_EQ(stock.out, "The game loads the own files of every model and head.\n");
+    EXPECT_EQ(stock.err, "");
     Result nothing = Run({"restore", "--all"});
     EXPECT_EQ(nothing.rc, 0) << nothing.err;
     EXPECT_EQ(nothing.out, "Nothing to restore: the game loads the own files of every model and head.\n");
@@ -1143,7 +1281,7 @@ TEST_F(CliTest, StatusTellsWhatTheGameLoadsAndRestoreAllBringsEveryOwnFileBack) 
     EXPECT_EQ(restored.rc, 0) << restored.err;
     EXPECT_EQ(Lines(restored.out).size(), 2u);
     EXPECT_TRUE(restored.out.starts_with("restored\tmodels\t"));
-    EXPECT_EQ(Run({"status"}).out, "");
+    EXPECT_EQ(Run({"status"}).out, "The game loads the own files of every model and head.\n");
     kerb::gameview::RebuildTxdArchive(game_);
     GameView g(game_);
     EXPECT_EQ(g.DffBytes("cop"), SectorPadded(FileBytes(CatalogueFile("models", "cop", ".dff"))));
@@ -1188,7 +1326,8 @@ TEST_F(CliTest, CheckPrintsTheGamesRulesBrokenAndExitsWithOneForThem) {
     // The stock-shaped sample breaks none.
     Result clean = Run({"check"});
     EXPECT_EQ(clean.rc, 0) << clean.out << clean.err;
-    EXPECT_EQ(clean.out, "");
+    EXPECT_EQ(clean.out, "No problems were found.\n");
+    EXPECT_EQ(clean.err, "");
 
     const fs::path ide = DataFile(game_, "default.ide");
     std::string bytes = kerb::ReadFileBytes(ide);

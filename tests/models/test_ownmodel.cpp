@@ -282,6 +282,32 @@ TEST_F(OwnModelInstall, AHeadIsInstalledWithoutTouchingTheSkins) {
     EXPECT_EQ(StateSource(Entry(State(), "playerh", true)), "My Head (own model)");
 }
 
+// The player's skin goes aside for the player's own model only, and Restore
+// all puts it back.
+TEST_F(OwnModelInstall, OnlyThePlayerSetsThePlayersSkinAsideAndRestoreAllPutsItBack) {
+    const fs::path bmp = ResolveCase(game_ / "models" / "generic" / "player.bmp");
+    const auto skins = Tree(game_ / "skins");
+    ASSERT_FALSE(skins.empty());
+    ASSERT_TRUE(Install({"cop"}).Complete());
+    EXPECT_EQ(Tree(game_ / "skins"), skins);
+    EXPECT_TRUE(fs::exists(bmp));
+
+    const OwnInstallResult r = Install({"player"}, "My Player");
+    ASSERT_TRUE(r.Complete());
+    EXPECT_THAT(r.targets.playerSkins, ::testing::HasSubstr("The player's skin was set aside"));
+    EXPECT_FALSE(fs::exists(game_ / "skins"));
+    EXPECT_EQ(Tree(game_ / "skins.old"), skins);
+    EXPECT_FALSE(fs::exists(bmp));
+
+    const BatchResult all = RestoreAll(*folders_.game, models_, heads_, State());
+    ASSERT_TRUE(all.Complete()) << all.Describe("Restored", "Not restored");
+    EXPECT_THAT(all.Describe("Restored", "Not restored"), ::testing::HasSubstr("was put back"));
+    EXPECT_EQ(Tree(game_ / "skins"), skins);
+    EXPECT_FALSE(fs::exists(game_ / "skins.old"));
+    EXPECT_TRUE(fs::exists(bmp));
+    ExpectGameLoadsCatalogue("player");
+}
+
 TEST_F(OwnModelInstall, RefusedFilesChangeNothing) {
     const auto before = Tree(game_);
     for (const auto& [what, bytes] : std::vector<std::pair<std::string, std::string>>{

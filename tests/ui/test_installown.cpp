@@ -160,6 +160,33 @@ TEST_F(InstallOwn, FilesAreCheckedOnAWorkerUnderABusyIndicator) {
     EXPECT_TRUE(s.prompter.prompts.empty());
 }
 
+// Ticking the player tells what its install sets aside; the closing message
+// says it was.
+TEST_F(InstallOwn, ThePlayersInstallSaysItSetsThePlayersSkinAside) {
+    Choose(Find<QComboBox>(w.get(), "cmbToReplace"), Entry(s.state.colModels, "cop").sFullName);
+    std::string before, after;
+    WhenModal([&](QWidget* d) {
+        auto* label = Find<QLabel>(d, "lblInstallWarnings");
+        before = ui::S(label->text());
+        auto* list = Find<QListWidget>(d, "lstInstallTargets");
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().contains("[player]")) list->item(i)->setCheckState(Qt::Checked);
+        after = ui::S(label->text());
+        EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "the note is clipped";
+        Find<QPushButton>(d, "cmdInstallOK")->click();
+    });
+    Find<QPushButton>(w.get(), "cmdInstallOwn")->click();
+    EXPECT_EQ(before, "The files were checked: the game can load them.");
+    EXPECT_EQ(after, before + "\nThe game paints the player's skin over this model, so the skins folder (moved to "
+                              "skins.old) and models\\generic\\player.bmp (renamed to player.bmp.old) will be set "
+                              "aside; restoring the model puts them back.");
+    ASSERT_EQ(s.prompter.prompts.size(), 1u);
+    EXPECT_EQ(s.prompter.prompts[0].text.rfind("Switch successfull\r\n\r\nThe player's skin was set aside: ", 0), 0u)
+        << s.prompter.prompts[0].text;
+    EXPECT_FALSE(fs::exists(s.game / "skins"));
+    EXPECT_TRUE(fs::exists(s.game / "skins.old"));
+}
+
 TEST_F(InstallOwn, NoChoiceOrNoFileChangesNothing) {
     // The chooser cancelled at the texture dictionary.
     s.chooserResults = {Path("Tall Cop.dff"), ""};

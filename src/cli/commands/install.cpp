@@ -84,6 +84,7 @@ int Run(Context& cx) {
         return kExitFailed;
     }
     cx.out << "Switch successfull\n";
+    if (!r.targets.playerSkins.empty()) cx.out << ForTerminal(r.targets.playerSkins) << "\n";
     return kExitDone;
 }
 
