@@ -5,9 +5,18 @@
 #include <deque>
 #include <map>
 
+#include "rw/budget.h"
+
 namespace kerb::rw {
 
 namespace {
+
+// Room for `count` items of `size` bytes in what the file may decode, or a CannotRead.
+void Charge(DecodeBudget& budget, const Cursor& s, std::size_t count, std::size_t size, const char* what) {
+    if (!budget.Take(count, size))
+        s.Fail(std::string("its ") + what + " would take the bytes it decodes beyond the bound of " +
+               std::to_string(budget.Bound() >> 20) + " MiB");
+}
 
 // More materials than a triangle's 16-bit index can name is no model.
 constexpr std::int64_t kMaxMaterials = 0x10000;
@@ -47,10 +56,11 @@ struct FrameList {
     std::vector<std::int32_t> nodes;  // the hierarchy's node ids, empty without one
 };
 
-FrameList ReadFrameList(const Chunk& chunk) {
+FrameList ReadFrameList(const Chunk& chunk, DecodeBudget& budget) {
     Cursor c = Inside(chunk);
     Cursor s = StructOf(c, "frame list");
     const std::size_t n = s.CheckCount(s.I32(), 56, "frame");
+    Charge(budget, s, n, sizeof(Frame), "frames");
     FrameList out;
     std::vector<Frame>& frames = out.frames;
     frames.resize(n);
@@ -121,7 +131,7 @@ Material ReadMaterial(const Chunk& chunk) {
     return m;
 }
 
-std::vector<Material> ReadMaterialList(const Chunk& chunk) {
+std::vector<Material> ReadMaterialList(const Chunk& chunk, DecodeBudget& budget) {
     Cursor c = Inside(chunk);
     Cursor s = StructOf(c, "material list");
     const std::int32_t count = s.I32();
@@ -140,11 +150,12 @@ std::vector<Material> ReadMaterialList(const Chunk& chunk) {
         } else {
             out.push_back(ReadMaterial(c.Find(kMaterial)));
         }
+        Charge(budget, s, 1, sizeof(Material) + out.back().texture.size() + out.back().mask.size(), "materials");
     }
     return out;
 }
 
-void ReadBinMesh(const Chunk& chunk, Geometry& g) {
+void ReadBinMesh(const Chunk& chunk, Geometry& g, DecodeBudget& budget) {
     Cursor s = Inside(chunk);
     const std::uint32_t flags = s.U32();
     const std::uint32_t numMeshes = s.U32();
@@ -155,12 +166,18 @@ void ReadBinMesh(const Chunk& chunk, Geometry& g) {
     const std::size_t indexSize = g.Native() ? 2 : 4;
     g.hasBinMesh = true;
     g.binMeshStrips = (flags & 1) != 0;
+    Charge(budget, s, n, sizeof(Mesh), "meshes");
     g.meshes.resize(n);
+    std::uint64_t triangles = 0;
     for (Mesh& m : g.meshes) {
         const std::uint32_t numIndices = s.U32();
         m.material = s.U32();
         if (!hasData) continue;
         const std::size_t k = s.CheckCount(numIndices, indexSize, "mesh index");
+        triangles += g.binMeshStrips ? (k > 2 ? k - 2 : 0) : k / 3;
+        if (triangles > kMaxGeometryTriangles)
+            s.Fail("its meshes make " + BeyondBound(triangles, "triangles or more in one geometry", kMaxGeometryTriangles));
+        Charge(budget, s, k, sizeof(std::uint32_t), "mesh indices");
         m.indices.resize(k);
         for (auto& i : m.indices) i = indexSize == 2 ? s.U16() : s.U32();
     }
@@ -172,9 +189,11 @@ void ReadBinMesh(const Chunk& chunk, Geometry& g) {
 // four weights per vertex; per bone its inverse bind matrix (16 floats, after
 // a 4-byte marker in the early form). What follows (the split data) is not
 // needed. A skin that does not fit its chunk leaves the geometry unposed.
-void ReadSkin(const Chunk& chunk, Geometry& g) {
+void ReadSkin(const Chunk& chunk, Geometry& g, DecodeBudget& budget) {
     g.skinned = true;
     if (g.Native() || g.vertices.empty()) return;
+    Charge(budget, Inside(chunk), g.vertices.size(), sizeof(std::array<std::uint8_t, 4>) + sizeof(std::array<float, 4>),
+           "bone indices and weights");
     try {
         Cursor s = Inside(chunk);
         Skin skin;
@@ -206,7 +225,7 @@ void ReadSkin(const Chunk& chunk, Geometry& g) {
     }
 }
 
-Geometry ReadGeometry(const Chunk& chunk) {
+Geometry ReadGeometry(const Chunk& chunk, DecodeBudget& budget) {
     Cursor c = Inside(chunk);
     Chunk st = c.Find(kStruct);
     Cursor s(st.body, "the geometry struct");
@@ -218,6 +237,10 @@ Geometry ReadGeometry(const Chunk& chunk) {
     if (numVertices < 0 || numTriangles < 0 || numMorphTargets < 0)
         s.Fail("it has negative counts (" + std::to_string(numTriangles) + " triangles, " +
                std::to_string(numVertices) + " vertices, " + std::to_string(numMorphTargets) + " morph targets)");
+    if (static_cast<std::size_t>(numVertices) > kMaxVertices)
+        s.Fail("it has " + BeyondBound(static_cast<std::uint64_t>(numVertices), "vertices", kMaxVertices));
+    if (static_cast<std::size_t>(numTriangles) > kMaxGeometryTriangles)
+        s.Fail("it has " + BeyondBound(static_cast<std::uint64_t>(numTriangles), "triangles", kMaxGeometryTriangles));
     if (st.version.version < 0x34000) s.Skip(12);  // surface properties
     std::uint32_t texSets = (g.flags >> 16) & 0xFF;
     if (texSets == 0) texSets = (g.flags & kTextured) ? 1 : (g.flags & kTextured2) ? 2 : 0;
@@ -225,6 +248,7 @@ Geometry ReadGeometry(const Chunk& chunk) {
     if (!g.Native()) {
         if (g.flags & kPrelit) {
             g.prelit.resize(s.CheckCount(numVertices, 4, "prelit colour"));
+            Charge(budget, s, g.prelit.size(), sizeof(Rgba), "prelit colours");
             for (Rgba& p : g.prelit) p = {s.U8(), s.U8(), s.U8(), s.U8()};
         }
         for (std::uint32_t t = 0; t < texSets; ++t) {
@@ -233,10 +257,12 @@ Geometry ReadGeometry(const Chunk& chunk) {
                 s.Skip(n * 8);
                 continue;
             }
+            Charge(budget, s, n, sizeof(TexCoord), "texture coordinates");
             g.texCoords.resize(n);
             for (TexCoord& uv : g.texCoords) uv = {s.F32(), s.F32()};
         }
         g.triangles.resize(s.CheckCount(numTriangles, 8, "triangle"));
+        Charge(budget, s, g.triangles.size(), sizeof(Triangle), "triangles");
         for (Triangle& t : g.triangles) {
             // Stored as v1, v0, material, v2.
             t.v[1] = s.U16();
@@ -257,6 +283,7 @@ Geometry ReadGeometry(const Chunk& chunk) {
                 s.Skip(n * 12);
                 continue;
             }
+            Charge(budget, s, n, sizeof(Vec3), "vertices");
             out->resize(n);
             for (Vec3& v : *out) v = {s.F32(), s.F32(), s.F32()};
         }
@@ -269,19 +296,19 @@ Geometry ReadGeometry(const Chunk& chunk) {
                 s.Fail("triangle " + std::to_string(i) + " uses a vertex beyond its " + std::to_string(nv));
         }
     }
-    g.materials = ReadMaterialList(c.Find(kMaterialList));
+    g.materials = ReadMaterialList(c.Find(kMaterialList), budget);
     if (auto ext = c.FindOptional(kExtension)) {
         Cursor e = Inside(*ext);
         while (e.Left() >= 12) {
             Chunk x = e.NextChunk();
-            if (x.type == kBinMesh) ReadBinMesh(x, g);
-            else if (x.type == kSkin) ReadSkin(x, g);
+            if (x.type == kBinMesh) ReadBinMesh(x, g, budget);
+            else if (x.type == kSkin) ReadSkin(x, g, budget);
         }
     }
     return g;
 }
 
-Clump ReadClump(const Chunk& chunk) {
+Clump ReadClump(const Chunk& chunk, DecodeBudget& budget) {
     Clump clump;
     clump.version = chunk.version;
     Cursor c = Inside(chunk);
@@ -289,7 +316,8 @@ Clump ReadClump(const Chunk& chunk) {
     Cursor s(st.body, "the clump struct");
     // An atomic chunk is at least its header, a struct header and 16 bytes.
     const std::size_t numAtomics = c.CheckCount(s.I32(), 40, "atomic");
-    FrameList frameList = ReadFrameList(c.Find(kFrameList));
+    if (numAtomics > kMaxAtomics) s.Fail("it has " + BeyondBound(numAtomics, "atomics", kMaxAtomics));
+    FrameList frameList = ReadFrameList(c.Find(kFrameList), budget);
     clump.boneFrames = BoneFrames(frameList);
     clump.frames = std::move(frameList.frames);
     const bool geometryList = st.version.version >= 0x30400;
@@ -297,8 +325,10 @@ Clump ReadClump(const Chunk& chunk) {
         Cursor gl = Inside(c.Find(kGeometryList));
         Cursor gs = StructOf(gl, "geometry list");
         const std::size_t n = gl.CheckCount(gs.I32(), 12, "geometry");
+        if (n > kMaxGeometries) gs.Fail("it has " + BeyondBound(n, "geometries", kMaxGeometries));
+        Charge(budget, gs, n, sizeof(Geometry), "geometries");
         clump.geometries.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) clump.geometries.push_back(ReadGeometry(gl.Find(kGeometry)));
+        for (std::size_t i = 0; i < n; ++i) clump.geometries.push_back(ReadGeometry(gl.Find(kGeometry), budget));
     }
     for (std::size_t i = 0; i < numAtomics; ++i) {
         Cursor a = Inside(c.Find(kAtomic));
@@ -308,7 +338,8 @@ Clump ReadClump(const Chunk& chunk) {
         atomic.geometry = geometryList ? as.I32() : 0;
         if (!geometryList) {
             // Early streams carry the geometry inside the atomic.
-            clump.geometries.push_back(ReadGeometry(a.Find(kGeometry)));
+            Charge(budget, as, 1, sizeof(Geometry), "geometries");
+            clump.geometries.push_back(ReadGeometry(a.Find(kGeometry), budget));
             atomic.geometry = static_cast<std::int32_t>(clump.geometries.size() - 1);
         }
         if (atomic.frame < 0 || static_cast<std::size_t>(atomic.frame) >= clump.frames.size())
@@ -327,13 +358,22 @@ Clump ReadClump(const Chunk& chunk) {
 Model ReadModel(std::string_view bytes) {
     Cursor top(bytes, "the model file");
     Model model;
+    DecodeBudget budget(kMaxModelBytes);
+    std::uint64_t drawn = 0;  // over every atomic, as the painter would draw them
     while (top.Left() >= 12) {
         Chunk c = top.NextChunk();
         if (c.type == kClump) {
             const std::uint32_t v = c.version.version;
             if (v < 0x30000 || v > 0x3FFFF)
                 top.Fail("it was made for RenderWare " + VersionText(v) + ", not 3.x");
-            model.clumps.push_back(ReadClump(c));
+            if (model.clumps.size() == kMaxClumps)
+                top.Fail("it has " + BeyondBound(kMaxClumps + 1, "clumps or more", kMaxClumps));
+            model.clumps.push_back(ReadClump(c, budget));
+            const Clump& clump = model.clumps.back();
+            for (const Atomic& a : clump.atomics)
+                drawn += clump.geometries[static_cast<std::size_t>(a.geometry)].DrawTriangleBound();
+            if (drawn > kMaxDrawnTriangles)
+                top.Fail("its atomics draw " + BeyondBound(drawn, "triangles", kMaxDrawnTriangles));
         } else if (model.clumps.empty() && c.type != 0) {
             // What follows the clumps may be anything (padding, animations); what comes first must be a clump.
             top.Fail("it starts with a " + ChunkName(c.type) + ", not a clump");
@@ -343,9 +383,20 @@ Model ReadModel(std::string_view bytes) {
     return model;
 }
 
+std::size_t Geometry::DrawTriangleBound() const {
+    if (!triangles.empty() || !hasBinMesh) return triangles.size();
+    std::size_t n = 0;
+    for (const Mesh& m : meshes) {
+        const std::size_t k = m.indices.size();
+        n += binMeshStrips ? (k > 2 ? k - 2 : 0) : k / 3;
+    }
+    return n;
+}
+
 std::vector<Triangle> Geometry::DrawTriangles() const {
     if (!triangles.empty() || !hasBinMesh) return triangles;
     std::vector<Triangle> out;
+    out.reserve(DrawTriangleBound());
     const std::size_t nv = vertices.size();
     for (const Mesh& m : meshes) {
         const auto mat = static_cast<std::uint16_t>(std::min<std::uint32_t>(m.material, 0xFFFF));

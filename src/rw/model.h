@@ -89,6 +89,8 @@ struct Geometry {
     // The triangles to draw: the stored list, else the bin mesh's (strips unrolled,
     // degenerate ones dropped); indices past the vertices are left out.
     std::vector<Triangle> DrawTriangles() const;
+    // How many DrawTriangles gives at most, without building them.
+    std::size_t DrawTriangleBound() const;
 };
 
 struct Atomic {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "rw/stream.h"
@@ -56,6 +57,17 @@ struct TextureDictionary {
 // Whether a read decodes each texture's first level into its image (Skip: its
 // length is still checked, the image stays empty).
 enum class Pixels { Decode, Skip };
+
+// The textures of a dictionary by name, without regard to case, found in one
+// look each; the dictionary must outlive it and stay as it is.
+class TextureIndex {
+public:
+    explicit TextureIndex(const TextureDictionary& dictionary);
+    const Texture* Find(std::string_view name) const;
+
+private:
+    std::unordered_map<std::string, const Texture*> byName_;
+};
 
 // Reads a texture dictionary; throws CannotRead with the reason.
 TextureDictionary ReadTextureDictionary(std::string_view bytes, Pixels pixels = Pixels::Decode);

@@ -3,6 +3,7 @@
 // and texture dictionary, checked, drawn beside the entry they replace, and
 // installed under the names of the entries chosen.
 #include <QDialog>
+#include <QImage>
 #include <QPixmap>
 #include <functional>
 #include <string>
@@ -24,8 +25,18 @@ class frmInstall : public QDialog {
     Q_OBJECT
 public:
     using AsideNote = std::function<std::string(const std::vector<clsModel>& targets)>;
+    // The own model as drawn, or why it could not be; made on any thread.
+    struct OwnPicture {
+        QImage picture;  // null when it could not be drawn
+        std::string why;
+    };
+    static OwnPicture DrawOwn(const OwnFileCheck& check);
+
     frmInstall(const OwnFileCheck& check, const ModelCollection& catalogue, const std::string& targetKey,
                const QPixmap& targetPicture, bool headMode, QWidget* parent = nullptr, AsideNote aside = {});
+    frmInstall(const OwnFileCheck& check, const OwnPicture& own, const ModelCollection& catalogue,
+               const std::string& targetKey, const QPixmap& targetPicture, bool headMode, QWidget* parent = nullptr,
+               AsideNote aside = {});
 
     std::string Name() const;
     // The ticked entries, in list order.

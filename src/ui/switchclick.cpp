@@ -5,6 +5,7 @@
 #include "ui/busy.h"
 #include "ui/gamestateview.h"
 #include "ui/qtext.h"
+#include "ui/statusline.h"
 
 namespace kerb::ui {
 
@@ -70,6 +71,11 @@ void RunSwitchClick(AppState& state, IPrompter& prompter, const ModelCollection&
         if (result.Complete()) {
             prompter.Message("Success!", "Switch successfull" +
                                              (result.playerSkins.empty() ? "" : "\r\n\r\n" + result.playerSkins));
+            const clsModel& target = Entry(catalogue, toReplace);
+            const clsModel& replacement = Entry(catalogue, replaceWith);
+            ShowStatus(toReplace, target.sId == replacement.sId
+                                      ? Q(target.sName) + QStringLiteral(" loads its own files again")
+                                      : Q(target.sName) + QStringLiteral(" now loads ") + Q(replacement.sName));
         } else {
             // What was set aside before the failure stays so; the user should know.
             const bool told = result.skinsNotBack || result.playerSkins.empty();

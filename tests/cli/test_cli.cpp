@@ -279,6 +279,28 @@ TEST_F(CliTest, DetectListsEveryCopyFoundAndGameAutoTakesTheFirstUsable) {
     EXPECT_NE(r.err.find("No copy of GTA3 was found"), std::string::npos) << r.err;
 }
 
+// A folder name is outside text: a line break in it cannot forge a "usable"
+// line; a home that is not a whole path is not searched, and the failure says so.
+TEST_F(CliTest, DetectEscapesFolderNamesAndSaysWhenHomeIsUnusable) {
+#ifndef _WIN32  // no line breaks in Windows file names
+    const fs::path home = dir_ / "home";
+    const fs::path library = dir_ / "lib\nusable\t";
+    CopyTree(game_, library / "steamapps/common/Grand Theft Auto 3");
+    kerb::testing::WriteFile(home / ".local/share/Steam/steamapps/libraryfolders.vdf",
+                             "\"libraryfolders\" { \"0\" { \"path\" \"" + kerb::PathText(dir_) + "/lib\\nusable\t\" } }");
+    Result r = RunRaw({"detect"}, home);
+    EXPECT_EQ(r.rc, 0) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    EXPECT_TRUE(lines[0].starts_with("usable\t" + kerb::PathText(dir_) + "/lib\\x0Ausable\\x09/")) << lines[0];
+#endif
+
+    const Result noHome = RunRaw({"--game", "auto", "--install", kerb::PathText(install_), "stats"}, "relative/home");
+    EXPECT_EQ(noHome.rc, 1);
+    EXPECT_NE(noHome.err.find(std::string("No copy of GTA3 was found")), std::string::npos) << noHome.err;
+    EXPECT_NE(noHome.err.find(kerb::kNoHomeNote), std::string::npos) << noHome.err;
+}
+
 TEST_F(CliTest, ExtractFillsTheCatalogueOnceWithProgress) {
     fs::remove_all(install_);
     CopyTree(root_ / "install", install_);
@@ -1134,6 +1156,39 @@ TEST_F(CliTest, InstallPutsOwnFilesUnderSeveralTargetsAndRestoreTakesThemBack) {
     ASSERT_EQ(head.rc, 0) << head.err;
     EXPECT_EQ(GameView(game_).DffBytes("joeyh"), SectorPadded(OwnDff()));
     EXPECT_EQ(FileBytes(lib / "tall-cop" / "model.des"), "\"My Head\"\r\n") << "the same files: the same entry";
+}
+
+// Names inside a downloaded file, and its file name, reach the terminal escaped:
+// none forges a line, retitles or clears the terminal.
+TEST_F(CliTest, InstallQuotesNamesFromTheFilesEscaped) {
+    const fs::path lib = dir_ / "lib";
+    auto t = kerb::rwtest::EncodeTexture("\x1B]0;owned\x07", kerb::rw::kFormat8888, 4, 4, std::vector<std::uint8_t>(64, 1));
+    t.levels.clear();
+    struct Case {
+        const char* name;
+        std::string dffName, dff, txd;
+        const char* says;
+    } cases[] = {
+        {"a material's texture name", "m.dff", OwnDff("x\nSwitch successfull\n"), OwnTxd(),
+         "\"x\\x0ASwitch successfull\\x0A\""},
+        {"a texture's name", "m.dff", OwnDff(), kerb::rwtest::WriteTextureDictionary({t}),
+         "texture \"\\x1B]0;owned\\x07\" has no levels"},
+#ifndef _WIN32  // no control characters in Windows file names
+        {"the file's name", "m\x1B[2J\x9B.dff", "", OwnTxd(), "m\\x1B[2J\\x9B.dff is empty"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kerb::testing::WriteFile(dir_ / c.dffName, c.dff);
+        kerb::testing::WriteFile(dir_ / "m.txd", c.txd);
+        Result r = Run({"--library", kerb::PathText(lib), "install", "cop", kerb::PathText(dir_ / c.dffName),
+                        kerb::PathText(dir_ / "m.txd")});
+        EXPECT_EQ(r.rc, 1) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        for (const std::string& line : Lines(r.out + r.err)) EXPECT_NE(line, "Switch successfull");
+        for (char ch : r.out + r.err)
+            EXPECT_TRUE(ch == '\n' || ch == '\t' || (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) ) << int(ch);
+    }
 }
 
 TEST_F(CliTest, InstallRefusesBadFilesAndWantsForceForWarnings) {

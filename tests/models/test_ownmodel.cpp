@@ -379,4 +379,19 @@ TEST(OwnModelLibrary, LoadsWholeEntriesOnly) {
     EXPECT_TRUE(quiet.empty());
 }
 
+// A library copied from elsewhere: its names reach lists and messages clean.
+TEST(OwnModelLibrary, NamesFromALibraryAreShownClean) {
+    kerb::testing::TempDir dir("kerb-ownlib");
+    const fs::path lib = dir / kOwnModelsFolderName;
+    Write(lib / "mine" / "mine.dff", "d");
+    Write(lib / "mine" / "mine.txd", "t");
+    Write(lib / "mine" / "model.des", "\"Cop\x1B]0;owned\x07\",x\r\n");
+    ModelCollection own;
+    Problems problems;
+    LoadOwnModels(lib, own, problems);
+    ASSERT_EQ(own.Count(), 1u);
+    EXPECT_EQ(own.At(0).sName, "Cop ]0;owned");
+    EXPECT_EQ(own.At(0).sFullName, "Cop ]0;owned   [mine]");
+}
+
 }  // namespace

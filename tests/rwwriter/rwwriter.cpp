@@ -64,6 +64,13 @@ std::string WriteMaterial(const Material& m, std::uint32_t stamp, bool unknown) 
 }
 
 std::string WriteBinMesh(const GeometrySpec& g, std::uint32_t stamp) {
+    if (!g.strip.empty()) {
+        const auto n = static_cast<std::uint32_t>(g.strip.size());
+        std::string body = U32(1) + U32(1) + U32(n) + U32(n) + U32(0);
+        body.reserve(body.size() + g.strip.size() * 4);
+        for (std::uint32_t i : g.strip) body += U32(i);
+        return ChunkBytes(kBinMesh, body, stamp);
+    }
     std::map<std::uint16_t, std::vector<std::uint32_t>> byMaterial;
     for (const Triangle& t : g.triangles) {
         auto& ix = byMaterial[t.material];
@@ -437,6 +444,61 @@ TextureSpec PedTexture(const std::string& name, int size) {
             p[3] = 255;
         }
     return EncodeTexture(name, kFormat8888 | kPalette8, size, size, rgba);
+}
+
+std::vector<HostileFiles> HostileShapes() {
+    const Material plain{{200, 200, 200, 255}, "", ""};
+    const std::string quadTextures = WriteTextureDictionary({PedTexture("skin", 16)});
+    // A fan of vertices around the picture, so strips and lists cover most of it.
+    auto wide = [](std::size_t n) {
+        GeometrySpec g;
+        for (std::size_t i = 0; i < n; ++i) {
+            const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
+            g.vertices.push_back({std::cos(a), 0, std::sin(a)});
+        }
+        return g;
+    };
+    auto shared = [](GeometrySpec g, std::size_t atomics) {
+        ClumpSpec c;
+        c.geometries = {std::move(g)};
+        c.atomics.assign(atomics, Atomic{0, 0});
+        return WriteModel({c});
+    };
+
+    GeometrySpec strips = wide(1000);
+    strips.materials = {plain};
+    strips.binMesh = true;
+    strips.binMeshStrips = true;
+    strips.storeTriangles = false;
+    strips.flags |= kTriStrip;
+    for (std::uint32_t i = 0; i < 400000; ++i) strips.strip.push_back((i * 7) % 1000);
+
+    GeometrySpec list = wide(1000);
+    list.materials = {plain};
+    for (std::uint32_t i = 0; i < 100000; ++i)
+        list.triangles.push_back({{static_cast<std::uint16_t>(i % 1000), static_cast<std::uint16_t>((i + 333) % 1000),
+                                   static_cast<std::uint16_t>((i + 666) % 1000)}, 0});
+
+    GeometrySpec full = wide(3);
+    full.materials = {plain};
+    full.triangles.assign(1000000, Triangle{{0, 1, 2}, 0});
+
+    GeometrySpec named = Quad(Material{{255, 255, 255, 255}, "t65534", ""});
+    for (std::uint16_t i = 0; i < 20000; ++i) named.triangles.push_back({{0, 1, 2}, 0});
+    std::vector<TextureSpec> many;
+    for (int i = 0; i < 65535; ++i) {
+        TextureSpec t;
+        t.name = "t" + std::to_string(i);
+        t.levels = {std::string(64, '\x7F')};
+        many.push_back(std::move(t));
+    }
+
+    return {
+        {"4,000 atomics sharing one geometry of 400,000 strip indices", shared(strips, 4000), quadTextures},
+        {"1,000 atomics x 100,000 triangles", shared(list, 1000), quadTextures},
+        {"1 million triangles over the whole picture", shared(full, 1), quadTextures},
+        {"65,535 textures looked up by 20,000 triangles", shared(named, 1), WriteTextureDictionary(many)},
+    };
 }
 
 namespace {

@@ -44,6 +44,7 @@ struct GeometrySpec {
     bool storeTriangles = true; // false: the struct holds no triangles, only the bin mesh does
     bool skin = false;          // an (empty) skin extension
     SkinSpec skinData;          // a skin extension with data, when it has bones
+    std::vector<std::uint32_t> strip;  // when not empty: the bin mesh is this one strip, of material 0
 };
 
 struct ClumpSpec {
@@ -122,6 +123,18 @@ GeometrySpec PedShape(int triangles, const std::string& texture);
 ClumpSpec SkinnedPed(const rw::Material& body, const rw::Material& head);
 // A size x size PAL8 texture of a simple pattern, as stock ped textures are.
 TextureSpec PedTexture(const std::string& name, int size);
+
+// Files a hostile stranger makes: small, but each would cost minutes and
+// gigabytes to check or draw without bounds. `model` and `textures` make a
+// pair (one of them the hostile part, the other a plain quad or texture).
+struct HostileFiles {
+    const char* name;
+    std::string model, textures;
+};
+// 4,000 atomics sharing one geometry of 400,000 strip indices; 1,000 atomics x
+// 100,000 triangles; 1 million triangles over the whole picture; 65,535
+// textures looked up by as many materials.
+std::vector<HostileFiles> HostileShapes();
 
 // The offsets where chunks begin and end inside `bytes`, for containers the
 // writer makes, at every depth except the top (sorted, without 0 and the end).

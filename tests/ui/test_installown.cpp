@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 
 #include "gameview.h"
 #include "rwwriter.h"
@@ -127,6 +129,35 @@ TEST_F(InstallOwn, AWarningIsShownAndCancelChangesNothing) {
     EXPECT_NE(warning.find("\"face\""), std::string::npos) << warning;
     EXPECT_TRUE(s.prompter.prompts.empty());
     EXPECT_EQ(Archives(), before);
+}
+
+// The check and the drawing of a large file run on a worker: the window keeps
+// running its events under a busy indicator, and takes no input meanwhile.
+TEST_F(InstallOwn, FilesAreCheckedOnAWorkerUnderABusyIndicator) {
+    rwtest::ClumpSpec clump;
+    clump.geometries.push_back(rwtest::PedShape(100000, "body"));
+    kerb::testing::WriteFile(Path("Tall Cop.dff"), rwtest::WriteModel({clump}));
+    Choose(Find<QComboBox>(w.get(), "cmbToReplace"), Entry(s.state.colModels, "cop").sFullName);
+    bool ranMeanwhile = false, busyShown = false, windowDisabled = false;
+    QTimer::singleShot(0, [&] {
+        ranMeanwhile = true;
+        const auto* busy = w->findChild<QProgressDialog*>("dlgInstallBusy");
+        busyShown = busy && busy->isVisible();
+        windowDisabled = !w->isEnabled();
+    });
+    bool dialogShown = false;
+    WhenModal([&](QWidget* d) {
+        dialogShown = d->objectName() == "frmInstall";
+        EXPECT_TRUE(w->isEnabled());
+        Find<QPushButton>(d, "cmdInstallCancel")->click();
+    });
+    Find<QPushButton>(w.get(), "cmdInstallOwn")->click();
+    EXPECT_TRUE(ranMeanwhile);
+    EXPECT_TRUE(busyShown);
+    EXPECT_TRUE(windowDisabled);
+    EXPECT_TRUE(dialogShown);
+    EXPECT_EQ(w->findChild<QProgressDialog*>("dlgInstallBusy"), nullptr);
+    EXPECT_TRUE(s.prompter.prompts.empty());
 }
 
 // Ticking the player tells what its install sets aside; the closing message
