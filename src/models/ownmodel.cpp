@@ -104,12 +104,12 @@ void CheckFits(const GameFolder& game, const fs::path& dff, const fs::path& txd,
     try {
         modArchive gta3;
         gta3.ReadDirectory(game.Archive(GameArchive::Models));
-        gta3.CheckCanAppend(PathText(dff));
-        gta3.CheckCanAppend(PathText(txd));
+        gta3.CheckCanAppendFound(dff);
+        gta3.CheckCanAppendFound(txd);
         if (HasTxdArchive(game)) {
             modArchive cache;
             cache.ReadDirectory(game.Archive(GameArchive::Textures));
-            cache.CheckCanAppend(PathText(txd));
+            cache.CheckCanAppendFound(txd);
         }
     } catch (const Error& e) {
         refusals.push_back(e.what());
