@@ -160,10 +160,9 @@ bool NameMatches(std::string_view field, std::string_view wanted) {
 }  // namespace
 
 template <class Match>
-std::vector<std::pair<std::size_t, dir::RecordBytes>> modArchive::PlanWhere(const Match& match,
-                                                                           const std::string& newName) const {
+std::vector<std::pair<std::size_t, dir::RecordBytes>> modArchive::PlanWhere(const dir::View& records, const Match& match,
+                                                                           const std::string& newName) {
     const std::string name = PaddedName(newName);
-    const dir::View records = Records();
     std::vector<std::pair<std::size_t, dir::RecordBytes>> out;
     for (std::size_t i = 0; i < records.Count(); ++i) {
         if (!match(records, i)) continue;
@@ -175,17 +174,30 @@ std::vector<std::pair<std::size_t, dir::RecordBytes>> modArchive::PlanWhere(cons
 
 std::vector<std::pair<std::size_t, dir::RecordBytes>> modArchive::PlanRename(const std::string& oldName,
                                                                            const std::string& newName) const {
-    const std::string wanted = ToUpper(oldName);
-    return PlanWhere([&](const dir::View& r, std::size_t i) { return NameMatches(r.NameAt(i), wanted); }, newName);
+    return PlanRenameIn(Records(), oldName, newName);
 }
 
 std::vector<std::pair<std::size_t, dir::RecordBytes>> modArchive::PlanRenameGameVisible(
     const std::string& fileName, const std::string& newName) const {
+    return PlanRenameGameVisibleIn(Records(), fileName, newName);
+}
+
+std::vector<std::pair<std::size_t, dir::RecordBytes>> modArchive::PlanRenameIn(const dir::View& records,
+                                                                              const std::string& oldName,
+                                                                              const std::string& newName) {
+    const std::string wanted = ToUpper(oldName);
+    return PlanWhere(records, [&](const dir::View& r, std::size_t i) { return NameMatches(r.NameAt(i), wanted); },
+                     newName);
+}
+
+std::vector<std::pair<std::size_t, dir::RecordBytes>> modArchive::PlanRenameGameVisibleIn(
+    const dir::View& records, const std::string& fileName, const std::string& newName) {
     const auto dot = fileName.find('.');
     const std::string stem = fileName.substr(0, dot);
     const std::string ext = dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
     const std::string lower = ToLower(ext), upper = ToUpper(ext);
     return PlanWhere(
+        records,
         [&](const dir::View& r, std::size_t i) {
             if (r.SizeAt(i) == 0) return false;  // a record of no sectors is not live
             // The game ends a name at its first NUL and its stem at the first dot.
@@ -197,6 +209,35 @@ std::vector<std::pair<std::size_t, dir::RecordBytes>> modArchive::PlanRenameGame
             return EqualsNoCase(field.substr(0, d), stem) && (rest == lower || rest == upper);
         },
         newName);
+}
+
+std::vector<RecordChange> modArchive::PlanSetAside(const std::string& live) const {
+    // The second rename is planned on the directory as the first leaves it.
+    std::vector<unsigned char> after = records_;
+    std::vector<RecordChange> out;
+    auto apply = [&](const std::vector<std::pair<std::size_t, dir::RecordBytes>>& plan) {
+        for (const auto& [i, r] : plan) {
+            auto at = after.begin() + static_cast<std::ptrdiff_t>(i * kRecordSize);
+            auto found = std::find_if(out.begin(), out.end(), [i = i](const RecordChange& c) { return c.index == i; });
+            if (found == out.end()) {
+                RecordChange c;
+                c.index = i;
+                std::copy(at, at + static_cast<std::ptrdiff_t>(kRecordSize), c.before.begin());
+                found = out.insert(out.end(), c);
+            }
+            found->after = r;
+            std::copy(r.begin(), r.end(), at);
+        }
+    };
+    apply(PlanRenameIn(dir::View(std::span<const unsigned char>(after)), live, live + ".old"));
+    apply(PlanRenameGameVisibleIn(dir::View(std::span<const unsigned char>(after)), live, live + ".old"));
+    return out;
+}
+
+void modArchive::WriteChanges(const std::vector<RecordChange>& changes) {
+    std::vector<std::pair<std::size_t, dir::RecordBytes>> writes;
+    for (const RecordChange& c : changes) writes.emplace_back(c.index, c.after);
+    WriteRenames(writes);
 }
 
 int modArchive::RenameEntry(const std::string& oldName, const std::string& newName) {

@@ -48,6 +48,12 @@ private:
     std::string sName_ = std::string(kNameSize, ' ');
 };
 
+// A record of the directory as it is and as a write makes it.
+struct RecordChange {
+    std::size_t index = 0;
+    dir::RecordBytes before{}, after{};
+};
+
 // One archive's directory with its two files.
 class modArchive {
 public:
@@ -70,6 +76,11 @@ public:
                                                                      const std::string& newName) const;
     std::vector<std::pair<std::size_t, dir::RecordBytes>> PlanRenameGameVisible(const std::string& fileName,
                                                                                 const std::string& newName) const;
+    // Every record setting `live` aside renames (RenameEntry to live + ".old",
+    // then RenameGameVisible likewise), as it is and as it would become.
+    std::vector<RecordChange> PlanSetAside(const std::string& live) const;
+    // Writes each change's `after` over its record.
+    void WriteChanges(const std::vector<RecordChange>& changes);
     // Renames every entry whose name equals oldName (case ignored) in memory and in the .dir.
     // Returns how many records were renamed.
     int RenameEntry(const std::string& oldName, const std::string& newName);
@@ -137,7 +148,14 @@ public:
 private:
     void BuildEntries() const;
     template <class Match>
-    std::vector<std::pair<std::size_t, dir::RecordBytes>> PlanWhere(const Match& match, const std::string& newName) const;
+    static std::vector<std::pair<std::size_t, dir::RecordBytes>> PlanWhere(const dir::View& records, const Match& match,
+                                                                           const std::string& newName);
+    static std::vector<std::pair<std::size_t, dir::RecordBytes>> PlanRenameIn(const dir::View& records,
+                                                                              const std::string& oldName,
+                                                                              const std::string& newName);
+    static std::vector<std::pair<std::size_t, dir::RecordBytes>> PlanRenameGameVisibleIn(const dir::View& records,
+                                                                                         const std::string& fileName,
+                                                                                         const std::string& newName);
     int WriteRenames(const std::vector<std::pair<std::size_t, dir::RecordBytes>>& renames);
     const platform::RangeSource& DataFile(std::unique_ptr<platform::RangeSource>& local);
     void ExtractRecord(std::size_t index, const std::filesystem::path& folder, const platform::OpenFolder* held,

@@ -142,7 +142,7 @@ void Appender::Write(const fs::path& source, std::string_view data, std::int64_t
     }
 }
 
-int RewriteRecords(const fs::path& dir, const std::vector<RecordChange>& records,
+int RewriteRecords(const fs::path& dir, const std::vector<IndexedRecord>& records,
                    const std::function<void(std::size_t, const dir::RecordBytes&)>& written) {
     std::fstream f;
     int count = 0;

@@ -44,8 +44,8 @@ private:
 // Writes each record over the one at its index, then syncs the .dir.
 // `written` is told of each record once it is in the file. Returns how many
 // were written. Throws kerb::Error at the first that fails.
-using RecordChange = std::pair<std::size_t, dir::RecordBytes>;
-int RewriteRecords(const std::filesystem::path& dir, const std::vector<RecordChange>& records,
+using IndexedRecord = std::pair<std::size_t, dir::RecordBytes>;
+int RewriteRecords(const std::filesystem::path& dir, const std::vector<IndexedRecord>& records,
                    const std::function<void(std::size_t index, const dir::RecordBytes& bytes)>& written = {});
 
 // Shortens `file` to `length` bytes and syncs it (taking back an append).

@@ -11,6 +11,7 @@
 #include "core/gamelock.h"
 #include "core/paths.h"
 #include "core/textfile.h"
+#include "session/recovery.h"
 
 namespace kerb::cli {
 
@@ -69,8 +70,13 @@ int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const M
     struct Notice {
         explicit Notice(std::ostream& err) {
             WriterLock::SetWaitNotice([&err](const std::string& text) { err << text << "\n" << std::flush; });
+            // So does what a killed writer left and this run settled first.
+            SettleCutShortWrites([&err](const std::string& text) { err << ForTerminal(text) << "\n" << std::flush; });
         }
-        ~Notice() { WriterLock::SetWaitNotice(nullptr); }
+        ~Notice() {
+            WriterLock::SetWaitNotice(nullptr);
+            SettleCutShortWrites(nullptr);
+        }
     } notice(err);
     try {
         const Options o = ParseOptions(args);

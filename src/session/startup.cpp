@@ -2,6 +2,7 @@
 
 #include "core/paths.h"
 #include "session/appstate.h"
+#include "session/recovery.h"
 
 namespace kerb {
 
@@ -57,6 +58,8 @@ StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui
     // What the game loads is read while the window fills its lists and shows
     // itself (both only read the collections); it is shown below as before.
     std::optional<StateReadAside> aside;
+    // A switch a kill cut short is settled first, here, where the lock may be taken.
+    SettleBeforeReading(state.gameFolder);
     if (!state.install.ExtractionNeeded()) aside.emplace(state);
     ui.FillLists();
     ui.ShowWindow();
