@@ -254,6 +254,10 @@ clsModel AddOwnModel(const fs::path& library, const std::string& givenName, cons
     fs::create_directories(library, ec);
     if (ec || !FolderExists(library))
         throw Error("Could not create the folder of own models " + PathText(library) + ": " + ec.message() + ".");
+    // One writer of the library at a time, as of a game: another install
+    // choosing the same folder name between this one's look and its rename
+    // would make one of them fail.
+    const WriterLock lock(library);
 
     std::set<std::string> taken;  // folded
     for (const fs::path& folder : ListSubfolders(library)) {

@@ -27,6 +27,7 @@
 #include "core/text.h"
 #include "core/textfile.h"
 #include "fixture.h"
+#include "models/ownmodel.h"
 #include "rwwriter.h"
 #include "support/samplecopy.h"
 
@@ -100,19 +101,24 @@ const Operation kOperations[] = {
      {"restore", "--all"}},
 };
 
-class CutShort : public ::testing::TestWithParam<Operation> {
-protected:
+// The sample game with its catalogue extracted once, the built program, and
+// a pair of own files to install.
+class CliGames {
+public:
     static void SetUpTestSuite() {
         sample_ = std::make_unique<kerb::testing::SampleCopy>("kerb-cut", sample::Options{}, KERB_BIN_DIR "/data");
         const fs::path root = sample_->root();
         WriteFile(root / "download" / "mine.dff", OwnDff());
         WriteFile(root / "download" / "mine.txd", OwnTxd());
+        WriteFile(root / "download" / "other.dff", OwnDff());
+        WriteFile(root / "download" / "other.txd", OwnTxd() + std::string(16, '\0'));
         CopyTree(root / "game", root / "scratch");
         ASSERT_EQ(RunHere({"--game", PathText(root / "scratch"), "--install", PathText(root / "install"), "extract"}).rc, 0);
         fs::remove_all(root / "scratch");
     }
     static void TearDownTestSuite() { sample_.reset(); }
 
+protected:
     struct Ran {
         int rc = 0;
         std::string out, err;
@@ -157,32 +163,46 @@ protected:
         ASSERT_EQ(d.doubled + d.halves, 0) << "the game the kills start from is not whole";
     }
 
-    // A real kerbwright-cli, ended by SIGKILL `delay` after it started (when
-    // it is not done by then); without a delay it runs to its end.
-    static void RunProgram(const std::vector<std::string>& words, std::optional<std::chrono::microseconds> delay) {
+    // A real kerbwright-cli; what it prints goes to `err` (or nowhere).
+    static pid_t Start(const std::vector<std::string>& words, const fs::path& err = {}) {
         std::vector<std::string> all{KERB_CLI};
         all.insert(all.end(), words.begin(), words.end());
         std::vector<char*> argv;
         for (std::string& w : all) argv.push_back(w.data());
         argv.push_back(nullptr);
+        const std::string errFile = err.empty() ? "/dev/null" : err.string();
         std::fflush(nullptr);
         const pid_t pid = ::fork();
         if (pid == 0) {
             const int null = ::open("/dev/null", O_WRONLY);
+            const int e = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(null, 1);
-            ::dup2(null, 2);
+            ::dup2(e, 2);
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
-        if (delay) {
-            std::this_thread::sleep_for(*delay);
-            ::kill(pid, SIGKILL);  // an ended child is not reaped yet, so its id is still its own
-        }
+        return pid;
+    }
+    static int Wait(pid_t pid) {
         int status = 0;
         ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Ended by SIGKILL `delay` after it started, when it is not done by then.
+    static void KillProgramAfter(const std::vector<std::string>& words, std::chrono::microseconds delay) {
+        const pid_t pid = Start(words);
+        std::this_thread::sleep_for(delay);
+        ::kill(pid, SIGKILL);  // an ended child is not reaped yet, so its id is still its own
+        Wait(pid);
     }
 
     static inline std::unique_ptr<kerb::testing::SampleCopy> sample_;
+};
+
+class CutShort : public CliGames, public ::testing::TestWithParam<Operation> {
+protected:
+    static void SetUpTestSuite() { CliGames::SetUpTestSuite(); }
+    static void TearDownTestSuite() { CliGames::TearDownTestSuite(); }
 };
 
 TEST_P(CutShort, KilledAtRandomMomentsTheNextCommandLeavesWholeSwitchesOnly) {
@@ -201,7 +221,7 @@ TEST_P(CutShort, KilledAtRandomMomentsTheNextCommandLeavesWholeSwitchesOnly) {
     ASSERT_FALSE(steps.empty());
     Fresh();
     const auto start = std::chrono::steady_clock::now();
-    RunProgram(words, std::nullopt);
+    Wait(Start(words));
     const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
 
     std::mt19937 random(20270104);
@@ -229,7 +249,7 @@ TEST_P(CutShort, KilledAtRandomMomentsTheNextCommandLeavesWholeSwitchesOnly) {
                 const auto delay = std::chrono::microseconds(
                     std::uniform_int_distribution<long>(long(whole.count()) / 2, long(whole.count()))(random));
                 when = "SIGKILL after " + std::to_string(delay.count()) + " us";
-                RunProgram(words, delay);
+                KillProgramAfter(words, delay);
             }
             ++t.trials;
             const Damage left = Inspect(Game());
@@ -259,6 +279,45 @@ TEST_P(CutShort, KilledAtRandomMomentsTheNextCommandLeavesWholeSwitchesOnly) {
                     "half switches, %d doubled records; after status: %d, %d\n",
                     op.name, kind.c_str(), t.trials, t.cutShort, t.finished, t.undone, t.left.halves, t.left.doubled,
                     t.after.halves, t.after.doubled);
+}
+
+// Two installs into one library at once, each into a game of its own (so the
+// games' locks keep nothing apart): both succeed, and the library holds one
+// entry for the same two files, two for different ones.
+class SharedLibrary : public CliGames, public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { CliGames::SetUpTestSuite(); }
+    static void TearDownTestSuite() { CliGames::TearDownTestSuite(); }
+};
+
+TEST_F(SharedLibrary, TwoInstallsAtOnceBothSucceed) {
+    for (const bool sameFiles : {true, false}) {
+        for (int run = 0; run < 50; ++run) {
+            const std::string when = std::string(sameFiles ? "the same files" : "other files") + ", run " + std::to_string(run);
+            std::error_code ec;
+            fs::remove_all(Library(), ec);
+            std::vector<pid_t> pids;
+            for (int i = 0; i < 2; ++i) {
+                const fs::path game = Root() / ("game-" + std::to_string(i));
+                CopyTree(Root() / "game", game);
+                const std::string stem = sameFiles || i == 0 ? "mine" : "other";
+                pids.push_back(Start(Words({"install", "--name", "Mine", "--force", "cop",
+                                            PathText(Root() / "download" / (stem + ".dff")),
+                                            PathText(Root() / "download" / (stem + ".txd"))},
+                                           game),
+                                     Root() / ("err-" + std::to_string(i))));
+            }
+            for (int i = 0; i < 2; ++i)
+                EXPECT_EQ(Wait(pids[std::size_t(i)]), 0)
+                    << when << ", install " << i << ": " << ReadFileBytes(Root() / ("err-" + std::to_string(i)));
+            ModelCollection own;
+            Problems problems;
+            LoadOwnModels(Library(), own, problems);
+            EXPECT_TRUE(problems.empty()) << when;
+            EXPECT_EQ(own.Count(), sameFiles ? 1u : 2u) << when;
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EachOperation, CutShort, ::testing::ValuesIn(kOperations),
