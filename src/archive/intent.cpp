@@ -92,11 +92,9 @@ bool Record(std::string_view word, dir::RecordBytes& r) {
     return true;
 }
 
-// A name the switch writes: a catalogue file name, printable, short.
-bool GoodName(const std::string& name) {
-    return !name.empty() && name.size() <= kNameSize && IsSafeEntryFileName(name) &&
-           std::all_of(name.begin(), name.end(), [](char c) { return c > ' ' && c < 0x7F; });
-}
+// A name the switch writes: a file name of the catalogue, short, without
+// separators or control characters (it is shown and compared, no more).
+bool GoodName(const std::string& name) { return name.size() <= 4 * kNameSize && IsSafeEntryFileName(name); }
 
 std::optional<WriteIntent> ParseLines(std::string_view body, std::string& why) {
     WriteIntent intent;
@@ -301,9 +299,9 @@ std::optional<WriteIntent> ParseIntent(std::string_view text, std::string& why) 
 IntentRecord::IntentRecord(const GameFolder& game, const WriteIntent& intent) : file_(IntentFile(game.Root())) {
     const std::string text = EncodeIntent(intent);
     std::string why;
-    if (text.size() > kMaxIntentBytes || !ParseIntent(text, why))
-        throw Error("The switch of " + NamesText(intent.names) + " touches more records than Kerbwright can keep "
-                    "track of; nothing was changed.");
+    if (!ParseIntent(text, why))
+        throw Error("Kerbwright cannot note what the switch of " + NamesText(intent.names) +
+                    " is about to do (" + why + "), so nothing was changed.");
     // Written whole under a work name and renamed into place, so a record
     // found is never torn. It passes no fault point of its own: the steps a
     // switch takes stay the archive's and the skins'.
