@@ -226,7 +226,7 @@ TEST_P(CutShort, KilledAtRandomMomentsTheNextCommandLeavesWholeSwitchesOnly) {
 
     std::mt19937 random(20270104);
     struct Tally {
-        int trials = 0, cutShort = 0, finished = 0, undone = 0, setAside = 0;
+        int trials = 0, cutShort = 0, finished = 0, undone = 0, setAside = 0, settlingKilled = 0;
         Damage left, after;
     };
     std::map<std::string, Tally> tally;
@@ -257,10 +257,22 @@ TEST_P(CutShort, KilledAtRandomMomentsTheNextCommandLeavesWholeSwitchesOnly) {
             t.left.halves += left.halves;
             const bool cut = HasUnfinishedWrite(Game());
             t.cutShort += cut;
+            // Every fourth time the settling itself is killed too, at one of its
+            // first steps: what it leaves is settled by the status after it.
+            if (cut && i % 4 == 3) {
+                const int n = std::uniform_int_distribution<int>(1, 3)(random);
+                const int rc = InChild([&](int) {
+                    KillAtStep(n);
+                    RunHere(Words({"status"}, Game()));
+                    return 0;
+                });
+                t.settlingKilled += rc == kKilled;
+            }
 
+            const bool stillCut = HasUnfinishedWrite(Game());
             const Ran status = RunHere(Words({"status"}, Game()));
             EXPECT_EQ(status.rc, 0) << when << ": " << status.err;
-            if (cut) EXPECT_NE(status.err.find("was cut short"), std::string::npos) << when << ": the user is not told";
+            if (stillCut) EXPECT_NE(status.err.find("was cut short"), std::string::npos) << when << ": the user is not told";
             t.finished += status.err.find("has finished it") != std::string::npos;
             t.undone += status.err.find("has taken it back") != std::string::npos;
             t.setAside += status.err.find("Nothing was done with it") != std::string::npos;
@@ -275,10 +287,10 @@ TEST_P(CutShort, KilledAtRandomMomentsTheNextCommandLeavesWholeSwitchesOnly) {
         }
     }
     for (const auto& [kind, t] : tally)
-        std::printf("[ figures  ] %s, %s: %d kills; cut short %d (finished %d, taken back %d); left by the kill: %d "
-                    "half switches, %d doubled records; after status: %d, %d\n",
-                    op.name, kind.c_str(), t.trials, t.cutShort, t.finished, t.undone, t.left.halves, t.left.doubled,
-                    t.after.halves, t.after.doubled);
+        std::printf("[ figures  ] %s, %s: %d kills; cut short %d (finished %d, taken back %d; the settling "
+                    "killed too %d); left by the kill: %d half switches, %d doubled records; after status: %d, %d\n",
+                    op.name, kind.c_str(), t.trials, t.cutShort, t.finished, t.undone, t.settlingKilled, t.left.halves,
+                    t.left.doubled, t.after.halves, t.after.doubled);
 }
 
 // Two installs into one library at once, each into a game of its own (so the
