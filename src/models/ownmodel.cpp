@@ -225,10 +225,10 @@ void LoadOwnModels(const fs::path& library, ModelCollection& own, Problems& prob
         if (id.empty() || id[0] == '.') continue;  // an entry being written
         clsModel m;
         m.sId = id;
-        m.sPath = PathText(folder) + Sep();
+        m.sPath = folder / "";
         const fs::path des = ResolveCase(folder / "model.des");
-        const bool whole = FileExists(des) && FileExists(ResolveCase(folder / (id + ".dff"))) &&
-                           FileExists(ResolveCase(folder / (id + ".txd")));
+        const EntryFilePaths files = Installation::EntryFiles(m);
+        const bool whole = FileExists(des) && FileExists(files.dff) && FileExists(files.txd);
         if (!whole) {
             problems.push_back(Problem{PathText(folder), 0, "The own model lacks its model.des, " + id + ".dff or " +
                                                                 id + ".txd; it is left out."});
@@ -264,13 +264,13 @@ clsModel AddOwnModel(const fs::path& library, const std::string& givenName, cons
         const std::string id = folder.filename().string();
         taken.insert(FoldCase(id));
         if (id.empty() || id[0] == '.') continue;
+        clsModel m;
+        m.sId = id;
+        m.sPath = folder / "";
+        const EntryFilePaths files = Installation::EntryFiles(m);
         // The same two files again: that entry, under the new name.
-        if (SameBytes(ResolveCase(folder / (id + ".dff")), checked.dffBytes) &&
-            SameBytes(ResolveCase(folder / (id + ".txd")), checked.txdBytes)) {
+        if (SameBytes(ResolveCase(files.dff), checked.dffBytes) && SameBytes(ResolveCase(files.txd), checked.txdBytes)) {
             const fs::path des = ResolveCase(folder / "model.des");
-            clsModel m;
-            m.sId = id;
-            m.sPath = PathText(folder) + Sep();
             std::string old;
             try {
                 old = ReadDescriptionName(ReadFileBytes(des));
@@ -296,9 +296,15 @@ clsModel AddOwnModel(const fs::path& library, const std::string& givenName, cons
     if (!fs::create_directory(work, ec) || ec)
         throw Error("Could not create the folder " + PathText(work) + ": " + ec.message() + ".");
     const fs::path final = library / id;
+    clsModel m;
+    m.sId = id;
+    m.sName = name;
+    m.sFullName = name + "   [" + id + "]";
+    m.sPath = work / "";
     try {
-        WriteNew(work / (id + ".dff"), checked.dffBytes);
-        WriteNew(work / (id + ".txd"), checked.txdBytes);
+        const EntryFilePaths files = Installation::EntryFiles(m);
+        WriteNew(files.dff, checked.dffBytes);
+        WriteNew(files.txd, checked.txdBytes);
         WriteNew(work / "model.des", DescriptionText(name));
         faults::Check("own.rename", final);
         fs::rename(work, final, ec);
@@ -307,11 +313,7 @@ clsModel AddOwnModel(const fs::path& library, const std::string& givenName, cons
         fs::remove_all(work, ec);
         throw;
     }
-    clsModel m;
-    m.sId = id;
-    m.sName = name;
-    m.sFullName = name + "   [" + id + "]";
-    m.sPath = PathText(final) + Sep();
+    m.sPath = final / "";
     return m;
 }
 

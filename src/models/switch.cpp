@@ -172,19 +172,6 @@ void MakeStep(const ArchiveStep& s) {
     if (!s.source.empty()) s.archive->AppendFound(s.source, s.name);
     s.archive->WriteChanges(s.changes);
 }
-
-// A file of a catalogue entry's folder, which the catalogue spells as on disk:
-// one look at the file, or one listing of the folder for both of its files.
-// Only what is not found so is looked up from the root.
-FolderListings::File CatalogueFileOf(FolderListings& listings, const clsModel& entry, const std::string& ext) {
-    FolderListings::File f = listings.FileIn(entry.sPath, entry.sId + ext);
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(f.path, ec))) {
-        f.path = ResolveCase(entry.sPath + entry.sId + ext);
-        f.ordinary = IsOrdinaryFile(f.path);
-    }
-    return f;
-}
 }  // namespace
 
 SwitchResult SwitchModel(const GameFolder& game, const clsModel& target, const clsModel& replacement, bool headMode,
@@ -216,10 +203,12 @@ SwitchResult SwitchModel(const GameFolder& game, const clsModel& target, const c
         // Whatever would refuse the switch is found before anything is changed:
         // the directories as they are now, and every file and folder written.
         FolderListings listings;
+        const EntryFilePaths files = Installation::EntryFiles(replacement);
         for (Half* h : {&textures, &model}) {
             if (!h->asked) continue;
-            h->catalogueFile = replacement.sPath + replacement.sId + h->ext;
-            const FolderListings::File f = CatalogueFileOf(listings, replacement, h->ext);
+            const fs::path& named = h == &textures ? files.txd : files.dff;
+            h->catalogueFile = PathText(named);
+            const FolderListings::File f = FindEntryFile(listings, named);
             h->found = f.path;
             h->present = f.ordinary;
         }

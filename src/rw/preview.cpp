@@ -3,7 +3,6 @@
 #include <fstream>
 #include <system_error>
 
-#include "core/listings.h"
 #include "core/paths.h"
 #include "rw/model.h"
 #include "rw/texture.h"
@@ -31,12 +30,9 @@ std::string ReadFound(const fs::path& real, const fs::path& asked) {
         throw Error("Cannot read " + Shown(real) + ": it could not be opened or read.");
     return bytes;
 }
+}  // namespace
 
-struct Found {
-    fs::path real, asked;
-};
-
-RgbImage DrawFound(const Found& dff, const Found& txd, const PaintOptions& options) {
+RgbImage DrawPreviewFromFound(const FoundFile& dff, const FoundFile& txd, const PaintOptions& options) {
     Model model;
     TextureDictionary textures;
     try {
@@ -56,29 +52,10 @@ RgbImage DrawFound(const Found& dff, const Found& txd, const PaintOptions& optio
     }
 }
 
-// A file of the entry's folder, which is spelled as on disk: one look at the
-// file, or one listing of the folder shared by the entry's files. Only what is
-// not found that way is looked up from the root.
-Found InEntryFolder(FolderListings& listings, const fs::path& folder, const std::string& name) {
-    Found f{listings.FileIn(folder, name).path, folder / name};
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(f.real, ec))) f.real = ResolveCase(f.asked);
-    return f;
-}
-}  // namespace
-
 std::string ReadStreamFile(const fs::path& file) { return ReadFound(ResolveCase(file), file); }
 
 RgbImage DrawPreviewFromFiles(const fs::path& dff, const fs::path& txd, const PaintOptions& options) {
-    return DrawFound({ResolveCase(dff), dff}, {ResolveCase(txd), txd}, options);
-}
-
-RgbImage DrawEntryPreview(const std::string& folder, const std::string& id, const PaintOptions& options) {
-    const fs::path base = fs::path(folder);
-    FolderListings listings;
-    const Found dff = InEntryFolder(listings, base, id + ".dff");
-    const Found txd = InEntryFolder(listings, base, id + ".txd");
-    return DrawFound(dff, txd, options);
+    return DrawPreviewFromFound({ResolveCase(dff), dff}, {ResolveCase(txd), txd}, options);
 }
 
 }  // namespace kerb::rw

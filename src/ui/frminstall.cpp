@@ -8,10 +8,10 @@
 #include <filesystem>
 
 #include "core/paths.h"
+#include "ui/accessibility.h"
 #include "ui/gamestateview.h"
 #include "core/textfile.h"
 #include "core/text.h"
-#include "rw/painter.h"
 #include "ui/busy.h"
 #include "ui/controls.h"
 #include "ui/previews.h"
@@ -35,7 +35,7 @@ std::string KeyOf(const QComboBox* box) {
 
 QPixmap DrawnOwn(const OwnFileCheck& check, std::string& why) {
     try {
-        return QPixmap::fromImage(ToQImage(rw::PaintPreview(check.model, check.textures)));
+        return QPixmap::fromImage(ToQImage(DrawOwnPreview(check)));
     } catch (const std::exception& e) {
         why = std::string("No preview could be drawn: ") + e.what();
         return NoPreviewPicture();
@@ -100,6 +100,10 @@ frmInstall::frmInstall(const OwnFileCheck& check, const ModelCollection& catalog
     const Scale scale = FitLayout(this);
     setFixedSize(scale.X(kWidth), scale.Y(kHeight));
 
+    target->setAccessibleName(QStringLiteral("Preview of the entry replaced"));
+    own->setAccessibleName(QStringLiteral("Preview of your model"));
+    MakeAccessible(this);
+
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(ok, &QPushButton::clicked, this, [this] { accept(); });
     // Installing under nothing is no choice.
@@ -133,7 +137,7 @@ void RunInstallClick(QWidget* tab, AppState& state, IPrompter& prompter, const F
                      const InstallTabKind& kind) {
     try {
         if (!state.gameFolder) {
-            prompter.Message("Error", "Please go in the options and specify your GTA3 path.");
+            prompter.Message("Error", kNeedGamePathText);
             return;
         }
         const ModelCollection& catalogue = kind.headMode ? state.colHeads : state.colModels;
@@ -143,7 +147,7 @@ void RunInstallClick(QWidget* tab, AppState& state, IPrompter& prompter, const F
             prompter.Message("Error", std::string("Please choose the ") + kind.kind + " to replace.");
             return;
         }
-        if (state.ownLibrary.empty()) throw Error("There is no folder for own models.");
+        if (InstallRefusal(state) == Refusal::NoOwnLibrary) throw Refused(Refusal::NoOwnLibrary);
         BrowsePlaces places;
         const std::string dff = chooser("Choose the model file (.dff) to install", "*.dff", tab->window(), places);
         if (dff.empty()) return;
@@ -154,7 +158,7 @@ void RunInstallClick(QWidget* tab, AppState& state, IPrompter& prompter, const F
         OwnFileCheck check;
         {
             BusyCursor busy;
-            check = CheckOwnFiles(PathS(Q(dff)), PathS(Q(txd)), state.gameFolder);
+            check = CheckOwnFilesFor(state, PathS(Q(dff)), PathS(Q(txd)));
         }
         if (check.Refused()) {
             prompter.Message("Error", "These files cannot be installed:\r\n\r\n" + check.Describe());
@@ -168,14 +172,9 @@ void RunInstallClick(QWidget* tab, AppState& state, IPrompter& prompter, const F
         OwnInstallResult r;
         {
             BusyCursor busy;
-            r = InstallOwnModel(*state.gameFolder, state.ownLibrary, dialog.Name(), check, dialog.Targets(),
-                                kind.headMode, prompter);
-            // The library and what the game loads have changed.
-            Problems ignored;
-            state.colOwnModels = {};
-            LoadOwnModels(state.ownLibrary, state.colOwnModels, ignored);
-            ReadState(state);
-            ShowGameState(tab->window(), state);
+            // The library and what the game loads are read again, whatever the install managed.
+            const ShowStateAfter show(tab->window(), state);
+            r = InstallOwn(state, dialog.Name(), check, dialog.Targets(), kind.headMode, prompter);
         }
         if (r.Complete())
             prompter.Message("Success!", "Switch successfull");

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "core/prompter.h"
-#include "models/ownmodel.h"
-#include "session/appstate.h"
+#include "session/operations.h"
 #include "ui/browsedir.h"
 
 class QLineEdit;

@@ -9,8 +9,11 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
+#include "session/operations.h"
+#include "ui/accessibility.h"
 #include "ui/busy.h"
 #include "ui/checkgame.h"
 #include "ui/controls.h"
@@ -43,6 +46,20 @@ std::string AboutText(const std::string& dataFolder) {
            "\r\n"
            "Keep the GTA3 modding community alive!" +
            (dataFolder.empty() ? std::string() : "\r\n\r\n" + dataFolder);
+}
+
+std::string HelpText() {
+    return "Models and Heads: choose the entry to replace and the one to put in its place, then click the "
+           "Kerbmix button. Choose the same entry in both lists to restore the original.\r\n"
+           "\r\n"
+           "The four Ped tabs edit the game's data files: Apply writes the file at once, changing only the "
+           "values you changed.\r\n"
+           "\r\n"
+           "Settings > Options: the game's folder. Settings > Restore all: every model and head back to its "
+           "own files. Settings > Check game files: what breaks the game's own rules.\r\n"
+           "\r\n"
+           "Keys: Ctrl+Tab and Ctrl+Shift+Tab go to the next and previous tab, F5 reads the game again, "
+           "F1 shows this help, Ctrl+Q quits.";
 }
 
 namespace {
@@ -91,6 +108,8 @@ void frmMain::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     QAction* quit = file->addAction(QStringLiteral("&Quit"));
     quit->setObjectName(QStringLiteral("mnuQuit"));
+    // Spelled out: the platform's standard Quit key is none on Windows.
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, [this] { close(); });
 
     QMenu* settings = menuBar()->addMenu(QStringLiteral("&Settings"));
@@ -106,7 +125,17 @@ void frmMain::BuildMenus() {
     check->setObjectName(QStringLiteral("mnuCheckGameFiles"));
     connect(check, &QAction::triggered, this, [this] { ShowGameCheck(state_, prompter_); });
 
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    QAction* refresh = view->addAction(QStringLiteral("&Refresh"));
+    refresh->setObjectName(QStringLiteral("mnuRefresh"));
+    refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    connect(refresh, &QAction::triggered, this, [this] { Refresh(); });
+
     QMenu* help = menuBar()->addMenu(QStringLiteral("&?"));
+    QAction* usage = help->addAction(QStringLiteral("&Help"));
+    usage->setObjectName(QStringLiteral("mnuHelp"));
+    usage->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(usage, &QAction::triggered, this, [this] { prompter_.Message("Help", HelpText()); });
     QAction* about = help->addAction(QStringLiteral("&About"));
     about->setObjectName(QStringLiteral("mnuAbout"));
     connect(about, &QAction::triggered, this, [this] { prompter_.Message("About...", AboutText(dataFolderNote_)); });
@@ -139,6 +168,34 @@ void frmMain::BuildTabs() {
         tabs_->AddPage(page, QString::fromLatin1(title));
     }
     tabs_->SetCurrentIndex(0);
+    for (int i = 0; i < tabs_->Count(); ++i) MakeAccessible(tabs_->Page(i));
+    // Ctrl+Tab and Ctrl+Shift+Tab go round the tabs, as in any tabbed window.
+    auto step = [this](int by) {
+        const int n = tabs_->Count();
+        tabs_->SetCurrentIndex((tabs_->CurrentIndex() + by + n) % n);
+    };
+    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+    next->setObjectName(QStringLiteral("keyNextTab"));
+    connect(next, &QShortcut::activated, this, [step] { step(1); });
+    auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this);
+    previous->setObjectName(QStringLiteral("keyPreviousTab"));
+    connect(previous, &QShortcut::activated, this, [step] { step(-1); });
+    // Some platforms report Ctrl+Shift+Tab as Ctrl+Shift+Tab, not as Backtab.
+    auto* previousTab = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), this);
+    connect(previousTab, &QShortcut::activated, this, [step] { step(-1); });
+}
+
+void frmMain::Refresh() {
+    try {
+        BusyCursor busy;
+        ReadState(state_);
+        ShowGameState(this, state_);
+        // The pictures are drawn again from the files as they are now.
+        previews_->Clear();
+        DrawAllPreviews();
+    } catch (const std::exception& e) {
+        prompter_.Message("Error", e.what());
+    }
 }
 
 void frmMain::DrawAllPreviews() {
@@ -190,6 +247,8 @@ void frmMain::ShowOptionsWith(const std::vector<std::string>& found, bool showFi
     try {
         frmOption dlg(state_.gameFolder, store_, prompter_, chooser_, this);
         dlg.SetFound(found, showFirst);
+        if (!optionsNote_.empty()) dlg.SetNote(optionsNote_);
+        optionsNote_.clear();
         dlg.exec();
     } catch (const std::exception& e) {
         prompter_.Message("Error", e.what());
@@ -211,6 +270,8 @@ std::vector<std::string> frmMain::FindGameFolders() {
 bool frmMain::ProposeFolder(const std::string& title, const std::string& text) { return prompter_.Ask(title, text); }
 
 void frmMain::Message(const std::string& title, const std::string& text) { prompter_.Message(title, text); }
+
+void frmMain::TellGameNotFound(const std::string& text) { optionsNote_ = text; }
 
 void frmMain::ShowWindow() {
     if (!isVisible()) {
@@ -248,22 +309,20 @@ bool frmMain::OfferRepair(const std::string& title, const std::string& text) { r
 
 void frmMain::RestoreAll() {
     try {
-        if (!state_.gameFolder) {
-            prompter_.Message("Error", "Please go in the options and specify your GTA3 path.");
-            return;
-        }
-        if (state_.install.ExtractionNeeded()) {
-            prompter_.Message("Error", "The model files of the catalogue have not been extracted yet, so the "
-                                       "originals to restore are not there.");
-            return;
+        switch (SwitchRefusal(state_)) {
+            case Refusal::NoGameFolder: prompter_.Message("Error", kNeedGamePathText); return;
+            case Refusal::NotExtracted:
+                prompter_.Message("Error", std::string(kNotExtractedText) + ", so the originals to restore are not there.");
+                return;
+            default: break;
         }
         {
             BusyCursor busy;
             ReadState(state_);  // afresh: another program may have changed the game since
             ShowGameState(this, state_);
         }
-        if (!state_.gameStateError.empty()) {
-            prompter_.Message("Error", "What the game loads could not be read:\r\n" + state_.gameStateError);
+        if (const std::string error = StateErrorText(state_); !error.empty()) {
+            prompter_.Message("Error", error);
             return;
         }
         const std::vector<const EntryState*> entries = EntriesToRestore(state_.game);
@@ -276,9 +335,8 @@ void frmMain::RestoreAll() {
         BatchResult r;
         {
             BusyCursor busy;
-            r = kerb::RestoreAll(*state_.gameFolder, state_.colModels, state_.colHeads, state_.game);
-            ReadState(state_);
-            ShowGameState(this, state_);
+            const ShowStateAfter show(this, state_);
+            r = RestoreAllEntries(state_);
         }
         prompter_.Message(r.Complete() ? "Success!" : "Error", r.Describe("Restored", "Not restored"));
     } catch (const std::exception& e) {

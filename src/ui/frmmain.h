@@ -18,6 +18,8 @@ class PreviewCache;
 // The About box's text (CR LF between lines), closed by `dataFolder` (which
 // data folder is in use) when it is given.
 std::string AboutText(const std::string& dataFolder = {});
+// The Help box's text: how the window is used and its keys.
+std::string HelpText();
 
 class frmMain : public QMainWindow, private IStartupUi {
     Q_OBJECT
@@ -59,6 +61,7 @@ private:
     bool ProposeFolder(const std::string& title, const std::string& text) override;
     void ShowOptionsWith(const std::vector<std::string>& found, bool showFirst) override;
     void Message(const std::string& title, const std::string& text) override;
+    void TellGameNotFound(const std::string& text) override;
     void ShowWindow() override;
     void RunExtraction() override;
     void DisableSwitching() override;
@@ -66,6 +69,8 @@ private:
     void ShowState() override;
     bool OfferRepair(const std::string& title, const std::string& text) override;
 
+    // View > Refresh: what the game loads and the pictures, read again from the disk.
+    void Refresh();
     // Settings > Restore all: every entry that is not its own gets its own files back.
     void RestoreAll();
 
@@ -90,6 +95,7 @@ private:
     PreviewCache* previews_ = nullptr;
     std::vector<std::function<void()>> fills_;  // each page's Fill, in FillLists' order
     bool unloaded_ = false;
+    std::string optionsNote_;  // the next options dialog's line on why it opened
 };
 
 }  // namespace kerb::ui

@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 
-#include "models/switch.h"
 #include "ui/busy.h"
 #include "ui/gamestateview.h"
 #include "ui/qtext.h"
@@ -31,7 +30,7 @@ void RunSwitchClick(AppState& state, IPrompter& prompter, const ModelCollection&
                     QComboBox* replaceWith, const SwitchTabKind& tab) {
     try {
         if (!state.gameFolder) {
-            prompter.Message("Error", "Please go in the options and specify your GTA3 path.");
+            prompter.Message("Error", kNeedGamePathText);
             return;
         }
         const std::string kind = tab.kind;
@@ -56,10 +55,9 @@ void RunSwitchClick(AppState& state, IPrompter& prompter, const ModelCollection&
             BusyCursor busy;
             const clsModel target = Entry(catalogue, toReplace);
             const clsModel replacement = Entry(catalogue, replaceWith);
-            result = SwitchModel(*state.gameFolder, target, replacement, tab.headMode, prompter);
-            // What the game loads now, whatever the switch managed.
-            ReadState(state);
-            ShowGameState(toReplace->window(), state);
+            // What the game loads now is read again, whatever the switch managed.
+            const ShowStateAfter show(toReplace->window(), state);
+            result = SwitchEntry(state, target, replacement, tab.headMode, prompter);
         }
         if (result.Complete()) {
             prompter.Message("Success!", "Switch successfull");

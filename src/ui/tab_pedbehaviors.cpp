@@ -136,8 +136,7 @@ void TabPedBehaviors::OnApply() {
         const std::string name = S(cmbPedBehavior_->currentText());
         clsPedBehavior edited = state_.colPedBehaviors.Get(name);
         StorePedBehavior(edited, Texts(lstThreatsUsed_), Texts(lstAvoidsUsed_));
-        SaveAndCheck(state_, prompter_,
-                     [&] { SavePedBehavior(state_.dataGameFolder, state_.colPedBehaviors, name, edited); });
+        ShowBrokenRules(prompter_, SaveEdit(state_, name, edited));
     });
 }
 

@@ -23,7 +23,8 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "cli/words.h"
+#include "cli/arguments.h"
+#include "cli/terminal.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/text.h"
@@ -36,6 +37,7 @@
 #include "peddata/peddefault.h"
 #include "peddata/pedgroup.h"
 #include "peddata/pedstats.h"
+#include "models/entrypreview.h"
 #include "rw/png.h"
 #include "rw/preview.h"
 #include "rwwriter.h"
@@ -51,7 +53,8 @@ using kerb::gameview::SectorPadded;
 
 namespace {
 
-const std::string kNeedPath = "Please go in the options and specify your GTA3 path.";
+const std::string kNeedPath =
+    "No game folder: give the folder that holds gta3.exe with --game DIR, or --game auto to look in the usual places.";
 const char* const kDataFiles[] = {"pedstats.dat", "ped.dat", "pedgrp.dat", "default.ide"};
 
 struct Result {
@@ -534,13 +537,13 @@ TEST_F(CliTest, ChangesWriteTheBytesTheTabWrites) {
         std::function<void(CliTest&)> prepare = [](CliTest&) {};
     };
     const std::vector<Case> cases = {
-        {"stats: reals as typed, integers halved to even, flags by the boxes",
-         {"stats", "stat_cop", "rFleeDist=20", "nFear=2.5", "nSexiness=3.5", "nLawfull=0100", "nFlags=5"},
+        {"stats: reals as typed, integers as whole numbers, flags by the boxes",
+         {"stats", "stat_cop", "rFleeDist=20", "nFear=+2", "nSexiness=4", "nLawfull=0100", "nFlags=5"},
          "pedstats.dat",
          [](kerb::AppState& s) {
              kerb::clsPedStat& r = s.colPedStats.Get("STAT_COP");
              kerb::PedStatTexts t;
-             t.texts = {"20", "", "", "", "2.5", "", "0100", "3.5"};
+             t.texts = {"20", "", "", "", "+2", "", "0100", "4"};
              ASSERT_FALSE(kerb::StorePedStatValues(r, t));
              r.nFlags = kerb::FlagsFromBoxes({true, false, true, false, false, false, false, false});
              kerb::SavePedStats(s.dataGameFolder, s.colPedStats);
@@ -695,6 +698,48 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndWriteNothing) {
     EXPECT_TRUE(help.out.starts_with("usage: kerbwright-cli [--game DIR|auto] [--install DIR] [--library DIR] COMMAND [ARGS...]\n"));
 }
 
+// Help, the version and usage errors speak of the command at hand only.
+TEST_F(CliTest, HelpVersionAndUsageErrorsAnswerForOneCommand) {
+    const Result version = RunRaw({"--version"});
+    EXPECT_EQ(version.rc, 0);
+    EXPECT_TRUE(version.out.starts_with("kerbwright-cli ")) << version.out;
+    EXPECT_EQ(version.err, "");
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string outHas;
+    };
+    const std::vector<Case> helps = {
+        {{"stats", "--help"}, "stats [NAME [FIELD=VALUE...]]"},
+        {{"stats", "STAT_COP", "-h"}, "fields: rFleeDist"},
+        {{"help", "switch"}, "switch [--head] TARGET WITH\n  install WITH's files under TARGET's name\n"},
+        {{"--help", "restore"}, "restore --all\n"},
+        {{"heads", "--help"}, "models | heads"},
+        {{"--game", "/nowhere", "switch", "--help"}, "usage: kerbwright-cli"},
+    };
+    for (const Case& c : helps) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        const Result r = RunRaw(c.args);
+        EXPECT_EQ(r.rc, 0) << r.err;
+        EXPECT_NE(r.out.find(c.outHas), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("commands:"), std::string::npos) << "one command's help, not the list";
+        EXPECT_EQ(r.err, "");
+    }
+
+    // A usage error: the problem, then the command's own forms; never the whole list.
+    const Result bad = Run({"stats", "STAT_NOPE"});
+    EXPECT_EQ(bad.rc, 2);
+    EXPECT_EQ(bad.err,
+              "kerbwright-cli: No ped statistics type named STAT_NOPE.\n"
+              "usage: kerbwright-cli [--game DIR|auto] [--install DIR] [--library DIR] stats [NAME [FIELD=VALUE...]]\n");
+    const Result restore = Run({"restore"});
+    EXPECT_EQ(Lines(restore.err).size(), 3u) << restore.err;  // the problem and both forms
+    const Result unknown = RunRaw({"frobnicate"});
+    EXPECT_EQ(unknown.rc, 2);
+    EXPECT_NE(unknown.err.find("kerbwright-cli --help lists the commands."), std::string::npos) << unknown.err;
+    EXPECT_EQ(unknown.err.find("commands:"), std::string::npos) << unknown.err;
+}
+
 TEST_F(CliTest, FailuresExitWithOneAndSayWhy) {
     struct Case {
         const char* name;
@@ -725,6 +770,14 @@ TEST_F(CliTest, FailuresExitWithOneAndSayWhy) {
          [](CliTest& t) { fs::remove_all(t.install_); CopyTree(root_ / "install", t.install_); },
          {"preview", "cop", "cop.png"},
          "extract"},
+        // Fear, temper, lawfulness and sexiness are one signed byte in the game.
+        {"a value the game cannot hold", [](CliTest&) {}, {"stats", "STAT_COP", "nFear=300"},
+         "nFear=300: \"300\" lies outside -128 to 127, the values the game can hold for fear. Nothing was written.\n",
+         true, true},
+        {"below the signed byte", [](CliTest&) {}, {"stats", "STAT_COP", "nSexiness=-129", "nTemper=7"},
+         "nSexiness=-129: \"-129\" lies outside -128 to 127"},
+        {"a fraction in an integer field", [](CliTest&) {}, {"stats", "STAT_COP", "nLawfull=2.5"},
+         "nLawfull=2.5: \"2.5\" is not a whole number; lawfulness takes a whole number from -128 to 127"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -909,8 +962,8 @@ TEST_F(CliTest, PreviewWritesTheDrawnPictureOrSaysWhyItCannot) {
         ASSERT_EQ(r.rc, 0) << r.err;
         EXPECT_EQ(r.out, "");
         const std::string bytes = kerb::ReadFileBytes(png);
-        EXPECT_EQ(bytes, kerb::rw::EncodePng(kerb::rw::DrawEntryPreview(
-                             CatalogueFile(root, id, ".dff").parent_path().string(), id)));
+        EXPECT_EQ(bytes, kerb::rw::EncodePng(kerb::DrawEntryPreview(
+                             kerb::clsModel{CatalogueFile(root, id, ".dff").parent_path().string(), "", "", id})));
         ASSERT_GT(bytes.size(), 24u);
         EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
         EXPECT_EQ(bytes.substr(16, 8), std::string("\0\0\0\x4b\0\0\0\x96", 8));  // 75 x 150
@@ -1042,8 +1095,8 @@ TEST_F(CliTest, InstallRefusesBadFilesAndWantsForceForWarnings) {
 TEST_F(CliTest, StatusTellsWhatTheGameLoadsAndRestoreAllBringsEveryOwnFileBack) {
     Result stock = Run({"status"});
     EXPECT_EQ(stock.rc, 0) << stock.err;
-    EXPECT_EQ(stock.out, "");
-    EXPECT_EQ(stock.err, "The game loads the own files of every model and head.\n");
+    EXPECT_EQ(stock.out, "The game loads the own files of every model and head.\n");
+    EXPECT_EQ(stock.err, "");
     Result nothing = Run({"restore", "--all"});
     EXPECT_EQ(nothing.rc, 0) << nothing.err;
     EXPECT_EQ(nothing.out, "Nothing to restore: the game loads the own files of every model and head.\n");
@@ -1078,7 +1131,7 @@ TEST_F(CliTest, StatusTellsWhatTheGameLoadsAndRestoreAllBringsEveryOwnFileBack) 
     EXPECT_EQ(restored.rc, 0) << restored.err;
     EXPECT_EQ(Lines(restored.out).size(), 2u);
     EXPECT_TRUE(restored.out.starts_with("restored\tmodels\t"));
-    EXPECT_EQ(Run({"status"}).out, "");
+    EXPECT_EQ(Run({"status"}).out, "The game loads the own files of every model and head.\n");
     kerb::gameview::RebuildTxdArchive(game_);
     GameView g(game_);
     EXPECT_EQ(g.DffBytes("cop"), SectorPadded(FileBytes(CatalogueFile("models", "cop", ".dff"))));
@@ -1123,7 +1176,8 @@ TEST_F(CliTest, CheckPrintsTheGamesRulesBrokenAndExitsWithOneForThem) {
     // The stock-shaped sample breaks none.
     Result clean = Run({"check"});
     EXPECT_EQ(clean.rc, 0) << clean.out << clean.err;
-    EXPECT_EQ(clean.out, "");
+    EXPECT_EQ(clean.out, "No problems were found.\n");
+    EXPECT_EQ(clean.err, "");
 
     const fs::path ide = DataFile(game_, "default.ide");
     std::string bytes = kerb::ReadFileBytes(ide);
@@ -1138,6 +1192,23 @@ TEST_F(CliTest, CheckPrintsTheGamesRulesBrokenAndExitsWithOneForThem) {
     EXPECT_NE(broken.out.find("STAT_Cop, which pedstats.dat does not hold"), std::string::npos) << broken.out;
     EXPECT_EQ(DataBytes(game_), before) << "the check writes nothing";
     EXPECT_EQ(Run({"check", "now"}).rc, 2);
+
+    // A line the game misreads, though the tool reads it.
+    const fs::path stats = DataFile(game_, "pedstats.dat");
+    std::string statBytes = kerb::ReadFileBytes(stats);
+    const auto cop = statBytes.find("\nSTAT_COP");
+    ASSERT_NE(cop, std::string::npos);
+    const auto copEnd = statBytes.find('\r', cop + 1);
+    statBytes.replace(cop + 1, copEnd - cop - 1, "STAT_COP 20.0 7.5 10.5 30 100 50 1.0 1.0 2");
+    std::ofstream(stats, std::ios::binary) << statBytes;
+    const int line = 2 + static_cast<int>(std::count(statBytes.begin(), statBytes.begin() + static_cast<long>(cop), '\n'));
+    Result misread = Run({"check"});
+    EXPECT_EQ(misread.rc, 1);
+    EXPECT_NE(misread.out.find("pedstats.dat, line " + std::to_string(line) +
+                               ": the fear value 10.5 is not a whole number; the game reads 10 and misreads the rest "
+                               "of the line"),
+              std::string::npos)
+        << misread.out;
 }
 
 TEST_F(CliTest, EachWarningIsPrintedOnceAndAChangeSaysWhatItBroke) {

@@ -52,7 +52,7 @@ Live LiveRecords(const fs::path& dir, const fs::path& img) {
     const dir::View view(records);
     for (std::size_t i = 0; i < view.Count(); ++i) {
         const dir::Record r = view[i];
-        const dir::GameFile f = dir::GameFileOf(r.Name());
+        const dir::LoadedName f = dir::LoadedNameOf(r.Name());
         if (!r.Live() || f.kind == dir::Kind::Ignored) continue;
         const std::string name = ToLower(std::string(f.stem)) + (f.kind == dir::Kind::Model ? ".dff" : ".txd");
         if (live.count[name]++ == 0) {
@@ -188,12 +188,28 @@ protected:
         ::waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    // Ended by SIGKILL `delay` after it started, when it is not done by then.
-    static void KillProgramAfter(const std::vector<std::string>& words, std::chrono::microseconds delay) {
+    // Ended by SIGKILL `delay` after it started, or after it began to change
+    // the archives (its note appeared in `game`), when it is not done by then.
+    // Returns how long it had been changing them when it was ended (or ended).
+    // Without a delay it is not ended at all.
+    static std::chrono::microseconds KillProgramAfter(const std::vector<std::string>& words,
+                                                      std::optional<std::chrono::microseconds> delay,
+                                                      const fs::path& fromNoteIn = {}) {
         const pid_t pid = Start(words);
-        std::this_thread::sleep_for(delay);
-        ::kill(pid, SIGKILL);  // an ended child is not reaped yet, so its id is still its own
+        if (!fromNoteIn.empty()) {
+            int status = 0;
+            while (!HasUnfinishedWrite(fromNoteIn)) {
+                if (::waitpid(pid, &status, WNOHANG) == pid) return {};  // done before it wrote
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            }
+        }
+        const auto noted = std::chrono::steady_clock::now();
+        if (delay) {
+            std::this_thread::sleep_for(*delay);
+            ::kill(pid, SIGKILL);  // an ended child is not reaped yet, so its id is still its own
+        }
         Wait(pid);
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - noted);
     }
 
     static inline std::unique_ptr<kerb::testing::SampleCopy> sample_;
@@ -223,6 +239,12 @@ TEST_P(CutShort, KilledAtRandomMomentsTheNextCommandLeavesWholeSwitchesOnly) {
     const auto start = std::chrono::steady_clock::now();
     Wait(Start(words));
     const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    // And how long it changes the archives (from its note on), the longest of a few runs.
+    std::chrono::microseconds writing{1};
+    for (int i = 0; i < 3; ++i) {
+        Fresh();
+        writing = std::max(writing, KillProgramAfter(words, std::nullopt, Game()));
+    }
 
     std::mt19937 random(20270104);
     struct Tally {
@@ -230,7 +252,7 @@ TEST_P(CutShort, KilledAtRandomMomentsTheNextCommandLeavesWholeSwitchesOnly) {
         Damage left, after;
     };
     std::map<std::string, Tally> tally;
-    for (const char* kind : {"seam", "SIGKILL"}) {
+    for (const char* kind : {"seam", "SIGKILL", "SIGKILL while writing"}) {
         Tally& t = tally[kind];
         for (int i = 0; i < trials; ++i) {
             Fresh();
@@ -243,13 +265,20 @@ TEST_P(CutShort, KilledAtRandomMomentsTheNextCommandLeavesWholeSwitchesOnly) {
                     RunHere(words);
                     return 0;
                 }), kKilled) << when;
-            } else {
+            } else if (std::string(kind) == "SIGKILL") {
                 // The program spends its first half starting and reading; the
                 // kills fall from there to its end.
                 const auto delay = std::chrono::microseconds(
                     std::uniform_int_distribution<long>(long(whole.count()) / 2, long(whole.count()))(random));
                 when = "SIGKILL after " + std::to_string(delay.count()) + " us";
                 KillProgramAfter(words, delay);
+            } else {
+                // A busy machine stretches the run past a delay measured once;
+                // these kills fall while the archives are being changed.
+                const auto delay =
+                    std::chrono::microseconds(std::uniform_int_distribution<long>(0, long(writing.count()))(random));
+                when = "SIGKILL " + std::to_string(delay.count()) + " us after the note";
+                KillProgramAfter(words, delay, Game());
             }
             ++t.trials;
             const Damage left = Inspect(Game());

@@ -209,8 +209,8 @@ public:
     void ExpectGameLoadsCatalogue(const std::string& id) const {
         gameview::GameView view(game_);
         const clsModel& m = M(id);
-        EXPECT_TRUE(view.DffBytes(id) == gameview::SectorPadded(ReadFileBytes(ResolveCase(m.sPath + id + ".dff")))) << id;
-        EXPECT_TRUE(view.TxdBytes(id) == gameview::SectorPadded(ReadFileBytes(ResolveCase(m.sPath + id + ".txd")))) << id;
+        EXPECT_TRUE(view.DffBytes(id) == gameview::SectorPadded(ReadFileBytes(ResolveCase(m.sPath / (id + ".dff"))))) << id;
+        EXPECT_TRUE(view.TxdBytes(id) == gameview::SectorPadded(ReadFileBytes(ResolveCase(m.sPath / (id + ".txd"))))) << id;
     }
 
     static std::unique_ptr<kerb::testing::ExtractedSample> sample_;

@@ -40,40 +40,46 @@ struct StartupFixture : ::testing::Test {
     }
 };
 
-TEST_F(StartupFixture, FirstRunAnsweredNoEndsWithoutWindowAndSavesDefaults) {
+TEST_F(StartupFixture, FirstRunAnsweredNoSaysWhatComesAndEndsWithoutWindow) {
     GameSetup s({}, /*extracted=*/false);
+    s.StoreGamePath(s.GameFolder());
     WatchingPrompter p;
     p.answers = {false};
     auto w = Make(s, p);
 
     EXPECT_FALSE(w->Load());
     EXPECT_FALSE(w->isVisible());
-    ASSERT_EQ(p.prompts.size(), 1u);
+    ASSERT_EQ(p.prompts.size(), 2u);
     EXPECT_TRUE(p.prompts[0].question);
     EXPECT_EQ(p.prompts[0].title, "Please confirm");
-    EXPECT_EQ(p.prompts[0].text, FirstRunText());
-    EXPECT_EQ(s.Stored(kKeyGTA3Path), "[NOT FOUND]");
+    EXPECT_EQ(p.prompts[0].text, FirstRunQuestion(s.GameFolder()));
+    // The No is answered before the program ends.
+    EXPECT_FALSE(p.prompts[1].question);
+    EXPECT_EQ(p.prompts[1].text, FirstRunDeclinedText());
+    EXPECT_EQ(s.Stored(kKeyGTA3Path), s.GameFolder());
     EXPECT_EQ(s.Stored(kKeySavePath), "C:\\");
     EXPECT_FALSE(fs::exists(CatalogueFile(s, "models", "army", ".txd")));
 }
 
-TEST_F(StartupFixture, FirstRunYesThenOptionsCancelledSaysNeedPathAndEnds) {
+TEST_F(StartupFixture, NoGameKnownOpensTheOptionsSayingWhyBeforeAnyQuestionAndCancelSaysNeedPath) {
     GameSetup s({}, /*extracted=*/false);
     WatchingPrompter p;
     auto w = Make(s, p);
     bool optionsShown = false;
+    std::string note;
     WhenModal([&](QWidget* dlg) {
         optionsShown = dlg->objectName() == "frmOption";
+        if (auto* l = Find<QLabel>(dlg, "lblOptionNote")) note = ui::S(l->text());
         Find<QPushButton>(dlg, "cmdCancel")->click();
     });
 
     EXPECT_FALSE(w->Load());
     EXPECT_TRUE(optionsShown);
+    EXPECT_EQ(note, GameNotFoundText());
     EXPECT_FALSE(w->isVisible());
-    ASSERT_EQ(p.prompts.size(), 2u);
-    EXPECT_EQ(p.prompts[0].title, "Please confirm");
-    EXPECT_EQ(p.prompts[1].title, "Need path");
-    EXPECT_EQ(p.prompts[1].text, NeedPathText());
+    ASSERT_EQ(p.prompts.size(), 1u);
+    EXPECT_EQ(p.prompts[0].title, "Need path");
+    EXPECT_EQ(p.prompts[0].text, NeedPathText());
     EXPECT_EQ(s.Stored(kKeyGTA3Path), "[NOT FOUND]");
 }
 
@@ -263,6 +269,26 @@ TEST_F(StartupFixture, OneCopyFoundIsProposedAndYesStoresIt) {
     ASSERT_TRUE(s.state.dataGameFolder);
     EXPECT_EQ(s.state.dataGameFolder->Text(), found);
     EXPECT_EQ(Find<QComboBox>(w.get(), "cmbPedStat")->count(), static_cast<int>(s.state.colPedStats.Count()));
+}
+
+// No settings at all: the copy found is proposed first, then the first-run
+// question names the folder it extracts from.
+TEST_F(StartupFixture, AFirstStartProposesTheGameFoundThenAsksToExtractFromIt) {
+    GameSetup s({}, /*extracted=*/false);
+    FakeHome h(s);
+    const std::string found = h.AddCopy("Program Files (x86)");
+    WatchingPrompter p;
+    p.answers = {true, true};
+    auto w = Make(s, p);
+    h.Attach(*w);
+    WhenModal([](QWidget* dlg) { EXPECT_EQ(dlg->objectName(), "frmExtract"); });
+
+    ASSERT_TRUE(w->Load());
+    ASSERT_GE(p.prompts.size(), 2u);
+    EXPECT_EQ(p.prompts[0].title, "GTA3 found");
+    EXPECT_EQ(p.prompts[1].title, "Please confirm");
+    EXPECT_EQ(p.prompts[1].text, FirstRunQuestion(found));
+    EXPECT_EQ(s.Stored(kKeyGTA3Path), found);
 }
 
 TEST_F(StartupFixture, OneCopyFoundAndNoLeavesTheOptionsDialogAsTodayBrowsingFromTheCopy) {
