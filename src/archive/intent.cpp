@@ -175,7 +175,7 @@ struct Found {
 std::optional<Found> Compare(const GameFolder& game, const ArchiveIntent& a, std::string& why) {
     Found f;
     f.files = game.Archive(a.which);
-    const std::string shown = PathText(f.files.dir);
+    const std::string shown = ShownPath(f.files.dir);
     const platform::ReadResult r = platform::ReadRegularFile(f.files.dir, kMaxDirectoryBytes, f.records);
     f.imgLength = dirfile::LengthOf(f.files.img);
     if (r.status != platform::ReadResult::Ok || f.imgLength < 0) {
@@ -225,7 +225,7 @@ std::vector<std::pair<std::size_t, dir::RecordBytes>> Writes(const std::vector<R
 std::string NamesText(const std::vector<std::string>& names) {
     std::string out;
     for (std::size_t i = 0; i < names.size(); ++i)
-        out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + EscapedName(names[i]);
+        out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + EscapedControls(names[i]);
     return out;
 }
 
@@ -354,8 +354,8 @@ std::string FinishUnfinishedWrite(const fs::path& gameRoot) {
         const fs::path aside = gameRoot / FreeName(gameRoot, std::string(kIntentFileName) + ".bad");
         std::error_code ec;
         fs::rename(file, aside, ec);
-        return "A note of an unfinished switch was found in " + PathText(file) + ", but " + why +
-               ". Nothing was done with it" + (ec ? std::string() : "; it was kept as " + PathText(aside)) +
+        return "A note of an unfinished switch was found in " + ShownPath(file) + ", but " + why +
+               ". Nothing was done with it" + (ec ? std::string() : "; it was kept as " + ShownPath(aside)) +
                ". If the game misbehaves, restore its entries (Restore all, or restore --all).";
     }
     const bool finish = std::all_of(found.begin(), found.end(), [](const Found& f) { return f.appended; });

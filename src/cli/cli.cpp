@@ -13,6 +13,7 @@
 #include "core/error.h"
 #include "core/gamelock.h"
 #include "core/paths.h"
+#include "core/text.h"
 #include "core/textfile.h"
 #include "session/recovery.h"
 
@@ -35,8 +36,8 @@ void Load(const Options& o, ISettingsStore& userStore, const Machine& machine, c
     std::string candidate;
     if (o.game && *o.game == kAutoGame) {
         const FoundGame found = FirstGameFolder(machine.env);
-        if (found.folder.empty()) throw Failure{kNoGameFound};
-        cx.err << "kerbwright-cli: the game found in " << found.folder << " (" << found.place << ")\n";
+        if (found.folder.empty()) throw Failure{std::string(kNoGameFound) + (found.why.empty() ? "" : " " + found.why)};
+        cx.err << "kerbwright-cli: the game found in " << EscapedControls(found.folder) << " (" << found.place << ")\n";
         candidate = found.folder;
     } else {
         candidate = o.game ? WithTrailingSep(PathText(std::filesystem::absolute(*o.game).lexically_normal()))
@@ -47,7 +48,7 @@ void Load(const Options& o, ISettingsStore& userStore, const Machine& machine, c
     if (candidate != kNotFound) {
         state.gameFolder = GameFolder::Open(candidate);
         if (!state.gameFolder)
-            cx.Warn("no gta3.exe in " + candidate + (o.game ? " (given with --game)" : " (the folder the window stored)") +
+            cx.Warn("no gta3.exe in " + EscapedControls(candidate) + (o.game ? " (given with --game)" : " (the folder the window stored)") +
                     "; the game folder is taken as not set.");
     }
     LoadCollections(state, cx.command.reads);

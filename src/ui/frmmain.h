@@ -12,6 +12,8 @@
 
 namespace kerb::ui {
 
+class EditGuard;
+class GameWatcher;
 class MultiRowTabs;
 class PreviewCache;
 
@@ -71,6 +73,11 @@ private:
 
     // View > Refresh: what the game loads and the pictures, read again from the disk.
     void Refresh();
+    // Every tab's data read again from the game folder, each list keeping its
+    // choice; `folderChanged`: the options chose another game.
+    void ReloadData(bool folderChanged);
+    // Leaving a ped tab with values not applied asks first.
+    void OnTabChanged(int index);
     // Settings > Restore all: every entry that is not its own gets its own files back.
     void RestoreAll();
 
@@ -93,6 +100,10 @@ private:
     std::string dataFolderNote_;
     MultiRowTabs* tabs_ = nullptr;
     PreviewCache* previews_ = nullptr;
+    GameWatcher* watcher_ = nullptr;
+    std::vector<EditGuard*> guards_;  // the four ped tabs', in tab order
+    int shownTab_ = 0;
+    bool returningToTab_ = false;
     std::vector<std::function<void()>> fills_;  // each page's Fill, in FillLists' order
     bool unloaded_ = false;
     std::string optionsNote_;  // the next options dialog's line on why it opened

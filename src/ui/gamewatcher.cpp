@@ -1,5 +1,6 @@
 #include "ui/gamewatcher.h"
 
+#include <QApplication>
 #include <system_error>
 
 #include "ui/qtext.h"
@@ -72,6 +73,11 @@ void GameWatcher::Arm() {
 
 void GameWatcher::Compare() {
     if (!game_) return;
+    // Not under a box the user answers: what it asks about must not change beneath it.
+    if (QApplication::activeModalWidget()) {
+        settle_.start();
+        return;
+    }
     game_->Refresh();
     bool archives = false, data = false;
     for (const auto* list : {&kArchiveFiles, &kDataFiles}) {

@@ -53,7 +53,7 @@ TabPedGeneral::TabPedGeneral(AppState& state, IPrompter& prompter, QWidget* pare
     auto* apply = MakeButton(this, "cmdPedDefaultApply", "Apply", 3180, 4620, 1875, 495);
 
     connect(cmbPedDefault_, &QComboBox::currentIndexChanged, this, &TabPedGeneral::OnPedDefaultChanged);
-    connect(apply, &QPushButton::clicked, this, &TabPedGeneral::OnApply);
+    connect(apply, &QPushButton::clicked, this, [this] { Apply(); });
 }
 
 void TabPedGeneral::ShowPedDefault(const clsPedDefault& record) {
@@ -73,8 +73,9 @@ void TabPedGeneral::OnPedDefaultChanged(int index) {
     Guarded(prompter_, [&] { ShowPedDefault(state_.colPedDefaults.Get(S(cmbPedDefault_->currentText()))); });
 }
 
-void TabPedGeneral::OnApply() {
-    Guarded(prompter_, [&] {
+bool TabPedGeneral::Apply() {
+    std::string saved;
+    const bool done = Guarded(prompter_, [&] {
         BusyCursor busy;
         if (cmbPedDefault_->currentIndex() < 0) return;
         const std::string name = S(cmbPedDefault_->currentText());
@@ -87,7 +88,10 @@ void TabPedGeneral::OnApply() {
         for (std::size_t k = 0; k < 7; ++k) ticked[k] = canDrive_[k]->isChecked();
         edited.nCarCanDrive = MaskFromCarBoxes(ticked);
         ShowBrokenRules(prompter_, SaveEdit(state_, name, edited));
+        saved = name;
     });
+    if (!saved.empty()) emit applied(QStringLiteral("default.ide: ") + Q(saved) + QStringLiteral(" saved"));
+    return done;
 }
 
 void TabPedGeneral::Fill() {

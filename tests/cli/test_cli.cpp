@@ -278,6 +278,28 @@ TEST_F(CliTest, DetectListsEveryCopyFoundAndGameAutoTakesTheFirstUsable) {
     EXPECT_NE(r.err.find("No copy of GTA3 was found"), std::string::npos) << r.err;
 }
 
+// A folder name is outside text: a line break in it cannot forge a "usable"
+// line; a home that is not a whole path is not searched, and the failure says so.
+TEST_F(CliTest, DetectEscapesFolderNamesAndSaysWhenHomeIsUnusable) {
+#ifndef _WIN32  // no line breaks in Windows file names
+    const fs::path home = dir_ / "home";
+    const fs::path library = dir_ / "lib\nusable\t";
+    CopyTree(game_, library / "steamapps/common/Grand Theft Auto 3");
+    kerb::testing::WriteFile(home / ".local/share/Steam/steamapps/libraryfolders.vdf",
+                             "\"libraryfolders\" { \"0\" { \"path\" \"" + kerb::PathText(dir_) + "/lib\\nusable\t\" } }");
+    Result r = RunRaw({"detect"}, home);
+    EXPECT_EQ(r.rc, 0) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    EXPECT_TRUE(lines[0].starts_with("usable\t" + kerb::PathText(dir_) + "/lib\\x0Ausable\\x09/")) << lines[0];
+#endif
+
+    const Result noHome = RunRaw({"--game", "auto", "--install", kerb::PathText(install_), "stats"}, "relative/home");
+    EXPECT_EQ(noHome.rc, 1);
+    EXPECT_NE(noHome.err.find(std::string("No copy of GTA3 was found")), std::string::npos) << noHome.err;
+    EXPECT_NE(noHome.err.find(kerb::kNoHomeNote), std::string::npos) << noHome.err;
+}
+
 TEST_F(CliTest, ExtractFillsTheCatalogueOnceWithProgress) {
     fs::remove_all(install_);
     CopyTree(root_ / "install", install_);
@@ -899,6 +921,15 @@ TEST_F(CliTest, FailedSaveExitsWithOneAndKeepsTheFile) {
 
 // ---------------------------------------------------------------- switching
 
+// Every file below a folder, by its path there, with its bytes.
+std::map<std::string, std::string> Tree(const fs::path& folder) {
+    std::map<std::string, std::string> out;
+    if (!fs::exists(folder)) return out;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) out[fs::relative(e.path(), folder).generic_string()] = FileBytes(e.path());
+    return out;
+}
+
 TEST_F(CliTest, SwitchAndRestoreChangeWhatTheGameLoads) {
     auto txd = [&](const char* root, const char* id) { return SectorPadded(FileBytes(CatalogueFile(root, id, ".txd"))); };
     auto dff = [&](const char* root, const char* id) { return SectorPadded(FileBytes(CatalogueFile(root, id, ".dff"))); };
@@ -923,21 +954,107 @@ TEST_F(CliTest, SwitchAndRestoreChangeWhatTheGameLoads) {
         EXPECT_EQ(g.DffBytes("army"), dff("models", "army")) << "the replacement itself is unchanged";
         EXPECT_TRUE(g.Crashers().empty());
     }
+    // The skin covers the player alone: a switch of the cop leaves it.
+    const auto skins = Tree(game_ / "skins");
+    EXPECT_FALSE(skins.empty());
+    EXPECT_FALSE(fs::exists(game_ / "skins.old"));
+    EXPECT_TRUE(fs::exists(playerBmp));
+
+    const fs::path skinsOld = game_ / "skins.old", bmpOld = playerBmp.string() + ".old";
+    Result player = Run({"switch", "player", "army"});
+    ASSERT_EQ(player.rc, 0) << player.err;
+    EXPECT_EQ(player.out, "Switch successfull\nThe player's skin was set aside: the files of " +
+                              kerb::PathText(game_ / "skins") + " to " + kerb::PathText(skinsOld) + " and " +
+                              kerb::PathText(playerBmp) + " to " + kerb::PathText(bmpOld) + ".\n");
     EXPECT_FALSE(fs::exists(game_ / "skins"));
-    EXPECT_TRUE(fs::exists(game_ / "skins.old"));
+    EXPECT_EQ(Tree(skinsOld), skins);
     EXPECT_FALSE(fs::exists(playerBmp));
-    EXPECT_TRUE(fs::exists(playerBmp.string() + ".old"));
+    EXPECT_TRUE(fs::exists(bmpOld));
 
     for (const auto& args : {std::vector<std::string>{"restore", "COP"},
                              std::vector<std::string>{"restore", "--head", "joeyh"}}) {
         Result r = Run(args);
         EXPECT_EQ(r.rc, 0) << r.err;
+        EXPECT_EQ(r.out, "Switch successfull\n");
     }
+    EXPECT_FALSE(fs::exists(game_ / "skins")) << "only the player's restore puts the skin back";
+    Result back = Run({"restore", "player"});
+    EXPECT_EQ(back.rc, 0) << back.err;
+    EXPECT_EQ(back.out, "Switch successfull\nThe player's skin set aside by a switch was put back: " +
+                            kerb::PathText(skinsOld) + " to " + kerb::PathText(game_ / "skins") + " and " +
+                            kerb::PathText(bmpOld) + " to " + kerb::PathText(playerBmp) + ".\n");
+    EXPECT_EQ(Tree(game_ / "skins"), skins);
+    EXPECT_FALSE(fs::exists(skinsOld));
+    EXPECT_TRUE(fs::exists(playerBmp));
     GameView g(game_);
     EXPECT_EQ(g.TxdBytes("cop"), txd("models", "cop"));
     EXPECT_EQ(g.DffBytes("cop"), dff("models", "cop"));
     EXPECT_EQ(g.TxdBytes("joeyh"), txd("heads", "joeyh"));
     EXPECT_EQ(g.DffBytes("joeyh"), dff("heads", "joeyh"));
+    EXPECT_EQ(g.DffBytes("player"), dff("models", "player"));
+}
+
+// player.bmp covers the player and its head: it comes back only once neither
+// is switched.
+TEST_F(CliTest, PlayerBmpComesBackOnlyWhenNeitherThePlayerNorItsHeadIsSwitched) {
+    const fs::path playerBmp = kerb::ResolveCase(game_ / "models" / "generic" / "player.bmp");
+    const std::string bmpOld = kerb::PathText(playerBmp) + ".old";
+    ASSERT_EQ(Run({"switch", "--head", "playerh", "tonyh"}).rc, 0);
+    EXPECT_TRUE(fs::exists(game_ / "skins")) << "the head's switch sets the bitmap aside, not the skins";
+    EXPECT_FALSE(fs::exists(playerBmp));
+    ASSERT_EQ(Run({"switch", "player", "army"}).rc, 0);
+    EXPECT_FALSE(fs::exists(game_ / "skins"));
+
+    Result player = Run({"restore", "player"});
+    EXPECT_EQ(player.rc, 0) << player.err;
+    EXPECT_NE(player.out.find(bmpOld + " stays aside: the game does not load "), std::string::npos) << player.out;
+    EXPECT_TRUE(fs::exists(game_ / "skins"));
+    EXPECT_FALSE(fs::exists(playerBmp));
+
+    Result head = Run({"restore", "--head", "playerh"});
+    EXPECT_EQ(head.rc, 0) << head.err;
+    EXPECT_EQ(head.out, "Switch successfull\nThe player's skin set aside by a switch was put back: " + bmpOld +
+                            " to " + kerb::PathText(playerBmp) + ".\n");
+    EXPECT_TRUE(fs::exists(playerBmp));
+}
+
+// A skins folder made while the player's was set aside is kept: the restore
+// says where the set-aside one stays. Restore all then puts back what it can.
+TEST_F(CliTest, ASkinsFolderMadeMeanwhileIsKeptAndRestoreAllPutsTheRestBack) {
+    const fs::path playerBmp = kerb::ResolveCase(game_ / "models" / "generic" / "player.bmp");
+    const auto skins = Tree(game_ / "skins");
+    ASSERT_EQ(Run({"switch", "player", "army"}).rc, 0);
+    ASSERT_EQ(Run({"switch", "--head", "joeyh", "tonyh"}).rc, 0);
+    fs::create_directories(game_ / "skins");
+    kerb::WriteWholeOrNothing(game_ / "skins" / "mine.bmp", "a skin made since");
+
+    Result r = Run({"restore", "player"});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(r.out.find("A skins folder " + kerb::PathText(game_ / "skins") +
+                         " was made after it was set aside: it is kept, and the one set aside stays in " +
+                         kerb::PathText(game_ / "skins.old") + "."),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(Tree(game_ / "skins").size(), 1u);
+    EXPECT_EQ(Tree(game_ / "skins.old"), skins);
+    EXPECT_TRUE(fs::exists(playerBmp)) << "the player's restore puts player.bmp back";
+
+    fs::remove_all(game_ / "skins");
+    Result all = Run({"restore", "--all"});
+    EXPECT_EQ(all.rc, 0) << all.err;
+    EXPECT_NE(all.out.find("restored\theads\t"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("was put back: " + kerb::PathText(game_ / "skins.old")), std::string::npos) << all.out;
+    EXPECT_EQ(Tree(game_ / "skins"), skins);
+    EXPECT_FALSE(fs::exists(game_ / "skins.old"));
+
+    // Set aside by an earlier version of the tool, with nothing else to restore.
+    fs::rename(game_ / "skins", game_ / "skins.old");
+    Result nothing = Run({"restore", "--all"});
+    EXPECT_EQ(nothing.rc, 0) << nothing.err;
+    EXPECT_EQ(nothing.out, "Nothing to restore: the game loads the own files of every model and head.\n"
+                           "The player's skin set aside by a switch was put back: " +
+                               kerb::PathText(game_ / "skins.old") + " to " + kerb::PathText(game_ / "skins") + ".\n");
+    EXPECT_EQ(Tree(game_ / "skins"), skins);
 }
 
 TEST_F(CliTest, PreviewWritesTheDrawnPictureOrSaysWhyItCannot) {
@@ -1038,6 +1155,39 @@ TEST_F(CliTest, InstallPutsOwnFilesUnderSeveralTargetsAndRestoreTakesThemBack) {
     ASSERT_EQ(head.rc, 0) << head.err;
     EXPECT_EQ(GameView(game_).DffBytes("joeyh"), SectorPadded(OwnDff()));
     EXPECT_EQ(FileBytes(lib / "tall-cop" / "model.des"), "\"My Head\"\r\n") << "the same files: the same entry";
+}
+
+// Names inside a downloaded file, and its file name, reach the terminal escaped:
+// none forges a line, retitles or clears the terminal.
+TEST_F(CliTest, InstallQuotesNamesFromTheFilesEscaped) {
+    const fs::path lib = dir_ / "lib";
+    auto t = kerb::rwtest::EncodeTexture("\x1B]0;owned\x07", kerb::rw::kFormat8888, 4, 4, std::vector<std::uint8_t>(64, 1));
+    t.levels.clear();
+    struct Case {
+        const char* name;
+        std::string dffName, dff, txd;
+        const char* says;
+    } cases[] = {
+        {"a material's texture name", "m.dff", OwnDff("x\nSwitch successfull\n"), OwnTxd(),
+         "\"x\\x0ASwitch successfull\\x0A\""},
+        {"a texture's name", "m.dff", OwnDff(), kerb::rwtest::WriteTextureDictionary({t}),
+         "texture \"\\x1B]0;owned\\x07\" has no levels"},
+#ifndef _WIN32  // no control characters in Windows file names
+        {"the file's name", "m\x1B[2J\x9B.dff", "", OwnTxd(), "m\\x1B[2J\\x9B.dff is empty"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kerb::testing::WriteFile(dir_ / c.dffName, c.dff);
+        kerb::testing::WriteFile(dir_ / "m.txd", c.txd);
+        Result r = Run({"--library", kerb::PathText(lib), "install", "cop", kerb::PathText(dir_ / c.dffName),
+                        kerb::PathText(dir_ / "m.txd")});
+        EXPECT_EQ(r.rc, 1) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        for (const std::string& line : Lines(r.out + r.err)) EXPECT_NE(line, "Switch successfull");
+        for (char ch : r.out + r.err)
+            EXPECT_TRUE(ch == '\n' || ch == '\t' || (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) ) << int(ch);
+    }
 }
 
 TEST_F(CliTest, InstallRefusesBadFilesAndWantsForceForWarnings) {

@@ -369,6 +369,27 @@ TEST_P(WindowInFont, NoTextIsClippedShrunkOrOverlappedOnAnyTabOrDialog) {
     ExpectNoClippedText(&extract);
     ExpectNoOverlap(&extract);
     ExpectFontKept(&extract, font);
+
+    // The real boxes: the About box and a question, whole and on the screen.
+    ui::QtPrompter boxes(w.get());
+    for (const std::string& text : {ui::AboutText("The data folder in use: beside the program"),
+                                    std::string("Are you sure you want to replace Cop   [cop] with the model of "
+                                                "Soldier   [army]?\r\n\r\nContinue ?")}) {
+        bool seen = false;
+        WhenModal([&](QWidget* box) {
+            seen = true;
+            box->adjustSize();
+            QApplication::processEvents();
+            ExpectNoClippedText(box);
+            const QRect room = box->screen()->availableGeometry();
+            EXPECT_LE(box->width(), room.width());
+            EXPECT_LE(box->height(), room.height());
+            for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+                if (b->isVisible()) b->click();
+        });
+        boxes.Message("About...", text);
+        EXPECT_TRUE(seen);
+    }
 }
 
 // The window grows with its font's metrics, on both axes, and never below the drawn layout.
@@ -392,6 +413,7 @@ INSTANTIATE_TEST_SUITE_P(Fonts, WindowInFont,
                                            FontCase{"DejaVu Sans", 8, "fonts-dejavu-core"},
                                            FontCase{"DejaVu Sans", 10, "fonts-dejavu-core"},
                                            FontCase{"DejaVu Sans", 11, "fonts-dejavu-core"},
+                                           FontCase{"DejaVu Sans", 14, "fonts-dejavu-core"},
                                            FontCase{"Liberation Sans", 8, "fonts-liberation2"},
                                            FontCase{"DejaVu Sans Mono", 10, "fonts-dejavu-core"}),
                          CaseName);

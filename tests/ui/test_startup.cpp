@@ -341,31 +341,39 @@ TEST_F(StartupFixture, SeveralCopiesFoundOpenTheOptionsWithTheFirstShownAndTheOt
     EXPECT_EQ(s.Stored(kKeyGTA3Path), first);  // OK accepted the folder shown
 }
 
-TEST(OptionsMenu, OpensTheDialogModallyAndReloadsNothing) {
+// A folder chosen in the options is read by every tab at once: a ped tab
+// never shows, nor writes, the files of the game the user left.
+TEST(OptionsMenu, OpensTheDialogModallyAndEveryTabReadsTheFolderChosen) {
     GameSetup s;
     s.StoreGamePath(s.GameFolder());
     auto w = s.MakeMain();
     ASSERT_TRUE(w->Load());
-    const fs::path before = s.state.dataGameFolder->Root();
     const int listed = Find<QComboBox>(w.get(), "cmbToReplace")->count();
 
-    // A second copy of the game, chosen through the menu.
+    // A second copy of the game, one ped statistics type fewer, chosen through the menu.
     const fs::path other = s.temp.path() / "Other";
-    fs::create_directories(other);
-    std::ofstream(other / "GTA3.EXE") << "x";
-    s.chooserResult = (other / "GTA3.EXE").string();
+    sample::WriteSampleGame(other);
+    const fs::path stats = ResolveCase(other / "data" / "pedstats.dat");
+    std::string bytes = ReadBytes(stats);
+    const std::size_t last = bytes.rfind("STAT_OLDSHOPPER");
+    ASSERT_NE(last, std::string::npos);
+    std::ofstream(stats, std::ios::binary | std::ios::trunc) << bytes.substr(0, last);
+    s.chooserResult = (other / "gta3.exe").string();
     bool wasModal = false;
     WhenModal([&](QWidget* dlg) {
         wasModal = dlg->objectName() == "frmOption" && dlg->isModal();
         Find<QPushButton>(dlg, "cmdGTA3Browse")->click();
         Find<QPushButton>(dlg, "cmdDone")->click();
     });
+    const int statsBefore = Find<QComboBox>(w.get(), "cmbPedStat")->count();
     Find<QAction>(w.get(), "mnuOptions")->trigger();
 
     EXPECT_TRUE(wasModal);
     EXPECT_EQ(s.state.gameFolder->Text(), WithTrailingSep(other.string()));
     EXPECT_EQ(s.Stored(kKeyGTA3Path), WithTrailingSep(other.string()));
-    EXPECT_EQ(s.state.dataGameFolder->Root(), before);
+    ASSERT_TRUE(s.state.dataGameFolder);
+    EXPECT_EQ(s.state.dataGameFolder->Root(), s.state.gameFolder->Root());
+    EXPECT_EQ(Find<QComboBox>(w.get(), "cmbPedStat")->count(), statsBefore - 1);
     EXPECT_EQ(Find<QComboBox>(w.get(), "cmbToReplace")->count(), listed);
 }
 
