@@ -6,6 +6,7 @@
 #include "models/ownmodel.h"
 #include "peddata/check.h"
 #include "peddata/rewrite.h"
+#include "session/recovery.h"
 
 namespace kerb {
 
@@ -97,7 +98,11 @@ void ReadStateInto(AppState& state, GameState& game, std::string& error) {
 }
 }  // namespace
 
-void ReadState(AppState& state) { ReadStateInto(state, state.game, state.gameStateError); }
+void ReadState(AppState& state) {
+    // A switch a kill cut short is settled before its half is read as the game's state.
+    SettleBeforeReading(state.gameFolder);
+    ReadStateInto(state, state.game, state.gameStateError);
+}
 
 StateReadAside::StateReadAside(AppState& state) : state_(state) {
     try {

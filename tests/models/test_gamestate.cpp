@@ -27,8 +27,10 @@
 #include "support/extracted.h"
 #include "support/folders.h"
 #include "support/tempdir.h"
+#include "support/archives.h"
 
 using kerb::testing::Folders;
+using kerb::testing::AppendFile;
 
 namespace fs = std::filesystem;
 using namespace kerb;
@@ -92,7 +94,7 @@ public:
         for (const auto& [archive, ext] : {std::pair{GameArchive::Textures, ".txd"}, {GameArchive::Models, ".dff"}}) {
             modArchive a;
             a.ReadDirectory(folders_.game->Archive(archive));
-            a.AppendEntry(File(with, ext), target + ext);
+            AppendFile(a, File(with, ext), target + ext);
             a.RenameEntry(target + ext, target + ext + ".old");
         }
     }
@@ -102,7 +104,7 @@ public:
         WriteBytesFile(foreign, sample::EntryBytes("foreign-" + id + ".txd", 3000));
         modArchive a;
         a.ReadDirectory(folders_.game->Archive(archive));
-        a.AppendEntry(foreign.string(), id + ".txd");
+        AppendFile(a, foreign.string(), id + ".txd");
         a.RenameEntry(id + ".txd", id + ".txd.old");
     }
     static void WriteBytesFile(const fs::path& p, const std::string& bytes) {
@@ -378,7 +380,7 @@ TEST_F(GameStateTest, DriftIsFoundAndRepairedIntoBothArchives) {
         // The game's rebuild of the cache, for medic only.
         modArchive txd;
         txd.ReadDirectory(folders_.game->Archive(GameArchive::Textures));
-        txd.AppendEntry(File("medic", ".txd"), "medic.txd");
+        AppendFile(txd, File("medic", ".txd"), "medic.txd");
         txd.RenameEntry("medic.txd", "medic.txd.old");
     }
 
@@ -415,7 +417,7 @@ TEST_F(GameStateTest, NoLiveRecordIsNothingAndAModelRecordInTheTxdArchiveIsWhatT
     // The game reads txd.dir first, models too.
     modArchive txd;
     txd.ReadDirectory(folders_.game->Archive(GameArchive::Textures));
-    txd.AppendEntry(File("army", ".dff"), "medic.dff");
+    AppendFile(txd, File("army", ".dff"), "medic.dff");
 
     const GameState s = State();
     EXPECT_EQ(Entry(s, "cop").model.origin, Origin::Nothing);
