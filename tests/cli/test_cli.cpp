@@ -31,6 +31,7 @@
 #include "core/text.h"
 #include "core/textfile.h"
 #include "gameview.h"
+#include "support/archives.h"
 #include "models/ownmodel.h"
 #include "peddata/edits.h"
 #include "rwwriter.h"
@@ -1315,7 +1316,7 @@ TEST_F(CliTest, StatusOnACacheTheGameWroteAnewTellsEveryEntryAsItsOwnAndASwitchA
     {
         kerb::modArchive txd;
         txd.ReadDirectory(kerb::GameFolder::Open(kerb::PathText(game_))->Archive(kerb::GameArchive::Textures));
-        txd.AppendEntry(kerb::PathText(CatalogueFile("models", "medic", ".txd")), "fireman.txd");
+        kerb::testing::AppendFile(txd, CatalogueFile("models", "medic", ".txd"), "fireman.txd");
         txd.RenameEntry("fireman.txd", "fireman.txd.old");
     }
     fs::remove(kerb::ResolveCase(game_ / "data" / "caps.dat"));

@@ -265,7 +265,7 @@ TEST_F(GameStateTest, OtherTexturesInOtherBytesAreToldApartFromTheCatalogues) {
         WriteBytesFile(other, sample::EntryBytes("medic.txd", ReadFileBytes(File("medic", ".txd")).size() + 7));
         modArchive txd;
         txd.ReadDirectory(folders_.game->Archive(GameArchive::Textures));
-        txd.AppendEntry(other.string(), "medic.txd");
+        AppendFile(txd, other, "medic.txd");
         txd.RenameEntry("medic.txd", "medic.txd.old");
         // And a catalogue dictionary that cannot be read, whose entry's cache copy can.
         WriteBytesFile(File("swat", ".txd"), "not a dictionary");

@@ -10,6 +10,7 @@
 #include "core/textfile.h"
 #include "gameview.h"
 #include "samplegame/samplegame.h"
+#include "support/archives.h"
 #include "session/appstate.h"
 #include "support/samplecopy.h"
 
@@ -337,8 +338,8 @@ TEST(Startup, AFirstStartOnAGameThatWroteItsTextureCacheAnewOffersNoRepair) {
                 // army's model into gta3 under cop's name, as a switch of models alone would.
                 modArchive gta3;
                 gta3.ReadDirectory(state.gameFolder->Archive(GameArchive::Models));
-                gta3.AppendEntry(ResolveCase(box.root / "install" / "data" / "models" / "army" / "army.dff").string(),
-                                 "cop.dff");
+                kerb::testing::AppendFile(gta3, ResolveCase(box.root / "install" / "data" / "models" / "army" / "army.dff"),
+                                          "cop.dff");
                 gta3.RenameEntry("cop.dff", "cop.dff.old");
             };
             EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::Running);
