@@ -199,22 +199,8 @@ std::vector<std::pair<std::size_t, dir::RecordBytes>> modArchive::PlanRename(con
 
 std::vector<std::pair<std::size_t, dir::RecordBytes>> modArchive::PlanRenameGameVisible(
     const std::string& fileName, const std::string& newName) const {
-    const auto dot = fileName.find('.');
-    const std::string stem = fileName.substr(0, dot);
-    const std::string ext = dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
-    const std::string lower = ToLower(ext), upper = ToUpper(ext);
-    return PlanWhere(
-        [&](const dir::View& r, std::size_t i) {
-            if (r.SizeAt(i) == 0) return false;  // a record of no sectors is not live
-            // The game ends a name at its first NUL and its stem at the first dot.
-            std::string_view field = r.NameAt(i);
-            field = field.substr(0, field.find('\0'));
-            const auto d = field.find('.');
-            if (d == std::string_view::npos) return false;
-            const std::string_view rest = field.substr(d + 1);
-            return EqualsNoCase(field.substr(0, d), stem) && (rest == lower || rest == upper);
-        },
-        newName);
+    const dir::GameFile file = dir::GameFileOf(fileName);
+    return PlanWhere([&](const dir::View& r, std::size_t i) { return dir::TakenFor(r, i, file); }, newName);
 }
 
 int modArchive::RenameEntry(const std::string& oldName, const std::string& newName) {

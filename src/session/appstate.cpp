@@ -100,20 +100,21 @@ void ReadStateInto(AppState& state, GameState& game, std::string& error) {
 void ReadState(AppState& state) { ReadStateInto(state, state.game, state.gameStateError); }
 
 StateReadAside::StateReadAside(AppState& state) : state_(state) {
-    try {
-        worker_ = std::thread([this] { ReadStateInto(state_, game_, error_); });
-    } catch (const std::system_error&) {
-        ReadStateInto(state_, game_, error_);  // no thread to be had: read now
-    }
+    // Where no thread can be had, the read is made here and now.
+    worker_.Post([this] { ReadStateInto(state_, game_, error_); });
 }
 
 StateReadAside::~StateReadAside() {
-    if (worker_.joinable()) worker_.join();
+    try {
+        worker_.Wait();
+    } catch (...) {
+        // ReadStateInto lets nothing out but a failure to keep its message.
+    }
 }
 
 void StateReadAside::Take() {
     if (taken_) return;
-    if (worker_.joinable()) worker_.join();
+    worker_.Wait();
     taken_ = true;
     state_.game = std::move(game_);
     state_.gameStateError = std::move(error_);

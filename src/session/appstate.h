@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/error.h"
 #include "core/gamefolder.h"
 #include "core/keyed_collection.h"
 #include "core/settings.h"
+#include "core/workers.h"
 #include "models/catalogue.h"
 #include "models/gamestate.h"
 #include "models/restore.h"
@@ -89,7 +89,7 @@ private:
     GameState game_;
     std::string error_;
     bool taken_ = false;
-    std::thread worker_;
+    workers::Worker worker_;
 };
 
 // New collections, the two settings from the store, then every loader in order.

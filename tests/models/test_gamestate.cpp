@@ -17,6 +17,7 @@
 #include "core/faults.h"
 #include "core/paths.h"
 #include "core/textfile.h"
+#include "core/workers.h"
 #include "gameview.h"
 #include "models/gamestate.h"
 #include "models/restore.h"
@@ -341,6 +342,26 @@ TEST_F(GameStateTest, DigestsKeptOnDiskAnswerOnlyForFilesOfTheSameSizeAndTime) {
     const GameState s = read();
     EXPECT_EQ(Entry(s, "cop").model.origin, Origin::Other);
     EXPECT_EQ(Entry(s, "cop").textures.entryId, "army");
+}
+
+// Where no thread can be had the read is made on the caller's thread alone,
+// and finds what a read with its helpers finds: also its failures.
+TEST_F(GameStateTest, AReadWithoutThreadsFindsWhatAReadWithThemFinds) {
+    Switch("cop", "army");
+    Switch("medic", "fireman");
+    ForeignTextures("army", GameArchive::Textures);
+    auto shown = [](const GameState& s) {
+        std::vector<std::string> out;
+        for (const auto* list : {&s.models, &s.heads})
+            for (const EntryState& e : *list) out.push_back(e.sId + ": " + DescribeState(e));
+        return out;
+    };
+    const std::vector<std::string> withThreads = shown(ReadGameState(folders_.game, models_, heads_));
+    workers::NoThreadsForTest none;
+    EXPECT_EQ(shown(ReadGameState(folders_.game, models_, heads_)), withThreads);
+    EXPECT_EQ(Entry(State(), "cop").model.entryId, "army");
+    fs::remove(game_ / "models" / "gta3.img");
+    EXPECT_THROW(State(), Error);
 }
 
 // A read that fails halfway, while the catalogue's side is still being
