@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -23,7 +24,24 @@ std::string DigestsHeader() {
     const std::string_view sample = "Kerbwright catalogue digests";
     char hex[17];
     const auto r = std::to_chars(hex, hex + 16, Digest(sample.data(), sample.size()), 16);
-    return std::string(sample) + " 1 " + std::string(hex, r.ptr) + "\n";
+    return std::string(sample) + " 2 " + std::string(hex, r.ptr) + "\n";
+}
+// The last line: the digest of everything before it, so a file changed by
+// anything but Save (one flipped digit, a cut) is not taken for what it says.
+constexpr std::string_view kSumTag = "sum ";
+std::string SumLine(std::string_view before) {
+    char hex[17];
+    const auto r = std::to_chars(hex, hex + 16, Digest(before.data(), before.size()), 16);
+    return std::string(kSumTag) + std::string(hex, r.ptr) + "\n";
+}
+// The part of `bytes` its last line vouches for; nothing when it does not.
+std::optional<std::string_view> Vouched(std::string_view bytes) {
+    if (bytes.empty() || bytes.back() != '\n') return std::nullopt;
+    const auto start = bytes.rfind('\n', bytes.size() - 2);
+    const std::size_t at = start == std::string_view::npos ? 0 : start + 1;
+    const std::string_view body = bytes.substr(0, at);
+    if (bytes.substr(at) != SumLine(body)) return std::nullopt;
+    return body;
 }
 constexpr std::uint64_t kMaxDigestsBytes = 1u << 20;
 
@@ -86,14 +104,16 @@ void CatalogueDigests::Load() {
     } catch (const Error&) {
         return;  // only a help: the catalogue files are read instead
     }
-    // Lines "digest size time path", each field as written below; anything
-    // else and the whole file is ignored.
+    // Lines "digest size time path", each field as written below, then the
+    // sum; anything else and the whole file is ignored.
     const std::string header = DigestsHeader();
     if (bytes.compare(0, header.size(), header) != 0) return;
     auto text = std::make_unique<const std::string>(std::move(bytes));
+    const std::optional<std::string_view> body = Vouched(*text);
+    if (!body) return;
     std::unordered_map<std::string_view, Known> read;
     read.reserve(text->size() / 64);
-    std::string_view rest = std::string_view(*text).substr(header.size());
+    std::string_view rest = body->substr(header.size());
     while (!rest.empty()) {
         const auto end = rest.find('\n');
         if (end == std::string_view::npos) return;
@@ -142,12 +162,23 @@ void CatalogueDigests::Save() {
         text += file;
         text += '\n';
     }
+    text += SumLine(text);
     try {
         WriteWholeOrNothing(file_, text, Links::Replace);
         dirty_ = false;
     } catch (const Error&) {
         // A catalogue that cannot be written is read again next time.
     }
+}
+
+void CatalogueDigests::Distrust() {
+    Open();
+    dirty_ = dirty_ || !known_.empty();
+    known_.clear();
+    spelling_.clear();
+    recent_.clear();
+    learnt_.clear();
+    text_.reset();
 }
 
 void CatalogueDigests::Open() {

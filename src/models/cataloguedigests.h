@@ -26,8 +26,9 @@ namespace kerb {
 class CatalogueDigests {
 public:
     CatalogueDigests() = default;
-    // Kept in `file` (read at the first use; a file not as Save writes it is
-    // ignored as a whole).
+    // Kept in `file` (read at the first use; a file not as Save writes it,
+    // which its last line, a digest of the rest, tells, is ignored as a whole
+    // and written anew).
     explicit CatalogueDigests(std::filesystem::path file);
     // Moved, never copied: the names it holds are views of text it owns.
     CatalogueDigests(CatalogueDigests&&) = default;
@@ -53,6 +54,10 @@ public:
     std::optional<std::uint64_t> Kept(std::string_view file, std::int64_t size, std::int64_t time) const;
     // A digest read elsewhere.
     void Remember(const std::string& file, std::int64_t size, std::int64_t time, std::uint64_t digest);
+    // Forgets every digest kept: the next read takes each file's digest from
+    // its bytes, and keeps those (after a restore, so that what is shown rests
+    // on the bytes written, not on what was kept).
+    void Distrust();
     // Ends a read of the state: forgets the digests of files too fresh to
     // keep, and writes what was learnt to the file, in one step (a failure
     // only means the catalogue is read again next time).

@@ -85,10 +85,11 @@ Problems NewProblems(const Problems& before, const Problems& after) {
 
 namespace {
 // Reads only the folders and collections of `state`; writes only its digests.
-void ReadStateInto(AppState& state, GameState& game, std::string& error) {
+void ReadStateInto(AppState& state, GameState& game, std::string& error, bool distrust = false) {
     error.clear();
     try {
         state.digests.UseFile(CatalogueDigestsFile(state.install));
+        if (distrust) state.digests.Distrust();
         game = ReadGameState(state.gameFolder, state.colModels, state.colHeads, &state.digests, &state.colOwnModels);
     } catch (const std::exception& e) {
         game = {};
@@ -98,6 +99,8 @@ void ReadStateInto(AppState& state, GameState& game, std::string& error) {
 }  // namespace
 
 void ReadState(AppState& state) { ReadStateInto(state, state.game, state.gameStateError); }
+
+void ReadStateAfterRestore(AppState& state) { ReadStateInto(state, state.game, state.gameStateError, true); }
 
 StateReadAside::StateReadAside(AppState& state) : state_(state) {
     // Where no thread can be had, the read is made here and now.

@@ -58,6 +58,10 @@ struct AppState {
 
 // Reads state.game afresh (never throws).
 void ReadState(AppState& state);
+// The same after a restore: the digests kept are dropped first, so what the
+// state shows rests on the bytes the restore wrote (or found), and what it
+// reads is kept anew.
+void ReadStateAfterRestore(AppState& state);
 
 // What a load reads, as a set of these. Each text file comes with the list
 // of the tool's that its tab offers (ped.dat: threatavoid; pedgrp.dat: the

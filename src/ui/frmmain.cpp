@@ -277,7 +277,7 @@ void frmMain::RestoreAll() {
         {
             BusyCursor busy;
             r = kerb::RestoreAll(*state_.gameFolder, state_.colModels, state_.colHeads, state_.game);
-            ReadState(state_);
+            ReadStateAfterRestore(state_);
             ShowGameState(this, state_);
         }
         prompter_.Message(r.Complete() ? "Success!" : "Error", r.Describe("Restored", "Not restored"));

@@ -57,8 +57,10 @@ void RunSwitchClick(AppState& state, IPrompter& prompter, const ModelCollection&
             const clsModel target = Entry(catalogue, toReplace);
             const clsModel replacement = Entry(catalogue, replaceWith);
             result = SwitchModel(*state.gameFolder, target, replacement, tab.headMode, prompter);
-            // What the game loads now, whatever the switch managed.
-            ReadState(state);
+            // What the game loads now, whatever the switch managed; after a
+            // restore, from the bytes alone.
+            if (toReplace->currentIndex() == replaceWith->currentIndex()) ReadStateAfterRestore(state);
+            else ReadState(state);
             ShowGameState(toReplace->window(), state);
         }
         if (result.Complete()) {

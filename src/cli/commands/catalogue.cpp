@@ -63,6 +63,8 @@ int RestoreAllEntries(Context& cx) {
         return kExitDone;
     }
     const BatchResult r = RestoreAll(game, cx.state.colModels, cx.state.colHeads, cx.state.game);
+    // What the next command finds rests on the bytes written, not on digests kept.
+    ReadStateAfterRestore(cx.state);
     for (const BatchItem& i : r.items) {
         if (i.done)
             cx.out << "restored\t" << (i.head ? "heads" : "models") << "\t" << i.fullName << "\n";
@@ -87,6 +89,8 @@ int SwitchOrRestore(Context& cx, bool restore) {
     }
     StderrPrompter prompter(cx.err);
     SwitchResult r = SwitchModel(game, target, replacement, head, prompter);
+    // What the next command finds rests on the bytes written, not on digests kept.
+    if (restore) ReadStateAfterRestore(cx.state);
     if (!r.Complete()) {
         cx.err << ForTerminal(r.Describe()) << "\n";
         return kExitFailed;
