@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1107,10 +1106,13 @@ TEST_F(CliTest, AFlippedDigitInTheKeptDigestsMisleadsNeitherStatusNorRestore) {
     const auto stock = archives();
     const std::string ownFiles = "The game loads the own files of every model and head.\n";
     // One digit of the digest of each of a few files (its first, and one in the middle).
-    for (const char* file : {"/cop.dff\n", "/cop.txd\n", "/army.dff\n", "/joeyh.txd\n"}) {
+    for (const char* file : {"cop.dff", "cop.txd", "army.dff", "joeyh.txd"}) {
         for (std::size_t digit : {0u, 7u}) {
-            SCOPED_TRACE(std::string(file, std::strlen(file) - 1) + " digit " + std::to_string(digit));
-            const std::size_t at = kerb::ToLower(written).find(file);  // the sample spells some names in capitals
+            SCOPED_TRACE(std::string(file) + " digit " + std::to_string(digit));
+            // The sample spells some names in capitals; a path ends with either separator.
+            const std::string lower = kerb::ToLower(written);
+            std::size_t at = lower.find("/" + std::string(file) + "\n");
+            if (at == std::string::npos) at = lower.find("\\" + std::string(file) + "\n");
             ASSERT_NE(at, std::string::npos);
             std::string bytes = written;
             char& c = bytes[bytes.rfind('\n', at) + 1 + digit];

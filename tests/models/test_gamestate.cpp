@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "core/faults.h"
 #include "core/paths.h"
 #include "core/platform.h"
+#include "core/text.h"
 #include "core/textfile.h"
 #include "core/workers.h"
 #include "gameview.h"
@@ -389,13 +391,24 @@ TEST_F(GameStateTest, ARestoreOfWhatTheGameAlreadyLoadsWritesNothing) {
     const auto earlier = fs::file_time_type::clock::now() - std::chrono::hours(1);
     for (const auto& e : fs::recursive_directory_iterator(dir_ / "install"))
         if (e.is_regular_file()) fs::last_write_time(e.path(), earlier);
-    // The digest of cop's model as a wrong cache would give it.
-    const std::string copDff = File("cop", ".dff");
-    const auto st = platform::StampOf(copDff);
-    ASSERT_EQ(st.status, platform::FileStamp::Ok);
-    digests_.Remember(copDff, static_cast<std::int64_t>(st.size),
-                      static_cast<std::int64_t>(st.time.time_since_epoch().count()), 12345);
-    const GameState misled = State();
+    // A wrong digest kept for cop's model, its file vouched for as Save would
+    // (a cache wrong in a way no check can see).
+    const fs::path kept = dir_ / "catalogue.digests";
+    {
+        CatalogueDigests first(kept);
+        ASSERT_TRUE(ReadGameState(folders_.game, models_, heads_, &first).NotOwn().empty());
+    }
+    std::string text = ReadFileBytes(kept);
+    text.erase(text.rfind('\n', text.size() - 2) + 1);  // the sum
+    std::size_t at = ToLower(text).find("cop.dff\n");
+    ASSERT_NE(at, std::string::npos);
+    at = text.rfind('\n', at) + 1;
+    text[at] = text[at] == '0' ? '1' : '0';
+    char hex[17];
+    const auto end = std::to_chars(hex, hex + 16, Digest(text.data(), text.size()), 16);
+    WriteBytesFile(kept, text + "sum " + std::string(hex, end.ptr) + "\n");
+    CatalogueDigests misledDigests(kept);
+    const GameState misled = ReadGameState(folders_.game, models_, heads_, &misledDigests);
     ASSERT_EQ(misled.NotOwn().size(), 1u);
     EXPECT_EQ(Entry(misled, "cop").model.origin, Origin::Other);
 
@@ -405,8 +418,10 @@ TEST_F(GameStateTest, ARestoreOfWhatTheGameAlreadyLoadsWritesNothing) {
     EXPECT_TRUE(SwitchModel(*folders_.game, M("cop"), M("cop"), false, p).Complete());
     EXPECT_TRUE(archives() == stock);
 
-    digests_.Distrust();
-    EXPECT_TRUE(State().NotOwn().empty());
+    misledDigests.Distrust();
+    EXPECT_TRUE(ReadGameState(folders_.game, models_, heads_, &misledDigests).NotOwn().empty());
+    CatalogueDigests next(kept);  // as the next run finds the file
+    EXPECT_TRUE(ReadGameState(folders_.game, models_, heads_, &next).NotOwn().empty());
     // A real restore still writes, once.
     Switch("medic", "army");
     EXPECT_TRUE(RestoreAll(*folders_.game, models_, heads_, State()).Complete());
