@@ -192,23 +192,8 @@ std::vector<std::pair<std::size_t, dir::RecordBytes>> modArchive::PlanRenameIn(c
 
 std::vector<std::pair<std::size_t, dir::RecordBytes>> modArchive::PlanRenameGameVisibleIn(
     const dir::View& records, const std::string& fileName, const std::string& newName) {
-    const auto dot = fileName.find('.');
-    const std::string stem = fileName.substr(0, dot);
-    const std::string ext = dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
-    const std::string lower = ToLower(ext), upper = ToUpper(ext);
-    return PlanWhere(
-        records,
-        [&](const dir::View& r, std::size_t i) {
-            if (r.SizeAt(i) == 0) return false;  // a record of no sectors is not live
-            // The game ends a name at its first NUL and its stem at the first dot.
-            std::string_view field = r.NameAt(i);
-            field = field.substr(0, field.find('\0'));
-            const auto d = field.find('.');
-            if (d == std::string_view::npos) return false;
-            const std::string_view rest = field.substr(d + 1);
-            return EqualsNoCase(field.substr(0, d), stem) && (rest == lower || rest == upper);
-        },
-        newName);
+    const dir::LoadedName file = dir::LoadedNameOf(fileName);
+    return PlanWhere(records, [&](const dir::View& r, std::size_t i) { return dir::TakenFor(r, i, file); }, newName);
 }
 
 std::vector<RecordChange> modArchive::PlanSetAside(const std::string& live) const {
@@ -400,6 +385,46 @@ void modArchive::AppendFound(const fs::path& src, const std::string& entryName) 
 void modArchive::CheckCanWrite() const {
     dirfile::CheckWritable(ImgFile(), "archive");
     dirfile::CheckWritable(DirFile(), "archive directory");
+}
+
+std::optional<std::size_t> modArchive::LoadedRecord(const std::string& fileName) const {
+    const dir::LoadedName file = dir::LoadedNameOf(fileName);
+    const dir::View records = Records();
+    for (std::size_t i = 0; i < records.Count(); ++i)
+        if (dir::TakenFor(records, i, file)) return i;
+    return std::nullopt;
+}
+
+bool modArchive::RecordHolds(std::size_t index, const fs::path& file) {
+    const dir::View records = Records();
+    const std::int32_t offset = records.OffsetAt(index), size = records.SizeAt(index);
+    if (offset < 0 || size <= 0 || offset >= kMaxSectors || size >= kMaxSectors) return false;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw Error(CannotOpen("file", file));
+    std::error_code ec;
+    const auto length = fs::file_size(file, ec);
+    if (ec) throw Error(CannotOpen("file", file));
+    if ((static_cast<std::int64_t>(length) + kSectorSize - 1) / kSectorSize != size) return false;
+    std::unique_ptr<platform::RangeSource> local;
+    const platform::RangeSource& data = DataFile(local);
+    // A piece at a time, both sides padded with zeros to the record's length.
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::vector<char> ours(kPiece), theirs(kPiece);
+    std::int64_t at = static_cast<std::int64_t>(offset) * kSectorSize;
+    for (std::int64_t left = static_cast<std::int64_t>(size) * kSectorSize; left > 0;) {
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, kPiece));
+        const std::int64_t got = data.ReadAt(at, theirs.data(), static_cast<std::int64_t>(n));
+        if (got < 0) throw Error("Could not read the archive " + PathText(imgFile_) + ".");
+        std::fill(theirs.begin() + got, theirs.begin() + static_cast<std::ptrdiff_t>(n), '\0');
+        in.read(ours.data(), static_cast<std::streamsize>(n));
+        if (in.bad()) throw Error("Could not read " + PathText(file) + ".");
+        std::fill(ours.begin() + in.gcount(), ours.begin() + static_cast<std::ptrdiff_t>(n), '\0');
+        if (in.eof()) in.clear(std::ios::eofbit);
+        if (!std::equal(ours.begin(), ours.begin() + static_cast<std::ptrdiff_t>(n), theirs.begin())) return false;
+        at += static_cast<std::int64_t>(n);
+        left -= static_cast<std::int64_t>(n);
+    }
+    return true;
 }
 
 }  // namespace kerb

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -117,6 +118,13 @@ public:
     void CheckCanAppendFound(const std::filesystem::path& source) const;
     // Throws when either file of the archive cannot be opened for writing now.
     void CheckCanWrite() const;
+    // The record the game loads for `fileName` ("cop.dff"), by dir::TakenFor;
+    // none when no live record is taken for it.
+    std::optional<std::size_t> LoadedRecord(const std::string& fileName) const;
+    // True when record `index` holds exactly the bytes of `file` padded with
+    // zeros to whole sectors, as the game reads them (zeros past the end of
+    // the data file). Throws kerb::Error when either cannot be read.
+    bool RecordHolds(std::size_t index, const std::filesystem::path& file);
 
     // While one lives, extracting reads through a single open data file
     // (opened on first use) instead of opening it for every entry.

@@ -83,6 +83,19 @@ void MakeStep(const ArchiveStep& s) {
     if (!s.source.empty()) s.archive->AppendFound(s.source, s.name);
     s.archive->WriteChanges(s.changes);
 }
+
+// A restore's half the game already loads from the entry's own bytes, in
+// every archive it lives in: nothing of it is written. The bytes are compared,
+// not digests kept from an earlier read.
+bool AlreadyOwn(modArchive* txd, modArchive& gta3, const std::string& live, const fs::path& file, bool textures) {
+    auto holds = [&](modArchive& a) {
+        const std::optional<std::size_t> r = a.LoadedRecord(live);
+        return r && a.RecordHolds(*r, file);
+    };
+    if (textures) return (!txd || holds(*txd)) && holds(gta3);
+    // A model record in the txd archive would be loaded first: it goes aside.
+    return (!txd || !txd->LoadedRecord(live)) && holds(gta3);
+}
 }  // namespace
 
 SwitchResult SwitchModel(const GameFolder& game, const clsModel& target, const clsModel& replacement, bool headMode,
@@ -97,6 +110,8 @@ SwitchResult SwitchModel(const GameFolder& game, const clsModel& target, const c
         std::string catalogueFile;  // as the message shows it
         fs::path found;             // as on disk
         bool present = false;
+        bool already = false;  // a restore finds the game loading it already
+        bool Writes() const { return asked && present && !already; }
     };
     Half textures{".txd", parts.textures, &r.txd, {}, {}}, model{".dff", parts.model, &r.dff, {}, {}};
     std::optional<WriterLock> lock;
@@ -128,17 +143,21 @@ SwitchResult SwitchModel(const GameFolder& game, const clsModel& target, const c
             if (txdArchive) txd.ReadDirectory(game.Archive(GameArchive::Textures));
             gta3.ReadDirectory(game.Archive(GameArchive::Models));
         }
-        if (textures.present) {
+        const bool restore = target.sId == replacement.sId && target.sPath == replacement.sPath;
+        for (Half* h : {&textures, &model})
+            if (restore && h->asked && h->present)
+                h->already = AlreadyOwn(txdArchive ? &txd : nullptr, gta3, target.sId + h->ext, h->found, h == &textures);
+        if (textures.Writes()) {
             if (txdArchive) txd.CheckCanAppendFound(textures.found);
             gta3.CheckCanAppendFound(textures.found);
         }
-        if (model.present) gta3.CheckCanAppendFound(model.found);
-        if (textures.present || model.present) {
+        if (model.Writes()) gta3.CheckCanAppendFound(model.found);
+        if (textures.Writes() || model.Writes()) {
             if (txdArchive) txd.CheckCanWrite();
             gta3.CheckCanWrite();
         }
         for (const Half* h : {&textures, &model}) {
-            if (!h->asked || !h->present) continue;
+            if (!h->Writes()) continue;
             const std::string live = target.sId + h->ext;
             auto plan = [&](GameArchive which, modArchive& archive, const fs::path& source) {
                 steps.push_back(PlanStep(which, archive, source, live));
@@ -174,6 +193,10 @@ SwitchResult SwitchModel(const GameFolder& game, const clsModel& target, const c
             prompter.Message("Error", "Could not find " + h->catalogueFile + "\r\n" +
                                           "Try deleting the Kerbwright folder and reinstall it.");
             *h->result = HalfResult::SkippedMissingFile;
+            continue;
+        }
+        if (h->already) {
+            *h->result = HalfResult::Switched;
             continue;
         }
         int archivesDone = 0;
