@@ -9,6 +9,7 @@
 
 #include "core/paths.h"
 #include "ui/gamestateview.h"
+#include "ui/ownentries.h"
 #include "core/textfile.h"
 #include "core/text.h"
 #include "ui/busy.h"
@@ -171,6 +172,7 @@ void RunInstallClick(QWidget* tab, AppState& state, IPrompter& prompter, const F
             const ShowStateAfter show(tab->window(), state);
             r = InstallOwn(state, dialog.Name(), check, dialog.Targets(), kind.headMode, prompter);
         }
+        RefillOwnEntries(tab->window(), state.colOwnModels);
         if (r.Complete())
             prompter.Message("Success!", "Switch successfull");
         else

@@ -107,10 +107,28 @@ void frmMain::BuildMenus() {
     check->setObjectName(QStringLiteral("mnuCheckGameFiles"));
     connect(check, &QAction::triggered, this, [this] { ShowGameCheck(state_, prompter_); });
 
+    BuildOwnMenu(settings);
+
     QMenu* help = menuBar()->addMenu(QStringLiteral("&?"));
     QAction* about = help->addAction(QStringLiteral("&About"));
     about->setObjectName(QStringLiteral("mnuAbout"));
     connect(about, &QAction::triggered, this, [this] { prompter_.Message("About...", AboutText(dataFolderNote_)); });
+}
+
+void frmMain::BuildOwnMenu(QMenu* own) {
+    own->addSeparator();
+    QAction* rename = own->addAction(QStringLiteral("&Rename the chosen own model..."));
+    rename->setObjectName(QStringLiteral("mnuOwnRename"));
+    connect(rename, &QAction::triggered, this,
+            [this] { RenameChosenOwn(this, CurrentWithList(), state_, prompter_, ask_); });
+    QAction* remove = own->addAction(QStringLiteral("R&emove the chosen own model"));
+    remove->setObjectName(QStringLiteral("mnuOwnRemove"));
+    connect(remove, &QAction::triggered, this, [this] { RemoveChosenOwn(this, CurrentWithList(), state_, prompter_); });
+}
+
+QComboBox* frmMain::CurrentWithList() const {
+    const bool heads = tabs_ && tabs_->CurrentIndex() == 1;
+    return findChild<QComboBox*>(heads ? QStringLiteral("cmbHeadReplaceWith") : QStringLiteral("cmbReplaceWith"));
 }
 
 void frmMain::BuildTabs() {
@@ -144,7 +162,7 @@ void frmMain::BuildTabs() {
 
 void frmMain::DrawAllPreviews() {
     std::vector<clsModel> entries;
-    for (const ModelCollection* col : {&state_.colModels, &state_.colHeads})
+    for (const ModelCollection* col : {&state_.colModels, &state_.colHeads, &state_.colOwnModels})
         for (const auto& item : *col) entries.push_back(item.value);
     previews_->DrawAll(entries);
 }

@@ -6,6 +6,7 @@
 
 #include "ui/controls.h"
 #include "ui/gamestateview.h"
+#include "ui/ownentries.h"
 #include "ui/sortedlist.h"
 #include "ui/switchclick.h"
 #include "ui/tab_models.h"
@@ -44,14 +45,14 @@ TabHeads::TabHeads(AppState& state, IPrompter& prompter, PreviewCache& previews,
     connect(kerbmix, &QPushButton::clicked, this, [&state, &prompter, toReplace, replaceWith] {
         RunSwitchClick(state, prompter, state.colHeads, toReplace, replaceWith, {"head", true});
     });
-    FollowPreviews(this, previews_, state_.colHeads,
+    FollowPreviews(this, previews_, state_.colHeads, state_.colOwnModels,
                    {{toReplace, [=, this] { ShowPreview(toReplace, picToReplace); }},
                     {replaceWith, [=, this] { ShowPreview(replaceWith, picReplaceWith); }}});
 }
 
 void TabHeads::ShowPreview(QComboBox* list, QLabel* picture) {
     try {
-        ShowEntryPreview(state_.install, state_.colHeads, previews_, list, picture);
+        ShowEntryPreview(state_.install, state_.colHeads, previews_, list, picture, &state_.colOwnModels);
     } catch (const std::exception& e) {
         prompter_.Message("Error", e.what());
     }
@@ -65,6 +66,7 @@ void TabHeads::Fill() {
     AddFullNames(headReplaceWith, state_.colHeads);
     SelectFirstIfMoreThan(headToReplace, 1);
     SelectFirstIfMoreThan(headReplaceWith, 1);
+    SetOwnEntries(headReplaceWith, state_.colOwnModels);
 }
 
 }  // namespace kerb::ui

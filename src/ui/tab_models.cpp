@@ -7,17 +7,18 @@
 #include "core/textfile.h"
 #include "ui/controls.h"
 #include "ui/gamestateview.h"
+#include "ui/ownentries.h"
 #include "ui/qtext.h"
 #include "ui/sortedlist.h"
 #include "ui/switchclick.h"
 
 namespace kerb::ui {
 
-void FollowPreviews(QWidget* tab, PreviewCache& previews, const ModelCollection& col,
+void FollowPreviews(QWidget* tab, PreviewCache& previews, const ModelCollection& col, const ModelCollection& own,
                     std::vector<std::pair<QComboBox*, std::function<void()>>> lists) {
-    QObject::connect(&previews, &PreviewCache::EntryDrawn, tab, [&col, lists](const QString& folder) {
+    QObject::connect(&previews, &PreviewCache::EntryDrawn, tab, [&col, &own, lists](const QString& folder) {
         for (const auto& [list, show] : lists) {
-            const clsModel* m = col.Find(EntryKey(list));
+            const clsModel* m = ChosenEntry(col, own, list);
             if (m && Q(PathText(m->sPath)) == folder) show();
         }
     });
@@ -56,14 +57,14 @@ TabModels::TabModels(AppState& state, IPrompter& prompter, PreviewCache& preview
     connect(kerbmix, &QPushButton::clicked, this, [this] {
         RunSwitchClick(state_, prompter_, state_.colModels, cmbToReplace_, cmbReplaceWith_, {"model", false});
     });
-    FollowPreviews(this, previews_, state_.colModels,
+    FollowPreviews(this, previews_, state_.colModels, state_.colOwnModels,
                    {{cmbToReplace_, [this] { ShowPreview(cmbToReplace_, picToReplace_); }},
                     {cmbReplaceWith_, [this] { ShowPreview(cmbReplaceWith_, picReplaceWith_); }}});
 }
 
 void TabModels::ShowPreview(QComboBox* list, QLabel* picture) {
     try {
-        ShowEntryPreview(state_.install, state_.colModels, previews_, list, picture);
+        ShowEntryPreview(state_.install, state_.colModels, previews_, list, picture, &state_.colOwnModels);
     } catch (const std::exception& e) {
         prompter_.Message("Error", e.what());
     }
@@ -77,6 +78,7 @@ void TabModels::Fill() {
     AddFullNames(replaceWith, state_.colModels);
     SelectFirstIfMoreThan(toReplace, 1);
     SelectFirstIfMoreThan(replaceWith, 1);
+    SetOwnEntries(replaceWith, state_.colOwnModels);
 }
 
 }  // namespace kerb::ui

@@ -997,6 +997,57 @@ TEST_F(CliTest, InstallPutsOwnFilesUnderSeveralTargetsAndRestoreTakesThemBack) {
     EXPECT_EQ(FileBytes(lib / "tall-cop" / "model.des"), "\"My Head\"\r\n") << "the same files: the same entry";
 }
 
+// The library on the command line: listed, put on by `switch TARGET own:NAME`,
+// refused removal while in use, renamed, removed.
+TEST_F(CliTest, OwnListsTheLibraryAndSwitchPutsAnOwnModelOn) {
+    const fs::path lib = dir_ / "user" / "own models";
+    kerb::testing::WriteFile(dir_ / "dl" / "a.dff", OwnDff());
+    kerb::testing::WriteFile(dir_ / "dl" / "a.txd", OwnTxd());
+    auto own = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--library", kerb::PathText(lib)});
+        return Run(args);
+    };
+    ASSERT_EQ(own({"install", "--name", "Tall\x1b[2J Cop", "cop", kerb::PathText(dir_ / "dl" / "a.dff"),
+                   kerb::PathText(dir_ / "dl" / "a.txd")}).rc, 0);
+    Result list = own({"own"});
+    ASSERT_EQ(list.rc, 0) << list.err;
+    EXPECT_EQ(list.out.find('\x1b'), std::string::npos) << "a name is printed terminal-safe";
+    EXPECT_NE(list.out.find("\ttall-2j-cop\t"), std::string::npos) << list.out;
+
+    for (const char* word : {"own:tall-2j-cop", "own:TALL-2J-COP"}) {
+        Result r = own({"switch", "army", word});
+        ASSERT_EQ(r.rc, 0) << word << r.err;
+    }
+    ASSERT_EQ(own({"switch", "--head", "joeyh", "own:tall-2j-cop"}).rc, 0);
+    GameView g(game_);
+    for (const char* id : {"cop", "army", "joeyh"}) EXPECT_EQ(g.DffBytes(id), SectorPadded(OwnDff())) << id;
+
+    Result unknown = own({"switch", "cop", "own:nobody"});
+    EXPECT_EQ(unknown.rc, 1);
+    EXPECT_NE(unknown.err.find("No own model is named \"nobody\""), std::string::npos) << unknown.err;
+
+    const std::string dirBefore = FileBytes(kerb::ResolveCase(game_ / "models" / "gta3.dir"));
+    Result inUse = own({"own", "--remove", "tall-2j-cop"});
+    EXPECT_EQ(inUse.rc, 1);
+    for (const char* entry : {"-Cop   [cop]-", "-Soldier   [army]-", "[joeyh]", "Restore those first"})
+        EXPECT_NE(inUse.err.find(entry), std::string::npos) << entry << "\n" << inUse.err;
+    EXPECT_TRUE(fs::exists(lib / "tall-2j-cop"));
+    EXPECT_EQ(FileBytes(kerb::ResolveCase(game_ / "models" / "gta3.dir")), dirBefore);
+
+    Result renamed = own({"own", "--rename", "tall-2j-cop", "Short Cop"});
+    ASSERT_EQ(renamed.rc, 0) << renamed.err;
+    EXPECT_EQ(FileBytes(lib / "tall-2j-cop" / "model.des"), "\"Short Cop\"\r\n");
+    EXPECT_EQ(own({"own", "--rename", "Short Cop"}).rc, 2);
+
+    for (const std::vector<std::string>& r : {std::vector<std::string>{"restore", "cop"}, {"restore", "army"},
+                                             {"restore", "--head", "joeyh"}})
+        ASSERT_EQ(Run(r).rc, 0);
+    Result removed = own({"own", "--remove", "Short Cop"});
+    ASSERT_EQ(removed.rc, 0) << removed.err;
+    EXPECT_FALSE(fs::exists(lib / "tall-2j-cop"));
+    EXPECT_EQ(own({"own"}).out, "");
+}
+
 TEST_F(CliTest, InstallRefusesBadFilesAndWantsForceForWarnings) {
     const fs::path lib = dir_ / "lib";
     auto game = [&] {
