@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "ui/controls.h"
+#include "ui/filterlist.h"
 #include "ui/gamestateview.h"
 #include "ui/ownentries.h"
 #include "ui/sortedlist.h"
@@ -22,6 +23,8 @@ TabHeads::TabHeads(AppState& state, IPrompter& prompter, PreviewCache& previews,
     MakeLabel(this, "Label30", QStringLiteral("(Those are based on the originals. Not the one already modified)"), 60,
               1620, 4635, 315);
     auto* replaceWith = MakeCombo(this, "cmbHeadReplaceWith", 60, 1860, 5115, 315);
+    MakeFilterable(toReplace);
+    MakeFilterable(replaceWith);
     MakeLabel(this, "Label31",
               QStringLiteral("N.B. You will only see those heads during cutscenes, not during gameplay."), 120, 2340,
               3015, 735);

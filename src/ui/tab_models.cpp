@@ -6,6 +6,7 @@
 
 #include "core/textfile.h"
 #include "ui/controls.h"
+#include "ui/filterlist.h"
 #include "ui/gamestateview.h"
 #include "ui/ownentries.h"
 #include "ui/qtext.h"
@@ -37,6 +38,8 @@ TabModels::TabModels(AppState& state, IPrompter& prompter, PreviewCache& preview
     MakeLabel(this, "Label3", QStringLiteral("(Those are based on the originals. Not the one already modified)"), 60,
               1620, 4635, 315);
     cmbReplaceWith_ = MakeCombo(this, "cmbReplaceWith", 60, 1860, 5115, 315);
+    MakeFilterable(cmbToReplace_);
+    MakeFilterable(cmbReplaceWith_);
     picToReplace_ = PreviewBox(this, "picToReplace", 60, 2400);
     MakeLabel(this, "Label22", QStringLiteral(">>>"), 1380, 3480, 255, 255);
     picReplaceWith_ = PreviewBox(this, "picReplaceWith", 1740, 2400);

@@ -2,7 +2,13 @@
 // game checked through what the game itself would load.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -282,6 +288,72 @@ TEST(SwitchTabsOneEntry, ACatalogueOfOneEntryLeavesBothListsUnselectedWithTheBui
     Find<QPushButton>(w.get(), "cmdKerbmix")->click();
     ASSERT_EQ(s.prompter.prompts.size(), 1u);
     EXPECT_EQ(s.prompter.prompts[0].text, "Please choose the model to replace.");
+}
+
+}  // namespace
+}  // namespace kerb::uitest
+
+namespace kerb::uitest {
+namespace {
+
+// Typing in any of the four lists filters it by a part of the name or of the
+// id; a choice from the filtered popup is a choice of the list (its handler
+// runs, the index is the item's in the whole list); an unfinished search shows
+// the chosen entry again; the popups stay within a third of the screen.
+TEST_F(SwitchTabs, TypingFiltersTheListsByNameOrId) {
+    Up();
+    w->show();
+    const int third = QGuiApplication::primaryScreen()->availableGeometry().height() / 3;
+    for (const char* name : {"cmbToReplace", "cmbReplaceWith", "cmbHeadToReplace", "cmbHeadReplaceWith"}) {
+        SCOPED_TRACE(name);
+        QComboBox* box = Combo(name);
+        ASSERT_TRUE(box->isEditable());
+        ASSERT_NE(box->completer(), nullptr);
+        const int row = box->view()->sizeHintForRow(0);
+        EXPECT_LE(box->maxVisibleItems() * row, third);
+        EXPECT_EQ(box->completer()->maxVisibleItems(), box->maxVisibleItems());
+        EXPECT_LT(box->maxVisibleItems(), box->count()) << "the sample's list is longer than a third of a screen";
+
+        for (const QString typed : {QStringLiteral("o"), QStringLiteral("[COP"), QStringLiteral("Sold")}) {
+            box->completer()->setCompletionPrefix(typed);
+            int expected = 0;
+            for (int i = 0; i < box->count(); ++i) expected += box->itemText(i).contains(typed, Qt::CaseInsensitive);
+            EXPECT_EQ(box->completer()->completionCount(), expected) << ui::S(typed);
+            for (int i = 0; box->completer()->setCurrentRow(i); ++i)
+                EXPECT_TRUE(box->completer()->currentCompletion().contains(typed, Qt::CaseInsensitive));
+        }
+    }
+
+    // A choice from the filtered popup, by the keys.
+    QComboBox* with = Combo("cmbReplaceWith");
+    const int before = with->currentIndex();
+    with->setFocus();
+    with->lineEdit()->clear();
+    QTest::keyClicks(with->lineEdit(), "[army");
+    QAbstractItemView* popup = with->completer()->popup();
+    ASSERT_TRUE(popup->isVisible());
+    ASSERT_EQ(with->completer()->completionCount(), 1);
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Return);
+    EXPECT_NE(with->currentIndex(), before);
+    EXPECT_EQ(ui::S(with->currentText()), Model("army").sFullName);
+    EXPECT_EQ(ui::S(with->itemText(with->currentIndex())), Model("army").sFullName);
+
+    // Typed and left: the chosen entry again, and no new item.
+    const int count = with->count();
+    with->lineEdit()->setText(QStringLiteral("nothing like it"));
+    QTest::keyClick(with->lineEdit(), Qt::Key_Return);
+    emit with->lineEdit()->editingFinished();
+    EXPECT_EQ(with->count(), count);
+    EXPECT_EQ(ui::S(with->currentText()), Model("army").sFullName);
+
+    // The confirmation names the entry chosen from the filtered list.
+    Choose(Combo("cmbToReplace"), Model("cop").sFullName);
+    s.prompter.answers = {false};
+    Click("cmdKerbmix");
+    ASSERT_FALSE(s.prompter.prompts.empty());
+    EXPECT_NE(s.prompter.prompts[0].text.find("-" + Model("army").sName + "-"), std::string::npos)
+        << s.prompter.prompts[0].text;
 }
 
 }  // namespace
