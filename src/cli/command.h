@@ -113,6 +113,7 @@ const Command& PedsCommand();
 const Command& CheckCommand();
 const Command& StatusCommand();
 const Command& OwnCommand();
+const Command& SetCommand();
 
 // The check of a command that takes no arguments.
 void NoArguments(const Command& self, const std::vector<std::string>& args);
