@@ -109,6 +109,9 @@ void frmMain::BuildMenus() {
 
     BuildOwnMenu(settings);
 
+    QMenu* sets = menuBar()->addMenu(QStringLiteral("Se&ts"));
+    BuildSetsMenu(sets, this, state_, prompter_, {&ask_, &chooser_, &save_});
+
     QMenu* help = menuBar()->addMenu(QStringLiteral("&?"));
     QAction* about = help->addAction(QStringLiteral("&About"));
     about->setObjectName(QStringLiteral("mnuAbout"));

@@ -10,6 +10,7 @@
 #include "session/appstate.h"
 #include "ui/browsedir.h"
 #include "ui/ownmenu.h"
+#include "ui/setsmenu.h"
 
 namespace kerb::ui {
 
@@ -53,6 +54,8 @@ public:
     void SetDataFolderNote(std::string note) { dataFolderNote_ = std::move(note); }
     // How the window asks for a name (QInputDialog unless set).
     void SetTextAsker(TextAsker ask) { ask_ = std::move(ask); }
+    // Where the window asks for a file to write (QFileDialog unless set).
+    void SetSaveChooser(SaveChooser save) { save_ = std::move(save); }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -97,6 +100,7 @@ private:
     FileChooser chooser_;
     GameDetector detector_;
     TextAsker ask_ = QtTextAsker();
+    SaveChooser save_ = QtSaveChooser();
     std::string dataFolderNote_;
     MultiRowTabs* tabs_ = nullptr;
     PreviewCache* previews_ = nullptr;

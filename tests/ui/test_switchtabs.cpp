@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QCompleter>
 #include <QGuiApplication>
@@ -17,6 +18,7 @@
 #include "core/faults.h"
 #include "gameview.h"
 #include "models/switch.h"
+#include "session/setarchive.h"
 #include "ui/controls.h"
 #include "ui/switchclick.h"
 #include "uifixture.h"
@@ -314,7 +316,7 @@ TEST_F(SwitchTabs, TypingFiltersTheListsByNameOrId) {
         EXPECT_EQ(box->completer()->maxVisibleItems(), box->maxVisibleItems());
         EXPECT_LT(box->maxVisibleItems(), box->count()) << "the sample's list is longer than a third of a screen";
 
-        for (const QString typed : {QStringLiteral("o"), QStringLiteral("[COP"), QStringLiteral("Sold")}) {
+        for (const QString& typed : {QStringLiteral("o"), QStringLiteral("[COP"), QStringLiteral("Sold")}) {
             box->completer()->setCompletionPrefix(typed);
             int expected = 0;
             for (int i = 0; i < box->count(); ++i) expected += box->itemText(i).contains(typed, Qt::CaseInsensitive);
@@ -354,6 +356,86 @@ TEST_F(SwitchTabs, TypingFiltersTheListsByNameOrId) {
     ASSERT_FALSE(s.prompter.prompts.empty());
     EXPECT_NE(s.prompter.prompts[0].text.find("-" + Model("army").sName + "-"), std::string::npos)
         << s.prompter.prompts[0].text;
+}
+
+}  // namespace
+}  // namespace kerb::uitest
+
+namespace kerb::uitest {
+namespace {
+
+// The Sets menu: the game's switches saved under a name, the set's entries
+// restored and the set applied again, each after one confirmation; the game
+// then loads what it loaded before. Exported, the zip holds the set.
+TEST_F(SwitchTabs, TheSetsMenuSavesRestoresAndAppliesASet) {
+    Up();
+    for (const auto& [target, with] : {std::pair{"cop", "army"}, {"swat", "medic"}})
+        ASSERT_TRUE(SwitchEntry(s.state, Model(target), Model(with), false, s.prompter).Complete());
+    ASSERT_TRUE(SwitchEntry(s.state, Head("joeyh"), Head("kenjih"), true, s.prompter).Complete());
+    auto loads = [&] {
+        gameview::GameView view(s.game);
+        std::vector<std::optional<std::string>> all;
+        for (const char* id : {"cop", "swat", "army", "medic", "joeyh", "kenjih"})
+            all.push_back(view.DffBytes(id)), all.push_back(view.TxdBytes(id));
+        return all;
+    };
+    const auto switched = loads();
+    std::vector<std::string> asked;
+    w->SetTextAsker([&](const std::string& title, const std::string&, const std::vector<std::string>& choices,
+                        const std::string&, QWidget*) -> std::optional<std::string> {
+        asked.push_back(title);
+        return choices.empty() ? std::string("My look") : choices.front();
+    });
+    auto trigger = [&](const char* name) {
+        s.prompter.prompts.clear();
+        Find<QAction>(w.get(), name)->trigger();
+        return s.prompter.prompts;
+    };
+
+    auto p = trigger("mnuSetSave");
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].title, "Success!") << p[0].text;
+    EXPECT_NE(p[0].text.find("keeps 3 switches"), std::string::npos) << p[0].text;
+
+    p = trigger("mnuSetRestore");
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_TRUE(p[0].question);
+    EXPECT_NE(p[0].text.find("-model cop <- model army-"), std::string::npos) << p[0].text;
+    EXPECT_EQ(p[1].title, "Success!") << p[1].text;
+    EXPECT_TRUE(EntriesToRestore(s.state.game).empty());
+    EXPECT_EQ(ui::S(Combo("cmbToReplace")->itemText(0)).find("\u2192"), std::string::npos) << "the lists follow";
+
+    s.prompter.answers = {false};
+    p = trigger("mnuSetApply");
+    ASSERT_EQ(p.size(), 1u) << "No changes nothing";
+    EXPECT_TRUE(EntriesToRestore(s.state.game).empty());
+    p = trigger("mnuSetApply");
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[1].text, "Switch successfull");
+    EXPECT_EQ(loads(), switched);
+
+    // Saved again under the same name: asked first.
+    s.prompter.answers = {false};
+    p = trigger("mnuSetSave");
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_NE(p[0].text.find("is there already"), std::string::npos);
+
+    if (!SetArchivesInBuild()) return;
+    const fs::path zip = s.temp.path() / "look.zip";
+    w->SetSaveChooser([&](const std::string&, const std::string& suggested, QWidget*) {
+        EXPECT_EQ(suggested, "My look.zip");
+        return zip.string();
+    });
+    p = trigger("mnuSetExport");
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].title, "Success!") << p[0].text;
+    EXPECT_TRUE(fs::is_regular_file(zip));
+    // Its set is here already: the import refuses, and says why.
+    s.chooserResults = {zip.string()};
+    p = trigger("mnuSetImport");
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].title, "Error");
+    EXPECT_NE(p[0].text.find("is there already"), std::string::npos) << p[0].text;
 }
 
 }  // namespace
