@@ -247,7 +247,9 @@ SetImport ImportSet(AppState& state, const fs::path& zipFile, bool replace) {
         if (files == c.own.end() || !files->second.count(".dff") || !files->second.count(".txd"))
             throw Error("The set file " + PathText(zipFile) + " lacks the files of the own model \"" + name + "\".");
         const fs::path folder = work->path / std::to_string(checks.size());
-        fs::create_directory(folder);
+        std::error_code ec;
+        if (!fs::create_directory(folder, ec) || ec)
+            throw Error("Could not create the folder " + PathText(folder) + ": " + ec.message() + ".");
         // Our names, never the archive's.
         WriteWholeOrNothing(folder / "model.dff", files->second.at(".dff"));
         WriteWholeOrNothing(folder / "model.txd", files->second.at(".txd"));

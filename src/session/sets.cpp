@@ -169,6 +169,11 @@ SwitchSet CurrentSwitches(AppState& state, const std::string& name, std::vector<
             s.source = m.entryIsOwnModel ? SetSource::Own : m.entryIsHead ? SetSource::Head : SetSource::Model;
             s.with = m.entryId;
             if (s.source == SetSource::Own) s.ownName = CleanOwnName(m.entryName);
+            // A folder named by hand (an own model's, say) may hold what a set cannot.
+            if (!IsSetId(s.target) || !IsSetId(s.with) || (s.source == SetSource::Own && s.ownName.empty())) {
+                if (left) left->push_back(e.sFullName + ": its source's folder name cannot be kept in a set.");
+                continue;
+            }
             set.switches.push_back(std::move(s));
         }
     return set;

@@ -170,6 +170,35 @@ TEST_F(Sets, AFailurePartWayPutsBackWhatTheSetChanged) {
               In(state.colModels, "medic").sName);
 }
 
+// A set file damaged or planted in the folder is told and passed over; the
+// others stay usable, and a save never writes through a planted link.
+TEST_F(Sets, ADamagedSetFileIsToldAndTheOthersStayUsable) {
+    ASSERT_TRUE(SwitchEntry(state, In(state.colModels, "cop"), In(state.colModels, "army"), false, prompter).Complete());
+    SaveSet(state, "Good", false);
+    const fs::path folder = SetsFolder(state.install);
+    WriteWholeOrNothing(folder / "bad.kwset", "KERBWRIGHT SET 1\r\nswitch\tmodel\tcop\n");
+    WriteWholeOrNothing(folder / "huge.kwset", std::string(kMaxSetFileBytes + 1, 'x'));
+    fs::create_directory(folder / "folder.kwset");
+    const auto sets = ListSets(state.install);
+    ASSERT_EQ(sets.size(), 3u);
+    int good = 0;
+    for (const SetListing& l : sets) good += l.error.empty();
+    EXPECT_EQ(good, 1);
+    EXPECT_EQ(FindSet(state.install, "good").switches.size(), 1u);
+    EXPECT_THROW(FindSet(state.install, "bad"), Error);
+
+    // A link planted where the set is kept is replaced, not written through.
+    const fs::path outside = dir_ / "outside.txt";
+    WriteWholeOrNothing(outside, "mine");
+    const fs::path file = sets[0].error.empty() ? sets[0].file : sets[1].error.empty() ? sets[1].file : sets[2].file;
+    fs::remove(file);
+    std::error_code ec;
+    fs::create_symlink(outside, file, ec);
+    if (ec) GTEST_SKIP() << "no symbolic links here";
+    SaveSet(state, "Good", true);
+    EXPECT_EQ(ReadFileBytes(outside), "mine");
+}
+
 // Sets read as outside input: every field checked, nothing guessed.
 TEST(SetText, OnlyWhatIsWrittenIsRead) {
     const SwitchSet set{"Gang", {{false, "cop", SetSource::Model, "army", ""},
