@@ -170,9 +170,14 @@ void RunInstallClick(QWidget* tab, AppState& state, IPrompter& prompter, const F
             BusyCursor busy;
             // The library and what the game loads are read again, whatever the install managed.
             const ShowStateAfter show(tab->window(), state);
+            // The With lists follow the library, however the install ended.
+            struct Refill {
+                QWidget* window;
+                const AppState& state;
+                ~Refill() { RefillOwnEntries(window, state.colOwnModels); }
+            } refill{tab->window(), state};
             r = InstallOwn(state, dialog.Name(), check, dialog.Targets(), kind.headMode, prompter);
         }
-        RefillOwnEntries(tab->window(), state.colOwnModels);
         if (r.Complete())
             prompter.Message("Success!", "Switch successfull");
         else
