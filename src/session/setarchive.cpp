@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <random>
 #include <set>
@@ -75,6 +76,7 @@ void Add(archive* a, const std::string& name, const std::string& bytes, const fs
     archive_entry_set_filetype(entry.e, AE_IFREG);
     archive_entry_set_perm(entry.e, 0644);
     archive_entry_set_size(entry.e, static_cast<la_int64_t>(bytes.size()));
+    archive_entry_set_mtime(entry.e, std::time(nullptr), 0);
     if (archive_write_header(a, entry.e) != ARCHIVE_OK ||
         archive_write_data(a, bytes.data(), bytes.size()) != static_cast<la_ssize_t>(bytes.size()))
         throw Error("Could not write the set to " + PathText(zipFile) + ": " + ArchiveError(a) + ".");
@@ -100,6 +102,8 @@ void ExportSet(const AppState& state, const SwitchSet& set, const fs::path& zipF
     std::string zip;
     {
         ArchiveWriter w;
+        // No padding to a tape's block: the file ends where the zip does.
+        archive_write_set_bytes_in_last_block(w.a, 1);
         if (archive_write_set_format_zip(w.a) != ARCHIVE_OK ||
             archive_write_open(w.a, &zip, nullptr, AppendTo, nullptr) != ARCHIVE_OK)
             throw Error("Could not write the set to " + PathText(zipFile) + ": " + ArchiveError(w.a) + ".");
