@@ -261,7 +261,8 @@ void frmMain::RunExtraction() {
 void frmMain::DisableSwitching() {
     for (const char* name : {"cmdKerbmix", "cmdHeadKerbmix"})
         if (auto* b = findChild<QPushButton*>(QString::fromLatin1(name))) b->setEnabled(false);
-    if (auto* a = findChild<QAction*>(QStringLiteral("mnuRestoreAll"))) a->setEnabled(false);
+    for (const char* name : {"mnuRestoreAll", "mnuSetApply", "mnuSetRestore"})
+        if (auto* a = findChild<QAction*>(QString::fromLatin1(name))) a->setEnabled(false);
 }
 
 void frmMain::ShowState() { ShowGameState(this, state_); }

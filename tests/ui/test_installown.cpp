@@ -122,6 +122,16 @@ TEST_F(InstallOwn, AnInstalledModelIsInBothWithListsAndGoesOnMorePeds) {
     const std::string text = "My Cop   [my-cop]   (own model)";
     EXPECT_EQ(ui::S(with->itemText(catalogue)), text);
     EXPECT_EQ(ui::S(headWith->itemText(heads)), text);
+    {
+        // At the next start too, and unselected until start-up selects.
+        std::unique_ptr<ui::frmMain> again = s.MakeMain();
+        ASSERT_TRUE(again->Load());
+        auto* list = Find<QComboBox>(again.get(), "cmbReplaceWith");
+        ASSERT_EQ(list->count(), catalogue + 1);
+        EXPECT_EQ(ui::S(list->itemText(catalogue)), text);
+        EXPECT_LT(list->currentIndex(), catalogue);
+        s.prompter.prompts.clear();
+    }
 
     for (const char* id : {"swat", "army"}) {
         s.prompter.prompts.clear();
