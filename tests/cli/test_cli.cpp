@@ -1082,6 +1082,8 @@ TEST_F(CliTest, SetSaveRestoreApplyExportAndImportIntoAnotherGame) {
     EXPECT_NE(saved.out.find("saved with 5 switches"), std::string::npos) << saved.out;
     EXPECT_NE(saved.out.find("model\tswat\town:Tall Cop\n"), std::string::npos) << saved.out;
     EXPECT_EQ(run({"set", "list"}).out, "Five\t5 switches\n");
+    EXPECT_NE(run({"set", "save", "five"}).out.find("Set five replaced, now with 5 switches"), std::string::npos);
+    EXPECT_EQ(run({"set", "list"}).out, "five\t5 switches\n") << "one set of the name, under its new spelling";
     ASSERT_EQ(run({"set", "restore", "five"}).rc, 0);
     EXPECT_NE(loads(game_), switched);
     Result applied = run({"set", "apply", "Five"});

@@ -47,10 +47,17 @@ int List(Context& cx) {
 int Save(Context& cx) {
     cx.Game();
     cx.Refuse(SwitchRefusal(cx.state));
+    bool replaced = true;
+    try {
+        FindSet(cx.state.install, cx.args[1]);
+    } catch (const Error&) {
+        replaced = false;
+    }
     std::vector<std::string> left;
     const SwitchSet set = SaveSet(cx.state, cx.args[1], true, &left);
     for (const std::string& l : left) cx.Warn("not kept in the set, as no whole switch: " + l);
-    cx.out << "Set " << ForTerminal(set.name) << " saved with " << set.switches.size() << " switches:\n";
+    cx.out << "Set " << ForTerminal(set.name) << (replaced ? " replaced, now" : " saved") << " with "
+           << set.switches.size() << " switches:\n";
     PrintSwitches(cx.out, set);
     return kExitDone;
 }
