@@ -23,6 +23,7 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 run() { "$here/../scripts/wine-run" "$@" | tr -d '\r'; }
 unix() { winepath -u "$1" 2>/dev/null; }
+winpath() { winepath -w "$1" 2>/dev/null; }
 dataline() { run "$1" info | sed -n 's/^data folder: //p'; }
 
 cpack -G "ZIP;NSIS" --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null
@@ -43,6 +44,45 @@ grep -q $'\r$' "$top/README.txt" || fail "README.txt does not have Windows line 
   fail "the zip's catalogue is incomplete"
 got=$(dataline "$top/kerbwright-cli.exe")
 [ "$(unix "$got")" = "$top/data/" ] || fail "portable: the data folder is $got"
+
+# The zip's window, on a copy of a stock-shaped game, through its own controls and
+# message boxes: the first start extracts the catalogue, a switch of cop to army,
+# then, started again, the restore of cop. The game's files are then the bytes the
+# Linux build writes for the same steps (its command line and window share them).
+keys() { run "$build/bin/kerb-send-keys.exe" "$@" >/dev/null; }
+run "$build/bin/kerb-sample-game.exe" "$(winpath "$work/stock")" >/dev/null
+cp -a "$work/stock" "$work/game"
+wine reg add 'HKCU\Software\prjKRBG\prjKRBG\Settings' /v GTA3Path /t REG_SZ /d "$(winpath "$work/game")\\" /f \
+  >/dev/null 2>&1
+window() { (cd "$top" && wine ./kerbwright.exe >/dev/null 2>&1 &); }
+window
+keys "Please confirm" enter window:Extracting gone:Extracting window:Kerbwright! text:Cop tab wait:1000 text:Soldier \
+  tab space window:Restore enter window:Success enter window:Kerbwright! close gone:Kerbwright! ||
+  fail "the zip's window did not extract and switch as expected"
+[ -f "$top/data/models/army/army.dff" ] || [ -f "$top/data/models/army/army.DFF" ] ||
+  fail "the zip's window extracted no catalogue"
+cp -a "$work/game" "$work/switched"
+window
+# Once started, the window reads what the game loads before it takes keys.
+keys "Kerbwright!" wait:3000 text:Cop tab wait:1000 text:Cop tab space window:Restore enter window:Success enter \
+  window:Kerbwright! close gone:Kerbwright! || fail "the zip's window did not restore as expected"
+wineserver -w
+linux=${KERB_LINUX_BUILD:-$here/../build}/bin/kerbwright-cli
+if [ -x "$linux" ]; then
+  mkdir -p "$work/linux/install"
+  cp -a "$work/stock" "$work/linux/game"
+  cp -r "$here/../data" "$work/linux/install/data"
+  cli=("$linux" --game "$work/linux/game" --install "$work/linux/install")
+  "${cli[@]}" extract >/dev/null 2>&1
+  "${cli[@]}" switch cop army >/dev/null
+  diff -r "$work/switched" "$work/linux/game" >/dev/null || fail "the switch wrote other bytes than on Linux"
+  "${cli[@]}" restore cop >/dev/null
+  diff -r "$work/game" "$work/linux/game" >/dev/null || fail "the restore wrote other bytes than on Linux"
+else
+  echo "note: no Linux build at $linux; the window's bytes were not compared with Linux's"
+  cmp -s "$work/stock/models/gta3.img" "$work/switched/models/gta3.img" && fail "the switch changed nothing"
+fi
+rm -rf "$top/data" && cp -r "$here/../data" "$top/data"
 
 # Portable, in a folder that cannot be written: the catalogue goes to %APPDATA%\Kerbwright.
 appdata=$(run cmd /c echo %APPDATA%)
