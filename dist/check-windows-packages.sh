@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What a Windows user downloads, checked under Wine in a prefix of its own:
 # the portable zip runs from a folder it can write (using its data folder in place)
-# and from one it cannot (copying the catalogue to %APPDATA%\Kerbwright); the
-# installer installs silently with its Start-menu entry, the installed program
+# and from one it cannot (copying the catalogue to %APPDATA%\Kerbwright); its window,
+# driven by keys on a stock-shaped game, extracts, switches and restores with the
+# bytes the Linux build writes; the installer installs silently with its Start-menu entry, the installed program
 # finds its catalogue, and the uninstaller removes what it installed and leaves
 # the user's catalogue and own models alone.
 #   check-windows-packages.sh BUILD_FOLDER
