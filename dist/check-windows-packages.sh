@@ -57,7 +57,7 @@ wine reg add 'HKCU\Software\prjKRBG\prjKRBG\Settings' /v GTA3Path /t REG_SZ /d "
   >/dev/null 2>&1
 window() { (cd "$top" && wine ./kerbwright.exe >/dev/null 2>&1 &); }
 window
-keys "Please confirm" enter window:Extracting gone:Extracting window:Kerbwright! text:Cop tab wait:1000 text:Soldier \
+keys "Please confirm" enter window:Extracting gone:Extracting window:Kerbwright! idle text:Cop tab wait:1000 text:Soldier \
   tab space window:Restore enter window:Success enter window:Kerbwright! close gone:Kerbwright! ||
   fail "the zip's window did not extract and switch as expected"
 [ -f "$top/data/models/army/army.dff" ] || [ -f "$top/data/models/army/army.DFF" ] ||
@@ -65,7 +65,7 @@ keys "Please confirm" enter window:Extracting gone:Extracting window:Kerbwright!
 cp -a "$work/game" "$work/switched"
 window
 # Once started, the window reads what the game loads before it takes keys.
-keys "Kerbwright!" wait:3000 text:Cop tab wait:1000 text:Cop tab space window:Restore enter window:Success enter \
+keys "Kerbwright!" idle text:Cop tab wait:1000 text:Cop tab space window:Restore enter window:Success enter \
   window:Kerbwright! close gone:Kerbwright! || fail "the zip's window did not restore as expected"
 wineserver -w
 linux=${KERB_LINUX_BUILD:-$here/../build}/bin/kerbwright-cli
@@ -76,9 +76,9 @@ if [ -x "$linux" ]; then
   cli=("$linux" --game "$work/linux/game" --install "$work/linux/install")
   "${cli[@]}" extract >/dev/null 2>&1
   "${cli[@]}" switch cop army >/dev/null
-  diff -r "$work/switched" "$work/linux/game" >/dev/null || fail "the switch wrote other bytes than on Linux"
+  diff -rq "$work/switched" "$work/linux/game" >&2 || fail "the switch wrote other bytes than on Linux"
   "${cli[@]}" restore cop >/dev/null
-  diff -r "$work/game" "$work/linux/game" >/dev/null || fail "the restore wrote other bytes than on Linux"
+  diff -rq "$work/game" "$work/linux/game" >&2 || fail "the restore wrote other bytes than on Linux"
 else
   echo "note: no Linux build at $linux; the window's bytes were not compared with Linux's"
   cmp -s "$work/stock/models/gta3.img" "$work/switched/models/gta3.img" && fail "the switch changed nothing"

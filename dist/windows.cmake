@@ -43,4 +43,6 @@ include(CPack)
 
 # The zip and the installer, made and used under Wine as a user would.
 add_test(NAME Windows.PackagesInstallAndRun COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check-windows-packages.sh ${CMAKE_BINARY_DIR})
-set_tests_properties(Windows.PackagesInstallAndRun PROPERTIES TIMEOUT 600)
+# Alone: its keys wait for the window by the clock and by its program's idleness,
+# which other tests' load would stretch.
+set_tests_properties(Windows.PackagesInstallAndRun PROPERTIES TIMEOUT 600 RUN_SERIAL ON)

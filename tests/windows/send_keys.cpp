@@ -5,7 +5,8 @@
 //   esc, close (asks the window to close), text:<characters>, window:<title prefix>
 //   (the keys after it go to that window, once it is there), or gone:<title prefix>
 //   (waits until no visible window has that title, as a user waits for a progress
-//   window), or wait:<milliseconds>
+//   window), idle (waits until the window's program has used no processor time
+//   for a second: it has finished filling its lists), or wait:<milliseconds>
 // Waits up to 60 s for each window; exit 1 when one did not come or go.
 #include <windows.h>
 
@@ -40,6 +41,32 @@ void Key(HWND w, UINT vk) {
         PostMessageW(w, WM_CHAR, vk == VK_RETURN ? L'\r' : vk == VK_SPACE ? L' ' : vk == VK_ESCAPE ? 27 : L'\t',
                      1 | (scan << 16));
     PostMessageW(w, WM_KEYUP, vk, 1 | (scan << 16) | (1u << 30) | (1u << 31));
+}
+
+// The processor time the program of window `w` has used, in 100 ns steps; -1 when unknown.
+long long CpuTime(HWND w) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(w, &pid);
+    HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!p) return -1;
+    FILETIME created, ended, kernel, user;
+    const BOOL ok = GetProcessTimes(p, &created, &ended, &kernel, &user);
+    CloseHandle(p);
+    if (!ok) return -1;
+    const auto ticks = [](const FILETIME& t) { return (static_cast<long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+    return ticks(kernel) + ticks(user);
+}
+
+// Waits up to 60 s until the program of `w` has been idle for a second.
+void WaitIdle(HWND w) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    long long last = CpuTime(w);
+    while (std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const long long now = CpuTime(w);
+        if (now == last) return;
+        last = now;
+    }
 }
 
 // The visible window whose title starts with `prefix`, waited for up to 60 s.
@@ -78,6 +105,8 @@ int wmain(int argc, wchar_t** argv) {
         else if (k == L"home") Key(target, VK_HOME);
         else if (k == L"esc") Key(target, VK_ESCAPE);
         else if (k == L"close") PostMessageW(target, WM_CLOSE, 0, 0);
+        else if (k == L"idle")
+            WaitIdle(target);
         else if (k.rfind(L"wait:", 0) == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(k.substr(5))));
         else if (k.rfind(L"window:", 0) == 0) {
