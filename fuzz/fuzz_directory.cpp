@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         KERB_FUZZ_CHECK(e.lOffset == r.offset && e.lSize == r.size, "record " + std::to_string(i));
         KERB_FUZZ_CHECK(e.sName() == Padded(StripNulls(nameField), ' '),
                         "record " + std::to_string(i) + " " + Quote(nameField) + " read as " + Quote(e.sName()));
-        const dir::GameFile g = dir::GameFileOf(r.Name());
+        const dir::LoadedName g = dir::LoadedNameOf(r.Name());
         if (g.kind != dir::Kind::Ignored)
             KERB_FUZZ_CHECK(GameSees(nameField, std::string(g.stem), g.kind == dir::Kind::Model ? "dff" : "txd"),
                             Quote(nameField));

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -19,6 +18,7 @@
 #include "core/textfile.h"
 #include "peddata/linefields.h"
 #include "support/folders.h"
+#include "support/tempdir.h"
 
 using kerb::testing::Folders;
 
@@ -41,9 +41,7 @@ inline const std::filesystem::path& Scratch() {
         std::error_code ec;
         std::filesystem::path base = std::filesystem::exists("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
                                                                             : std::filesystem::temp_directory_path();
-        std::string name = "kerb-fuzz-";
-        name += std::to_string(std::random_device{}());
-        auto* p = new std::filesystem::path(base / name);
+        auto* p = new std::filesystem::path(kerb::testing::UniqueTempPath("kerb-fuzz", base));
         std::filesystem::remove_all(*p, ec);
         std::filesystem::create_directories(*p / "game" / "Data");
         std::filesystem::create_directories(*p / "tool" / "data" / "models");

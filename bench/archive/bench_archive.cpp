@@ -37,6 +37,7 @@
 #include "models/switch.h"
 #include "samplegame.h"
 #include "support/folders.h"
+#include "support/tempdir.h"
 
 using kerb::testing::Folders;
 
@@ -127,7 +128,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 21;
-    const fs::path root = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "kerb-bench-archive";
+    const fs::path root = argc > 2 ? fs::path(argv[2]) : kerb::testing::UniqueTempPath("kerb-bench-archive");
     fs::remove_all(root);
     fs::create_directories(root);
 

@@ -14,7 +14,6 @@
 #include <set>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -31,6 +30,7 @@
 #include "peddata/pedstats.h"
 #include "samplegame.h"
 #include "support/folders.h"
+#include "support/tempdir.h"
 
 using kerb::testing::Folders;
 
@@ -135,9 +135,7 @@ void Scale(const Game& g, int times) {
 }
 
 void Prepare() {
-    std::string name = "kerb-bench-peddata-";
-    name += std::to_string(std::random_device{}());
-    const fs::path base = fs::temp_directory_path() / name;
+    const fs::path base = kerb::testing::UniqueTempPath("kerb-bench-peddata");
     fs::remove_all(base);
     for (const char* size : kSizes) {
         Game g;

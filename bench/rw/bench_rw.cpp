@@ -8,15 +8,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "models/entrypreview.h"
 #include "rw/model.h"
 #include "rw/preview.h"
 #include "rw/texture.h"
 #include "rwwriter.h"
 #include "samplegame.h"
+#include "support/tempdir.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -47,7 +48,7 @@ double Best(int rounds, const auto& f) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const fs::path root = fs::temp_directory_path() / ("kerb-bench-rw-" + std::to_string(std::random_device{}()));
+    const fs::path root = kerb::testing::UniqueTempPath("kerb-bench-rw");
     std::vector<std::string> ids = sample::CatalogueModelIds();
     for (const std::string& h : sample::CatalogueHeadIds()) ids.push_back(h);
 
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
     std::vector<rw::RgbImage> kept;
     const double draw = Best(rounds, [&] {
         kept.clear();
-        for (const std::string& id : ids) kept.push_back(rw::DrawEntryPreview((root / id).string(), id));
+        for (const std::string& id : ids) kept.push_back(kerb::DrawEntryPreview(kerb::clsModel{(root / id).string(), "", "", id}));
     });
     std::size_t keptBytes = 0;
     for (const auto& img : kept) keptBytes += img.pixels.size();

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "ratios.h"
 #include "samplegame.h"
 #include "session/appstate.h"
+#include "support/tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -40,9 +40,7 @@ struct Work {
 Work work;
 
 void Prepare() {
-    std::string name = "kerb-bench-startup-";
-    name += std::to_string(std::random_device{}());
-    work.root = fs::temp_directory_path() / name;
+    work.root = kerb::testing::UniqueTempPath("kerb-bench-startup");
     fs::remove_all(work.root);
     fs::create_directories(work.root / "archive");
 

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "ratios.h"
 #include "samplegame.h"
 #include "session/appstate.h"
+#include "support/tempdir.h"
 
 namespace fs = std::filesystem;
 
@@ -45,7 +45,7 @@ std::int32_t I32(const unsigned char* p) {
 }
 
 void Prepare() {
-    work.root = fs::temp_directory_path() / ("kerb-bench-state-" + std::to_string(std::random_device{}()));
+    work.root = kerb::testing::UniqueTempPath("kerb-bench-state");
     fs::remove_all(work.root);
     work.game = work.root / "game";
     work.install = work.root / "install";

@@ -30,7 +30,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,6 +41,7 @@
 #include "core/textfile.h"
 #include "samplegame.h"
 #include "session/appstate.h"
+#include "support/tempdir.h"
 #include "ui/browsedir.h"
 #include "ui/frmmain.h"
 
@@ -199,9 +199,7 @@ int main(int argc, char** argv) {
     const QString self = QCoreApplication::applicationFilePath();
 
     // A sample game and an installation whose first run is done.
-    const fs::path root = setupOnly ? fs::path(argv[2])
-                                    : fs::temp_directory_path() /
-                                          ("kerb-bench-window-" + std::to_string(std::random_device{}()));
+    const fs::path root = setupOnly ? fs::path(argv[2]) : kerb::testing::UniqueTempPath("kerb-bench-window");
     fs::create_directories(root);
     const fs::path game = root / "game", install = root / "install";
     kerb::sample::WriteSampleGame(game);

@@ -53,12 +53,12 @@ std::string EncodeText(std::int32_t offset, std::int32_t size, std::string_view 
     return std::string(reinterpret_cast<const char*>(b.data()), b.size());
 }
 
-GameFile GameFileOf(std::string_view nameField) {
+LoadedName LoadedNameOf(std::string_view nameField) {
     const std::string_view name = nameField.substr(0, nameField.find('\0'));
     const auto dot = name.find('.');
     if (dot == std::string_view::npos) return {};
     const std::string_view ext = name.substr(dot + 1);
-    GameFile f;
+    LoadedName f;
     f.stem = name.substr(0, dot);
     if (ext == "dff" || ext == "DFF")
         f.kind = Kind::Model;

@@ -80,11 +80,11 @@ private:
 // "TXD", else the game ignores the record. The stem is matched without regard
 // to case.
 enum class Kind { Ignored, Model, Textures };
-struct GameFile {
+struct LoadedName {
     Kind kind = Kind::Ignored;
     std::string_view stem;  // before the dot, in the record's own spelling
 };
-GameFile GameFileOf(std::string_view nameField);
+LoadedName LoadedNameOf(std::string_view nameField);
 
 }  // namespace dir
 }  // namespace kerb

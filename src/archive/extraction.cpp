@@ -138,8 +138,9 @@ void CaptionLog::Flush() {
 }
 
 FlushTogether::FlushTogether(Ahead ahead) : ahead_(std::move(ahead)) {
-    // The system's work of sending each file to the disk overlaps the next
-    // copies instead of adding to them (started inside the copy, it did).
+    // The system's work of sending each file to the disk runs on a thread of
+    // its own, beside the next copies: started by the copying thread, it
+    // would add to each copy instead.
     if (!platform::OpenFolder::StartsWriteback()) return;
     try {
         writeback_ = std::thread([this] {
@@ -330,7 +331,7 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
         std::vector<unsigned char> taken;  // per slot: 1 its model found, 2 its textures
         std::string stem;
         for (std::size_t i = 0; i < n; ++i) {
-            const dir::GameFile g = dir::GameFileOf(records.NameAt(i));
+            const dir::LoadedName g = dir::LoadedNameOf(records.NameAt(i));
             if (g.kind == dir::Kind::Ignored || records.SizeAt(i) == 0) continue;
             stem.clear();
             for (char c : g.stem) stem.push_back(AsciiLower(c));

@@ -25,7 +25,7 @@ struct ExtractionResult {
 };
 
 // Called with each caption the window shows: "Extracting : (" percent "%) " name.
-// Thousands come in a few milliseconds: show them at the display's pace.
+// Thousands come at once: show them at the display's pace.
 using ExtractionProgress = std::function<void(const std::string& caption)>;
 
 // Passes captions on at most once per interval (the first at once); Finish

@@ -4,14 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "core/detect.h"
+#include "cli/machine.h"
 #include "core/settings.h"
 
 namespace kerb::cli {
-
-inline constexpr int kExitDone = 0;
-inline constexpr int kExitFailed = 1;
-inline constexpr int kExitUsage = 2;
 
 // Runs one command line (without the program name). `userStore` is the stored
 // settings, read only when no --game is given and never written; `exeFolder`
@@ -20,18 +16,9 @@ inline constexpr int kExitUsage = 2;
 int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const std::string& exeFolder,
         std::ostream& out, std::ostream& err, bool errIsTerminal = false);
 
-// What a run takes from the machine beyond the command line. The overload
-// above looks at this process's own home folder and variables.
-struct Machine {
-    std::string installFolder;     // the default installation folder (the one holding data/)
-    std::string dataFolderSource;  // how it was chosen, for info ("beside the program", ...)
-    UserEnvironment env;           // where detect and --game auto look for the game
-    // The library of own models unless --library names one; empty for none.
-    std::string ownLibrary;
-};
+// With what the run takes from the machine (machine.h); the overload above
+// looks at this process's own home folder and variables.
 int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const Machine& machine, std::ostream& out,
         std::ostream& err, bool errIsTerminal = false);
-
-std::string UsageText();
 
 }  // namespace kerb::cli

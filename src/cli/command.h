@@ -10,9 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/cli.h"
+#include "cli/machine.h"
 #include "core/gamefolder.h"
 #include "session/appstate.h"
+#include "session/operations.h"
 
 namespace kerb::cli {
 
@@ -53,16 +54,12 @@ public:
     // "warning: " and the text on standard error, each text once however
     // many steps come upon it.
     void Warn(const std::string& text) const;
-    // A change, then what it broke of the game's rules that held before it, as warnings.
-    template <class Save>
-    void SaveChecked(const Save& save) const {
-        const Problems before = CheckGame(state);
-        save();
-        for (const Problem& p : NewProblems(before, CheckGame(state)))
-            Warn("the change breaks a rule of the game: " + FormatProblem(p));
-    }
+    // What a saved change broke of the game's rules that held before it, as warnings.
+    void WarnOfBrokenRules(const Problems& fresh) const;
     // The game folder; throws Failure when none is set.
     const GameFolder& Game() const;
+    // Throws Failure with the refusal's text and this front end's advice.
+    void Refuse(Refusal why) const;
     // The command needs data that a loader could not use: throws Failure with
     // the loader's problem about `fileName` when nothing was loaded from it.
     void NeedData(const std::string& fileName, bool loadedNothing) const;

@@ -1,7 +1,8 @@
 #include <ostream>
 
 #include "cli/command.h"
-#include "cli/words.h"
+#include "cli/arguments.h"
+#include "cli/terminal.h"
 #include "core/text.h"
 
 namespace kerb::cli {
@@ -11,9 +12,22 @@ void Context::Warn(const std::string& text) const {
     err << "warning: " << ForTerminal(text) << "\n";
 }
 
+void Context::WarnOfBrokenRules(const Problems& fresh) const {
+    for (const Problem& p : fresh) Warn("the change breaks a rule of the game: " + FormatProblem(p));
+}
+
 const GameFolder& Context::Game() const {
-    if (!state.gameFolder) throw Failure{kNeedGamePath};
+    Refuse(state.gameFolder ? Refusal::None : Refusal::NoGameFolder);
     return *state.gameFolder;
+}
+
+void Context::Refuse(Refusal why) const {
+    switch (why) {
+        case Refusal::None: return;
+        case Refusal::NoGameFolder: throw Failure{kNeedGamePath};
+        case Refusal::NotExtracted: throw Failure{std::string(kNotExtractedText) + ": run the extract command first."};
+        case Refusal::NoOwnLibrary: throw Failure{std::string(kNoOwnLibraryText) + ": give one with --library DIR."};
+    }
 }
 
 void Context::NeedData(const std::string& fileName, bool loadedNothing) const {

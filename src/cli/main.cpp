@@ -8,7 +8,7 @@
 #include "core/detect.h"
 #include "core/platform.h"
 #include "core/textfile.h"
-#include "models/ownmodel.h"
+#include "session/operations.h"
 #ifdef KERB_REGISTRY_STORE
 #include "core/registrystore.h"
 #else

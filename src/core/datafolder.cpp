@@ -78,7 +78,7 @@ DataFolderChoice ChooseDataFolder(const fs::path& programFolder, const fs::path&
     const fs::path beside = programFolder / Installation::kDataName;
     const fs::path installed = (programFolder / fs::path(kInstalledDataRelative)).lexically_normal();
     if (IsFolder(beside) || !IsFolder(installed)) {
-        // Also when neither exists: the loaders then name the missing files as before.
+        // Also when neither exists: the loaders then name the files missing beside the program.
         c.shipped = beside;
         c.kind = DataFolderKind::BesideProgram;
     } else {

@@ -168,6 +168,21 @@ FolderListings::File Installation::EntryFile(const fs::path& entryFolder, std::s
     return listings_->FileIn(entryFolder, name);
 }
 
+EntryFilePaths Installation::EntryFiles(const clsModel& entry) {
+    const fs::path folder(entry.sPath);
+    return {folder / (entry.sId + ".dff"), folder / (entry.sId + ".txd")};
+}
+
+FolderListings::File FindEntryFile(FolderListings& listings, const fs::path& named) {
+    FolderListings::File f = listings.FileIn(named.parent_path(), named.filename().string());
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(f.path, ec))) {
+        f.path = ResolveCase(named);
+        f.ordinary = IsOrdinaryFile(f.path);
+    }
+    return f;
+}
+
 fs::path Installation::EntryPicture(const fs::path& entryFolder) const {
     return EntryFile(entryFolder, FileName(ToolFile::FallbackPicture)).path;
 }

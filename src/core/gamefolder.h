@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/catalogueentry.h"
 #include "core/listings.h"
 
 namespace kerb {
@@ -92,6 +93,18 @@ enum class ToolFile {
     WalkStyleList,    // data\WalkStyles.kwf
 };
 
+// A catalogue entry's two files, as the entry names them: its folder joined
+// with <id>.dff and <id>.txd.
+struct EntryFilePaths {
+    std::filesystem::path dff, txd;
+};
+
+// The file `named` (a file of an entry's folder, which the catalogue spells as
+// on disk), resolved without regard to case: one look at the file, or one
+// listing of its folder, shared through `listings` by the entry's files. Only
+// what is not found so is looked up from the root.
+FolderListings::File FindEntryFile(FolderListings& listings, const std::filesystem::path& named);
+
 // The tool's installation folder: the one holding data\ with the catalogue.
 // Its locations are resolved the way the game folder's are, through listings
 // kept while the object (and its copies, which share them) lives; the folder
@@ -120,6 +133,10 @@ public:
     // A file in a catalogue entry's folder (models\<id>\model.des), the folder
     // spelled as on disk (as the catalogue lists it), and whether it is there.
     FolderListings::File EntryFile(const std::filesystem::path& entryFolder, std::string_view name) const;
+    // The model file and texture dictionary of a catalogue entry (or an own
+    // model, whose folder is in the library), as the entry names them; every
+    // reader and writer of an entry's files starts from these.
+    static EntryFilePaths EntryFiles(const clsModel& entry);
     // The picture in a catalogue entry's folder (models\<id>\preview.bmp).
     std::filesystem::path EntryPicture(const std::filesystem::path& entryFolder) const;
     // The relative name of a tool file ("threatavoid.kwf"), for messages.

@@ -74,7 +74,7 @@ void LoadCatalogue(const Installation& install, const std::string& rootText, con
             continue;
         }
         model.sFullName = model.sName + "   [" + model.sId + "]";
-        model.sPath = PathText(folder) + Sep();
+        model.sPath = folder / "";
 
         const std::string key = model.sFullName;
         if (!collection.TryAdd(key, std::move(model))) {

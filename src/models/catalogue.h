@@ -3,18 +3,12 @@
 // per entry, holding model.des and, after the first run, the entry's files.
 #include <string>
 
+#include "core/catalogueentry.h"
 #include "core/error.h"
 #include "core/keyed_collection.h"
 #include "core/gamefolder.h"
 
 namespace kerb {
-
-struct clsModel {
-    std::string sPath;      // catalogue folder with trailing separator
-    std::string sFullName;  // sName + "   [" + sId + "]"; list text and key
-    std::string sName;      // first field of model.des
-    std::string sId;        // folder name
-};
 
 using ModelCollection = KeyedCollection<clsModel>;
 

@@ -761,29 +761,15 @@ CatalogueFile MakeCatalogueFile(const clsModel& m, bool head, std::string path, 
     return f;
 }
 
-// An entry's folder, ready to have its files' names put after it as
-// std::filesystem joins them, without a path object made for each file.
-struct EntryFolder {
-    explicit EntryFolder(const clsModel& m) : m(m), prefix((fs::path(m.sPath) / "").string()) {}
-    std::string Join(const std::string& name) const {
-        // A name with a separator or a root in it is joined by the library's own rules.
-        if (name.find_first_of(":/\\") != std::string::npos) return (fs::path(m.sPath) / name).string();
-        return prefix + name;
-    }
-    const clsModel& m;
-    std::string prefix;
-};
-
-// The entry's file of that extension, found in its folder without regard to
-// case. The name as the catalogue spells it is tried first, so a folder is
-// listed only when that is missing.
-std::optional<CatalogueFile> FindCatalogueFile(const EntryFolder& folder, bool head,
+// The entry's file `named` (one of its EntryFiles), found in its folder
+// without regard to case. The name as the catalogue spells it is tried first,
+// so a folder is listed only when that is missing.
+std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, const fs::path& named, bool head,
                                                std::optional<std::vector<fs::directory_entry>>& listing,
-                                               const std::string& ext, const CatalogueDigests& memo) {
-    const clsModel& m = folder.m;
-    const std::string wanted = m.sId + ext;
+                                               const CatalogueDigests& memo) {
+    const std::string wanted = named.filename().string();
     std::error_code ec;
-    std::string exact = folder.Join(wanted);
+    std::string exact = named.string();
     // Length and time in one call: anything but a regular file of some bytes is no file.
     const platform::FileStamp atExact = platform::StampOf(exact);
     if (atExact.status != platform::FileStamp::Missing) {
@@ -1018,11 +1004,11 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
     // this thread reads the directories.
     Crew crew(memo, total, 16, [&](std::size_t i) {
         const Source& src = sources[i];
-        const EntryFolder folder(*src.m);
+        const EntryFilePaths named = Installation::EntryFiles(*src.m);
         std::optional<std::vector<fs::directory_entry>> listing;
         Files& f = files[i];
-        f = {FindCatalogueFile(folder, src.head, listing, ".dff", memo),
-             FindCatalogueFile(folder, src.head, listing, ".txd", memo)};
+        f = {FindCatalogueFile(*src.m, named.dff, src.head, listing, memo),
+             FindCatalogueFile(*src.m, named.txd, src.head, listing, memo)};
         for (std::optional<CatalogueFile>* c : {&f.dff, &f.txd}) {
             if (!*c) continue;
             (*c)->ownModel = src.own;

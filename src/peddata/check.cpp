@@ -1,13 +1,12 @@
 #include "peddata/check.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/textfile.h"
 #include "peddata/conventions.h"
-#include "peddata/linefields.h"
+#include "peddata/checkfiles.h"
 
 namespace fs = std::filesystem;
 
@@ -53,9 +52,6 @@ const std::vector<std::string>& GameAnimationGroups() {
 
 namespace {
 
-constexpr std::size_t kReadBuffer = 16 * 1024;  // the game reads this much of a data file
-constexpr std::size_t kLineBuffer = 256;        // and each line into this many bytes, its end included
-
 // Characters loaded by the game's scripts, and its cut-scene heads.
 const std::vector<std::string>& ScriptCharacters() {
     static const std::vector<std::string> names = {
@@ -73,166 +69,15 @@ const std::vector<std::string>& CutSceneHeads() {
     return names;
 }
 
-bool Holds(const std::vector<std::string>& names, std::string_view name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-}
 bool HoldsNoCase(const std::vector<std::string>& names, std::string_view name) {
     return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return EqualsNoCase(n, name); });
 }
 
-const FieldRules kScanfRules{IsBlankOrComma, true};               // pedstats.dat, ped.dat
-const FieldRules kGroupRules{IsControlBlankOrComma, true};        // pedgrp.dat
-const FieldRules kDefinitionRules{IsControlBlankOrComma, false};  // default.ide
-
-struct FileCheck {
-    std::string file;  // as messages show it
-    TextLines text;
-    Problems& problems;
-    void Add(std::size_t line, std::string what) { problems.push_back({file, static_cast<int>(line + 1), std::move(what)}); }
-    void AddFile(std::string what) { problems.push_back({file, 0, std::move(what)}); }
-    std::string_view Line(std::size_t i) const { return text.Line(i); }
-};
-
-// The buffers every one of the four files is read through.
-void CheckSizes(FileCheck& f) {
-    if (f.text.bytes.size() >= kReadBuffer)
-        f.AddFile("the file is " + std::to_string(f.text.bytes.size()) +
-                  " bytes long; the game reads it into a buffer of 16384 bytes, so it must stay below that.");
-    for (std::size_t i = 0; i < f.text.Count(); ++i) {
-        const LineSpan& l = f.text.lines[i];
-        // The game copies a line with its CRs (read as blanks) and a NUL into its line buffer.
-        const std::size_t copied = l.end - l.begin + static_cast<std::size_t>(std::count(
-                                       f.text.bytes.begin() + static_cast<std::ptrdiff_t>(l.end),
-                                       f.text.bytes.begin() + static_cast<std::ptrdiff_t>(l.next), '\r'));
-        if (copied >= kLineBuffer)
-            f.Add(i, "the line is " + std::to_string(l.end - l.begin) +
-                         " characters long; the game reads lines of at most 255 characters.");
-    }
-}
-
-void CheckPedStats(FileCheck& f) {
-    const auto& expected = GameStatTypes();
-    std::vector<FieldSpan> fields;
-    std::size_t count = 0;
-    bool orderReported = false;
-    for (std::size_t i = 0; i < f.text.Count(); ++i) {
-        const std::string_view line = f.Line(i);
-        if (HoldsNoField(line, kScanfRules)) {
-            if (line.find('#') == std::string_view::npos)
-                f.Add(i, "an empty line, which the game's reader can take for a record.");
-            continue;
-        }
-        SplitFields(line, kScanfRules, fields, 1);
-        const std::string_view name = fields[0].In(line);
-        // The game numbers its records by their place, whatever their names.
-        if (!orderReported && (count >= expected.size() || name != expected[count])) {
-            f.Add(i, "record " + std::to_string(count + 1) + " is " + std::string(name) + " where the game expects " +
-                         (count < expected.size() ? expected[count] : std::string("no more records")) +
-                         "; the game takes its statistics types by their order.");
-            orderReported = true;
-        }
-        ++count;
-    }
-    if (count != expected.size())
-        f.AddFile("the file holds " + std::to_string(count) + " statistics records; the game expects exactly 35.");
-}
-
-std::vector<std::string> StatNames(const TextLines& text) {
-    std::vector<std::string> names;
-    std::vector<FieldSpan> fields;
-    for (std::size_t i = 0; i < text.Count(); ++i) {
-        const std::string_view line = text.Line(i);
-        if (HoldsNoField(line, kScanfRules)) continue;
-        SplitFields(line, kScanfRules, fields, 1);
-        names.emplace_back(fields[0].In(line));
-    }
-    return names;
-}
-
-void CheckPedDat(FileCheck& f) {
-    std::vector<FieldSpan> fields;
-    for (std::size_t i = 0; i < f.text.Count(); ++i) {
-        const std::string_view line = f.Line(i);
-        SplitFields(line, kScanfRules, fields);
-        if (fields.empty()) continue;
-        const std::string_view first = fields[0].In(line);
-        if (first == "Threat" || first == "Avoid") {
-            for (std::size_t k = 1; k < fields.size(); ++k) {
-                const std::string_view name = fields[k].In(line);
-                if (!Holds(GameThreatNames(), name))
-                    f.Add(i, "the name " + std::string(name) + " is not one the game knows (the names are exact, in "
-                                                               "capitals); the game passes over it.");
-            }
-        } else if (!Holds(GamePedTypes(), first)) {
-            f.Add(i, "the ped type " + std::string(first) +
-                         " is not one the game knows (the names are exact, in capitals); the game writes past its "
-                         "table of ped types for it.");
-        }
-    }
-}
-
-struct Ped {
-    std::size_t line;
-    std::string name, stat, anim;
-};
-
-std::vector<Ped> Peds(const TextLines& text) {
-    std::vector<Ped> peds;
-    std::vector<FieldSpan> f;
-    for (std::size_t i = 0; i < text.Count(); ++i) {
-        const std::string_view line = text.Line(i);
-        if (HoldsNoField(line, kDefinitionRules)) continue;
-        SplitFields(line, kDefinitionRules, f, 7);
-        auto number = DecimalToInteger(f[0].In(line), Rounding::Down);
-        if (!number || *number < 1 || *number > 89 || f.size() < 7) continue;
-        peds.push_back({i, std::string(f[1].In(line)), std::string(f[4].In(line)), std::string(f[5].In(line))});
-    }
-    return peds;
-}
-
-void CheckDefaultIde(FileCheck& f, const std::vector<std::string>* statNames) {
-    for (const Ped& p : Peds(f.text)) {
-        if (statNames && !Holds(*statNames, p.stat))
-            f.Add(p.line, "the ped " + p.name + " is based on " + p.stat +
-                              ", which pedstats.dat does not hold (the game compares the names exactly).");
-        if (!Holds(GameAnimationGroups(), p.anim))
-            f.Add(p.line, "the ped " + p.name + " has the animation group " + p.anim +
-                              ", which the game does not accept (the names are exact).");
-    }
-}
-
-void CheckPedGrp(FileCheck& f, const std::vector<std::string>* pedNames) {
-    std::vector<FieldSpan> fields;
-    std::size_t groups = 0;
-    for (std::size_t i = 0; i < f.text.Count(); ++i) {
-        const std::string_view line = f.Line(i);
-        SplitFields(line, kGroupRules, fields, 8);
-        if (fields.size() < 8) continue;  // the game makes no group of it
-        ++groups;
-        if (!pedNames) continue;
-        std::string unknown;
-        std::size_t count = 0;
-        for (const FieldSpan& s : fields) {
-            const std::string_view name = s.In(line);
-            if (HoldsNoCase(*pedNames, name)) continue;
-            unknown += (count++ ? ", " : "") + std::string(name);
-        }
-        if (count)
-            f.Add(i, "the group names " + unknown + (count > 1 ? ", which are not peds" : ", which is not a ped") +
-                         " of default.ide; the game leaves " +
-                         (count > 1 ? "those places of the group as they were." : "that place of the group as it was."));
-    }
-    if (groups > 31)
-        f.AddFile("the file holds " + std::to_string(groups) + " groups; the game has room for 31.");
-    if (!f.text.lines.empty() && f.text.lines.back().end == f.text.lines.back().next)
-        f.Add(f.text.Count() - 1, "the last line has no line end; the game may not read it.");
-}
-
-std::optional<FileCheck> Open(const GameFolder& game, GameFile name, Problems& problems) {
+std::optional<checks::FileCheck> Open(const GameFolder& game, GameFile name, Problems& problems) {
     const fs::path path = DataFile(game, name);
     try {
         if (!FileExists(path)) throw Error("The game file " + PathText(path) + " was not found.");
-        return FileCheck{PathText(path), TextLines(ReadFileBytes(path)), problems};
+        return checks::FileCheck{PathText(path), ReadFileBytes(path), problems};
     } catch (const Error& e) {
         problems.push_back({PathText(path), 0, std::string(e.what()) + " The game cannot start without it."});
         return std::nullopt;
@@ -249,27 +94,15 @@ Problems CheckGameTextFiles(const std::optional<GameFolder>& game) {
     auto groups = Open(*game, GameFile::PedGroups, problems);
     auto defs = Open(*game, GameFile::PedDefaults, problems);
     std::optional<std::vector<std::string>> statNames, pedNames;
-    if (stats) statNames = StatNames(stats->text);
+    if (stats) statNames = checks::StatNames(stats->bytes);
     if (defs) {
         pedNames.emplace();
-        for (const Ped& p : Peds(defs->text)) pedNames->push_back(p.name);
+        for (const checks::GamePed& p : checks::GamePeds(defs->bytes)) pedNames->push_back(p.model);
     }
-    if (stats) {
-        CheckSizes(*stats);
-        CheckPedStats(*stats);
-    }
-    if (peds) {
-        CheckSizes(*peds);
-        CheckPedDat(*peds);
-    }
-    if (groups) {
-        CheckSizes(*groups);
-        CheckPedGrp(*groups, pedNames ? &*pedNames : nullptr);
-    }
-    if (defs) {
-        CheckSizes(*defs);
-        CheckDefaultIde(*defs, statNames ? &*statNames : nullptr);
-    }
+    if (stats) checks::CheckPedStats(*stats);
+    if (peds) checks::CheckPedDat(*peds);
+    if (groups) checks::CheckPedGrp(*groups, pedNames ? &*pedNames : nullptr);
+    if (defs) checks::CheckDefaultIde(*defs, statNames ? &*statNames : nullptr);
     return problems;
 }
 
@@ -281,7 +114,7 @@ Problems CheckCatalogue(const Installation& install, const std::optional<GameFol
         const fs::path ide = DataFile(*game, GameFile::PedDefaults);
         try {
             if (FileExists(ide))
-                for (const Ped& p : Peds(TextLines(ReadFileBytes(ide)))) pedNames.push_back(p.name);
+                for (const checks::GamePed& p : checks::GamePeds(ReadFileBytes(ide))) pedNames.push_back(p.model);
         } catch (const Error&) {
             // CheckGameTextFiles reports a file it cannot read.
         }

@@ -12,11 +12,13 @@
 
 namespace kerb {
 
-// What the game makes of pedstats.dat, ped.dat, pedgrp.dat and default.ide:
-// the read buffer and line length, the 35 statistics records in the game's
-// order, known ped types and names, zone groups of 8 known peds (31 at most),
-// and each ped's statistics type and animation group. Without a game folder
-// there is nothing to check. Reads only; nothing is written or backed up.
+// What the game makes of pedstats.dat, ped.dat, pedgrp.dat and default.ide,
+// each read as the game's own loader reads it: where it keeps the previous
+// line's values, reads a value as another, writes past its tables, drops a
+// group, skips or ignores a ped line; the 35 statistics records in the game's
+// order, known ped types and names, 31 zone groups of 8 known peds, and each
+// ped's statistics type and animation group. Without a game folder there is
+// nothing to check. Reads only; nothing is written or backed up.
 Problems CheckGameTextFiles(const std::optional<GameFolder>& game);
 
 // The catalogue's ids as the game can take them: names the archives can hold

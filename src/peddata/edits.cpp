@@ -9,10 +9,60 @@ bool CarClassesLocked(std::string_view ped) { return ped == "prostitute" || ped 
 
 bool IsDiscouragedGroupPed(std::string_view ped) { return ped == "male01"; }
 
+namespace {
+// The integer boxes' fields as the messages name them.
+const char* const kIntegerFields[4] = {"fear", "temper", "lawfulness", "sexiness"};
+
+bool IsWholeNumber(std::string_view t) {
+    std::size_t i = t.empty() || (t[0] != '+' && t[0] != '-') ? 0 : 1;
+    if (i == t.size()) return false;
+    for (; i < t.size(); ++i)
+        if (t[i] < '0' || t[i] > '9') return false;
+    return true;
+}
+}  // namespace
+
 StatTextFault CheckPedStatText(std::size_t box, const std::string& text) {
-    if (box >= 4) return TabInteger(text) ? StatTextFault::None : StatTextFault::NotInteger;
+    if (box >= 4) {
+        const auto value = TabInteger(text);
+        const std::string typed = TrimBlanks(text);
+        if (!DecimalToInteger(typed, Rounding::Down)) return StatTextFault::NotInteger;
+        if (!IsWholeNumber(typed)) return StatTextFault::NotWhole;
+        if (!value) return StatTextFault::OutOfRange;
+        return *value < kPersonalityMin || *value > kPersonalityMax ? StatTextFault::OutOfRange : StatTextFault::None;
+    }
     if (text.find_first_of(" \t,") != std::string::npos) return StatTextFault::HoldsSeparator;
     return IsRealNumber(text) ? StatTextFault::None : StatTextFault::NotReal;
+}
+
+StatTextFault CheckPedStatEdit(const clsPedStat& record, std::size_t box, const std::string& text) {
+    static const std::string clsPedStat::*const reals[] = {&clsPedStat::rFleeDist, &clsPedStat::rHeadingRate,
+                                                           &clsPedStat::rAtkStr, &clsPedStat::rDefWeak};
+    static const std::int16_t clsPedStat::*const integers[] = {&clsPedStat::nFear, &clsPedStat::nTemper,
+                                                               &clsPedStat::nLawfull, &clsPedStat::nSexiness};
+    if (box < 4 && text == record.*reals[box]) return StatTextFault::None;
+    if (box >= 4 && box < 8 && text == std::to_string(record.*integers[box - 4])) return StatTextFault::None;
+    return CheckPedStatText(box, text);
+}
+
+std::string PedStatTextRefusal(std::size_t box, const std::string& text, StatTextFault fault) {
+    const std::string quoted = "\"" + text + "\"";
+    const std::string takes = box >= 4 && box < 8 ? std::string(kIntegerFields[box - 4]) +
+                                                        " takes a whole number from -128 to 127, the values the "
+                                                        "game can hold"
+                                                  : std::string();
+    switch (fault) {
+        case StatTextFault::None: return {};
+        case StatTextFault::NotInteger: return quoted + " is not a number; " + takes + ".";
+        case StatTextFault::NotWhole: return quoted + " is not a whole number; " + takes + ".";
+        case StatTextFault::OutOfRange:
+            return quoted + " lies outside -128 to 127, the values the game can hold for " + kIntegerFields[box - 4] + ".";
+        case StatTextFault::HoldsSeparator:
+            // The file separates its values by blanks and commas: one inside a value would shift every later column.
+            return quoted + " holds a space or a comma, which the file would read as two values.";
+        case StatTextFault::NotReal: return quoted + " is not a number the game can read.";
+    }
+    return {};
 }
 
 std::optional<std::int16_t> TabInteger(const std::string& text) {
@@ -64,14 +114,15 @@ std::optional<std::string> StorePedStatValues(clsPedStat& record, const PedStatT
     std::optional<std::int16_t> converted[4];
     for (std::size_t i = 0; i < 4; ++i) {
         if (integers[i].text.empty()) continue;
+        if (CheckPedStatEdit(record, 4 + i, integers[i].text) != StatTextFault::None)
+            return std::string(integers[i].name);
         converted[i] = TabInteger(integers[i].text);
-        if (!converted[i]) return std::string(integers[i].name);
     }
     std::string clsPedStat::*const reals[] = {&clsPedStat::rFleeDist, &clsPedStat::rHeadingRate, &clsPedStat::rAtkStr,
                                               &clsPedStat::rDefWeak};
     static const char* const realNames[] = {"FleeDist", "HeadingRate", "AtkStr", "DefWeak"};
     for (std::size_t i = 0; i < 4; ++i)
-        if (!t[i].empty() && CheckPedStatText(i, t[i]) != StatTextFault::None) return std::string(realNames[i]);
+        if (!t[i].empty() && CheckPedStatEdit(record, i, t[i]) != StatTextFault::None) return std::string(realNames[i]);
     for (std::size_t i = 0; i < 4; ++i)
         if (!t[i].empty()) record.*reals[i] = t[i];
     for (std::size_t i = 0; i < 4; ++i)

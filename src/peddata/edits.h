@@ -25,12 +25,25 @@ inline constexpr const char* kMale01Remark =
     "R* Suggest that you do not use male01 in any groups even if they seem to use it. Experience at your own risk.";
 bool IsDiscouragedGroupPed(std::string_view ped);
 
+// Fear, temper, lawfulness and sexiness: the game keeps each in a signed
+// byte, so these are the values it can hold (the tab's "(0-100)" is a hint).
+inline constexpr int kPersonalityMin = -128;
+inline constexpr int kPersonalityMax = 127;
+
 // Why a value typed into a box of the statistics tab (in the order of
-// PedStatTexts) cannot be stored: an integer box needs a whole number within
-// 16 bits (a fraction is rounded), a real box a number the game can read, kept
-// as typed; a blank or comma would split the value in the file.
-enum class StatTextFault { None, NotInteger, HoldsSeparator, NotReal };
+// PedStatTexts) cannot be stored: an integer box needs a whole number (no
+// fraction: the game reads none in these fields) the game can hold, a real
+// box a number the game can read, kept as typed; a blank or comma would
+// split the value in the file.
+enum class StatTextFault { None, NotInteger, HoldsSeparator, NotReal, NotWhole, OutOfRange };
 StatTextFault CheckPedStatText(std::size_t box, const std::string& text);
+// As CheckPedStatText for an edit of `record`: a box that still shows the
+// record's own value is no edit and is not refused, whatever the file holds
+// (a save writes only the fields that changed).
+StatTextFault CheckPedStatEdit(const clsPedStat& record, std::size_t box, const std::string& text);
+// The refusal as the user reads it, naming the field and what it takes
+// (both front ends show it after their own name of the box); empty for None.
+std::string PedStatTextRefusal(std::size_t box, const std::string& text, StatTextFault fault);
 
 // A typed integer: decimal, a fraction rounded to nearest with halves to even
 // (2.5 -> 2, 3.5 -> 4), within 16 bits. Locale-independent. nullopt when it is not such a number.
@@ -47,7 +60,7 @@ std::int16_t MaskFromCarBoxes(const std::array<bool, 7>& boxes);
 
 // The eight text boxes of the statistics tab, in the order of its rows:
 // FleeDist, HeadingRate, AtkStr, DefWeak, Fear, Temper, Lawfull, Sexiness.
-// Empty texts leave their field. On a text that CheckPedStatText refuses the
+// Empty texts leave their field. On a text that CheckPedStatEdit refuses the
 // record is left untouched and the result names the field ("Fear", "FleeDist", ...).
 struct PedStatTexts {
     std::array<std::string, 8> texts;

@@ -78,9 +78,26 @@ void AddNames(std::string_view line, std::string_view keyword, TextCollection& i
     }
 }
 
+// The lines the game takes each type's lists from: the last Threat and the
+// last Avoid line after a head line of its exact name.
+std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>> ListsInUse(const TextLines& text) {
+    std::unordered_map<std::string_view, std::pair<std::size_t, std::size_t>> used;
+    std::string_view type;
+    for (std::size_t i = 0; i < text.Count(); ++i) {
+        const std::string_view word = FirstWordOf(text.Line(i));
+        if (word.empty()) continue;
+        if (word == "Threat" || word == "Avoid") {
+            if (!type.empty()) (word == "Threat" ? used[type].first : used[type].second) = i;
+        } else {
+            type = word;
+        }
+    }
+    return used;
+}
+
 // ped.dat: a block of an editable type is its head line (the type's name
-// first) and the Threat and Avoid lines right after it; the first block of a
-// name is its record. The names after the keywords hold it.
+// first) and the Threat and Avoid lines right after it; the block whose lines
+// the game uses (the last) is its record. The names after the keywords hold it.
 struct PedDatFormat {
     using Record = clsPedBehavior;
     DataFileId id = DataFileId::PedBehaviors;
@@ -94,6 +111,7 @@ struct PedDatFormat {
         std::vector<FieldSpan> fields;
         const std::size_t n = text.Count();
         firstHead.Reserve(n / 3 + 1);
+        const auto used = ListsInUse(text);
         for (std::size_t i = 0; i < n; ++i) {
             const std::string_view word = FirstWordOf(text.Line(i));
             if (word.empty() || IsFixedType(word) || !isEditable(word)) continue;
@@ -102,6 +120,16 @@ struct PedDatFormat {
                 out.Problem(i, "the ped type " + name +
                                                  " is not followed by its Threat and Avoid lines; its lines are kept "
                                                  "as they are and cannot be edited.");
+                continue;
+            }
+            // A later block or list of the type replaces this one in the game.
+            const auto inUse = used.find(word);
+            if (inUse != used.end() && (inUse->second.first != i + 1 || inUse->second.second != i + 2)) {
+                const std::size_t later =
+                    inUse->second.first != i + 1 ? inUse->second.first : inUse->second.second;
+                out.Problem(i, "the game uses later lines for the ped type " + name + " (line " +
+                                   std::to_string(later + 1) + "); this block is kept as it is and cannot be edited.");
+                i += 2;
                 continue;
             }
             const auto [firstLine, isNew] = firstHead.Emplace(word, i);

@@ -3,8 +3,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "core/listings.h"
 #include "core/paths.h"
+#include "core/textfile.h"
 #include "rw/model.h"
 #include "rw/texture.h"
 
@@ -13,72 +13,50 @@ namespace fs = std::filesystem;
 namespace kerb::rw {
 
 namespace {
-std::string Shown(const fs::path& p) { return p.string(); }
 
+// File names come from outside (a download, a catalogue folder): shown escaped.
 // `real` is the file as found on disk; `asked` as it was named, for when it is not there.
 std::string ReadFound(const fs::path& real, const fs::path& asked) {
     std::error_code ec;
     const fs::file_status st = fs::status(real, ec);
-    if (ec || !fs::exists(st)) throw Error("Cannot read " + Shown(asked) + ": there is no such file.");
-    if (!fs::is_regular_file(st)) throw Error("Cannot read " + Shown(real) + ": it is not an ordinary file.");
+    if (ec || !fs::exists(st)) throw Error("Cannot read " + ShownPath(asked) + ": there is no such file.");
+    if (!fs::is_regular_file(st)) throw Error("Cannot read " + ShownPath(real) + ": it is not an ordinary file.");
     const auto size = fs::file_size(real, ec);
-    if (ec) throw Error("Cannot read " + Shown(real) + ": " + ec.message() + ".");
+    if (ec) throw Error("Cannot read " + ShownPath(real) + ": " + ec.message() + ".");
     if (size > kMaxFileBytes)
-        throw Error("Cannot read " + Shown(real) + ": it is " + std::to_string(size) + " bytes long, more than a model or texture file holds.");
+        throw Error("Cannot read " + ShownPath(real) + ": it is " + std::to_string(size) + " bytes long, more than a model or texture file holds.");
     std::ifstream in(real, std::ios::binary);
     std::string bytes(static_cast<std::size_t>(size), '\0');
     if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(size)))
-        throw Error("Cannot read " + Shown(real) + ": it could not be opened or read.");
+        throw Error("Cannot read " + ShownPath(real) + ": it could not be opened or read.");
     return bytes;
 }
+}  // namespace
 
-struct Found {
-    fs::path real, asked;
-};
-
-RgbImage DrawFound(const Found& dff, const Found& txd, const PaintOptions& options) {
+RgbImage DrawPreviewFromFound(const FoundFile& dff, const FoundFile& txd, const PaintOptions& options) {
     Model model;
     TextureDictionary textures;
     try {
         model = ReadModel(ReadFound(dff.real, dff.asked));
     } catch (const CannotRead& e) {
-        throw Error("Cannot read " + Shown(dff.real) + ": " + e.what() + ".");
+        throw Error("Cannot read " + ShownPath(dff.real) + ": " + e.what() + ".");
     }
     try {
         textures = ReadTextureDictionary(ReadFound(txd.real, txd.asked));
     } catch (const CannotRead& e) {
-        throw Error("Cannot read " + Shown(txd.real) + ": " + e.what() + ".");
+        throw Error("Cannot read " + ShownPath(txd.real) + ": " + e.what() + ".");
     }
     try {
         return PaintPreview(model, textures, options);
     } catch (const CannotRead& e) {
-        throw Error("Cannot draw " + Shown(dff.real) + ": " + e.what() + ".");
+        throw Error("Cannot draw " + ShownPath(dff.real) + ": " + e.what() + ".");
     }
 }
-
-// A file of the entry's folder, which is spelled as on disk: one look at the
-// file, or one listing of the folder shared by the entry's files. Only what is
-// not found that way is looked up from the root.
-Found InEntryFolder(FolderListings& listings, const fs::path& folder, const std::string& name) {
-    Found f{listings.FileIn(folder, name).path, folder / name};
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(f.real, ec))) f.real = ResolveCase(f.asked);
-    return f;
-}
-}  // namespace
 
 std::string ReadStreamFile(const fs::path& file) { return ReadFound(ResolveCase(file), file); }
 
 RgbImage DrawPreviewFromFiles(const fs::path& dff, const fs::path& txd, const PaintOptions& options) {
-    return DrawFound({ResolveCase(dff), dff}, {ResolveCase(txd), txd}, options);
-}
-
-RgbImage DrawEntryPreview(const std::string& folder, const std::string& id, const PaintOptions& options) {
-    const fs::path base = fs::path(folder);
-    FolderListings listings;
-    const Found dff = InEntryFolder(listings, base, id + ".dff");
-    const Found txd = InEntryFolder(listings, base, id + ".txd");
-    return DrawFound(dff, txd, options);
+    return DrawPreviewFromFound({ResolveCase(dff), dff}, {ResolveCase(txd), txd}, options);
 }
 
 }  // namespace kerb::rw

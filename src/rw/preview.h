@@ -19,8 +19,11 @@ std::string ReadStreamFile(const std::filesystem::path& file);
 RgbImage DrawPreviewFromFiles(const std::filesystem::path& dff, const std::filesystem::path& txd,
                               const PaintOptions& options = {});
 
-// The catalogue entry's files: `folder` (the entry's folder, spelled as on disk
-// as the catalogue lists it) / id.dff and id.txd, found without regard to case.
-RgbImage DrawEntryPreview(const std::string& folder, const std::string& id, const PaintOptions& options = {});
+// A file as found on disk, and as it was named, for the message when it is not there.
+struct FoundFile {
+    std::filesystem::path real, asked;
+};
+// As DrawPreviewFromFiles, for files the caller has already found.
+RgbImage DrawPreviewFromFound(const FoundFile& dff, const FoundFile& txd, const PaintOptions& options = {});
 
 }  // namespace kerb::rw

@@ -19,4 +19,10 @@ void ShowGameCheck(const AppState& state, IPrompter& prompter) {
                                       FormatProblems(problems));
 }
 
+void ShowBrokenRules(IPrompter& prompter, const Problems& fresh) {
+    if (fresh.empty()) return;
+    prompter.Message(kCheckTitle, "The change was saved, but the game's files now break a rule of the game:\r\n\r\n" +
+                                      FormatProblems(fresh));
+}
+
 }  // namespace kerb::ui

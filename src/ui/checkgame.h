@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/prompter.h"
-#include "session/appstate.h"
+#include "session/operations.h"
 
 namespace kerb::ui {
 
@@ -13,16 +13,7 @@ inline constexpr const char* kCheckTitle = "Check game files";
 // Checks the game and shows what it found (or that it found nothing).
 void ShowGameCheck(const AppState& state, IPrompter& prompter);
 
-// Runs `save`; the problems it brought that were not there before are shown.
-// A save that fails throws as it would without the check.
-template <class Save>
-void SaveAndCheck(const AppState& state, IPrompter& prompter, const Save& save) {
-    const Problems before = CheckGame(state);
-    save();
-    const Problems fresh = NewProblems(before, CheckGame(state));
-    if (!fresh.empty())
-        prompter.Message(kCheckTitle, "The change was saved, but the game's files now break a rule of the game:\r\n\r\n" +
-                                          FormatProblems(fresh));
-}
+// The problems a saved edit brought (SaveEdit), when there are any.
+void ShowBrokenRules(IPrompter& prompter, const Problems& fresh);
 
 }  // namespace kerb::ui

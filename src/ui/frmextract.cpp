@@ -97,7 +97,7 @@ void frmExtract::StartTick() {
     try {
         BusyCursor busy;
         sinceRepaint_.start();
-        result_ = RunExtraction(install_, game_, [&](const std::string& caption) {
+        result_ = ExtractCatalogue(install_, game_, nullptr, nullptr, [&](const std::string& caption) {
             ++captionsSet_;
             pending = Q(caption);
             havePending = true;
@@ -106,7 +106,7 @@ void frmExtract::StartTick() {
                 ShowCaption(pending);
                 havePending = false;
             }
-        });
+        }).extraction;
         // The last caption set is the one left on screen.
         if (havePending) ShowCaption(pending);
     } catch (const std::exception& e) {

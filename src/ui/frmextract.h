@@ -7,9 +7,9 @@
 #include <QString>
 #include <optional>
 
-#include "archive/extraction.h"
 #include "core/prompter.h"
 #include "core/settings.h"
+#include "session/operations.h"
 
 class QProgressBar;
 class QTimer;

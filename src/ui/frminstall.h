@@ -3,13 +3,14 @@
 // and texture dictionary, checked, drawn beside the entry they replace, and
 // installed under the names of the entries chosen.
 #include <QDialog>
+#include <QImage>
 #include <QPixmap>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/prompter.h"
-#include "models/ownmodel.h"
-#include "session/appstate.h"
+#include "session/operations.h"
 #include "ui/browsedir.h"
 
 class QLineEdit;
@@ -18,12 +19,24 @@ class QListWidget;
 namespace kerb::ui {
 
 // The confirmation: both pictures, the name, the entries to replace (the
-// tab's choice ticked, any others may be added) and what the check warns of.
+// tab's choice ticked, any others may be added), what the check warns of and
+// what `aside` says the install of the ticked entries will set aside.
 class frmInstall : public QDialog {
     Q_OBJECT
 public:
+    using AsideNote = std::function<std::string(const std::vector<clsModel>& targets)>;
+    // The own model as drawn, or why it could not be; made on any thread.
+    struct OwnPicture {
+        QImage picture;  // null when it could not be drawn
+        std::string why;
+    };
+    static OwnPicture DrawOwn(const OwnFileCheck& check);
+
     frmInstall(const OwnFileCheck& check, const ModelCollection& catalogue, const std::string& targetKey,
-               const QPixmap& targetPicture, bool headMode, QWidget* parent = nullptr);
+               const QPixmap& targetPicture, bool headMode, QWidget* parent = nullptr, AsideNote aside = {});
+    frmInstall(const OwnFileCheck& check, const OwnPicture& own, const ModelCollection& catalogue,
+               const std::string& targetKey, const QPixmap& targetPicture, bool headMode, QWidget* parent = nullptr,
+               AsideNote aside = {});
 
     std::string Name() const;
     // The ticked entries, in list order.

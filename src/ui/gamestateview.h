@@ -24,6 +24,20 @@ QString StateListText(const std::string& fullName, const EntryState* state);
 // lines under the previews. The lists keep their order and their entries.
 void ShowGameState(QWidget* window, const AppState& state);
 
+// Shows state.game in `window` when it goes, however the operation in its
+// scope ended: the operations read the state again on every way out.
+class ShowStateAfter {
+public:
+    ShowStateAfter(QWidget* window, const AppState& state) : window_(window), state_(state) {}
+    ~ShowStateAfter() { ShowGameState(window_, state_); }
+    ShowStateAfter(const ShowStateAfter&) = delete;
+    ShowStateAfter& operator=(const ShowStateAfter&) = delete;
+
+private:
+    QWidget* window_;
+    const AppState& state_;
+};
+
 // The line under the previews for the entry chosen in `list`.
 void ShowEntryState(QLabel* line, const AppState& state, const QComboBox* list, bool head);
 

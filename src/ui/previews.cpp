@@ -7,8 +7,9 @@
 
 #include "core/paths.h"
 #include "core/platform.h"
+#include "core/textfile.h"
 #include "ui/gamestateview.h"
-#include "rw/preview.h"
+#include "session/operations.h"
 #include "ui/controls.h"
 #include "ui/qtext.h"
 
@@ -34,7 +35,7 @@ PreviewCache::~PreviewCache() {
 
 void PreviewCache::Enqueue(const clsModel& entry, bool first) {
     // Under the lock.
-    Job job{entry.sPath, entry.sId};
+    Job job{PathText(entry.sPath), entry};
     if (first) asked_.push_front(std::move(job));
     else rest_.push_back(std::move(job));
     if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
@@ -43,7 +44,7 @@ void PreviewCache::Enqueue(const clsModel& entry, bool first) {
 PreviewCache::Drawn PreviewCache::Get(const clsModel& entry) {
     {
         std::lock_guard lock(mutex_);
-        auto it = drawn_.find(entry.sPath);
+        auto it = drawn_.find(PathText(entry.sPath));
         if (it != drawn_.end()) return it->second;
         Enqueue(entry, true);
     }
@@ -55,7 +56,7 @@ void PreviewCache::DrawAll(const std::vector<clsModel>& entries) {
     {
         std::lock_guard lock(mutex_);
         for (const clsModel& e : entries)
-            if (!drawn_.count(e.sPath)) Enqueue(e, false);
+            if (!drawn_.count(PathText(e.sPath))) Enqueue(e, false);
     }
     wake_.notify_one();
 }
@@ -86,7 +87,7 @@ void PreviewCache::Work() {
         Drawn d;
         d.done = true;
         try {
-            d.picture = ToQImage(rw::DrawEntryPreview(job.folder, job.id));
+            d.picture = ToQImage(DrawEntry(job.entry));
         } catch (const std::exception& e) {
             d.reason = e.what();
         }
@@ -109,6 +110,7 @@ QLabel* PreviewBox(QWidget* parent, const char* name, int left, int top) {
     box->setPalette(pal);
     box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SetPicture(box, NoPreviewPicture());
+    box->setAccessibleName(QStringLiteral("Preview"));
     return box;
 }
 
@@ -140,13 +142,15 @@ QPixmap PreviewCache::Fallback(const std::filesystem::path& file) {
 void ShowEntryPreview(const Installation& install, const ModelCollection& col, PreviewCache& previews, QComboBox* list,
                       QLabel* picture) {
     QPixmap pm;
-    if (const clsModel* m = col.Find(EntryKey(list))) {
+    const clsModel* m = col.Find(EntryKey(list));
+    if (m) {
         pm = LoadPicture(install.EntryFile(m->sPath, Installation::FileName(ToolFile::FallbackPicture)));
         if (pm.isNull()) {
             const PreviewCache::Drawn d = previews.Get(*m);
             if (!d.picture.isNull()) pm = QPixmap::fromImage(d.picture);
         }
     }
+    picture->setAccessibleName(m ? QStringLiteral("Preview of ") + Q(m->sName) : QStringLiteral("Preview"));
     if (pm.isNull() && list->currentIndex() >= 0) pm = previews.Fallback(install.Path(ToolFile::FallbackPicture));
     // Without the data folder's picture the built-in one stands in.
     if (pm.isNull()) pm = NoPreviewPicture();

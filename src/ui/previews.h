@@ -16,8 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "models/catalogue.h"
-#include "rw/painter.h"
+#include "session/operations.h"
 
 class QComboBox;
 class QLabel;
@@ -57,7 +56,8 @@ signals:
 
 private:
     struct Job {
-        std::string folder, id;
+        std::string folder;
+        clsModel entry;
     };
     void Enqueue(const clsModel& entry, bool first);
     void Work();

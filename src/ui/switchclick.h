@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/prompter.h"
-#include "session/appstate.h"
+#include "session/operations.h"
 
 class QComboBox;
 

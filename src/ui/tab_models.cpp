@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "core/textfile.h"
 #include "ui/controls.h"
 #include "ui/gamestateview.h"
 #include "ui/qtext.h"
@@ -17,7 +18,7 @@ void FollowPreviews(QWidget* tab, PreviewCache& previews, const ModelCollection&
     QObject::connect(&previews, &PreviewCache::EntryDrawn, tab, [&col, lists](const QString& folder) {
         for (const auto& [list, show] : lists) {
             const clsModel* m = col.Find(EntryKey(list));
-            if (m && Q(m->sPath) == folder) show();
+            if (m && Q(PathText(m->sPath)) == folder) show();
         }
     });
     QObject::connect(&previews, &PreviewCache::Cleared, tab, [lists] {

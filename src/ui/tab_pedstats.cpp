@@ -62,7 +62,7 @@ TabPedStats::TabPedStats(AppState& state, IPrompter& prompter, QWidget* parent)
     auto* apply = MakeButton(this, "cmdPedStatApply", "Apply", 3180, 4620, 1875, 495);
 
     connect(cmbPedStat_, &QComboBox::currentIndexChanged, this, &TabPedStats::OnPedStatChanged);
-    connect(apply, &QPushButton::clicked, this, &TabPedStats::OnApply);
+    connect(apply, &QPushButton::clicked, this, [this] { Apply(); });
 }
 
 void TabPedStats::ClearPedStatValues() {
@@ -101,8 +101,9 @@ void TabPedStats::OnPedStatChanged(int index) {
     Guarded(prompter_, [&] { ShowPedStat(state_.colPedStats.Get(S(cmbPedStat_->currentText()))); });
 }
 
-void TabPedStats::OnApply() {
-    Guarded(prompter_, [&] {
+bool TabPedStats::Apply() {
+    std::string saved;
+    const bool done = Guarded(prompter_, [&] {
         BusyCursor busy;
         // Nothing shown, nothing to store.
         if (cmbPedStat_->currentIndex() < 0) return;
@@ -114,21 +115,10 @@ void TabPedStats::OnApply() {
             typed.texts[i] = S(values_[i]->text());
             const std::string& t = typed.texts[i];
             if (t.empty()) continue;
-            switch (CheckPedStatText(i, t)) {
-                case StatTextFault::None:
-                    break;
-                case StatTextFault::NotInteger:
-                    throw Error(S(captions_[i]) + ": \"" + t + "\" is not a number from -32768 to 32767." +
-                                "\r\nNothing was saved.");
-                case StatTextFault::HoldsSeparator:
-                    // The file separates its values by blanks and commas: one inside a value would shift every later column.
-                    throw Error(S(captions_[i]) + ": \"" + t +
-                                "\" holds a space or a comma, which the file would read as two values." +
-                                "\r\nNothing was saved.");
-                case StatTextFault::NotReal:
-                    throw Error(S(captions_[i]) + ": \"" + t + "\" is not a number the game can read." +
-                                "\r\nNothing was saved.");
-            }
+            // The rules and their wording are the core's; the box is named by its label.
+            const StatTextFault fault = CheckPedStatEdit(edited, i, t);
+            if (fault != StatTextFault::None)
+                throw Error(S(captions_[i]) + ": " + PedStatTextRefusal(i, t, fault) + "\r\nNothing was saved.");
         }
 
         if (auto bad = StorePedStatValues(edited, typed))
@@ -137,8 +127,11 @@ void TabPedStats::OnApply() {
         for (std::size_t i = 0; i < 8; ++i) ticked[i] = flags_[i]->isChecked();
         edited.nFlags = FlagsFromBoxes(ticked);
         // Only what changed is written; on failure the record keeps what the file holds.
-        SaveAndCheck(state_, prompter_, [&] { SavePedStat(state_.dataGameFolder, state_.colPedStats, name, edited); });
+        ShowBrokenRules(prompter_, SaveEdit(state_, name, edited));
+        saved = name;
     });
+    if (!saved.empty()) emit applied(QStringLiteral("pedstats.dat: ") + Q(saved) + QStringLiteral(" saved"));
+    return done;
 }
 
 void TabPedStats::Fill() {

@@ -76,8 +76,8 @@ protected:
         EXPECT_TRUE(problems.empty()) << when << ": " << FormatProblems(problems);
         EXPECT_LE(own.Count(), 1u) << when;
         for (const auto& item : own) {
-            EXPECT_EQ(ReadFileBytes(item.value.sPath + item.value.sId + ".dff"), OwnDff()) << when;
-            EXPECT_EQ(ReadFileBytes(item.value.sPath + item.value.sId + ".txd"), OwnTxd()) << when;
+            EXPECT_EQ(ReadFileBytes(item.value.sPath / (item.value.sId + ".dff")), OwnDff()) << when;
+            EXPECT_EQ(ReadFileBytes(item.value.sPath / (item.value.sId + ".txd")), OwnTxd()) << when;
         }
         if (now.dff.at("cop") == newDff_) {
             EXPECT_EQ(own.Count(), 1u) << when << ": the game loads a model the library lacks";

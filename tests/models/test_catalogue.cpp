@@ -110,7 +110,7 @@ TEST_F(Catalogue, EntriesInNameOrderWithExactListText) {
     EXPECT_EQ(col.KeyAt(2), z.sFullName);
     EXPECT_EQ(col.At(1).sFullName, "Middle one   [mid]");
     EXPECT_EQ(fs::path(z.sPath), root_ / "models" / "zeta" / "");
-    EXPECT_EQ(z.sPath.back(), fs::path::preferred_separator);
+    EXPECT_EQ(z.sPath.native().back(), fs::path::preferred_separator);
 
     // The tabs find an entry again by its list text, in any letter case.
     ASSERT_NE(col.Find("alpha MAN   [alpha]"), nullptr);

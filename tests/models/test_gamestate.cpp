@@ -66,7 +66,7 @@ public:
         throw std::runtime_error("no catalogue entry " + id);
     }
     std::string File(const std::string& id, const std::string& ext, bool head = false) const {
-        return ResolveCase(M(id, head).sPath + id + ext).string();
+        return ResolveCase(M(id, head).sPath / (id + ext)).string();
     }
     void Switch(const std::string& target, const std::string& with, bool head = false) {
         RecordingPrompter p;

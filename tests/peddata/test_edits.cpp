@@ -90,7 +90,7 @@ clsPedStat Sample() {
 TEST(StorePedStatValues, StoresWhatIsTypedAndLeavesEmptyBoxes) {
     clsPedStat r = Sample();
     // FleeDist, HeadingRate, AtkStr, DefWeak, Fear, Temper, Lawfull, Sexiness
-    EXPECT_EQ(StorePedStatValues(r, {{"20", "", "1.50", "", "2.5", "", "0100", "3.5"}}), std::nullopt);
+    EXPECT_EQ(StorePedStatValues(r, {{"20", "", "1.50", "", "+2", "", "0100", "4"}}), std::nullopt);
     EXPECT_EQ(r.rFleeDist, "20");
     EXPECT_EQ(r.rHeadingRate, "1.5");
     EXPECT_EQ(r.rAtkStr, "1.50");

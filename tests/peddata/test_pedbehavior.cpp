@@ -177,6 +177,33 @@ TEST_F(PedDatFile, ARepeatedTypeKeepsTheFirstBlockAndTheLaterOneAsItIs) {
     EXPECT_EQ(game.ReadGame("ped.dat"), "COP 1.0 1.0 1.0 1.0 1.0\r\n    Threat COP_CAR\r\n\tAvoid GUN\r\n" + later);
 }
 
+// The game takes a type's values and lists from its last lines: a second
+// block of the type is the one edited, and a block whose lists a later line
+// replaces is kept as it is.
+TEST_F(PedDatFile, TheBlockTheGameUsesIsTheOneEdited) {
+    const std::string first = "COP 1.0 1.0 1.0 1.0 1.0\r\n    Threat GUN\r\n\tAvoid\r\n";
+    Load(first + "COP 2.0 2.0 2.0 2.0 2.0\n  Threat  EXPLOSION\n  Avoid GUN\n");
+    ASSERT_EQ(behaviors.Count(), 1u);
+    EXPECT_EQ(Names(behaviors.Get("COP").Threats), V{"EXPLOSION"});
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].line, 1);
+    EXPECT_NE(problems[0].what.find("the game uses later lines for the ped type COP (line 5)"), std::string::npos)
+        << problems[0].what;
+    StorePedBehavior(behaviors.Get("COP"), {"COP_CAR"}, {});
+    SavePedBehaviors(game.folders.game, behaviors);
+    EXPECT_EQ(game.ReadGame("ped.dat"), first + "COP 2.0 2.0 2.0 2.0 2.0\n  Threat  COP_CAR\n  Avoid\n");
+
+    // A Threat line after the block replaces its list in the game: nothing of COP can be edited.
+    names = {};
+    behaviors = {};
+    problems.clear();
+    Load(first + "\tThreat EXPLOSION\r\n");
+    EXPECT_FALSE(behaviors.Has("COP"));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].line, 1);
+    EXPECT_NE(problems[0].what.find("(line 4)"), std::string::npos) << problems[0].what;
+}
+
 TEST_F(PedDatFile, TheListFileIsTakenAsItStands) {
     // Names are whole lines; empty lines and repeats name nothing new.
     game.WriteInstall("threatavoid.kwf", "COP\r\n\r\nGUN \r\ncop\r\nGANG1");

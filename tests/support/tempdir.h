@@ -14,12 +14,15 @@ namespace kerb::testing {
 
 // A name under the system's temporary folder that no other test (in this or
 // another process) is given; nothing is created.
-inline std::filesystem::path UniqueTempPath(const std::string& stem) {
+// `under` is another folder for it (a memory-backed one, say).
+inline std::filesystem::path UniqueTempPath(const std::string& stem, const std::filesystem::path& under) {
     static std::atomic<unsigned> counter{0};
     static const unsigned process = std::random_device{}();
-    return std::filesystem::temp_directory_path() / (stem + "-" + std::to_string(process) + "-" +
-                                                     std::to_string(std::random_device{}()) + "-" +
-                                                     std::to_string(counter++));
+    return under / (stem + "-" + std::to_string(process) + "-" + std::to_string(std::random_device{}()) + "-" +
+                    std::to_string(counter++));
+}
+inline std::filesystem::path UniqueTempPath(const std::string& stem) {
+    return UniqueTempPath(stem, std::filesystem::temp_directory_path());
 }
 
 // A fresh, empty folder, removed with everything in it afterwards.

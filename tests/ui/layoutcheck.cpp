@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QLabel>
+#include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "ui/controls.h"
 #include "ui/frmextract.h"
 #include "ui/frmoption.h"
+#include "ui/qtprompter.h"
 #include "ui/tabheader.h"
 
 namespace kerb::uitest {
@@ -108,6 +110,27 @@ void ExpectEveryTabAndDialogFits(GameSetup& s, ui::frmMain& w) {
     ExpectNoClippedText(&extract);
     ExpectNoOverlap(&extract);
     ExpectFontKept(&extract, font);
+
+    // The real boxes: the About box and a question, whole and on the screen.
+    ui::QtPrompter boxes(&w);
+    for (const std::string& text : {ui::AboutText("The data folder in use: beside the program"),
+                                    std::string("Are you sure you want to replace Cop   [cop] with the model of "
+                                                "Soldier   [army]?\r\n\r\nContinue ?")}) {
+        bool seen = false;
+        WhenModal([&](QWidget* box) {
+            seen = true;
+            box->adjustSize();
+            QApplication::processEvents();
+            ExpectNoClippedText(box);
+            const QRect room = box->screen()->availableGeometry();
+            EXPECT_LE(box->width(), room.width());
+            EXPECT_LE(box->height(), room.height());
+            for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+                if (b->isVisible()) b->click();
+        });
+        boxes.Message("About...", text);
+        EXPECT_TRUE(seen);
+    }
 }
 
 }  // namespace kerb::uitest

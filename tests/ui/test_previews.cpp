@@ -9,6 +9,7 @@
 #include <QtTest/QTest>
 
 #include "rw/png.h"
+#include "models/entrypreview.h"
 #include "rw/preview.h"
 #include "rwwriter.h"
 #include "ui/controls.h"
@@ -33,7 +34,7 @@ void WriteDrawable(const GameSetup& s, const char* kind, const std::string& id, 
 }
 
 QImage Drawn(const GameSetup& s, const char* kind, const std::string& id) {
-    return ui::ToQImage(rw::DrawEntryPreview(CatalogueFile(s, kind, id, ".dff").parent_path().string(), id));
+    return ui::ToQImage(DrawEntryPreview(clsModel{CatalogueFile(s, kind, id, ".dff").parent_path().string(), "", "", id}));
 }
 
 struct Previews : ::testing::Test {
@@ -126,7 +127,7 @@ TEST(PreviewCache, AnswersAtOnceDrawsTheAskedEntryAheadOfTheRestAndKeepsThePictu
     EXPECT_FALSE(cache.Get(entries.back()).done);
     QTRY_COMPARE_WITH_TIMEOUT(order.size(), entries.size(), 10000);
     // At most the one entry under way when it was asked for comes before it.
-    const auto at = std::find(order.begin(), order.end(), ui::Q(entries.back().sPath)) - order.begin();
+    const auto at = std::find(order.begin(), order.end(), ui::Q(PathText(entries.back().sPath))) - order.begin();
     EXPECT_LE(at, 1);
     for (const clsModel& m : entries) {
         const auto d = cache.Get(m);

@@ -155,11 +155,13 @@ TEST(TabPedGeneral, ATypeOrWalkTheListsDoNotOfferIsShownAndKept) {
 TEST(TabPedGeneral, ASaveThatBreaksARuleOfTheGameSaysSoAfterwards) {
     GameFiles f = DefaultFiles();
     f.walkstyles.push_back("moonwalk");  // not one the game accepts
+    // A line that breaks no rule before the save (the game knows the ped type COP).
+    f.defaultide[kCopLine] = "1, cop, cop, COP, COP, man, 13";
     GeneralTab t(f);
     Pick(t.list(), "cop");
     Pick(t.anim(), "moonwalk");
     t.Apply();
-    EXPECT_EQ(t.game.Read("default.ide"), IdeWith(kCopLine, "1, cop, cop, cop, COP, moonwalk, 13", f));
+    EXPECT_EQ(t.game.Read("default.ide"), IdeWith(kCopLine, "1, cop, cop, COP, COP, moonwalk, 13", f));
     ASSERT_EQ(t.game.prompter.prompts.size(), 1u);
     EXPECT_EQ(t.game.prompter.prompts[0].title, "Check game files");
     EXPECT_NE(t.game.prompter.prompts[0].text.find("the animation group moonwalk"), std::string::npos)

@@ -90,15 +90,16 @@ TEST(TabPedStats, TickingBoxesChangesTheWrittenFlags) {
     EXPECT_EQ(t.game.Read("pedstats.dat"), StatsWithCop("COP 15.0 1.0 20 10 100 20 0.5 1.5 134"));
 }
 
-TEST(TabPedStats, TypedValuesAreStoredRoundedAndRealsAsTyped) {
+TEST(TabPedStats, TypedValuesAreStoredAsWholeNumbersAndRealsAsTyped) {
     struct Case {
         const char* box;
         const char* typed;
         const char* copLine;
     };
     const Case cases[] = {
-        {"txtFear", "2.5", "COP 15.0 1.0 2 10 100 20 0.5 1.5 5"},
-        {"txtFear", "3.5", "COP 15.0 1.0 4 10 100 20 0.5 1.5 5"},
+        {"txtFear", "+2", "COP 15.0 1.0 2 10 100 20 0.5 1.5 5"},
+        {"txtFear", "127", "COP 15.0 1.0 127 10 100 20 0.5 1.5 5"},
+        {"txtTemper", "-128", "COP 15.0 1.0 20 -128 100 20 0.5 1.5 5"},
         {"txtLawfull", "0100", "COP 15.0 1.0 20 10 100 20 0.5 1.5 5"},
         {"txtSexiness", "-7", "COP 15.0 1.0 20 10 100 -7 0.5 1.5 5"},
         {"txtFleeDist", "20", "COP 20 1.0 20 10 100 20 0.5 1.5 5"},
@@ -118,9 +119,9 @@ TEST(TabPedStats, TypedValuesAreStoredRoundedAndRealsAsTyped) {
 TEST(TabPedStats, AfterApplyTheBoxKeepsTheTypedTextAndAPickShowsTheStoredValue) {
     StatsTab t;
     Pick(t.list(), "COP");
-    t.box("txtFear")->setText("2.5");
+    t.box("txtFear")->setText("+2");
     t.Apply();
-    EXPECT_EQ(t.box("txtFear")->text(), "2.5");
+    EXPECT_EQ(t.box("txtFear")->text(), "+2");
     Pick(t.list(), "PLAYER");
     Pick(t.list(), "COP");
     EXPECT_EQ(t.box("txtFear")->text(), "2");
@@ -200,6 +201,48 @@ TEST(TabPedStats, AValueThatCannotBeStoredIsRefusedWithTheFieldNamed) {
         Pick(t.list(), "COP");
         EXPECT_EQ(t.Shown(), (std::vector<std::string>{"15.0", "1.0", "0.5", "1.5", "20", "10", "100", "20"}));
     }
+}
+
+// Fear, temper, lawfulness and sexiness are one signed byte in the game: a
+// value outside it, or a fraction, is refused with the field and the range
+// named, and nothing is written. A value the file already holds is no edit.
+TEST(TabPedStats, ValuesTheGameCannotHoldAreRefused) {
+    const struct {
+        const char* box;
+        const char* typed;
+        const char* says;
+    } cases[] = {
+        {"txtFear", "300", "Fear (0-100): \"300\" lies outside -128 to 127, the values the game can hold for fear."},
+        {"txtTemper", "-129", "Temper (0-100): \"-129\" lies outside -128 to 127, the values the game can hold for temper."},
+        {"txtLawfull", "128", "Lawfullness (0-100): \"128\" lies outside -128 to 127, the values the game can hold for lawfulness."},
+        {"txtSexiness", "2.5", "Sexiness (0-100): \"2.5\" is not a whole number; sexiness takes a whole number from -128 to 127, the values the game can hold."},
+        {"txtFear", "7.", "Fear (0-100): \"7.\" is not a whole number"},
+        {"txtFear", "abc", "Fear (0-100): \"abc\" is not a number; fear takes a whole number from -128 to 127"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        StatsTab t;
+        const std::string before = t.game.Read("pedstats.dat");
+        Pick(t.list(), "COP");
+        t.box(c.box)->setText(c.typed);
+        t.Apply();
+        ASSERT_EQ(t.game.prompter.prompts.size(), 1u);
+        EXPECT_EQ(t.game.prompter.prompts[0].title, "Error");
+        EXPECT_EQ(t.game.prompter.prompts[0].text.rfind(c.says, 0), 0u) << t.game.prompter.prompts[0].text;
+        EXPECT_NE(t.game.prompter.prompts[0].text.find("\r\nNothing was saved."), std::string::npos);
+        EXPECT_EQ(t.game.Read("pedstats.dat"), before);
+        EXPECT_EQ(Get<QLabel>(&t.tab, "Label8")->text(), "Fear (0-100)") << "the hint stays";
+    }
+    // A value the file holds, shown and left as it is, does not stop another edit.
+    GameFiles f = DefaultFiles();
+    f.pedstats[2] = "COP 15.0 1.0 20 10 100 200 0.5 1.5 5";
+    StatsTab t(f);
+    Pick(t.list(), "COP");
+    EXPECT_EQ(t.box("txtSexiness")->text(), "200");
+    t.box("txtFear")->setText("21");
+    t.Apply();
+    EXPECT_TRUE(t.game.prompter.prompts.empty());
+    EXPECT_EQ(t.game.Read("pedstats.dat"), StatsWithCop("COP 15.0 1.0 21 10 100 200 0.5 1.5 5"));
 }
 
 TEST(TabPedStats, ApplyWithNothingShownStoresAndWritesNothing) {

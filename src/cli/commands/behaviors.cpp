@@ -3,7 +3,8 @@
 #include <ostream>
 #include <set>
 
-#include "cli/words.h"
+#include "cli/arguments.h"
+#include "cli/terminal.h"
 #include "core/text.h"
 #include "peddata/edits.h"
 
@@ -50,7 +51,7 @@ int Run(Context& cx) {
     clsPedBehavior changed = rec;
     StorePedBehavior(changed, threats, avoids);
     const std::string name = rec.sId;
-    cx.SaveChecked([&] { SavePedBehavior(s.dataGameFolder, s.colPedBehaviors, name, changed); });
+    cx.WarnOfBrokenRules(SaveEdit(s, name, changed));
     return kExitDone;
 }
 }  // namespace

@@ -4,10 +4,9 @@
 #include <ostream>
 #include <vector>
 
-#include "cli/words.h"
+#include "cli/arguments.h"
+#include "cli/terminal.h"
 #include "core/text.h"
-#include "models/restore.h"
-#include "models/switch.h"
 
 namespace kerb::cli {
 
@@ -48,50 +47,51 @@ void CheckSwitchWords(const Command& self, const std::vector<std::string>& a) {
 void ReadStateOrFail(Context& cx) {
     cx.Game();
     cx.NeedData("models", cx.state.colModels.Empty());
-    if (cx.state.install.ExtractionNeeded())
-        throw Failure{"The model files of the catalogue have not been extracted yet: run the extract command first."};
-    ReadState(cx.state);
-    if (!cx.state.gameStateError.empty())
-        throw Failure{"What the game loads could not be read:\r\n" + cx.state.gameStateError};
+    cx.Refuse(SwitchRefusal(cx.state));
+    ReadStateOrThrow(cx.state);
 }
 
-int RestoreAllEntries(Context& cx) {
-    const GameFolder& game = cx.Game();
+namespace {
+int RunRestoreAll(Context& cx) {
     ReadStateOrFail(cx);
     if (EntriesToRestore(cx.state.game).empty()) {
         cx.out << "Nothing to restore: the game loads the own files of every model and head.\n";
+        const std::string back = PutBackPlayerSkins(cx.state);
+        if (!back.empty()) cx.out << ForTerminal(back) << "\n";
         return kExitDone;
     }
-    const BatchResult r = RestoreAll(game, cx.state.colModels, cx.state.colHeads, cx.state.game);
+    const BatchResult r = kerb::RestoreAllEntries(cx.state);
     for (const BatchItem& i : r.items) {
         if (i.done)
             cx.out << "restored\t" << (i.head ? "heads" : "models") << "\t" << i.fullName << "\n";
         else
             cx.err << "not restored: " << i.fullName << ": " << ForTerminal(i.why) << ".\n";
     }
+    if (!r.playerSkins.empty()) cx.out << ForTerminal(r.playerSkins) << "\n";
     return r.Complete() ? kExitDone : kExitFailed;
 }
+}  // namespace
 
 int SwitchOrRestore(Context& cx, bool restore) {
-    if (restore && !cx.args.empty() && cx.args[0] == "--all") return RestoreAllEntries(cx);
+    if (restore && !cx.args.empty() && cx.args[0] == "--all") return RunRestoreAll(cx);
     const bool head = !cx.args.empty() && cx.args[0] == "--head";
     const std::size_t first = head ? 1 : 0;
-    const GameFolder& game = cx.Game();
+    cx.Game();
     const ModelCollection& c = head ? cx.state.colHeads : cx.state.colModels;
     cx.NeedData(std::string(head ? Installation::kHeadsName : Installation::kModelsName), c.Empty());
     const clsModel& target = FindEntry(c, cx.args[first], head);
     const clsModel& replacement = restore ? target : FindEntry(c, cx.args[first + 1], head);
-    if (cx.state.install.ExtractionNeeded()) {
-        // The window runs the extraction (or disables switching) first.
-        throw Failure{"The model files of the catalogue have not been extracted yet: run the extract command first."};
-    }
+    // The window runs the extraction (or disables switching) first.
+    cx.Refuse(SwitchRefusal(cx.state));
     StderrPrompter prompter(cx.err);
-    SwitchResult r = SwitchModel(game, target, replacement, head, prompter);
+    const SwitchResult r = SwitchEntry(cx.state, target, replacement, head, prompter);
     if (!r.Complete()) {
         cx.err << ForTerminal(r.Describe()) << "\n";
+        if (!r.skinsNotBack && !r.playerSkins.empty()) cx.err << ForTerminal(r.playerSkins) << "\n";
         return kExitFailed;
     }
     cx.out << "Switch successfull\n";
+    if (!r.playerSkins.empty()) cx.out << ForTerminal(r.playerSkins) << "\n";
     return kExitDone;
 }
 

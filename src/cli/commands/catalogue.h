@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cli/command.h"
-#include "models/catalogue.h"
+
 
 namespace kerb::cli {
 

@@ -1,6 +1,7 @@
 // detect: the copies of the game in the usual places, usable or not and why.
 #include "cli/detect.h"
-#include "cli/words.h"
+#include "cli/arguments.h"
+#include "cli/terminal.h"
 
 namespace kerb::cli {
 

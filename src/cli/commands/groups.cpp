@@ -3,7 +3,8 @@
 #include <array>
 #include <ostream>
 
-#include "cli/words.h"
+#include "cli/arguments.h"
+#include "cli/terminal.h"
 #include "peddata/edits.h"
 
 namespace kerb::cli {
@@ -42,7 +43,7 @@ int Run(Context& cx) {
     clsPedGroup changed = rec;
     changed.sPeds = peds;
     const std::string name = rec.sId;
-    cx.SaveChecked([&] { SavePedGroup(s.dataGameFolder, s.colPedGroups, name, changed); });
+    cx.WarnOfBrokenRules(SaveEdit(s, name, changed));
     return kExitDone;
 }
 }  // namespace

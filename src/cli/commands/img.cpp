@@ -1,8 +1,8 @@
 // img: an archive's directory.
 #include <ostream>
 
-#include "archive/archive.h"
-#include "cli/words.h"
+#include "cli/arguments.h"
+#include "cli/terminal.h"
 
 namespace kerb::cli {
 
@@ -12,13 +12,10 @@ void CheckWords(const Command&, const std::vector<std::string>& a) {
 }
 
 int Run(Context& cx) {
-    const GameFolder& game = cx.Game();
-    modArchive archive;
-    archive.ReadDirectory(game.Archive(cx.args[0] == "gta3" ? GameArchive::Models : GameArchive::Textures));
-    for (const auto& item : archive.colDirEntries()) {
-        const clsImgFile& e = item.value;
-        cx.out << e.sId << "\t" << e.lOffset << "\t" << e.lSize << "\t" << TerminalSafe(EntryFileName(e)) << "\n";
-    }
+    cx.Game();
+    const GameArchive archive = cx.args[0] == "gta3" ? GameArchive::Models : GameArchive::Textures;
+    for (const ArchiveRecord& r : ReadArchiveRecords(cx.state, archive))
+        cx.out << r.index << "\t" << r.offset << "\t" << r.size << "\t" << TerminalSafe(r.fileName) << "\n";
     return kExitDone;
 }
 }  // namespace

@@ -1,7 +1,8 @@
 // info: the folders and the first-run state.
 #include <ostream>
 
-#include "cli/words.h"
+#include "cli/arguments.h"
+#include "cli/terminal.h"
 #include "core/paths.h"
 
 namespace kerb::cli {

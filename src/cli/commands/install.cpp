@@ -3,10 +3,10 @@
 #include <set>
 
 #include "cli/commands/catalogue.h"
-#include "cli/words.h"
+#include "cli/arguments.h"
+#include "cli/terminal.h"
 #include "core/text.h"
 #include "core/textfile.h"
-#include "models/ownmodel.h"
 
 namespace kerb::cli {
 
@@ -58,7 +58,7 @@ void Check(const Command&, const std::vector<std::string>& args) { Parse(args); 
 
 int Run(Context& cx) {
     const InstallWords w = Parse(cx.args);
-    const GameFolder& game = cx.Game();
+    cx.Game();
     const ModelCollection& c = w.head ? cx.state.colHeads : cx.state.colModels;
     cx.NeedData(w.head ? "heads" : "models", c.Empty());
     std::vector<clsModel> targets;
@@ -67,9 +67,9 @@ int Run(Context& cx) {
         const clsModel& m = FindEntry(c, id, w.head);
         if (seen.insert(m.sFullName).second) targets.push_back(m);
     }
-    if (cx.state.ownLibrary.empty()) throw Failure{"There is no folder for own models: give one with --library DIR."};
+    cx.Refuse(InstallRefusal(cx.state));
 
-    const OwnFileCheck check = CheckOwnFiles(w.dff, w.txd, game);
+    const OwnFileCheck check = CheckOwnFilesFor(cx.state, w.dff, w.txd);
     if (check.Refused()) throw Failure{check.Describe()};
     for (const std::string& warning : check.warnings) cx.Warn(warning);
     if (!check.warnings.empty() && !w.force)
@@ -77,13 +77,14 @@ int Run(Context& cx) {
 
     const std::string name = w.name.empty() ? DefaultOwnName(check.dffFile) : w.name;
     StderrPrompter prompter(cx.err);
-    const OwnInstallResult r = InstallOwnModel(game, cx.state.ownLibrary, name, check, targets, w.head, prompter);
-    cx.out << "Own model " << ForTerminal(r.entry.sFullName) << " in " << ForTerminal(r.entry.sPath) << "\n";
+    const OwnInstallResult r = InstallOwn(cx.state, name, check, targets, w.head, prompter);
+    cx.out << "Own model " << EscapedControls(r.entry.sFullName) << " in " << ShownPath(r.entry.sPath) << "\n";
     if (!r.Complete()) {
         cx.err << ForTerminal(r.targets.Describe("Installed", "Not installed")) << "\n";
         return kExitFailed;
     }
     cx.out << "Switch successfull\n";
+    if (!r.targets.playerSkins.empty()) cx.out << ForTerminal(r.targets.playerSkins) << "\n";
     return kExitDone;
 }
 

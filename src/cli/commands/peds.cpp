@@ -2,7 +2,8 @@
 #include <cstdint>
 #include <ostream>
 
-#include "cli/words.h"
+#include "cli/arguments.h"
+#include "cli/terminal.h"
 #include "core/text.h"
 #include "peddata/edits.h"
 
@@ -57,7 +58,7 @@ int Run(Context& cx) {
         changed.nCarCanDrive = mask;
     }
     const std::string name = rec.sId;
-    cx.SaveChecked([&] { SavePedDefault(s.dataGameFolder, s.colPedDefaults, name, changed); });
+    cx.WarnOfBrokenRules(SaveEdit(s, name, changed));
     return kExitDone;
 }
 }  // namespace

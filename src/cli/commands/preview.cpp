@@ -1,8 +1,5 @@
 // preview: a catalogue entry drawn from its own files, written as a PNG file.
 #include "cli/commands/catalogue.h"
-#include "core/textfile.h"
-#include "rw/png.h"
-#include "rw/preview.h"
 
 namespace kerb::cli {
 
@@ -18,11 +15,9 @@ int Run(Context& cx) {
     const ModelCollection& c = head ? cx.state.colHeads : cx.state.colModels;
     cx.NeedData(head ? "heads" : "models", c.Empty());
     const clsModel& entry = FindEntry(c, cx.args[first], head);
-    if (cx.state.install.ExtractionNeeded())
-        throw Failure{"The model files of the catalogue have not been extracted yet: run the extract command first."};
+    cx.Refuse(PreviewRefusal(cx.state));
     // A picture that cannot be drawn is a kerb::Error naming the file and why.
-    const rw::RgbImage picture = rw::DrawEntryPreview(entry.sPath, entry.sId);
-    WriteWholeOrNothing(cx.args[first + 1], rw::EncodePng(picture));
+    WritePreviewPng(cx.state, entry, cx.args[first + 1]);
     return kExitDone;
 }
 }  // namespace

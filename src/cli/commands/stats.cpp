@@ -3,7 +3,8 @@
 #include <optional>
 #include <ostream>
 
-#include "cli/words.h"
+#include "cli/arguments.h"
+#include "cli/terminal.h"
 #include "peddata/edits.h"
 
 namespace kerb::cli {
@@ -47,8 +48,12 @@ int Run(Context& cx) {
                              std::to_string(kStatBoxMaxLength) + " characters."};
         // Reals are kept as typed, but must be numbers the game reads; a blank
         // or a comma would split the field in the file.
-        if (HasBlankOrControl(v) || CheckPedStatText(i, v) != StatTextFault::None)
-            throw UsageError{boxes[i] + "=" + v + (i < 4 ? ": not a real number." : ": not a number.")};
+        const StatTextFault fault = HasBlankOrControl(v) ? StatTextFault::HoldsSeparator : CheckPedStatText(i, v);
+        // A number the game cannot hold is a refused change, not a mistyped command.
+        if (fault == StatTextFault::NotWhole || fault == StatTextFault::OutOfRange)
+            throw Failure{boxes[i] + "=" + v + ": " + PedStatTextRefusal(i, v, fault) + " Nothing was written."};
+        if (fault != StatTextFault::None)
+            throw UsageError{boxes[i] + "=" + v + ": " + PedStatTextRefusal(i, v, fault)};
         texts.texts[i] = v;
     }
     std::optional<std::int16_t> flags;
@@ -62,7 +67,7 @@ int Run(Context& cx) {
     if (auto bad = StorePedStatValues(changed, texts)) throw UsageError{*bad + ": not a number."};
     if (flags) changed.nFlags = *flags;
     const std::string name = rec.sId;
-    cx.SaveChecked([&] { SavePedStat(s.dataGameFolder, s.colPedStats, name, changed); });
+    cx.WarnOfBrokenRules(SaveEdit(s, name, changed));
     return kExitDone;
 }
 }  // namespace

@@ -1,22 +1,19 @@
 #pragma once
-// What several commands do with words and lines: lists, numbers, choices,
-// messages for a terminal, the switch's prompter and the extraction's captions.
+// What the commands print and how: text for a terminal, the lists and names
+// they show, the switch's prompter and the extraction's captions.
 #include <iosfwd>
-#include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "archive/extraction.h"
-#include "cli/command.h"
 #include "core/keyed_collection.h"
 #include "core/prompter.h"
-#include "models/catalogue.h"
+#include "session/operations.h"  // the extraction's captions, paced
 
 namespace kerb::cli {
 
-inline constexpr const char* kNeedGamePath = "Please go in the options and specify your GTA3 path.";
+inline constexpr const char* kNeedGamePath =
+    "No game folder: give the folder that holds gta3.exe with --game DIR, or --game auto to look in the usual places.";
 
 // Message texts use CR LF between lines; a terminal wants LF.
 std::string ForTerminal(std::string text);
@@ -29,37 +26,10 @@ std::string Yes(bool b);
 std::string Join(const std::vector<std::string>& items, std::string_view sep);
 std::vector<std::string> Texts(const TextCollection& c);
 
-// A comma-separated list; an empty value is an empty list, an empty item is refused.
-std::vector<std::string> SplitList(const std::string& field, const std::string& value);
-
-// FIELD=VALUE arguments from `from` on, each field at most once, only the allowed ones.
-std::map<std::string, std::string> ParseAssignments(const std::vector<std::string>& args, std::size_t from,
-                                                    const std::vector<std::string>& allowed,
-                                                    const std::vector<std::string>& fixed = {});
-
-// The entry of a list of choices that `value` names, as the list spells it.
-// An exact key match (case ignored) first; then an entry equal once the spaces
-// at its ends are removed, as the window matches walk styles.
-std::optional<std::string> Choose(const TextCollection& choices, const std::string& value);
-
-bool HasBlankOrControl(const std::string& s);
-// Strict whole decimal number (no sign) within [0, max].
-std::optional<int> WholeNumber(const std::string& s, int max);
-// Strict hexadecimal number within [0, max].
-std::optional<int> HexNumber(const std::string& s, int max);
-
 // The names of a collection, one a line.
 template <class T>
 void ListNames(std::ostream& out, const KeyedCollection<T>& c) {
     for (const auto& item : c) out << item.key << "\n";
-}
-
-// The record a command names; UsageError when there is none.
-template <class T>
-T& Record(KeyedCollection<T>& c, const std::string& name, const std::string& what) {
-    T* r = c.Find(name);
-    if (!r) throw UsageError{"No " + what + " named " + name + "."};
-    return *r;
 }
 
 // The switch's message boxes become lines on standard error.
@@ -96,4 +66,3 @@ private:
 };
 
 }  // namespace kerb::cli
-

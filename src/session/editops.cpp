@@ -1,0 +1,80 @@
+// The saves of the data tabs' edits, and the first-run extraction.
+#include <optional>
+
+#include "core/gamelock.h"
+#include "core/paths.h"
+#include "session/operations.h"
+
+namespace kerb {
+
+namespace {
+// A change, then what it broke of the game's rules that held before it. The
+// lock keeps another writer from changing the files between the two checks.
+template <class Save>
+Problems SaveWithCheck(const AppState& state, const Save& save) {
+    std::optional<WriterLock> lock;
+    if (state.dataGameFolder) lock.emplace(state.dataGameFolder->Root());
+    const Problems before = CheckGame(state);
+    save();
+    return NewProblems(before, CheckGame(state));
+}
+}  // namespace
+
+Problems SaveEdit(AppState& state, const std::string& name, const clsPedStat& edited) {
+    return SaveWithCheck(state, [&] { SavePedStat(state.dataGameFolder, state.colPedStats, name, edited); });
+}
+
+Problems SaveEdit(AppState& state, const std::string& name, const clsPedBehavior& edited) {
+    return SaveWithCheck(state, [&] { SavePedBehavior(state.dataGameFolder, state.colPedBehaviors, name, edited); });
+}
+
+Problems SaveEdit(AppState& state, const std::string& name, const clsPedGroup& edited) {
+    return SaveWithCheck(state, [&] { SavePedGroup(state.dataGameFolder, state.colPedGroups, name, edited); });
+}
+
+Problems SaveEdit(AppState& state, const std::string& name, const clsPedDefault& edited) {
+    return SaveWithCheck(state, [&] { SavePedDefault(state.dataGameFolder, state.colPedDefaults, name, edited); });
+}
+
+bool ExtractOutcome::Complete() const { return alreadyExtracted || (missing.empty() && !stillNeeded); }
+
+namespace {
+// The catalogue files an entry still lacks.
+void AddMissingFiles(const ModelCollection* entries, std::vector<std::filesystem::path>& out) {
+    if (!entries) return;
+    for (const auto& item : *entries) {
+        const EntryFilePaths files = Installation::EntryFiles(item.value);
+        for (const std::filesystem::path* file : {&files.dff, &files.txd})
+            if (!FileExists(*file)) out.push_back(*file);
+    }
+}
+}  // namespace
+
+ExtractOutcome ExtractCatalogue(const Installation& install, const std::optional<GameFolder>& game,
+                                const ModelCollection* models, const ModelCollection* heads,
+                                const ExtractionProgress& progress) {
+    if (!game) throw Refused(Refusal::NoGameFolder);
+    ExtractOutcome outcome;
+    // Whether the first run is still needed is asked under the locks the
+    // extraction holds, so two of them at once extract once.
+    const WriterLock gameLock(game->Root());
+    const WriterLock catalogueLock(install.DataFolder());
+    if (!install.ExtractionNeeded()) {
+        // Extracting again would take the catalogue's originals from an
+        // archive that switches may have changed since.
+        outcome.alreadyExtracted = true;
+        return outcome;
+    }
+    outcome.extraction = RunExtraction(install, *game, progress);
+    // A catalogue left short is a failure: a switch to a missing entry would fail later.
+    AddMissingFiles(models, outcome.missing);
+    AddMissingFiles(heads, outcome.missing);
+    outcome.stillNeeded = install.ExtractionNeeded();
+    return outcome;
+}
+
+ExtractOutcome ExtractCatalogue(const AppState& state, const ExtractionProgress& progress) {
+    return ExtractCatalogue(state.install, state.gameFolder, &state.colModels, &state.colHeads, progress);
+}
+
+}  // namespace kerb

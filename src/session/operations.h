@@ -1,0 +1,146 @@
+#pragma once
+// The operations both front ends offer, each whole: its checks before anything
+// is read, the game's writer lock, the work of the lower layers, and what the
+// game loads read again afterwards. The window and the command line only word
+// and show what these return; neither composes the lower layers itself.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/extraction.h"
+#include "models/ownmodel.h"
+#include "models/restore.h"
+#include "models/switch.h"
+#include "peddata/pedbehavior.h"
+#include "peddata/peddefault.h"
+#include "peddata/pedgroup.h"
+#include "peddata/pedstats.h"
+#include "rw/painter.h"
+#include "session/appstate.h"
+
+namespace kerb {
+
+// Why an operation does not start. Each front end gives the text and adds its
+// own advice: the command line names its extract command, the window does not.
+enum class Refusal { None, NoGameFolder, NotExtracted, NoOwnLibrary };
+
+inline constexpr const char* kNeedGamePathText = "Please go in the options and specify your GTA3 path.";
+// Without the extracted originals a restore would install them missing, and a
+// later extraction would take switched models for originals.
+inline constexpr const char* kNotExtractedText = "The model files of the catalogue have not been extracted yet";
+inline constexpr const char* kNoOwnLibraryText = "There is no folder for own models";
+
+// A refusal as an exception, for an operation called without its check. Its
+// text is the refusal's, ending with a full stop.
+class Refused : public Error {
+public:
+    explicit Refused(Refusal why);
+    Refusal why;
+};
+
+// The first thing that stops a change of the game's archives: no game folder,
+// then a catalogue without its originals.
+Refusal SwitchRefusal(const AppState& state);
+// What stops an own model's install: no game folder, then no library.
+Refusal InstallRefusal(const AppState& state);
+// What stops the preview of a catalogue entry: the catalogue without its files.
+Refusal PreviewRefusal(const AppState& state);
+
+// ---- What the game loads --------------------------------------------------
+
+// The message of a state that could not be read; empty when it was.
+std::string StateErrorText(const AppState& state);
+// Reads what the game loads afresh (SwitchRefusal first); throws Refused, or
+// kerb::Error with StateErrorText when it cannot be read.
+void ReadStateOrThrow(AppState& state);
+
+// ---- Switches ---------------------------------------------------------------
+
+// Installs `replacement`'s files under `target`'s name (the same entry twice:
+// its own files again), then reads what the game loads, whatever the switch
+// managed. Throws Refused before anything is read.
+SwitchResult SwitchEntry(AppState& state, const clsModel& target, const clsModel& replacement, bool head,
+                         IPrompter& prompter);
+// The skins folder and player.bmp put back when a switch of an older version
+// set them aside and nothing needs restoring; what was done, for the user.
+std::string PutBackPlayerSkins(AppState& state);
+// What switching `target` to `replacement`'s files does to the player's skin,
+// for the confirmation; empty when nothing. Throws kerb::Error when the step
+// is bound to fail.
+std::string SwitchSetsAside(const AppState& state, const clsModel& target, const clsModel& replacement, bool head);
+// What installing over `targets` sets aside of the player's skin, for the
+// install dialog's note; empty when nothing.
+std::string InstallSetsAside(const AppState& state, const std::vector<clsModel>& targets, bool head);
+// Gives every entry of EntriesToRestore(state.game) its own files back, from the
+// state as last read, then reads the state again.
+BatchResult RestoreAllEntries(AppState& state);
+// Puts the repair source's texture dictionary back for every drifted entry of
+// state.game, then reads the state again.
+BatchResult RepairDriftedEntries(AppState& state);
+
+// ---- Own models -------------------------------------------------------------
+
+// The user's two files checked against the game (never throws).
+OwnFileCheck CheckOwnFilesFor(const AppState& state, const std::filesystem::path& dff,
+                              const std::filesystem::path& txd);
+// The checked files drawn as the game would draw them.
+rw::RgbImage DrawOwnPreview(const OwnFileCheck& check);
+// Adds the checked files to the library and switches each target to them; the
+// library's entries and what the game loads are read again afterwards. Throws
+// Refused before anything is written.
+OwnInstallResult InstallOwn(AppState& state, const std::string& name, const OwnFileCheck& check,
+                            const std::vector<clsModel>& targets, bool head, IPrompter& prompter);
+
+// ---- Previews ---------------------------------------------------------------
+
+// A catalogue entry drawn from its own files; any fault is a kerb::Error
+// naming the file. The window draws its lists' entries before the first-run
+// extraction too (and again after it), so only the second checks PreviewRefusal.
+rw::RgbImage DrawEntry(const clsModel& entry);
+rw::RgbImage DrawPreviewOf(const AppState& state, const clsModel& entry);
+// The entry drawn, written to `file` as a PNG picture, whole or not at all.
+void WritePreviewPng(const AppState& state, const clsModel& entry, const std::filesystem::path& file);
+
+// ---- Edits of the game's text files ----------------------------------------
+
+// Saves one record the user edited into the data tabs' game folder, with the
+// game's rules checked before and after under the same writer lock; returns
+// the problems the save brought (see NewProblems). A save that fails throws
+// and changes nothing.
+Problems SaveEdit(AppState& state, const std::string& name, const clsPedStat& edited);
+Problems SaveEdit(AppState& state, const std::string& name, const clsPedBehavior& edited);
+Problems SaveEdit(AppState& state, const std::string& name, const clsPedGroup& edited);
+Problems SaveEdit(AppState& state, const std::string& name, const clsPedDefault& edited);
+
+// ---- The first-run extraction -----------------------------------------------
+
+struct ExtractOutcome {
+    bool alreadyExtracted = false;   // nothing was done: the originals are there
+    ExtractionResult extraction;     // when it ran
+    // The catalogue files still missing afterwards, as the entries name them.
+    std::vector<std::filesystem::path> missing;
+    bool stillNeeded = false;  // the first-run marker is still not there
+    bool Complete() const;
+};
+
+// The extraction, if the catalogue still needs it (asked under the locks the
+// extraction holds, so two at once extract once), with each caption passed to
+// `progress`. Throws Refused without a game folder.
+ExtractOutcome ExtractCatalogue(const Installation& install, const std::optional<GameFolder>& game,
+                                const ModelCollection* models, const ModelCollection* heads,
+                                const ExtractionProgress& progress);
+ExtractOutcome ExtractCatalogue(const AppState& state, const ExtractionProgress& progress);
+
+// ---- Archives ---------------------------------------------------------------
+
+struct ArchiveRecord {
+    std::string index;                   // its place in the directory, as decimal digits
+    std::int32_t offset = 0, size = 0;   // in sectors
+    std::string fileName;                // the name it is extracted under
+};
+// The directory of one of the game's archives, in its order.
+std::vector<ArchiveRecord> ReadArchiveRecords(const AppState& state, GameArchive archive);
+
+}  // namespace kerb

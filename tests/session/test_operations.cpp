@@ -1,0 +1,268 @@
+// The operations both front ends call: their refusals, the state read after
+// them, and what each leaves in the game and the catalogue.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/paths.h"
+#include "core/text.h"
+#include "core/textfile.h"
+#include "rwwriter.h"
+#include "samplegame/samplegame.h"
+#include "session/operations.h"
+#include "support/extracted.h"
+#include "support/samplecopy.h"
+
+namespace fs = std::filesystem;
+using namespace kerb;
+using ::testing::HasSubstr;
+
+namespace {
+
+class Operations : public ::testing::Test {
+public:
+    static void SetUpTestSuite() {
+        sample_ = std::make_unique<kerb::testing::ExtractedSample>("kerb-operations", KERB_BIN_DIR "/data");
+    }
+    static void TearDownTestSuite() { sample_.reset(); }
+    void SetUp() override {
+        dir_ = sample_->FreshCopy(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        state.install = Installation(dir_ / "install");
+        state.gameFolder = GameFolder::Open((dir_ / "game").string());
+        state.ownLibrary = dir_ / "own";
+        LoadCollections(state);
+        ASSERT_TRUE(state.gameFolder);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    const clsModel& Model(const std::string& id) const {
+        for (const auto& item : state.colModels)
+            if (item.value.sId == id) return item.value;
+        throw std::runtime_error("no model " + id);
+    }
+    const EntryState& StateOf(const std::string& id) const {
+        const EntryState* e = state.game.Find(false, Model(id).sFullName);
+        if (!e) throw std::runtime_error("no state of " + id);
+        return *e;
+    }
+    std::string Archives() const {
+        const fs::path models = dir_ / "game" / "models";
+        return ReadFileBytes(models / "gta3.dir") + ReadFileBytes(models / "gta3.img") +
+               ReadFileBytes(models / "txd.dir") + ReadFileBytes(models / "txd.img");
+    }
+
+    static std::unique_ptr<kerb::testing::ExtractedSample> sample_;
+    fs::path dir_;
+    AppState state;
+    RecordingPrompter prompter;
+};
+
+std::unique_ptr<kerb::testing::ExtractedSample> Operations::sample_;
+
+// A model and texture dictionary the readers and the painter accept.
+void WriteDrawable(const fs::path& dff, const fs::path& txd) {
+    rwtest::ClumpSpec clump;
+    clump.geometries = {rwtest::Quad({{255, 255, 255, 255}, "skin", ""})};
+    std::vector<std::uint8_t> px;
+    for (int i = 0; i < 16; ++i) px.insert(px.end(), {200, 40, 40, 255});
+    fs::create_directories(dff.parent_path());
+    WriteWholeOrNothing(dff, rwtest::WriteModel({clump}));
+    WriteWholeOrNothing(txd, rwtest::WriteTextureDictionary({rwtest::EncodeTexture("skin", rw::kFormat8888, 4, 4, px)}));
+}
+
+// Every operation that changes the game refuses before it reads anything, and
+// says why: the front ends word the reason.
+TEST_F(Operations, RefuseBeforeAnythingIsReadOrWritten) {
+    struct Case {
+        const char* name;
+        std::function<void(Operations&)> setUp;
+        std::function<void(Operations&)> run;
+        Refusal why;
+    };
+    auto noGame = [](Operations& t) { t.state.gameFolder.reset(); };
+    auto notExtracted = [](Operations& t) { fs::remove(t.state.install.FirstRunMarker()); };
+    auto noLibrary = [](Operations& t) { t.state.ownLibrary.clear(); };
+    auto doSwitch = [](Operations& t) { SwitchEntry(t.state, t.Model("cop"), t.Model("army"), false, t.prompter); };
+    auto restoreAll = [](Operations& t) { RestoreAllEntries(t.state); };
+    auto install = [](Operations& t) { InstallOwn(t.state, "Mine", OwnFileCheck{}, {t.Model("cop")}, false, t.prompter); };
+    auto preview = [](Operations& t) { DrawPreviewOf(t.state, t.Model("cop")); };
+    auto readState = [](Operations& t) { ReadStateOrThrow(t.state); };
+    const Case cases[] = {
+        {"switch without a game", noGame, doSwitch, Refusal::NoGameFolder},
+        {"switch before the extraction", notExtracted, doSwitch, Refusal::NotExtracted},
+        {"restore all without a game", noGame, restoreAll, Refusal::NoGameFolder},
+        {"restore all before the extraction", notExtracted, restoreAll, Refusal::NotExtracted},
+        {"state before the extraction", notExtracted, readState, Refusal::NotExtracted},
+        {"install without a game", noGame, install, Refusal::NoGameFolder},
+        {"install without a library", noLibrary, install, Refusal::NoOwnLibrary},
+        {"preview before the extraction", notExtracted, preview, Refusal::NotExtracted},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        c.setUp(*this);
+        const std::string before = Archives();
+        try {
+            c.run(*this);
+            ADD_FAILURE() << c.name << ": not refused";
+        } catch (const Refused& e) {
+            EXPECT_EQ(e.why, c.why) << c.name;
+            EXPECT_NE(std::string(e.what()), "") << c.name;
+        }
+        EXPECT_EQ(Archives(), before) << c.name;
+        EXPECT_FALSE(state.game.read) << c.name << ": the state was read";
+        EXPECT_TRUE(prompter.prompts.empty()) << c.name;
+        TearDown();
+    }
+}
+
+// A switch and a restore leave what the game loads read again, so neither
+// front end reads it itself.
+TEST_F(Operations, ASwitchAndARestoreReadTheStateAfterwards) {
+    const SwitchResult r = SwitchEntry(state, Model("cop"), Model("army"), false, prompter);
+    ASSERT_TRUE(r.Complete()) << r.Describe();
+    ASSERT_TRUE(state.game.read) << state.gameStateError;
+    EXPECT_FALSE(StateOf("cop").IsOwn());
+    EXPECT_EQ(StateOf("cop").model.entryId, "army");
+
+    const SwitchResult back = SwitchEntry(state, Model("cop"), Model("cop"), false, prompter);
+    ASSERT_TRUE(back.Complete()) << back.Describe();
+    EXPECT_TRUE(StateOf("cop").IsOwn());
+}
+
+// Whatever the switch managed is what the state shows: a replacement whose
+// catalogue files are gone switches nothing, and the state is read all the same.
+TEST_F(Operations, AFailedSwitchStillReadsTheState) {
+    // Not army's: its texture dictionary marks the extraction as done.
+    const EntryFilePaths files = Installation::EntryFiles(Model("cop"));
+    ASSERT_TRUE(fs::remove(ResolveCase(files.dff)));
+    ASSERT_TRUE(fs::remove(ResolveCase(files.txd)));
+    const SwitchResult r = SwitchEntry(state, Model("army"), Model("cop"), false, prompter);
+    EXPECT_FALSE(r.Complete());
+    EXPECT_FALSE(prompter.prompts.empty()) << "the missing files are told";
+    ASSERT_TRUE(state.game.read) << state.gameStateError;
+    EXPECT_TRUE(StateOf("army").IsOwn());
+}
+
+TEST_F(Operations, RestoreAllGivesEveryEntryItsOwnFilesAndReadsTheState) {
+    ASSERT_TRUE(SwitchEntry(state, Model("cop"), Model("army"), false, prompter).Complete());
+    ASSERT_TRUE(SwitchEntry(state, Model("army"), Model("cop"), false, prompter).Complete());
+    ASSERT_EQ(EntriesToRestore(state.game).size(), 2u);
+    const BatchResult r = RestoreAllEntries(state);
+    EXPECT_TRUE(r.Complete()) << r.Describe("Restored", "Not restored");
+    EXPECT_EQ(r.items.size(), 2u);
+    EXPECT_TRUE(EntriesToRestore(state.game).empty());
+}
+
+// An install adds the files to the library, switches the targets to them,
+// and leaves the library's entries and the state read again.
+TEST_F(Operations, AnInstallReloadsTheLibraryAndTheState) {
+    const fs::path dff = dir_ / "download" / "mine.dff", txd = dir_ / "download" / "mine.txd";
+    WriteDrawable(dff, txd);
+    const OwnFileCheck check = CheckOwnFilesFor(state, dff, txd);
+    ASSERT_FALSE(check.Refused()) << check.Describe();
+    EXPECT_GT(DrawOwnPreview(check).width, 0);
+
+    const OwnInstallResult r = InstallOwn(state, "Mine", check, {Model("cop")}, false, prompter);
+    ASSERT_TRUE(r.Complete()) << r.targets.Describe("Installed", "Not installed");
+    ASSERT_EQ(state.colOwnModels.Count(), 1u);
+    EXPECT_EQ(state.colOwnModels.At(0).sName, "Mine");
+    EXPECT_TRUE(StateOf("cop").model.entryIsOwnModel);
+}
+
+// A save comes back with what it broke, and only that: a line that broke a
+// rule before is no news the second time.
+TEST_F(Operations, ASaveReturnsOnlyTheRulesItBroke) {
+    clsPedGroup group = state.colPedGroups.At(0);
+    const std::string name = group.sId;
+    group.sPeds[0] = "ghost";
+    const Problems first = SaveEdit(state, name, group);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_THAT(FormatProblem(first[0]), HasSubstr("names ghost, which is not a ped of default.ide"));
+    EXPECT_EQ(state.colPedGroups.Find(name)->sPeds[0], "ghost");
+
+    group.sPeds[1] = "ghost";
+    EXPECT_TRUE(SaveEdit(state, name, group).empty());
+}
+
+TEST_F(Operations, ASaveThatFailsChangesNothing) {
+    const fs::path file = state.dataGameFolder->Path(GameFile::PedStats);
+    fs::remove(file);
+    clsPedStat stat = state.colPedStats.At(0);
+    const clsPedStat held = stat;
+    stat.nFear = static_cast<std::int16_t>(stat.nFear == 5 ? 6 : 5);
+    EXPECT_THROW(SaveEdit(state, stat.sId, stat), Error);
+    EXPECT_EQ(state.colPedStats.Find(held.sId)->nFear, held.nFear);
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(Operations, APreviewIsWrittenAsAPngPicture) {
+    const EntryFilePaths cop = Installation::EntryFiles(Model("cop"));
+    fs::remove(ResolveCase(cop.dff));
+    fs::remove(ResolveCase(cop.txd));
+    WriteDrawable(cop.dff, cop.txd);
+    const fs::path png = dir_ / "cop.png";
+    WritePreviewPng(state, Model("cop"), png);
+    const std::string bytes = ReadFileBytes(png);
+    ASSERT_GT(bytes.size(), 8u);
+    EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    // An entry without its files names the file it lacks, and writes nothing.
+    ASSERT_TRUE(fs::remove(ResolveCase(Installation::EntryFiles(Model("army")).dff)));
+    const fs::path none = dir_ / "army.png";
+    try {
+        WritePreviewPng(state, Model("army"), none);
+        ADD_FAILURE() << "drawn without its model file";
+    } catch (const Error& e) {
+        EXPECT_THAT(FoldCase(e.what()), HasSubstr("army.dff"));
+    }
+    EXPECT_FALSE(fs::exists(none));
+}
+
+TEST_F(Operations, ArchiveRecordsAreTheDirectoryInItsOrder) {
+    const std::vector<ArchiveRecord> records = ReadArchiveRecords(state, GameArchive::Models);
+    ASSERT_FALSE(records.empty());
+    for (std::size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].index, std::to_string(i));
+    bool cop = false;
+    for (const ArchiveRecord& r : records) cop = cop || EqualsNoCase(r.fileName, "cop.dff");
+    EXPECT_TRUE(cop);
+}
+
+// The extraction runs once: asked again it writes nothing; and an entry the
+// archive does not hold is named as missing.
+TEST(Extraction, RunsOnceAndNamesWhatTheArchiveLacks) {
+    kerb::testing::SampleCopy copy("kerb-extract-op");
+    AppState state;
+    state.install = Installation(copy.install);
+    state.gameFolder = GameFolder::Open(copy.GameText());
+    fs::create_directories(state.install.ModelsFolder() / "nosuch");
+    WriteWholeOrNothing(state.install.ModelsFolder() / "nosuch" / "model.des", "Nobody, at all\r\n");
+    LoadCollections(state);
+    ASSERT_TRUE(state.install.ExtractionNeeded());
+
+    std::size_t captions = 0;
+    const ExtractOutcome first = ExtractCatalogue(state, [&](const std::string&) { ++captions; });
+    EXPECT_FALSE(first.alreadyExtracted);
+    EXPECT_GT(first.extraction.filesWritten, 0);
+    EXPECT_GT(captions, 0u);
+    EXPECT_FALSE(first.Complete());
+    ASSERT_EQ(first.missing.size(), 2u);
+    EXPECT_EQ(first.missing[0].filename(), "nosuch.dff");
+    EXPECT_EQ(first.missing[1].filename(), "nosuch.txd");
+    EXPECT_FALSE(state.install.ExtractionNeeded());
+
+    const ExtractOutcome again = ExtractCatalogue(state, {});
+    EXPECT_TRUE(again.alreadyExtracted);
+    EXPECT_TRUE(again.Complete());
+    EXPECT_EQ(again.extraction.filesWritten, 0);
+
+    state.gameFolder.reset();
+    EXPECT_THROW(ExtractCatalogue(state, {}), Refused);
+}
+
+}  // namespace
