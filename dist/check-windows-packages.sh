@@ -57,7 +57,7 @@ wine reg add 'HKCU\Software\prjKRBG\prjKRBG\Settings' /v GTA3Path /t REG_SZ /d "
   >/dev/null 2>&1
 window() { (cd "$top" && wine ./kerbwright.exe >/dev/null 2>&1 &); }
 window
-keys "Please confirm" enter window:Extracting gone:Extracting window:Kerbwright! idle text:Cop tab wait:1000 text:Soldier \
+keys "Please confirm" enter window:Extracting gone:Extracting window:Kerbwright! idle text:Cop tab wait:1000 text:Soldier tab \
   tab space window:Restore enter window:Success enter window:Kerbwright! close gone:Kerbwright! ||
   fail "the zip's window did not extract and switch as expected"
 [ -f "$top/data/models/army/army.dff" ] || [ -f "$top/data/models/army/army.DFF" ] ||
@@ -65,7 +65,7 @@ keys "Please confirm" enter window:Extracting gone:Extracting window:Kerbwright!
 cp -a "$work/game" "$work/switched"
 window
 # Once started, the window reads what the game loads before it takes keys.
-keys "Kerbwright!" idle text:Cop tab wait:1000 text:Cop tab space window:Restore enter window:Success enter \
+keys "Kerbwright!" idle text:Cop tab wait:1000 text:Cop tab tab space window:Restore enter window:Success enter \
   window:Kerbwright! close gone:Kerbwright! || fail "the zip's window did not restore as expected"
 wineserver -w
 linux=${KERB_LINUX_BUILD:-$here/../build}/bin/kerbwright-cli

@@ -29,8 +29,10 @@ void ExpectNoClippedText(QWidget* root) {
         if (l->wordWrap()) {
             EXPECT_LE(l->heightForWidth(l->width()), l->height());
         } else {
-            EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), room.width());
-            EXPECT_LE(l->fontMetrics().height(), l->height());
+            // Line by line: a box's text has several.
+            const QSize text = l->fontMetrics().size(0, l->text());
+            EXPECT_LE(text.width(), room.width());
+            EXPECT_LE(text.height(), l->height());
         }
     }
     for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
