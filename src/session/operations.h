@@ -19,6 +19,7 @@
 #include "peddata/pedstats.h"
 #include "rw/painter.h"
 #include "session/appstate.h"
+#include "session/pack.h"
 
 namespace kerb {
 
@@ -82,6 +83,15 @@ rw::RgbImage DrawOwnPreview(const OwnFileCheck& check);
 // Refused before anything is written.
 OwnInstallResult InstallOwn(AppState& state, const std::string& name, const OwnFileCheck& check,
                             const std::vector<clsModel>& targets, bool head, IPrompter& prompter);
+
+// ---- Own models from a downloaded pack ---------------------------------------
+
+// A model of the pack (by its place in pack.models) and the texture dictionary
+// that goes with it, checked as CheckOwnFilesFor checks loose files. The
+// check's file names are the pack's entries; its messages name them too.
+OwnFileCheck CheckPackModelFor(const AppState& state, const Pack& pack, std::size_t model);
+// How an entry of the pack is named in messages.
+std::string PackFileText(const Pack& pack, const PackFile& file);
 
 // ---- Previews ---------------------------------------------------------------
 
