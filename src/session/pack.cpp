@@ -269,8 +269,10 @@ Pack ReadPackFiles(const std::vector<fs::path>& files, const PackBounds& bounds)
         pack.source += (pack.source.empty() ? "" : ", ") + PathText(given);
         if (IsPackFile(given)) {
             Pack one = ReadPack(given, bounds);
-            for (auto* list : {&one.models, &one.textures, &one.readmes})
-                for (PackFile& f : *list) f.name = given.filename().string() + "/" + f.name;
+            // Entries of several packs are told apart by their pack's name.
+            if (files.size() > 1)
+                for (auto* list : {&one.models, &one.textures, &one.readmes})
+                    for (PackFile& f : *list) f.name = given.filename().string() + "/" + f.name;
             for (PackFile& f : one.models) pack.models.push_back(std::move(f));
             for (PackFile& f : one.textures) pack.textures.push_back(std::move(f));
             for (PackFile& f : one.readmes) pack.readmes.push_back(std::move(f));

@@ -15,37 +15,46 @@ namespace kerb {
 
 namespace {
 
-// A folder created for this check alone (never one that was there), removed
-// with what it holds on every path out.
+// A folder created for this check alone (never one that was there), in the
+// library of own models, whose loaders pass over hidden folders; removed with
+// what it holds on every path out, and the library with it when it was made
+// for the check.
 class WorkFolder {
 public:
-    WorkFolder() {
+    explicit WorkFolder(const fs::path& library) : library_(library) {
         static const unsigned process = std::random_device{}();
         static std::atomic<unsigned> counter{0};
+        if (library_.empty()) throw Refused(Refusal::NoOwnLibrary);
         std::error_code ec;
-        const fs::path base = fs::temp_directory_path(ec);
-        if (ec) throw Error("There is no folder for temporary files: " + ec.message() + ".");
+        madeLibrary_ = !FolderExists(library_);
+        fs::create_directories(library_, ec);
+        if (ec || !FolderExists(library_))
+            throw Error("Could not create the folder of own models " + PathText(library_) + ": " + ec.message() + ".");
         for (int attempt = 0; attempt < 100; ++attempt) {
             const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-            const fs::path p = base / ("kerbwright-pack-" + std::to_string(process) + "-" + std::to_string(now) + "-" +
-                                       std::to_string(counter++));
+            const fs::path p = library_ / (".pack-" + std::to_string(process) + "-" + std::to_string(now) + "-" +
+                                           std::to_string(counter++));
             if (fs::create_directory(p, ec) && !ec) {
                 path_ = p;
                 return;
             }
         }
-        throw Error("Could not create a work folder in " + PathText(base) + ": " + ec.message() + ".");
+        Remove();
+        throw Error("Could not create a work folder in " + PathText(library_) + ": " + ec.message() + ".");
     }
-    ~WorkFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
+    ~WorkFolder() { Remove(); }
     WorkFolder(const WorkFolder&) = delete;
     WorkFolder& operator=(const WorkFolder&) = delete;
     const fs::path& Path() const { return path_; }
 
 private:
-    fs::path path_;
+    void Remove() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+        if (madeLibrary_) fs::remove(library_, ec);  // only when empty
+    }
+    fs::path library_, path_;
+    bool madeLibrary_ = false;
 };
 
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
@@ -74,7 +83,7 @@ OwnFileCheck CheckPackModelFor(const AppState& state, const Pack& pack, std::siz
     }
     if (!dff.file.empty() && !txd->file.empty()) return CheckOwnFilesFor(state, dff.file, txd->file);
 
-    const WorkFolder work;
+    const WorkFolder work(state.ownLibrary);
     const fs::path dffWork = work.Path() / "model.dff", txdWork = work.Path() / "model.txd";
     WriteWholeOrNothing(dffWork, dff.bytes);
     WriteWholeOrNothing(txdWork, txd->bytes);

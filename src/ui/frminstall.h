@@ -4,6 +4,7 @@
 // installed under the names of the entries chosen.
 #include <QDialog>
 #include <QPixmap>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,27 +12,50 @@
 #include "session/operations.h"
 #include "ui/browsedir.h"
 
+class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
 
 namespace kerb::ui {
 
+// One model a pack offers: how the list names it, and its check.
+struct InstallOffer {
+    std::string label;
+    OwnFileCheck check;
+};
+
 // The confirmation: both pictures, the name, the entries to replace (the
 // tab's choice ticked, any others may be added) and what the check warns of.
+// A pack with several models lists them, each drawn when chosen; its
+// read-mes are shown below.
 class frmInstall : public QDialog {
     Q_OBJECT
 public:
     frmInstall(const OwnFileCheck& check, const ModelCollection& catalogue, const std::string& targetKey,
                const QPixmap& targetPicture, bool headMode, QWidget* parent = nullptr);
+    frmInstall(std::vector<InstallOffer> offers, const std::vector<PackFile>& readmes,
+               const ModelCollection& catalogue, const std::string& targetKey, const QPixmap& targetPicture,
+               bool headMode, QWidget* parent = nullptr);
 
     std::string Name() const;
     // The ticked entries, in list order.
     std::vector<clsModel> Targets() const;
+    // The chosen model's check.
+    const OwnFileCheck& Check() const { return offers_[chosen_].check; }
 
 private:
+    void Show(int offer);
+    void UpdateOk();
+
     const ModelCollection& catalogue_;
+    std::vector<InstallOffer> offers_;
+    std::size_t chosen_ = 0;
+    bool nameEdited_ = false;
+    QLabel *files_ = nullptr, *own_ = nullptr, *warnings_ = nullptr;
     QLineEdit* name_;
     QListWidget* targets_;
+    QPushButton* ok_ = nullptr;
 };
 
 struct InstallTabKind {
@@ -46,8 +70,13 @@ struct InstallTabKind {
 void AddInstallButton(QWidget* tab, AppState& state, IPrompter& prompter, FileChooser chooser,
                       const InstallTabKind& kind);
 
-// The click: choose the two files, check them, confirm, install. Every failure
-// ends in a message.
+// Files or packs (dropped on the window, or a pack chosen): read, every model
+// checked, the dialog, the install. Every failure ends in a message.
+void RunInstallFiles(QWidget* tab, AppState& state, IPrompter& prompter,
+                     const std::vector<std::filesystem::path>& files, const InstallTabKind& kind);
+
+// The click: choose the two files (or a pack), check them, confirm, install.
+// Every failure ends in a message.
 void RunInstallClick(QWidget* tab, AppState& state, IPrompter& prompter, const FileChooser& chooser,
                      const InstallTabKind& kind);
 

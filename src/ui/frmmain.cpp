@@ -2,6 +2,10 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QEvent>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -56,6 +60,11 @@ constexpr int kTabsPerRow = 3;
 constexpr int kTabRowHeight = 300;
 }  // namespace
 
+namespace {
+const InstallTabKind kModelInstall{"model", "cmdInstallOwn", "cmbToReplace", "picToReplace", false};
+const InstallTabKind kHeadInstall{"head", "cmdHeadInstallOwn", "cmbHeadToReplace", "picHeadToReplace", true};
+}  // namespace
+
 frmMain::frmMain(AppState& state, ISettingsStore& store, IPrompter& prompter, FileChooser chooser, QWidget* parent)
     : QMainWindow(parent), state_(state), store_(store), prompter_(prompter), chooser_(std::move(chooser)) {
     setObjectName(QStringLiteral("frmMain"));
@@ -63,6 +72,7 @@ frmMain::frmMain(AppState& state, ISettingsStore& store, IPrompter& prompter, Fi
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(AppIcon());
+    setAcceptDrops(true);
 
     BuildMenus();
     auto* client = new QWidget(this);
@@ -73,6 +83,30 @@ frmMain::frmMain(AppState& state, ISettingsStore& store, IPrompter& prompter, Fi
     Relayout();
     // Fixed size: the client area plus the menu bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void frmMain::dragEnterEvent(QDragEnterEvent* e) {
+    for (const QUrl& url : e->mimeData()->urls())
+        if (url.isLocalFile()) {
+            e->acceptProposedAction();
+            return;
+        }
+}
+
+void frmMain::dropEvent(QDropEvent* e) {
+    std::vector<std::filesystem::path> files;
+    for (const QUrl& url : e->mimeData()->urls())
+        if (url.isLocalFile()) files.push_back(PathS(url.toLocalFile()));
+    if (files.empty()) return;
+    e->acceptProposedAction();
+    InstallDropped(files);
+}
+
+void frmMain::InstallDropped(const std::vector<std::filesystem::path>& files) {
+    const bool heads = tabs_->CurrentIndex() == 1;
+    // The entry to replace is the tab's choice: the tab is shown while its dialog is.
+    if (!heads) tabs_->SetCurrentIndex(0);
+    RunInstallFiles(heads ? headsPage_ : modelsPage_, state_, prompter_, files, heads ? kHeadInstall : kModelInstall);
 }
 
 void frmMain::Relayout() {
@@ -119,10 +153,10 @@ void frmMain::BuildTabs() {
     // Each page fills its own lists from the state, in this order.
     auto* models = new TabModels(state_, prompter_, *previews_, tabs_);
     auto* heads = new TabHeads(state_, prompter_, *previews_, tabs_);
-    AddInstallButton(models, state_, prompter_, chooser_,
-                     {"model", "cmdInstallOwn", "cmbToReplace", "picToReplace", false});
-    AddInstallButton(heads, state_, prompter_, chooser_,
-                     {"head", "cmdHeadInstallOwn", "cmbHeadToReplace", "picHeadToReplace", true});
+    AddInstallButton(models, state_, prompter_, chooser_, kModelInstall);
+    AddInstallButton(heads, state_, prompter_, chooser_, kHeadInstall);
+    modelsPage_ = models;
+    headsPage_ = heads;
     auto* pedStats = new TabPedStats(state_, prompter_, tabs_);
     auto* pedBehaviors = new TabPedBehaviors(state_, prompter_, tabs_);
     auto* pedGroups = new TabPedGroups(state_, prompter_, tabs_);

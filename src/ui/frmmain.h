@@ -1,6 +1,7 @@
 #pragma once
 // The main window: six tabs, the menus, start-up and shut-down.
 #include <QMainWindow>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ public:
     void FillLists() override;
 
     MultiRowTabs* Tabs() const { return tabs_; }
+    // What a drop of these files does: the install dialog of the tab.
+    void InstallDropped(const std::vector<std::filesystem::path>& files);
 
     // How start-up finds copies of the game when no usable folder is stored:
     // usable folders with a trailing separator, in the order of the places.
@@ -50,6 +53,10 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    // Files or packs dropped on the window open the install of the Heads tab
+    // when it is shown, else of the Models tab.
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     // IStartupUi
@@ -87,6 +94,7 @@ private:
     GameDetector detector_;
     std::string dataFolderNote_;
     MultiRowTabs* tabs_ = nullptr;
+    QWidget *modelsPage_ = nullptr, *headsPage_ = nullptr;
     PreviewCache* previews_ = nullptr;
     std::vector<std::function<void()>> fills_;  // each page's Fill, in FillLists' order
     bool unloaded_ = false;

@@ -45,6 +45,9 @@
 #include "session/appstate.h"
 #include "support/samplecopy.h"
 #include "support/tempdir.h"
+#ifdef KERB_TEST_PACKS
+#include "packwriter.h"
+#endif
 
 namespace fs = std::filesystem;
 using kerb::gameview::FileBytes;
@@ -1048,6 +1051,40 @@ TEST_F(CliTest, InstallRefusesBadFilesAndWantsForceForWarnings) {
         << forced.err;
     EXPECT_EQ(GameView(game_).DffBytes("cop"), SectorPadded(OwnDff("face")));
 }
+
+#ifdef KERB_TEST_PACKS
+// A download as it came: the models of a pack listed (exit 2) until --pick
+// names one, its read-me listed, a hostile pack refused.
+TEST_F(CliTest, InstallTakesAPackAndPickChoosesAmongItsModels) {
+    const fs::path lib = dir_ / "lib", pack = dir_ / "dl" / "peds.7z";
+    fs::create_directories(pack.parent_path());
+    packtest::WriteArchive(pack, "7zip",
+                           {{"one/first.dff", OwnDff(), false}, {"one/first.txd", OwnTxd(), false},
+                            {"two/second.dff", OwnDff(), false}, {"two/second.txd", OwnTxd(), false},
+                            {"Read Me \xC3\xB1.txt", "hello", false}});
+    const std::string before = FileBytes(kerb::ResolveCase(game_ / "models" / "gta3.img"));
+    Result listing = Run({"--library", kerb::PathText(lib), "install", "cop", kerb::PathText(pack)});
+    EXPECT_EQ(listing.rc, 2) << listing.err;
+    EXPECT_NE(listing.err.find("The pack holds 2 models; choose one with --pick NAME:\n  one/first.dff\n  two/second.dff\n"),
+              std::string::npos)
+        << listing.err;
+    EXPECT_EQ(listing.out, "Read-me: Read Me \\xC3\\xB1.txt (5 bytes)\n");
+    EXPECT_EQ(FileBytes(kerb::ResolveCase(game_ / "models" / "gta3.img")), before);
+    EXPECT_FALSE(fs::exists(lib));
+
+    EXPECT_EQ(Run({"--library", kerb::PathText(lib), "install", "--pick", "third", "cop", kerb::PathText(pack)}).rc, 2);
+    Result picked = Run({"--library", kerb::PathText(lib), "install", "--pick", "SECOND", "cop", "swat", kerb::PathText(pack)});
+    ASSERT_EQ(picked.rc, 0) << picked.err;
+    EXPECT_NE(picked.out.find("Own model second   [second]"), std::string::npos) << picked.out;
+    EXPECT_EQ(GameView(game_).DffBytes("swat"), SectorPadded(OwnDff()));
+
+    packtest::WriteArchive(dir_ / "dl" / "bad.zip", "zip", {{"../../x.dff", OwnDff(), false}});
+    Result bad = Run({"--library", kerb::PathText(lib), "install", "cop", kerb::PathText(dir_ / "dl" / "bad.zip")});
+    EXPECT_EQ(bad.rc, 1);
+    EXPECT_NE(bad.err.find("names a folder above its own"), std::string::npos) << bad.err;
+    EXPECT_FALSE(fs::exists(dir_ / "x.dff"));
+}
+#endif
 
 TEST_F(CliTest, StatusTellsWhatTheGameLoadsAndRestoreAllBringsEveryOwnFileBack) {
     Result stock = Run({"status"});

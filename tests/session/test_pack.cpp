@@ -47,13 +47,6 @@ std::vector<packtest::Entry> TwoPeds() {
             {"ReadMe.txt", "Put the cop in the game.\r\nHave fun.\r\n", false}};
 }
 
-std::set<std::string> TempWork() {
-    std::set<std::string> out;
-    for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
-        if (e.path().filename().string().starts_with("kerbwright-pack-")) out.insert(e.path().string());
-    return out;
-}
-
 class Packs : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
@@ -122,13 +115,17 @@ TEST_P(EachFormat, ModelsAreFoundByContentPairedAndInstalled) {
     EXPECT_EQ(FindPackModel(pack, "TALLCOP.dff"), 0);
     EXPECT_EQ(FindPackModel(pack, "notes"), -1);
 
-    const auto workBefore = TempWork();
     const OwnFileCheck check = CheckPackModelFor(state, pack, 1);
-    EXPECT_EQ(TempWork(), workBefore);  // the work folder went with the check
+    EXPECT_FALSE(fs::exists(state.ownLibrary));  // the work folder went with the check, and the library made for it
     ASSERT_FALSE(check.Refused()) << check.Describe();
     EXPECT_EQ(DefaultOwnName(check.dffFile), "soldier");
     const OwnInstallResult r = InstallOwn(state, "", check, {Model("cop"), Model("swat")}, false, prompter);
     ASSERT_TRUE(r.Complete()) << r.targets.Describe("Installed", "Not installed");
+    // A second check leaves the library as the install left it: one entry.
+    CheckPackModelFor(state, pack, 0);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(state.ownLibrary)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"soldier"});
     const EntryFilePaths files = Installation::EntryFiles(r.entry);
     EXPECT_EQ(ReadFileBytes(files.dff), Dff("camo"));
     EXPECT_EQ(ReadFileBytes(files.txd), Txd("camo", 90));
@@ -189,7 +186,6 @@ TEST_F(Packs, HostilePacksAreRefusedWholeAndNothingIsWritten) {
          "holds more than 10000 entries"},
     };
     const auto before = Everything();
-    const auto workBefore = TempWork();
     for (const Case& c : cases) {
         const fs::path file = Pack(c.what);
         c.write(file);
@@ -204,7 +200,6 @@ TEST_F(Packs, HostilePacksAreRefusedWholeAndNothingIsWritten) {
         fs::remove(file);
     }
     EXPECT_EQ(Everything(), before);
-    EXPECT_EQ(TempWork(), workBefore);
     EXPECT_FALSE(fs::exists(dir_ / "dl" / "x"));
     EXPECT_FALSE(fs::exists("/tmp/kerb-x.dff"));
 }
