@@ -46,7 +46,7 @@ void OpenForUpdate(std::fstream& f, const fs::path& p, const std::string& what) 
 void CheckRecordBounds(std::int32_t offset, std::int32_t size, const std::string& id, const std::string& name,
                        const fs::path& dir) {
     if (offset < 0 || size < 0 || offset >= kMaxSectors || size >= kMaxSectors)
-        throw Error("The record " + id + " (\"" + EscapedName(name) + "\") of " + PathText(dir) +
+        throw Error("The record " + id + " (\"" + EscapedControls(name) + "\") of " + PathText(dir) +
                     " has an impossible offset or size (offset " + std::to_string(offset) + ", size " +
                     std::to_string(size) + " sectors); it was left alone.");
 }
@@ -260,7 +260,7 @@ void modArchive::ExtractEntry(const clsImgFile& entry, const std::string& destFo
     const std::string fileName = EntryFileName(entry);
     if (!IsSafeEntryFileName(fileName))
         throw Error("The record " + entry.sId + " of " + PathText(DirFile()) + " was not extracted: its name \"" +
-                    EscapedName(fileName) + "\" would not make a file inside " + destFolder + ".");
+                    EscapedControls(fileName) + "\" would not make a file inside " + destFolder + ".");
     const fs::path dest = ResolveCase(fs::path(destFolder) / fileName);
     ExtractEntryInto(entry, dest.parent_path(), dest.filename().string());
 }
@@ -269,7 +269,7 @@ void modArchive::ExtractEntryInto(const clsImgFile& entry, const fs::path& folde
                                   Write how) {
     if (!IsSafeEntryFileName(fileName) || !EqualsNoCase(fileName, EntryFileName(entry)))
         throw Error("The record " + entry.sId + " of " + PathText(DirFile()) + " was not extracted: its name \"" +
-                    EscapedName(EntryFileName(entry)) + "\" would not make a file inside " + PathText(folder) + ".");
+                    EscapedControls(EntryFileName(entry)) + "\" would not make a file inside " + PathText(folder) + ".");
     CheckRecordBounds(entry.lOffset, entry.lSize, entry.sId, TrimSpaces(entry.sName()), DirFile());
     CopyOut(entry.lOffset, entry.lSize, entry.sId, EntryFileName(entry), folder, nullptr, fileName, how);
 }
@@ -292,7 +292,7 @@ void modArchive::ExtractRecord(std::size_t index, const fs::path& folder, const 
     const std::string name(r.GameName());
     if (!IsSafeEntryFileName(fileName) || !EqualsNoCase(fileName, name))
         throw Error("The record " + id + " of " + PathText(DirFile()) + " was not extracted: its name \"" +
-                    EscapedName(name) + "\" would not make a file inside " + PathText(folder) + ".");
+                    EscapedControls(name) + "\" would not make a file inside " + PathText(folder) + ".");
     CheckRecordBounds(r.offset, r.size, id, name, DirFile());
     CopyOut(r.offset, r.size, id, name, folder, held, fileName, how);
 }
@@ -320,7 +320,7 @@ void modArchive::CopyOut(std::int32_t offset, std::int32_t size, const std::stri
     // archive was cut short, and zeros would make a model the game cannot load.
     const std::int64_t got = std::max<std::int64_t>(0, std::min(length, data.Size() - start));
     if (got + kSectorSize <= length)
-        throw Error("The record " + id + " (" + EscapedName(shownName) + ") of " + PathText(DirFile()) +
+        throw Error("The record " + id + " (" + EscapedControls(shownName) + ") of " + PathText(DirFile()) +
                     " was not extracted: its data runs past the end of " + PathText(img) + ", which seems cut short.");
 
     // A new file in a folder held open goes by its name alone: the first run

@@ -31,8 +31,6 @@ bool IsSafeEntryFileName(std::string_view name) {
     return true;
 }
 
-std::string EscapedName(std::string_view name) { return EscapedControls(name); }
-
 std::string MaskedName(std::string_view name) {
     std::string out;
     for (char ch : name) out += IsControl(static_cast<unsigned char>(ch)) ? '?' : ch;

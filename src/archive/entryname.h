@@ -10,8 +10,7 @@ namespace kerb {
 // no separator, no "..", no drive letter, no control character, not empty.
 bool IsSafeEntryFileName(std::string_view name);
 
-// For error messages: control characters as \xNN.
-std::string EscapedName(std::string_view name);
+// For error messages: EscapedControls (core/text.h).
 // For lists of skipped entries: control characters as '?'.
 std::string MaskedName(std::string_view name);
 

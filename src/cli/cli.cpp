@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 
@@ -8,9 +9,11 @@
 #include "cli/options.h"
 #include "cli/arguments.h"
 #include "cli/terminal.h"
+#include "cli/usage.h"
 #include "core/error.h"
 #include "core/gamelock.h"
 #include "core/paths.h"
+#include "core/text.h"
 #include "core/textfile.h"
 
 namespace kerb::cli {
@@ -32,8 +35,8 @@ void Load(const Options& o, ISettingsStore& userStore, const Machine& machine, c
     std::string candidate;
     if (o.game && *o.game == kAutoGame) {
         const FoundGame found = FirstGameFolder(machine.env);
-        if (found.folder.empty()) throw Failure{kNoGameFound};
-        cx.err << "kerbwright-cli: the game found in " << found.folder << " (" << found.place << ")\n";
+        if (found.folder.empty()) throw Failure{std::string(kNoGameFound) + (found.why.empty() ? "" : " " + found.why)};
+        cx.err << "kerbwright-cli: the game found in " << EscapedControls(found.folder) << " (" << found.place << ")\n";
         candidate = found.folder;
     } else {
         candidate = o.game ? WithTrailingSep(PathText(std::filesystem::absolute(*o.game).lexically_normal()))
@@ -43,20 +46,15 @@ void Load(const Options& o, ISettingsStore& userStore, const Machine& machine, c
     // in it is loaded (or backed up).
     if (candidate != kNotFound) {
         state.gameFolder = GameFolder::Open(candidate);
-        if (!state.gameFolder) cx.Warn("no gta3.exe in " + candidate + "; the game folder is taken as not set.");
+        if (!state.gameFolder)
+            cx.Warn("no gta3.exe in " + EscapedControls(candidate) + (o.game ? " (given with --game)" : " (the folder the window stored)") +
+                    "; the game folder is taken as not set.");
     }
     LoadCollections(state, cx.command.reads);
     for (const Problem& p : state.problems) cx.Warn(FormatProblem(p));
 }
 
 }  // namespace
-
-std::string UsageText() {
-    std::string text = "usage: kerbwright-cli [--game DIR|auto] [--install DIR] [--library DIR] COMMAND [ARGS...]\n"
-                       "commands:\n";
-    for (const Command* c : Commands()) text += c->usage;
-    return text;
-}
 
 int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const std::string& exeFolder,
         std::ostream& out, std::ostream& err, bool errIsTerminal) {
@@ -73,14 +71,27 @@ int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const M
         }
         ~Notice() { WriterLock::SetWaitNotice(nullptr); }
     } notice(err);
+    const Command* command = nullptr;  // known once its name is read, for the usage line
     try {
         const Options o = ParseOptions(args);
-        if (o.command == "-h" || o.command == "--help" || o.command == "help") {
+        if (o.version) {
+            out << "kerbwright-cli " << KERB_VERSION << "\n";
+            return kExitDone;
+        }
+        const bool help = o.command == "-h" || o.command == "--help" || o.command == "help";
+        if (help && o.args.empty()) {
             out << UsageText();
             return kExitDone;
         }
-        const Command* command = FindCommand(o.command);
-        if (!command) throw UsageError{"Unknown command " + o.command + "."};
+        command = FindCommand(help ? o.args.front() : o.command);
+        if (!command) throw UsageError{"Unknown command " + (help ? o.args.front() : o.command) + "."};
+        // COMMAND --help (or help COMMAND) answers before the words are checked.
+        if (help || std::find_if(o.args.begin(), o.args.end(), [](const std::string& a) {
+                        return a == "--help" || a == "-h";
+                    }) != o.args.end()) {
+            out << HelpText(*command);
+            return kExitDone;
+        }
         // What can be told from the words alone comes before anything is loaded.
         if (command->checkWords) command->checkWords(*command, o.args);
         AppState state;
@@ -90,7 +101,7 @@ int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const M
         if (command->loads) Load(o, userStore, machine, cx);
         return command->run(cx);
     } catch (const UsageError& e) {
-        err << "kerbwright-cli: " << e.message << "\n" << UsageText();
+        err << "kerbwright-cli: " << e.message << "\n" << UsageLines(command);
         return kExitUsage;
     } catch (const Failure& e) {
         err << ForTerminal(e.message) << "\n";

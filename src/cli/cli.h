@@ -21,6 +21,4 @@ int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const s
 int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const Machine& machine, std::ostream& out,
         std::ostream& err, bool errIsTerminal = false);
 
-std::string UsageText();
-
 }  // namespace kerb::cli

@@ -24,7 +24,7 @@ const GameFolder& Context::Game() const {
 void Context::Refuse(Refusal why) const {
     switch (why) {
         case Refusal::None: return;
-        case Refusal::NoGameFolder: throw Failure{kNeedGamePathText};
+        case Refusal::NoGameFolder: throw Failure{kNeedGamePath};
         case Refusal::NotExtracted: throw Failure{std::string(kNotExtractedText) + ": run the extract command first."};
         case Refusal::NoOwnLibrary: throw Failure{std::string(kNoOwnLibraryText) + ": give one with --library DIR."};
     }

@@ -14,9 +14,10 @@ namespace kerb::cli {
 bool ListGameFolders(const UserEnvironment& env, std::ostream& out, std::ostream& err);
 
 // The first usable copy found, as a folder with a trailing separator, and its
-// place; empty texts when there is none.
+// place; empty texts when there is none, with why places were left out (if any).
 struct FoundGame {
     std::string folder, place;
+    std::string why;
 };
 FoundGame FirstGameFolder(const UserEnvironment& env);
 

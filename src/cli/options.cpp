@@ -25,6 +25,9 @@ Options ParseOptions(const std::vector<std::string>& argv) {
             takeValue(a, "--install", o.install);
         } else if (a == "--library" || a.starts_with("--library=")) {
             takeValue(a, "--library", o.library);
+        } else if (a == "--version") {
+            o.version = true;
+            return o;
         } else if (a.starts_with("-") && a != "-h" && a != "--help") {
             throw UsageError{"Unknown option " + a + "."};
         } else {

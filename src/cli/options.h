@@ -10,6 +10,7 @@ struct Options {
     std::optional<std::string> game;     // --game DIR
     std::optional<std::string> install;  // --install DIR
     std::optional<std::string> library;  // --library DIR (the own models)
+    bool version = false;                // --version: nothing else is looked at
     std::string command;
     std::vector<std::string> args;
 };

@@ -12,6 +12,9 @@
 
 namespace kerb::cli {
 
+inline constexpr const char* kNeedGamePath =
+    "No game folder: give the folder that holds gta3.exe with --game DIR, or --game auto to look in the usual places.";
+
 // Message texts use CR LF between lines; a terminal wants LF.
 std::string ForTerminal(std::string text);
 // Text that came from a game file (an archive's names) as a terminal may show

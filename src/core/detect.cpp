@@ -21,8 +21,8 @@ namespace {
 // Steam's application id of the game.
 constexpr const char* kManifest = "appmanifest_12100.acf";
 constexpr const char* kDefaultInstallDir = "Grand Theft Auto 3";
-// Steam's files are small; anything larger is not one.
-constexpr std::uintmax_t kMaxSteamFile = 4u << 20;
+// Steam's and Lutris's files are small; anything larger is not one.
+constexpr std::uintmax_t kMaxSteamFile = kVdfMaxBytes;
 
 bool IsFolder(const fs::path& p) {
     std::error_code ec;
@@ -43,7 +43,11 @@ std::optional<std::string> ReadSmallFile(const fs::path& file, std::vector<std::
     if (!fs::is_regular_file(file, ec)) return std::nullopt;
     auto size = fs::file_size(file, ec);
     if (ec || size > kMaxSteamFile) {
-        notes.push_back(PathText(file) + ": not read (" + (ec ? ec.message() : std::string("too large")) + ").");
+        notes.push_back(PathText(file) + ": not read (" +
+                        (ec ? ec.message()
+                            : "it is " + std::to_string(size) + " bytes long, more than the " +
+                                  std::to_string(kMaxSteamFile >> 20) + " MiB such a file holds") +
+                        ").");
         return std::nullopt;
     }
     try {
@@ -61,9 +65,14 @@ public:
     Detection Run() {
         if (env_.windows) {
             WindowsPlaces();
-        } else {
+        } else if (HomeUsable(env_)) {
             SteamOnLinux();
             WinePrefixes();
+        } else {
+            // A relative or empty home would search wherever the program was started.
+            result_.homeUnusable = true;
+            result_.notes.push_back(kNoHomeNote);
+            if (auto p = env_.Variable("WINEPREFIX")) Prefix(*p, "Wine prefix");
         }
         return std::move(result_);
     }
@@ -105,6 +114,8 @@ private:
     }
 
     void SteamLibrary(const fs::path& library, const std::string& place) {
+        // A library listed many times is looked up once, before any look at the disk.
+        if (!triedLibraries_.insert(library.lexically_normal()).second) return;
         fs::path lib = ResolveCase(library);
         if (!IsFolder(lib) || !libraries_.insert(FolderKey(lib)).second) return;
         fs::path steamapps = ResolveCase(lib / "steamapps");
@@ -211,7 +222,7 @@ private:
 
     const UserEnvironment& env_;
     Detection result_;
-    std::set<fs::path> seen_, steamRoots_, libraries_;
+    std::set<fs::path> seen_, steamRoots_, libraries_, triedLibraries_;
 };
 
 }  // namespace
@@ -237,6 +248,8 @@ UserEnvironment UserEnvironment::OfThisProcess() {
     };
     return env;
 }
+
+bool HomeUsable(const UserEnvironment& env) { return !env.home.empty() && env.home.is_absolute(); }
 
 std::vector<fs::path> Detection::Usable() const {
     std::vector<fs::path> out;

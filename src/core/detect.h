@@ -28,6 +28,12 @@ struct UserEnvironment {
     std::optional<std::string> Variable(const std::string& name) const;
 };
 
+// A home folder that can be searched: set and whole (not relative).
+bool HomeUsable(const UserEnvironment& env);
+inline constexpr const char* kNoHomeNote =
+    "No usable home folder (HOME is unset, empty or not a whole path): Steam, Wine, Lutris and Bottles were not "
+    "searched under it.";
+
 struct GameCandidate {
     std::filesystem::path folder;
     std::string place;    // where it was found ("Steam", "Wine prefix", ...)
@@ -38,6 +44,7 @@ struct GameCandidate {
 struct Detection {
     std::vector<GameCandidate> candidates;  // every existing folder found, in the order of the places
     std::vector<std::string> notes;         // files that could not be read on the way
+    bool homeUnusable = false;              // the places under the home folder were not searched
 
     std::vector<std::filesystem::path> Usable() const;
 };

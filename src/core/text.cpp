@@ -76,6 +76,24 @@ bool ListOrderLess(std::string_view a, std::string_view b) {
     return a < b;
 }
 
+namespace {
+// The length of a well-formed UTF-8 sequence at `i` (no overlong form, no
+// surrogate, nothing past U+10FFFF), or 0.
+std::size_t Utf8Length(std::string_view s, std::size_t i) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = at(i);
+    const std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k)
+        if ((at(i + k) & 0xC0) != 0x80) return 0;
+    const unsigned char second = at(i + 1);
+    if ((c == 0xE0 && second < 0xA0) || (c == 0xED && second > 0x9F) || (c == 0xF0 && second < 0x90) ||
+        (c == 0xF4 && second > 0x8F))
+        return 0;
+    return n;
+}
+}  // namespace
+
 std::string EscapedControls(std::string_view s) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
@@ -85,7 +103,6 @@ std::string EscapedControls(std::string_view s) {
         out += hex[c >> 4];
         out += hex[c & 15];
     };
-    const auto continuation = [](unsigned char c) { return c >= 0x80 && c <= 0xBF; };
     for (std::size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
         if (c < 0x20 || c == 0x7F) {
@@ -94,21 +111,19 @@ std::string EscapedControls(std::string_view s) {
             continue;
         }
         // A whole UTF-8 sequence stays as it is, but for an encoded C1 control.
-        const std::size_t tail = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
-        if (tail > 0 && i + tail < s.size() &&
-            std::all_of(s.begin() + static_cast<std::ptrdiff_t>(i + 1), s.begin() + static_cast<std::ptrdiff_t>(i + 1 + tail),
-                        [&](char t) { return continuation(static_cast<unsigned char>(t)); })) {
+        if (const std::size_t n = Utf8Length(s, i)) {
             const auto next = static_cast<unsigned char>(s[i + 1]);
             if (c == 0xC2 && next < 0xA0) {
                 escape(c);
                 escape(next);
             } else {
-                out.append(s.substr(i, tail + 1));
+                out.append(s.substr(i, n));
             }
-            i += tail + 1;
+            i += n;
             continue;
         }
-        // A lone byte of the C1 range is a control to a Latin-1 terminal.
+        // Any other byte is a Latin-1 character (game text is 8-bit); those of
+        // the C1 range are controls to a Latin-1 terminal.
         if (c >= 0x80 && c <= 0x9F) escape(c);
         else out += static_cast<char>(c);
         ++i;

@@ -32,8 +32,11 @@ std::string LastPathComponent(std::string_view path);
 // The one order of every sorted list: without regard to case, exact order breaking ties.
 bool ListOrderLess(std::string_view a, std::string_view b);
 
-// For messages and the terminal: control characters (C0, DEL, and C1 whether a lone byte
-// or UTF-8 encoded) as \xNN; every other byte, UTF-8 letters included, as it is.
+// The one way outside text (names from archives, models, dictionaries, folder
+// names, file contents) reaches a terminal, a log or a message box: control
+// characters (C0, DEL, and C1 whether a lone byte or UTF-8 encoded) as \xNN, so
+// no line break, escape sequence or bell gets through; every other byte as it
+// is: well-formed UTF-8 letters, and any other byte as the Latin-1 letter it is.
 std::string EscapedControls(std::string_view s);
 
 // Split at runs of any of the separator characters; empty tokens never appear.

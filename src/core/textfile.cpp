@@ -9,12 +9,14 @@
 #include "error.h"
 #include "faults.h"
 #include "platform.h"
+#include "text.h"
 
 namespace fs = std::filesystem;
 
 namespace kerb {
 
 std::string PathText(const fs::path& p) { return fs::path(p).make_preferred().string(); }
+std::string ShownPath(const fs::path& p) { return EscapedControls(PathText(p)); }
 
 std::vector<std::string> SplitLines(std::string_view content) {
     std::vector<std::string> lines;

@@ -67,5 +67,8 @@ void CopyFileOrThrow(const std::filesystem::path& from, const std::filesystem::p
 
 // Text for messages: the path as the platform spells it.
 std::string PathText(const std::filesystem::path& p);
+// The same with its control characters escaped, for a path that comes from
+// outside (a download, a folder name found on the disk).
+std::string ShownPath(const std::filesystem::path& p);
 
 }  // namespace kerb

@@ -24,7 +24,8 @@ public:
     // The entries of an object up to its closing brace (or the end of the text
     // at the top level).
     void ReadEntries(VdfNode& into, int depth) {
-        if (depth > kVdfMaxDepth) Fail("the entries are nested too deeply");
+        if (depth > kVdfMaxDepth)
+            Fail("the entries are nested more than " + std::to_string(kVdfMaxDepth) + " levels deep");
         while (true) {
             Tok t = Next();
             if (t == Tok::End) {
@@ -47,7 +48,7 @@ public:
                 node.value = std::move(text_);
             } else {
                 line_ = keyLine;
-                Fail("the key \"" + node.key + "\" has no value");
+                Fail("the key \"" + EscapedControls(node.key) + "\" has no value");
             }
             into.children.push_back(std::move(node));
         }
@@ -55,7 +56,7 @@ public:
 
 private:
     [[noreturn]] void Fail(const std::string& what) const {
-        throw Error(file_ + ", line " + std::to_string(line_) + ": " + what + ".");
+        throw Error(EscapedControls(file_) + ", line " + std::to_string(line_) + ": " + EscapedControls(what) + ".");
     }
 
     bool AtEnd() const { return pos_ >= s_.size(); }
@@ -200,6 +201,9 @@ bool AllDigits(const std::string& s) {
 }  // namespace
 
 VdfNode ParseVdf(std::string_view text, const std::string& fileName) {
+    if (text.size() > kVdfMaxBytes)
+        throw Error(EscapedControls(fileName) + ": it is " + std::to_string(text.size()) + " bytes long, more than the " +
+                    std::to_string(kVdfMaxBytes >> 20) + " MiB a Steam file holds; it was not read.");
     VdfNode root;
     root.object = true;
     Reader(text, fileName).ReadEntries(root, 0);

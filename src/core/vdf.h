@@ -2,6 +2,7 @@
 // A small reader of Valve's text KeyValues files (libraryfolders.vdf,
 // appmanifest_*.acf): quoted or bare keys and values, nested braces, the
 // usual escapes, // comments and [$PLATFORM] conditions (which are skipped).
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,9 +22,11 @@ struct VdfNode {
 
 // The top-level entries of a file as the children of an unnamed object.
 // Throws kerb::Error (naming `fileName` and the line) on text it cannot read:
-// an unterminated string, an unbalanced brace, a key without a value, or
-// nesting deeper than kVdfMaxDepth.
-inline constexpr int kVdfMaxDepth = 64;
+// an unterminated string, an unbalanced brace, a key without a value,
+// nesting deeper than kVdfMaxDepth or a text longer than kVdfMaxBytes. Steam's
+// library and manifest files are a few kilobytes, four levels deep.
+inline constexpr int kVdfMaxDepth = 8;
+inline constexpr std::size_t kVdfMaxBytes = 1u << 20;
 VdfNode ParseVdf(std::string_view text, const std::string& fileName = "VDF text");
 
 // The text form ParseVdf reads back as the same tree (quoted, escaped, tabs).

@@ -47,7 +47,7 @@ bool ReadChecked(const fs::path& file, const char* what, std::string& bytes, std
         return false;
     }
     if (bytes.empty()) {
-        refusals.push_back("The " + std::string(what) + " " + PathText(file) + " is empty.");
+        refusals.push_back("The " + std::string(what) + " " + ShownPath(file) + " is empty.");
         return false;
     }
     return true;
@@ -57,15 +57,23 @@ bool ReadChecked(const fs::path& file, const char* what, std::string& bytes, std
 void CheckGeometry(const rw::Model& model, const fs::path& file, std::vector<std::string>& refusals,
                    std::vector<std::string>& warnings) {
     bool drawable = false, native = false, skinned = false;
-    for (const rw::Clump& c : model.clumps)
+    for (const rw::Clump& c : model.clumps) {
+        // Each geometry once, however many atomics share it; its triangles are
+        // only made until one drawable geometry is found.
+        std::vector<bool> looked(c.geometries.size());
         for (const rw::Atomic& a : c.atomics) {
-            const rw::Geometry& g = c.geometries[static_cast<std::size_t>(a.geometry)];
+            const auto i = static_cast<std::size_t>(a.geometry);
+            if (looked[i]) continue;
+            looked[i] = true;
+            const rw::Geometry& g = c.geometries[i];
             if (g.Native()) native = true;
             if (g.skinned) skinned = true;
-            if (!g.vertices.empty() && !g.DrawTriangles().empty()) drawable = true;
+            if (!drawable && !g.vertices.empty() && g.DrawTriangleBound() > 0 && !g.DrawTriangles().empty())
+                drawable = true;
         }
+    }
     if (!drawable && !native) {
-        refusals.push_back("The model file " + PathText(file) +
+        refusals.push_back("The model file " + ShownPath(file) +
                            " cannot be installed: it holds no geometry (no atomic with vertices and triangles).");
         return;
     }
@@ -80,11 +88,12 @@ void CheckTextureNames(const rw::Model& model, const rw::TextureDictionary& text
                        std::vector<std::string>& warnings) {
     std::vector<std::string> missing;
     std::set<std::string> seen;
+    const rw::TextureIndex index(textures);
     for (const rw::Clump& c : model.clumps)
         for (const rw::Geometry& g : c.geometries)
             for (const rw::Material& m : g.materials) {
                 if (m.texture.empty() || !seen.insert(FoldCase(m.texture)).second) continue;
-                if (!textures.Find(m.texture)) missing.push_back(m.texture);
+                if (!index.Find(m.texture)) missing.push_back(m.texture);
             }
     if (textures.textures.empty()) {
         warnings.push_back("The texture dictionary holds no textures.");
@@ -92,7 +101,8 @@ void CheckTextureNames(const rw::Model& model, const rw::TextureDictionary& text
     }
     if (missing.empty()) return;
     std::string names;
-    for (std::size_t i = 0; i < missing.size() && i < 8; ++i) names += (i ? ", " : "") + ("\"" + missing[i] + "\"");
+    for (std::size_t i = 0; i < missing.size() && i < 8; ++i)
+        names += (i ? ", " : "") + ("\"" + EscapedControls(missing[i]) + "\"");
     if (missing.size() > 8) names += " and " + std::to_string(missing.size() - 8) + " more";
     warnings.push_back(std::string("The texture dictionary lacks ") +
                        (missing.size() == 1 ? "the texture " : "textures ") + names +
@@ -130,7 +140,7 @@ OwnFileCheck CheckOwnFiles(const fs::path& dff, const fs::path& txd, const std::
             c.model = rw::ReadModel(c.dffBytes);
             modelRead = true;
         } catch (const rw::CannotRead& e) {
-            c.refusals.push_back("The model file " + PathText(c.dffFile) + " cannot be installed: " +
+            c.refusals.push_back("The model file " + ShownPath(c.dffFile) + " cannot be installed: " +
                                  WithoutFinalStop(e.what()) + ".");
         }
     }
@@ -139,7 +149,7 @@ OwnFileCheck CheckOwnFiles(const fs::path& dff, const fs::path& txd, const std::
             c.textures = rw::ReadTextureDictionary(c.txdBytes);
             texturesRead = true;
         } catch (const rw::CannotRead& e) {
-            c.refusals.push_back("The texture dictionary " + PathText(c.txdFile) + " cannot be installed: " +
+            c.refusals.push_back("The texture dictionary " + ShownPath(c.txdFile) + " cannot be installed: " +
                                  WithoutFinalStop(e.what()) + ".");
         }
     }
@@ -217,7 +227,7 @@ void LoadOwnModels(const fs::path& library, ModelCollection& own, Problems& prob
     try {
         folders = ListSubfolders(library);
     } catch (const Error& e) {
-        problems.push_back(Problem{PathText(library), 0, e.what()});
+        problems.push_back(Problem{ShownPath(library), 0, e.what()});
         return;
     }
     for (const fs::path& folder : folders) {
@@ -230,18 +240,20 @@ void LoadOwnModels(const fs::path& library, ModelCollection& own, Problems& prob
         const EntryFilePaths files = Installation::EntryFiles(m);
         const bool whole = FileExists(des) && FileExists(files.dff) && FileExists(files.txd);
         if (!whole) {
-            problems.push_back(Problem{PathText(folder), 0, "The own model lacks its model.des, " + id + ".dff or " +
-                                                                id + ".txd; it is left out."});
+            const std::string shown = EscapedControls(id);
+            problems.push_back(Problem{ShownPath(folder), 0, "The own model lacks its model.des, " + shown +
+                                                                 ".dff or " + shown + ".txd; it is left out."});
             continue;
         }
         try {
-            m.sName = ReadDescriptionName(ReadFileBytes(des));
+            // A library may come from elsewhere: its names are shown as the install would have kept them.
+            m.sName = CleanOwnName(ReadDescriptionName(ReadFileBytes(des)));
         } catch (const Error& e) {
-            problems.push_back(Problem{PathText(des), 0, e.what()});
+            problems.push_back(Problem{ShownPath(des), 0, e.what()});
             continue;
         }
-        if (m.sName.empty()) m.sName = id;
-        m.sFullName = m.sName + "   [" + id + "]";
+        if (m.sName.empty()) m.sName = EscapedControls(id);
+        m.sFullName = m.sName + "   [" + EscapedControls(id) + "]";
         const std::string key = m.sFullName;
         own.TryAdd(key, std::move(m));
     }
@@ -253,7 +265,7 @@ clsModel AddOwnModel(const fs::path& library, const std::string& givenName, cons
     std::error_code ec;
     fs::create_directories(library, ec);
     if (ec || !FolderExists(library))
-        throw Error("Could not create the folder of own models " + PathText(library) + ": " + ec.message() + ".");
+        throw Error("Could not create the folder of own models " + ShownPath(library) + ": " + ec.message() + ".");
 
     std::set<std::string> taken;  // folded
     for (const fs::path& folder : ListSubfolders(library)) {
@@ -290,7 +302,7 @@ clsModel AddOwnModel(const fs::path& library, const std::string& givenName, cons
     const fs::path work = library / WorkName(id);
     faults::Check("own.mkdir", work);
     if (!fs::create_directory(work, ec) || ec)
-        throw Error("Could not create the folder " + PathText(work) + ": " + ec.message() + ".");
+        throw Error("Could not create the folder " + ShownPath(work) + ": " + ec.message() + ".");
     const fs::path final = library / id;
     clsModel m;
     m.sId = id;
@@ -304,7 +316,7 @@ clsModel AddOwnModel(const fs::path& library, const std::string& givenName, cons
         WriteNew(work / "model.des", DescriptionText(name));
         faults::Check("own.rename", final);
         fs::rename(work, final, ec);
-        if (ec) throw Error("Could not rename " + PathText(work) + " to " + PathText(final) + ": " + ec.message() + ".");
+        if (ec) throw Error("Could not rename " + ShownPath(work) + " to " + ShownPath(final) + ": " + ec.message() + ".");
     } catch (...) {
         fs::remove_all(work, ec);
         throw;
@@ -347,6 +359,8 @@ OwnInstallResult InstallOwnModel(const GameFolder& game, const fs::path& library
             continue;
         }
         const SwitchResult r = SwitchModel(game, target, out.entry, headMode, quiet);
+        if (!r.playerSkins.empty())
+            out.targets.playerSkins += (out.targets.playerSkins.empty() ? "" : "\r\n") + r.playerSkins;
         item.done = r.Complete();
         if (!item.done) {
             item.why = WithoutFinalStop(r.Describe());

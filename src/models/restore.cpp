@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "core/prompter.h"
+#include "models/playerskin.h"
 #include "models/switch.h"
 
 namespace kerb {
@@ -45,6 +46,8 @@ BatchResult RunBatch(const std::vector<const EntryState*>& entries, const Step& 
         }
         try {
             const SwitchResult r = step(*e, item);
+            if (!r.playerSkins.empty())
+                out.playerSkins += (out.playerSkins.empty() ? "" : "\r\n") + r.playerSkins;
             if (item.why.empty()) {
                 item.done = r.Complete();
                 if (!item.done) item.why = WithoutFinalStop(r.Describe());
@@ -81,14 +84,19 @@ std::string BatchResult::Describe(const std::string& done, const std::string& no
     std::string text;
     if (!yes.empty()) text += done + ":" + yes;
     if (!no.empty()) text += (text.empty() ? "" : "\r\n\r\n") + notDone + ":" + no;
+    if (!playerSkins.empty()) text += (text.empty() ? "" : "\r\n\r\n") + playerSkins;
     return text;
 }
 
 std::vector<const EntryState*> EntriesToRestore(const GameState& state) { return state.NotOwn(); }
 
+std::string PutPlayerSkinsBack(const GameFolder& game) {
+    return PlayerSkinStep::PlanPutBack(game, AllPlayerSkinFiles()).PutBack(game);
+}
+
 BatchResult RestoreAll(const GameFolder& game, const ModelCollection& models, const ModelCollection& heads,
                        const GameState& state) {
-    return RunBatch(EntriesToRestore(state), [&](const EntryState& e, BatchItem& item) {
+    BatchResult out = RunBatch(EntriesToRestore(state), [&](const EntryState& e, BatchItem& item) {
         SwitchResult r;
         const clsModel* m = Of(models, heads, e);
         if (!m) {
@@ -96,8 +104,16 @@ BatchResult RestoreAll(const GameFolder& game, const ModelCollection& models, co
             return r;
         }
         Collecting quiet;
-        return SwitchModel(game, *m, *m, e.head, quiet);
+        SwitchParts parts;
+        parts.skinPartner = PlayerSkinPartner(*m, e.head, models, heads);
+        return SwitchModel(game, *m, *m, e.head, quiet, parts);
     });
+    // Every entry has its own files again: nothing the skin would wrongly cover.
+    if (out.Complete()) {
+        const std::string back = PutPlayerSkinsBack(game);
+        if (!back.empty()) out.playerSkins += (out.playerSkins.empty() ? "" : "\r\n") + back;
+    }
+    return out;
 }
 
 BatchResult RepairDrift(const GameFolder& game, const ModelCollection& models, const ModelCollection& heads,

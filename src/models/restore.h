@@ -19,9 +19,12 @@ struct BatchItem {
 
 struct BatchResult {
     std::vector<BatchItem> items;
+    // What became of the player's skin files (CR LF between lines); empty when untouched.
+    std::string playerSkins;
     bool Complete() const;
-    // "Restored:" / "Not restored:" lists (CR LF between lines); `done` and
-    // `notDone` are the two headings' verbs ("Restored", "Not restored").
+    // "Restored:" / "Not restored:" lists (CR LF between lines), then
+    // playerSkins; `done` and `notDone` are the two headings' verbs
+    // ("Restored", "Not restored").
     std::string Describe(const std::string& done, const std::string& notDone) const;
 };
 
@@ -32,7 +35,8 @@ std::vector<const EntryState*> EntriesToRestore(const GameState& state);
 // Restores each entry of EntriesToRestore in turn, as a restore of the tab
 // would. A missing catalogue file skips that entry; any other failure stops the
 // run there, so the game keeps every switch made so far whole, and the rest are
-// named as not restored.
+// named as not restored. When every entry was restored, the player's skin
+// files set aside are put back (also those of no entry in the list).
 BatchResult RestoreAll(const GameFolder& game, const ModelCollection& models, const ModelCollection& heads,
                        const GameState& state);
 
@@ -44,6 +48,10 @@ BatchResult RepairDrift(const GameFolder& game, const ModelCollection& models, c
 
 // The question asked at start-up when entries have drifted (CR LF between lines).
 std::string DriftQuestion(const GameState& state);
+// Puts back the player's skin files that nothing has replaced, as a restore
+// of every entry does; the account of it, empty when there was nothing to do.
+std::string PutPlayerSkinsBack(const GameFolder& game);
+
 // The restore-all confirmation.
 std::string RestoreAllQuestion(const std::vector<const EntryState*>& entries);
 

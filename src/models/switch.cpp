@@ -12,6 +12,7 @@
 #include "core/platform.h"
 #include "core/paths.h"
 #include "core/textfile.h"
+#include "models/playerskin.h"
 
 namespace fs = std::filesystem;
 
@@ -22,97 +23,6 @@ namespace {
 std::string WithoutFinalStop(std::string s) {
     while (!s.empty() && (s.back() == '.' || s.back() == ' ')) s.pop_back();
     return s;
-}
-
-std::string LinkText(const fs::path& link) {
-    std::error_code ec;
-    const fs::path to = fs::read_symlink(link, ec);
-    return ec ? std::string() : " (to " + PathText(to) + ")";
-}
-
-// What the player-skin step will do, found before anything is changed, so a
-// step bound to fail stops the switch while the game is still as it was.
-// Skins would override whatever model the player gets, so they go aside.
-struct SkinPlan {
-    enum class Skins { Leave, MoveFiles, MoveLink } skins = Skins::Leave;
-    fs::path skinsFolder, oldFolder, bmp;
-    bool renameBmp = false;
-};
-
-SkinPlan PlanPlayerSkins(const GameFolder& game) {
-    SkinPlan p;
-    std::error_code ec;
-    p.skinsFolder = game.Path(GameFile::Skins);
-    p.oldFolder = game.Path(GameFile::SkinsAside);
-    const fs::path gameFolder = p.skinsFolder.parent_path();
-    const bool skinsIsLink = fs::is_symlink(fs::symlink_status(p.skinsFolder, ec));
-    const bool oldIsLink = fs::is_symlink(fs::symlink_status(p.oldFolder, ec));
-    if (FolderExists(p.skinsFolder)) {
-        if (skinsIsLink) {
-            // A linked skins folder is moved aside as the link it is: emptying
-            // it would move the files of whatever it leads to.
-            if (fs::exists(fs::symlink_status(p.oldFolder, ec)))
-                throw Error("The skins folder " + PathText(p.skinsFolder) + " is a link" + LinkText(p.skinsFolder) +
-                            ", and " + PathText(p.oldFolder) +
-                            " is already there. Kerbwright does not empty a linked folder: move the link away, "
-                            "then switch again.");
-            p.skins = SkinPlan::Skins::MoveLink;
-        } else {
-            if (oldIsLink)
-                throw Error("The folder " + PathText(p.oldFolder) + " is a link" + LinkText(p.oldFolder) +
-                            ". Kerbwright does not move the skins into a linked folder: move the link away, then "
-                            "switch again.");
-            if (fs::exists(fs::symlink_status(p.oldFolder, ec)) && !FolderExists(p.oldFolder))
-                throw Error("Could not move the skins into " + PathText(p.oldFolder) + ": it is not a folder.");
-            if (!platform::CanChangeFolder(p.skinsFolder))
-                throw Error("Could not move the skins out of " + PathText(p.skinsFolder) +
-                            ": the folder cannot be changed (is it read-only?).");
-            if (FolderExists(p.oldFolder) && !platform::CanChangeFolder(p.oldFolder))
-                throw Error("Could not move the skins into " + PathText(p.oldFolder) +
-                            ": the folder cannot be changed (is it read-only?).");
-            p.skins = SkinPlan::Skins::MoveFiles;
-        }
-        if (!platform::CanChangeFolder(gameFolder) && (p.skins == SkinPlan::Skins::MoveLink || !FolderExists(p.oldFolder)))
-            throw Error("Could not move the skins folder " + PathText(p.skinsFolder) + " aside: the game folder " +
-                        PathText(gameFolder) + " cannot be changed (is it read-only?).");
-    }
-    p.bmp = game.Path(GameFile::PlayerPicture);
-    p.renameBmp = FileExists(p.bmp);
-    if (p.renameBmp && !platform::CanChangeFolder(p.bmp.parent_path()))
-        throw Error("Could not rename " + PathText(p.bmp) + ": its folder cannot be changed (is it read-only?).");
-    return p;
-}
-
-void SetPlayerSkinsAside(const GameFolder& game, const SkinPlan& p) {
-    std::error_code ec;
-    if (p.skins == SkinPlan::Skins::MoveLink) {
-        faults::Check("move.link", p.skinsFolder);
-        fs::rename(p.skinsFolder, p.oldFolder, ec);
-        if (ec)
-            throw Error("Could not move the link " + PathText(p.skinsFolder) + " to " + PathText(p.oldFolder) + ": " +
-                        platform::Reason(ec));
-        (void)platform::SyncFolder(p.skinsFolder.parent_path());
-        game.Refresh();
-    } else if (p.skins == SkinPlan::Skins::MoveFiles) {
-        try {
-            // Also when skins.old already exists: its files are kept, newcomers take numbered names.
-            MoveFolderFiles(p.skinsFolder, p.oldFolder);
-        } catch (const FolderNotRemovedError&) {
-            // Every file is out; what is left (a subfolder) is nothing the game loads.
-        }
-        game.Refresh();
-    }
-    if (p.renameBmp) {
-        const fs::path& bmp = p.bmp;
-        const fs::path folder = bmp.parent_path();
-        const fs::path aside = folder / FreeName(folder, GameFileName(GameFile::PlayerPicture) + ".old");
-        faults::Check("player.rename", bmp);
-        fs::rename(bmp, aside, ec);
-        game.Refresh();
-        if (ec) throw Error("Could not rename " + PathText(bmp) + " to " + PathText(aside) + ": " + ec.message());
-        if (auto e = platform::SyncFolder(folder))
-            throw Error("Could not flush the rename of " + PathText(bmp) + " to the disk: " + platform::Reason(e));
-    }
 }
 
 // Renames every record of the archive that carries `live` to its ".old" name:
@@ -136,10 +46,11 @@ std::string SwitchResult::Describe() const {
     };
     const std::string cacheOnly =
         "the texture dictionary was switched in txd.img only, so the game would lose it when it rebuilds txd.img";
-    if (Complete()) {
-        if (dff == HalfResult::NotAsked) return "The texture dictionary was switched.";
-        if (txd == HalfResult::NotAsked) return "The model was switched.";
-        return "The texture dictionary and the model were switched.";
+    if (HalvesComplete()) {
+        const std::string skins = skinsNotBack ? " " + playerSkins : std::string();
+        if (dff == HalfResult::NotAsked) return "The texture dictionary was switched." + skins;
+        if (txd == HalfResult::NotAsked) return "The model was switched." + skins;
+        return "The texture dictionary and the model were switched." + skins;
     }
     if (dff == HalfResult::NotAsked) {
         if (txd == HalfResult::Partly) return "T" + cacheOnly.substr(1) + ": " + why(HalfResult::Failed) + ".";
@@ -191,6 +102,7 @@ SwitchResult SwitchModel(const GameFolder& game, const clsModel& target, const c
     std::optional<WriterLock> lock;
     bool txdArchive = false;
     modArchive gta3, txd;
+    PlayerSkinStep skins;
     try {
         // One writer per game: what is read here stays true until the last write.
         lock.emplace(game.Root());
@@ -223,9 +135,9 @@ SwitchResult SwitchModel(const GameFolder& game, const clsModel& target, const c
             gta3.CheckCanWrite();
         }
         // With neither catalogue file there is nothing to switch, so nothing is set aside.
-        if (!headMode && parts.model && (textures.present || model.present)) {
-            const SkinPlan skins = PlanPlayerSkins(game);
-            SetPlayerSkinsAside(game, skins);
+        if (parts.model && (textures.present || model.present)) {
+            skins = PlayerSkinStep::Plan(game, target, replacement, headMode, parts.skinPartner);
+            r.playerSkins = skins.SetAside(game);
         }
     } catch (const Error& e) {
         r.failure = e.what();
@@ -262,6 +174,11 @@ SwitchResult SwitchModel(const GameFolder& game, const clsModel& target, const c
             r.failure = e.what();
             return r;
         }
+    }
+    // Back only once the target's own files are: until then they would cover whatever it is.
+    if (r.Complete() && skins.kind() == PlayerSkinStep::Kind::PutBack) {
+        r.playerSkins = skins.PutBack(game, &r.skinsNotBack);
+        if (r.skinsNotBack) r.failure = r.playerSkins;
     }
     return r;
 }

@@ -17,10 +17,14 @@ struct SwitchResult {
     HalfResult txd = HalfResult::Failed;
     HalfResult dff = HalfResult::Failed;
     std::string failure;  // the error text of a failed step, empty when none
-    bool Complete() const {
+    // What became of the player's skin files (see playerskin.h); empty when the switch left them alone.
+    std::string playerSkins;
+    bool skinsNotBack = false;  // a restore whose set-aside skin files could not all be put back
+    bool HalvesComplete() const {
         auto done = [](HalfResult h) { return h == HalfResult::Switched || h == HalfResult::NotAsked; };
         return done(txd) && done(dff) && !(txd == HalfResult::NotAsked && dff == HalfResult::NotAsked);
     }
+    bool Complete() const { return HalvesComplete() && !skinsNotBack; }
     // A plain account of what was and was not switched, for the incomplete case.
     std::string Describe() const;
 };
@@ -29,6 +33,9 @@ struct SwitchResult {
 struct SwitchParts {
     bool textures = true;
     bool model = true;
+    // For a restore of the player or its head: the other of the two (see
+    // PlayerSkinPartner), so player.bmp stays aside while that one is switched.
+    const clsModel* skinPartner = nullptr;
 };
 
 // True when the game folder holds models\txd.img, the cache of texture
@@ -40,6 +47,7 @@ bool HasTxdArchive(const GameFolder& game);
 // into gta3 (what a rebuild of the txd archive copies), or into gta3 alone when
 // there is no txd archive; the model into gta3. Every live record of the
 // target's names is set aside in both archives.
+// The player's skin files are set aside or put back as playerskin.h says.
 // Missing catalogue files are reported through the prompter (title "Error");
 // other failures end the switch and are returned in `failure`.
 SwitchResult SwitchModel(const GameFolder& game, const clsModel& target, const clsModel& replacement,

@@ -28,6 +28,18 @@ struct Frame {
     std::array<float, 9> rotation{1, 0, 0, 0, 1, 0, 0, 0, 1};
     Vec3 position;
     std::int32_t parent = -1;  // index into the clump's frames, -1 for a root
+    std::int32_t boneId = -1;  // its id in the animation hierarchy, -1 for none
+};
+
+// The skin extension of a plain (not native) geometry: the bones that move
+// each vertex and their weights, and each bone's inverse bind matrix (12
+// floats, as FramesToClump gives them). Bone i is node i of the clump's
+// hierarchy (Clump::boneFrames).
+struct Skin {
+    std::uint32_t bones = 0;
+    std::vector<std::array<std::uint8_t, 4>> indices;  // per vertex
+    std::vector<std::array<float, 4>> weights;         // per vertex
+    std::vector<std::array<float, 12>> inverseBind;    // per bone
 };
 
 struct Material {
@@ -70,12 +82,15 @@ struct Geometry {
     bool hasBinMesh = false;
     bool binMeshStrips = false;
     std::vector<Mesh> meshes;
-    bool skinned = false;  // drawn as stored
+    bool skinned = false;  // carries a skin extension
+    Skin skin;             // empty (no bones) when the extension could not be used
 
     bool Native() const { return (flags & kNative) != 0; }
     // The triangles to draw: the stored list, else the bin mesh's (strips unrolled,
     // degenerate ones dropped); indices past the vertices are left out.
     std::vector<Triangle> DrawTriangles() const;
+    // How many DrawTriangles gives at most, without building them.
+    std::size_t DrawTriangleBound() const;
 };
 
 struct Atomic {
@@ -88,6 +103,9 @@ struct Clump {
     std::vector<Frame> frames;
     std::vector<Geometry> geometries;
     std::vector<Atomic> atomics;
+    // The frame of each node of the animation hierarchy, in the hierarchy's
+    // order (-1 where no frame carries the node's id); empty without one.
+    std::vector<std::int32_t> boneFrames;
 };
 
 struct Model {
@@ -101,6 +119,19 @@ Model ReadModel(std::string_view bytes);
 // floats: rotation rows right, up, at, then position.
 std::vector<std::array<float, 12>> FramesToClump(const Clump& clump);
 Vec3 Transform(const std::array<float, 12>& m, const Vec3& p);
+// a after b: the transform that applies b, then a.
+std::array<float, 12> Compose(const std::array<float, 12>& a, const std::array<float, 12>& b);
+
+// An atomic's geometry in the clump's space. A skinned geometry whose bones
+// all have frames is posed as the engine poses it at rest: each vertex through
+// its bones' inverse bind matrices and frames, blended by its weights (the
+// atomic's own frame plays no part). Any other through the atomic's frame.
+// `frames`: FramesToClump of the clump.
+struct PosedGeometry {
+    std::vector<Vec3> vertices;
+    std::vector<Vec3> normals;  // empty when the geometry has none
+};
+PosedGeometry Pose(const Clump& clump, const Atomic& atomic, const std::vector<std::array<float, 12>>& frames);
 Vec3 TransformNormal(const std::array<float, 12>& m, const Vec3& n);
 
 }  // namespace kerb::rw

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "rw/budget.h"
+
 namespace kerb::rw {
 
 namespace {
@@ -45,33 +47,80 @@ Vec3 Cross(const Vec3& a, const Vec3& b) {
 
 Vec3 Sub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
+// One triangle list per geometry and its materials' textures, made when its
+// first atomic is drawn and shared by the others.
+class GeometryLists {
+public:
+    GeometryLists(const Clump& clump, const TextureIndex& textures)
+        : clump_(clump), textures_(textures), lists_(clump.geometries.size()) {}
+
+    struct List {
+        bool made = false;
+        std::vector<Triangle> triangles;
+        std::vector<const RgbaImage*> textures;  // per material; null when untextured or missing
+    };
+
+    const List& Of(std::size_t geometry) {
+        List& l = lists_.at(geometry);
+        if (l.made) return l;
+        const Geometry& g = clump_.geometries[geometry];
+        l.triangles = g.DrawTriangles();
+        l.textures.reserve(g.materials.size());
+        for (const Material& m : g.materials) {
+            const Texture* tex = m.texture.empty() ? nullptr : textures_.Find(m.texture);
+            l.textures.push_back(tex ? &tex->image : nullptr);
+        }
+        l.made = true;
+        return l;
+    }
+
+private:
+    const Clump& clump_;
+    const TextureIndex& textures_;
+    std::vector<List> lists_;
+};
+
+// The triangles every atomic draws; more than the bound is refused before any is made.
+std::size_t DrawnTriangles(const Model& model) {
+    std::uint64_t n = 0;
+    for (const Clump& clump : model.clumps)
+        for (const Atomic& atomic : clump.atomics)
+            n += clump.geometries.at(static_cast<std::size_t>(atomic.geometry)).DrawTriangleBound();
+    if (n > kMaxDrawnTriangles)
+        throw CannotRead("the model file: its atomics draw " + BeyondBound(n, "triangles", kMaxDrawnTriangles));
+    return static_cast<std::size_t>(n);
+}
+
 std::vector<WorldTriangle> Collect(const Model& model, const TextureDictionary& textures) {
     std::vector<WorldTriangle> out;
+    out.reserve(DrawnTriangles(model));
+    const TextureIndex index(textures);
     for (const Clump& clump : model.clumps) {
         const auto frames = FramesToClump(clump);
+        GeometryLists lists(clump, index);
         for (const Atomic& atomic : clump.atomics) {
             const Geometry& g = clump.geometries.at(static_cast<std::size_t>(atomic.geometry));
-            const auto& m = frames.at(static_cast<std::size_t>(atomic.frame));
-            const bool hasNormals = g.normals.size() == g.vertices.size() && !g.normals.empty();
+            const GeometryLists::List& list = lists.Of(static_cast<std::size_t>(atomic.geometry));
+            // A skinned ped in its bind pose, a segmented one through its frames.
+            const PosedGeometry posed = Pose(clump, atomic, frames);
+            const bool hasNormals = !posed.normals.empty();
             const bool hasUv = g.texCoords.size() == g.vertices.size();
             const bool hasPrelit = g.prelit.size() == g.vertices.size();
             // Geometry without the light flag shows its prelit colours as they are.
             const bool lit = (g.flags & kLight) || !hasPrelit;
             const bool modulate = (g.flags & kModulateColor) != 0;
-            for (const Triangle& t : g.DrawTriangles()) {
+            for (const Triangle& t : list.triangles) {
                 WorldTriangle w{};
                 const Material* mat = t.material < g.materials.size() ? &g.materials[t.material] : nullptr;
-                w.texture = nullptr;
-                if (mat && !mat->texture.empty() && hasUv)
-                    if (const Texture* tex = textures.Find(mat->texture)) w.texture = &tex->image;
+                w.texture = mat && hasUv ? list.textures[t.material] : nullptr;
                 // Material colour counts on untextured surfaces, and on textured ones when the geometry says so.
                 const Rgba matColor = mat && (modulate || !w.texture) ? mat->color : Rgba{};
                 bool ok = true;
                 for (int k = 0; k < 3; ++k) {
                     const std::size_t i = t.v[k];
-                    w.p[k] = Transform(m, g.vertices[i]);
+                    w.p[k] = posed.vertices[i];
                     ok = ok && Finite(w.p[k]);
-                    if (hasNormals) w.n[k] = Normalized(TransformNormal(m, g.normals[i]));
+                    if (hasNormals) w.n[k] = Normalized(posed.normals[i]);
                     if (hasUv) w.uv[k] = g.texCoords[i];
                     Rgba c = matColor;
                     if (hasPrelit) {
@@ -175,6 +224,20 @@ RgbImage PaintPreview(const Model& model, const TextureDictionary& textures, con
     else if (ez > 0) scale = availH / ez;
     if (!std::isfinite(scale) || !(scale > 0)) throw CannotRead("the model file: its vertices cannot be fitted");
     const float offX = (static_cast<float>(W) - ex * scale) / 2, offY = (static_cast<float>(H) - ez * scale) / 2;
+
+    // What the rasteriser would visit, bounded before it starts: many large
+    // triangles over one another cost as much as millions of small ones.
+    std::uint64_t samples = 0;
+    for (const WorldTriangle& t : tris) {
+        const float x0 = std::min({-t.p[0].x, -t.p[1].x, -t.p[2].x}), x1 = std::max({-t.p[0].x, -t.p[1].x, -t.p[2].x});
+        const float z0 = std::min({t.p[0].z, t.p[1].z, t.p[2].z}), z1 = std::max({t.p[0].z, t.p[1].z, t.p[2].z});
+        const auto w = static_cast<std::uint64_t>(std::min<float>((x1 - x0) * scale + 2, static_cast<float>(W)));
+        const auto h = static_cast<std::uint64_t>(std::min<float>((z1 - z0) * scale + 2, static_cast<float>(H)));
+        samples += w * h;
+    }
+    if (samples > kMaxPaintedSamples)
+        throw CannotRead("the model file: its triangles cover " +
+                         BeyondBound(samples, "samples of the picture", kMaxPaintedSamples));
 
     const Vec3 light = Normalized({0.35f, 1.0f, 0.6f});
     std::vector<float> depth(static_cast<std::size_t>(W) * H, -std::numeric_limits<float>::infinity());

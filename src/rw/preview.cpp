@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/paths.h"
+#include "core/textfile.h"
 #include "rw/model.h"
 #include "rw/texture.h"
 
@@ -12,22 +13,22 @@ namespace fs = std::filesystem;
 namespace kerb::rw {
 
 namespace {
-std::string Shown(const fs::path& p) { return p.string(); }
 
+// File names come from outside (a download, a catalogue folder): shown escaped.
 // `real` is the file as found on disk; `asked` as it was named, for when it is not there.
 std::string ReadFound(const fs::path& real, const fs::path& asked) {
     std::error_code ec;
     const fs::file_status st = fs::status(real, ec);
-    if (ec || !fs::exists(st)) throw Error("Cannot read " + Shown(asked) + ": there is no such file.");
-    if (!fs::is_regular_file(st)) throw Error("Cannot read " + Shown(real) + ": it is not an ordinary file.");
+    if (ec || !fs::exists(st)) throw Error("Cannot read " + ShownPath(asked) + ": there is no such file.");
+    if (!fs::is_regular_file(st)) throw Error("Cannot read " + ShownPath(real) + ": it is not an ordinary file.");
     const auto size = fs::file_size(real, ec);
-    if (ec) throw Error("Cannot read " + Shown(real) + ": " + ec.message() + ".");
+    if (ec) throw Error("Cannot read " + ShownPath(real) + ": " + ec.message() + ".");
     if (size > kMaxFileBytes)
-        throw Error("Cannot read " + Shown(real) + ": it is " + std::to_string(size) + " bytes long, more than a model or texture file holds.");
+        throw Error("Cannot read " + ShownPath(real) + ": it is " + std::to_string(size) + " bytes long, more than a model or texture file holds.");
     std::ifstream in(real, std::ios::binary);
     std::string bytes(static_cast<std::size_t>(size), '\0');
     if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(size)))
-        throw Error("Cannot read " + Shown(real) + ": it could not be opened or read.");
+        throw Error("Cannot read " + ShownPath(real) + ": it could not be opened or read.");
     return bytes;
 }
 }  // namespace
@@ -38,17 +39,17 @@ RgbImage DrawPreviewFromFound(const FoundFile& dff, const FoundFile& txd, const 
     try {
         model = ReadModel(ReadFound(dff.real, dff.asked));
     } catch (const CannotRead& e) {
-        throw Error("Cannot read " + Shown(dff.real) + ": " + e.what() + ".");
+        throw Error("Cannot read " + ShownPath(dff.real) + ": " + e.what() + ".");
     }
     try {
         textures = ReadTextureDictionary(ReadFound(txd.real, txd.asked));
     } catch (const CannotRead& e) {
-        throw Error("Cannot read " + Shown(txd.real) + ": " + e.what() + ".");
+        throw Error("Cannot read " + ShownPath(txd.real) + ": " + e.what() + ".");
     }
     try {
         return PaintPreview(model, textures, options);
     } catch (const CannotRead& e) {
-        throw Error("Cannot draw " + Shown(dff.real) + ": " + e.what() + ".");
+        throw Error("Cannot draw " + ShownPath(dff.real) + ": " + e.what() + ".");
     }
 }
 

@@ -1,6 +1,9 @@
 #include "rw/texture.h"
 
+#include <unordered_map>
+
 #include "core/text.h"
+#include "rw/budget.h"
 
 namespace kerb::rw {
 
@@ -184,7 +187,7 @@ RgbaImage DecodeLevel(std::uint32_t format, int compression, int depth, int widt
 
 namespace {
 
-Texture ReadNative(const Chunk& chunk) {
+Texture ReadNative(const Chunk& chunk, DecodeBudget& budget) {
     Cursor c = Inside(chunk);
     Chunk st = c.Find(kStruct);
     Cursor s(st.body, "the texture native struct");
@@ -206,15 +209,21 @@ Texture ReadNative(const Chunk& chunk) {
     std::string_view palette;
     if (t.rasterFormat & kPalette8) palette = s.Bytes(256 * 4);
     else if (t.rasterFormat & kPalette4) palette = s.Bytes(32 * 4);
-    if (t.levels < 1) s.Fail("texture \"" + t.name + "\" has no levels");
+    const std::string shown = EscapedControls(t.name);
+    if (t.levels < 1) s.Fail("texture \"" + shown + "\" has no levels");
     const std::uint32_t size = s.U32();
     if (size > s.Left())
-        s.Fail("texture \"" + t.name + "\" claims " + std::to_string(size) + " bytes for its first level where " +
+        s.Fail("texture \"" + shown + "\" claims " + std::to_string(size) + " bytes for its first level where " +
                std::to_string(s.Left()) + " are left");
+    // Checked before decoding; DecodeLevel refuses impossible sizes itself.
+    if (t.width <= kMaxSide && t.height <= kMaxSide &&
+        !budget.Take(static_cast<std::size_t>(t.width) * t.height, 4))
+        s.Fail("texture \"" + shown + "\" would take its decoded pixels beyond the bound of " +
+               std::to_string(budget.Bound() >> 20) + " MiB a dictionary may decode");
     try {
         t.image = DecodeLevel(t.rasterFormat, t.compression, t.depth, t.width, t.height, palette, s.Bytes(size));
     } catch (const CannotRead& e) {
-        s.Fail("texture \"" + t.name + "\": " + e.what());
+        s.Fail("texture \"" + shown + "\": " + e.what());
     }
     return t;  // later levels are not needed
 }
@@ -234,9 +243,11 @@ TextureDictionary ReadTextureDictionary(std::string_view bytes) {
     Cursor s(st.body, "the texture dictionary struct");
     const std::uint16_t count = s.U16();
     s.U16();  // device
+    if (count > kMaxTextures) s.Fail("it has " + BeyondBound(count, "textures", kMaxTextures));
     TextureDictionary out;
     out.textures.reserve(c.CheckCount(count, 12, "texture"));
-    for (std::uint16_t i = 0; i < count; ++i) out.textures.push_back(ReadNative(c.Find(kTextureNative)));
+    DecodeBudget budget(kMaxTextureBytes);
+    for (std::uint16_t i = 0; i < count; ++i) out.textures.push_back(ReadNative(c.Find(kTextureNative), budget));
     return out;
 }
 
@@ -244,6 +255,17 @@ const Texture* TextureDictionary::Find(std::string_view name) const {
     for (const Texture& t : textures)
         if (EqualsNoCase(t.name, name)) return &t;
     return nullptr;
+}
+
+TextureIndex::TextureIndex(const TextureDictionary& dictionary) {
+    byName_.reserve(dictionary.textures.size());
+    // The first of a name wins, as in the dictionary's own Find.
+    for (const Texture& t : dictionary.textures) byName_.emplace(FoldCase(t.name), &t);
+}
+
+const Texture* TextureIndex::Find(std::string_view name) const {
+    const auto it = byName_.find(FoldCase(name));
+    return it == byName_.end() ? nullptr : it->second;
 }
 
 }  // namespace kerb::rw

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "rw/stream.h"
@@ -51,6 +52,17 @@ struct TextureDictionary {
     std::vector<Texture> textures;
     // By name, without regard to case, as the game looks them up; null when missing.
     const Texture* Find(std::string_view name) const;
+};
+
+// The textures of a dictionary by name, without regard to case, found in one
+// look each; the dictionary must outlive it and stay as it is.
+class TextureIndex {
+public:
+    explicit TextureIndex(const TextureDictionary& dictionary);
+    const Texture* Find(std::string_view name) const;
+
+private:
+    std::unordered_map<std::string, const Texture*> byName_;
 };
 
 // Reads a texture dictionary; throws CannotRead with the reason.

@@ -131,6 +131,8 @@ public:
         ShowOptions();
     }
     virtual void Message(const std::string& title, const std::string& text) = 0;
+    // Nothing was found: the options dialog that comes next shows `text`.
+    virtual void TellGameNotFound(const std::string& /*text*/) {}
     virtual void FillLists() = 0;
     virtual void ShowWindow() = 0;
     virtual void RunExtraction() = 0;  // modal extraction window
@@ -149,6 +151,12 @@ StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui
 
 // The exact message texts of start-up.
 std::string FirstRunText();
+// The first-run question: the game folder it extracts from, then FirstRunText.
+std::string FirstRunQuestion(const std::string& folder);
+// Said before the program ends when the first-run question was answered No.
+std::string FirstRunDeclinedText();
+// The line the options dialog shows when no copy of the game was found.
+std::string GameNotFoundText();
 std::string NeedPathText();
 inline constexpr const char* kFolderFoundTitle = "GTA3 found";
 std::string FolderFoundText(const std::string& folder);

@@ -4,8 +4,11 @@
 #include "core/gamelock.h"
 #include "core/textfile.h"
 #include "models/entrypreview.h"
+#include "models/playerskin.h"
 #include "rw/png.h"
 #include "session/operations.h"
+
+#include "models/playerskin.h"
 
 namespace kerb {
 
@@ -70,7 +73,38 @@ SwitchResult SwitchEntry(AppState& state, const clsModel& target, const clsModel
     // Held to the end of the read after it: what is shown is what the switch left.
     const WriterLock lock(game.Root());
     const ReadStateAfter after(state);
-    return SwitchModel(game, target, replacement, head, prompter);
+    SwitchParts parts;
+    // The player and its head share player.bmp: neither's switch puts it back while the other needs it aside.
+    parts.skinPartner = PlayerSkinPartner(target, head, state.colModels, state.colHeads);
+    return SwitchModel(game, target, replacement, head, prompter, parts);
+}
+
+std::string PutBackPlayerSkins(AppState& state) {
+    Need(SwitchRefusal(state));
+    const GameFolder game = *state.gameFolder;
+    const WriterLock lock(game.Root());
+    return PutPlayerSkinsBack(game);
+}
+
+std::string SwitchSetsAside(const AppState& state, const clsModel& target, const clsModel& replacement, bool head) {
+    if (!state.gameFolder) return {};
+    return PlayerSkinStep::Plan(*state.gameFolder, target, replacement, head,
+                                PlayerSkinPartner(target, head, state.colModels, state.colHeads))
+        .Question();
+}
+
+std::string InstallSetsAside(const AppState& state, const std::vector<clsModel>& targets, bool head) {
+    if (!state.gameFolder) return {};
+    const clsModel own;  // an own model is never the target's own files
+    for (const clsModel& t : targets) {
+        try {
+            const std::string q = PlayerSkinStep::Plan(*state.gameFolder, t, own, head).Question();
+            if (!q.empty()) return q;
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+    }
+    return {};
 }
 
 BatchResult RestoreAllEntries(AppState& state) {

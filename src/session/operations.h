@@ -64,6 +64,16 @@ void ReadStateOrThrow(AppState& state);
 // managed. Throws Refused before anything is read.
 SwitchResult SwitchEntry(AppState& state, const clsModel& target, const clsModel& replacement, bool head,
                          IPrompter& prompter);
+// The skins folder and player.bmp put back when a switch of an older version
+// set them aside and nothing needs restoring; what was done, for the user.
+std::string PutBackPlayerSkins(AppState& state);
+// What switching `target` to `replacement`'s files does to the player's skin,
+// for the confirmation; empty when nothing. Throws kerb::Error when the step
+// is bound to fail.
+std::string SwitchSetsAside(const AppState& state, const clsModel& target, const clsModel& replacement, bool head);
+// What installing over `targets` sets aside of the player's skin, for the
+// install dialog's note; empty when nothing.
+std::string InstallSetsAside(const AppState& state, const std::vector<clsModel>& targets, bool head);
 // Gives every entry of EntriesToRestore(state.game) its own files back, from the
 // state as last read, then reads the state again.
 BatchResult RestoreAllEntries(AppState& state);

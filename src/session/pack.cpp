@@ -160,23 +160,7 @@ std::string PackBaseName(const std::string& name) {
     return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
-std::string PackNameText(const std::string& name) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u < 0x7F && c != '\\') {
-            out += c;
-        } else if (c == '\\') {
-            out += "\\\\";
-        } else {
-            out += "\\x";
-            out += hex[u >> 4];
-            out += hex[u & 15];
-        }
-    }
-    return out;
-}
+std::string PackNameText(const std::string& name) { return EscapedControls(name); }
 
 bool CanReadPacks() {
 #ifdef KERB_HAVE_LIBARCHIVE

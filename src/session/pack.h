@@ -61,7 +61,7 @@ int FindPackModel(const Pack& pack, const std::string& name);
 // The last part of an entry's name, after either separator.
 std::string PackBaseName(const std::string& name);
 
-// An entry's name as shown: its bytes outside printable ASCII written \xNN.
+// An entry's name as shown: its control characters written \xNN.
 std::string PackNameText(const std::string& name);
 
 }  // namespace kerb

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/paths.h"
+#include "core/text.h"
 #include "core/textfile.h"
 #include "session/operations.h"
 
@@ -66,7 +67,7 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 }  // namespace
 
 std::string PackFileText(const Pack& pack, const PackFile& f) {
-    return f.file.empty() ? pack.source + " > " + PackNameText(f.name) : PathText(f.file);
+    return f.file.empty() ? EscapedControls(pack.source) + " > " + PackNameText(f.name) : ShownPath(f.file);
 }
 
 OwnFileCheck CheckPackModelFor(const AppState& state, const Pack& pack, std::size_t model) {
@@ -91,8 +92,11 @@ OwnFileCheck CheckPackModelFor(const AppState& state, const Pack& pack, std::siz
     // Messages and the default name come from the pack's entries, not from our copies.
     for (auto* lines : {&c.refusals, &c.warnings})
         for (std::string& line : *lines) {
-            ReplaceAll(line, PathText(dffWork), PackFileText(pack, dff));
-            ReplaceAll(line, PathText(txdWork), PackFileText(pack, *txd));
+            for (const fs::path* work : {&dffWork, &txdWork}) {
+                const std::string shown = PackFileText(pack, work == &dffWork ? dff : *txd);
+                ReplaceAll(line, ShownPath(*work), shown);
+                ReplaceAll(line, PathText(*work), shown);
+            }
         }
     // Shown as the file inside the pack; its stem is the name the model gets by default.
     c.dffFile = fs::path(pack.source) / PackNameText(PackBaseName(dff.name));

@@ -26,13 +26,23 @@ std::string FolderFoundText(const std::string& folder) {
     return "GTA3 was found in this folder:\r\n" + folder + "\r\n\r\nDo you want to use it?";
 }
 
+std::string FirstRunQuestion(const std::string& folder) {
+    return "The game folder: " + folder + "\r\n\r\n" + FirstRunText();
+}
+
+std::string FirstRunDeclinedText() {
+    return "Nothing was extracted, so models and heads cannot be switched yet.\r\n"
+           "Kerbwright closes now; the question comes again at its next start.";
+}
+
+std::string GameNotFoundText() {
+    return "The game was not found in the usual places: click Browse and pick gta3.exe in the game's folder.";
+}
+
 StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui) {
     LoadAllData(state, store);
 
-    if (state.install.ExtractionNeeded()) {
-        if (!ui.ConfirmFirstRun("Please confirm", FirstRunText())) return StartupOutcome::EndedAtFirstRun;
-    }
-
+    // The game first: the first-run question is about its archives.
     // A stored folder without gta3.exe was already taken as none by the load.
     if (!state.gameFolder) {
         const std::vector<std::string> found = ui.FindGameFolders();
@@ -46,6 +56,7 @@ StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui
         } else if (found.size() > 1) {
             ui.ShowOptionsWith(found, true);
         } else {
+            ui.TellGameNotFound(GameNotFoundText());
             ui.ShowOptions();
         }
         if (!state.gameFolder) {
@@ -53,6 +64,14 @@ StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui
             return StartupOutcome::EndedWithoutFolder;
         }
         LoadAllData(state, store);
+    }
+
+    if (state.install.ExtractionNeeded()) {
+        const std::string question = state.gameFolder ? FirstRunQuestion(state.gameFolder->Text()) : FirstRunText();
+        if (!ui.ConfirmFirstRun("Please confirm", question)) {
+            ui.Message("Please confirm", FirstRunDeclinedText());
+            return StartupOutcome::EndedAtFirstRun;
+        }
     }
 
     // What the game loads is read while the window fills its lists and shows

@@ -1,20 +1,28 @@
 #include "ui/frminstall.h"
 
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMetaObject>
+#include <QProgressDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <exception>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "core/paths.h"
+#include "ui/accessibility.h"
 #include "ui/gamestateview.h"
 #include "core/textfile.h"
 #include "core/text.h"
 #include "ui/busy.h"
 #include "ui/controls.h"
 #include "ui/previews.h"
+#include "ui/statusline.h"
 #include "ui/qtext.h"
 #include "ui/sortedlist.h"
 
@@ -33,24 +41,50 @@ std::string KeyOf(const QComboBox* box) {
     return key.isValid() ? S(key.toString()) : S(box->itemText(i));
 }
 
-QPixmap DrawnOwn(const OwnFileCheck& check, std::string& why) {
-    try {
-        return QPixmap::fromImage(ToQImage(DrawOwnPreview(check)));
-    } catch (const std::exception& e) {
-        why = std::string("No preview could be drawn: ") + e.what();
-        return NoPreviewPicture();
-    }
+// Runs `job` on a thread of its own while the window shows a busy indicator and
+// keeps drawing itself; its input waits (the window is disabled) until the job ends.
+void OnWorker(QWidget* window, const QString& what, const std::function<void()>& job) {
+    BusyCursor busy;
+    QProgressDialog indicator(what, QString(), 0, 0, window);
+    indicator.setObjectName(QStringLiteral("dlgInstallBusy"));
+    indicator.setWindowTitle(QStringLiteral("Please wait"));
+    indicator.setWindowModality(Qt::NonModal);  // the window is disabled instead
+    indicator.setCancelButton(nullptr);
+    indicator.setMinimumDuration(0);
+    indicator.show();
+    const bool enabled = window->isEnabled();
+    window->setEnabled(false);
+    QEventLoop loop;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            job();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    window->setEnabled(enabled);
+    if (failure) std::rethrow_exception(failure);
 }
 
-// A read-me's bytes as text to show: UTF-8 when they are, else 8-bit; control
-// characters other than line ends and tabs shown as "?".
+// A read-me's bytes as text to show: line by line, each as outside text is
+// shown (control characters escaped), tabs as spaces.
 QString ReadmeText(const std::string& bytes) {
-    QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    if (text.contains(QChar::ReplacementCharacter)) text = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    for (QChar& c : text)
-        if ((c.unicode() < 0x20 && c != u'\n' && c != u'\r' && c != u'\t') || c.unicode() == 0x7F ||
-            (c.unicode() >= 0x80 && c.unicode() < 0xA0))
-            c = u'?';
+    QString text;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        std::string line = bytes.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::replace(line.begin(), line.end(), '\t', ' ');
+        if (!text.isEmpty() || start > 0) text += QLatin1Char('\n');
+        text += QString::fromUtf8(EscapedControls(line));
+        start = end + 1;
+    }
     return text;
 }
 
@@ -87,14 +121,30 @@ int AddPackParts(QWidget* dialog, const std::vector<InstallOffer>& offers, const
 
 }  // namespace
 
+frmInstall::OwnPicture frmInstall::DrawOwn(const OwnFileCheck& check) {
+    OwnPicture out;
+    try {
+        out.picture = ToQImage(DrawOwnPreview(check));
+    } catch (const std::exception& e) {
+        out.why = std::string("No preview could be drawn: ") + e.what();
+    }
+    return out;
+}
+
 frmInstall::frmInstall(const OwnFileCheck& check, const ModelCollection& catalogue, const std::string& targetKey,
-                       const QPixmap& targetPicture, bool headMode, QWidget* parent)
-    : frmInstall({InstallOffer{{}, check}}, {}, catalogue, targetKey, targetPicture, headMode, parent) {}
+                       const QPixmap& targetPicture, bool headMode, QWidget* parent, AsideNote aside)
+    : frmInstall(check, DrawOwn(check), catalogue, targetKey, targetPicture, headMode, parent, std::move(aside)) {}
+
+frmInstall::frmInstall(const OwnFileCheck& check, const OwnPicture& drawn, const ModelCollection& catalogue,
+                       const std::string& targetKey, const QPixmap& targetPicture, bool headMode, QWidget* parent,
+                       AsideNote aside)
+    : frmInstall({InstallOffer{{}, check, drawn}}, {}, catalogue, targetKey, targetPicture, headMode, parent,
+                 std::move(aside)) {}
 
 frmInstall::frmInstall(std::vector<InstallOffer> offers, const std::vector<PackFile>& readmes,
                        const ModelCollection& catalogue, const std::string& targetKey, const QPixmap& targetPicture,
-                       bool headMode, QWidget* parent)
-    : QDialog(parent), catalogue_(catalogue), offers_(std::move(offers)) {
+                       bool headMode, QWidget* parent, AsideNote aside)
+    : QDialog(parent), catalogue_(catalogue), offers_(std::move(offers)), aside_(std::move(aside)) {
     if (offers_.empty()) offers_.push_back({});
     setObjectName(QStringLiteral("frmInstall"));
     setWindowTitle(headMode ? QStringLiteral("Install your own head") : QStringLiteral("Install your own model"));
@@ -127,7 +177,6 @@ frmInstall::frmInstall(std::vector<InstallOffer> offers, const std::vector<PackF
         item->setCheckState(chosen ? Qt::Checked : Qt::Unchecked);
         if (chosen) targets_->setCurrentItem(item);
     }
-
     warnings_ = MakeLabel(this, "lblInstallWarnings", QString(), 60, 3000, 6000, 1440);
     warnings_->setTextFormat(Qt::PlainText);
     warnings_->setWordWrap(true);
@@ -140,10 +189,17 @@ frmInstall::frmInstall(std::vector<InstallOffer> offers, const std::vector<PackF
     const Scale scale = FitLayout(this);
     setFixedSize(scale.X(kWidth), scale.Y(kHeight + extra));
 
+    target->setAccessibleName(QStringLiteral("Preview of the entry replaced"));
+    own_->setAccessibleName(QStringLiteral("Preview of your model"));
+    MakeAccessible(this);
+
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(ok_, &QPushButton::clicked, this, [this] { accept(); });
-    // Installing under nothing is no choice.
-    connect(targets_, &QListWidget::itemChanged, this, [this] { UpdateOk(); });
+    // Installing under nothing is no choice; what the ticked entries set aside is told as they are ticked.
+    connect(targets_, &QListWidget::itemChanged, this, [this] {
+        UpdateOk();
+        ShowNotes();
+    });
     connect(name_, &QLineEdit::textEdited, this, [this] { nameEdited_ = true; });
     if (auto* models = findChild<QListWidget*>(QStringLiteral("lstPackModels"))) {
         connect(models, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -154,23 +210,30 @@ frmInstall::frmInstall(std::vector<InstallOffer> offers, const std::vector<PackF
     Show(static_cast<int>(chosen_));
 }
 
+const OwnFileCheck& frmInstall::Check() const { return offers_[chosen_].check; }
+
 void frmInstall::Show(int offer) {
     chosen_ = static_cast<std::size_t>(offer);
-    const OwnFileCheck& check = offers_[chosen_].check;
-    files_->setText(QStringLiteral("Model: ") + PathQ(PathText(check.dffFile)) + QStringLiteral("\nTextures: ") +
-                    PathQ(PathText(check.txdFile)));
-    std::string drawFailure, notes;
-    SetPicture(own_, check.Refused() ? NoPreviewPicture() : DrawnOwn(check, drawFailure));
-    if (check.Refused()) {
-        notes = "This model cannot be installed:\n" + check.Describe();
+    const InstallOffer& o = offers_[chosen_];
+    files_->setText(QStringLiteral("Model: ") + PathQ(ShownPath(o.check.dffFile)) + QStringLiteral("\nTextures: ") +
+                    PathQ(ShownPath(o.check.txdFile)));
+    SetPicture(own_, o.own.picture.isNull() ? NoPreviewPicture() : QPixmap::fromImage(o.own.picture));
+    notes_.clear();
+    if (o.check.Refused()) {
+        notes_ = "This model cannot be installed:\n" + o.check.Describe();
     } else {
-        for (const std::string& w : check.warnings) notes += (notes.empty() ? "" : "\n") + w;
-        if (!drawFailure.empty()) notes += (notes.empty() ? "" : "\n") + drawFailure;
-        if (notes.empty()) notes = "The files were checked: the game can load them.";
+        for (const std::string& w : o.check.warnings) notes_ += (notes_.empty() ? "" : "\n") + w;
+        if (!o.own.why.empty()) notes_ += (notes_.empty() ? "" : "\n") + o.own.why;
+        if (notes_.empty()) notes_ = "The files were checked: the game can load them.";
     }
-    warnings_->setText(Q(notes));
-    if (!nameEdited_) name_->setText(Q(DefaultOwnName(check.dffFile)));
+    if (!nameEdited_) name_->setText(Q(DefaultOwnName(o.check.dffFile)));
+    ShowNotes();
     UpdateOk();
+}
+
+void frmInstall::ShowNotes() {
+    const std::string more = aside_ ? aside_(Targets()) : std::string();
+    warnings_->setText(Q(more.empty() ? notes_ : notes_ + "\n" + more));
 }
 
 void frmInstall::UpdateOk() {
@@ -223,33 +286,56 @@ void ConfirmAndInstall(QWidget* tab, AppState& state, IPrompter& prompter, const
                        const clsModel& target, std::vector<InstallOffer> offers, const std::vector<PackFile>& readmes) {
     const ModelCollection& catalogue = kind.headMode ? state.colHeads : state.colModels;
     const auto* picture = tab->findChild<QLabel*>(QString::fromLatin1(kind.targetPicture));
+    const bool headMode = kind.headMode;
+    auto aside = [&state, headMode](const std::vector<clsModel>& targets) {
+        return InstallSetsAside(state, targets, headMode);
+    };
     frmInstall dialog(std::move(offers), readmes, catalogue, target.sFullName,
-                      picture ? picture->pixmap() : QPixmap(), kind.headMode, tab->window());
+                      picture ? picture->pixmap() : QPixmap(), kind.headMode, tab->window(), aside);
     if (dialog.exec() != QDialog::Accepted) return;
+    const OwnFileCheck& check = dialog.Check();
+    // Files that only show badly go in on the user's word, as with --force on the command line.
+    if (!check.warnings.empty()) {
+        std::string listed;
+        for (const std::string& w : check.warnings) listed += "\r\n" + w;
+        if (prompter.Choose("Install", "The files can be installed, but the game will not show them as "
+                                       "they were made:" + listed + "\r\n\r\nInstall them anyway?",
+                            {"Install anyway", "Cancel"}) != 0)
+            return;
+    }
 
     OwnInstallResult r;
     {
         BusyCursor busy;
         // The library and what the game loads are read again, whatever the install managed.
         const ShowStateAfter show(tab->window(), state);
-        r = InstallOwn(state, dialog.Name(), dialog.Check(), dialog.Targets(), kind.headMode, prompter);
+        r = InstallOwn(state, dialog.Name(), check, dialog.Targets(), kind.headMode, prompter);
     }
-    if (r.Complete())
-        prompter.Message("Success!", "Switch successfull");
-    else
+    if (r.Complete()) {
+        prompter.Message("Success!", "Switch successfull" + (r.targets.playerSkins.empty()
+                                                                 ? ""
+                                                                 : "\r\n\r\n" + r.targets.playerSkins));
+        ShowStatus(tab, Q(r.entry.sName) + QStringLiteral(" installed in place of ") +
+                            QString::number(r.targets.items.size()) +
+                            (r.targets.items.size() == 1 ? QStringLiteral(" entry") : QStringLiteral(" entries")));
+    } else {
         prompter.Message("Error", r.targets.Describe("Installed", "Not installed"));
+    }
 }
 
 void InstallFiles(QWidget* tab, AppState& state, IPrompter& prompter,
                   const std::vector<std::filesystem::path>& files, const InstallTabKind& kind, const clsModel& target) {
     std::vector<InstallOffer> offers;
     Pack pack;
-    {
-        BusyCursor busy;
+    // Read, checked and drawn off the window thread; the window takes no input meanwhile.
+    OnWorker(tab->window(), QStringLiteral("Checking the files\u2026"), [&] {
         pack = ReadPackFiles(files);
-        for (std::size_t i = 0; i < pack.models.size(); ++i)
-            offers.push_back({PackNameText(pack.models[i].name), CheckPackModelFor(state, pack, i)});
-    }
+        for (std::size_t i = 0; i < pack.models.size(); ++i) {
+            InstallOffer o{PackNameText(pack.models[i].name), CheckPackModelFor(state, pack, i), {}};
+            if (!o.check.Refused()) o.own = frmInstall::DrawOwn(o.check);
+            offers.push_back(std::move(o));
+        }
+    });
     if (offers.empty()) {
         prompter.Message("Error", "No model file (a RenderWare clump) was found in " + pack.source + ".");
         return;
@@ -284,23 +370,28 @@ void RunInstallClick(QWidget* tab, AppState& state, IPrompter& prompter, const F
                                         tab->window(), places);
         if (dff.empty()) return;
         if (IsPackFile(PathS(Q(dff)))) {
-            InstallFiles(tab, state, prompter, {PathS(Q(dff))}, kind, *target);
+            InstallFiles(tab, state, prompter, {std::filesystem::path(PathS(Q(dff)))}, kind, *target);
             return;
         }
         places.startFolder = PathText(std::filesystem::path(dff).parent_path());
         const std::string txd = chooser("Choose its texture dictionary (.txd)", "*.txd", tab->window(), places);
         if (txd.empty()) return;
 
-        OwnFileCheck check;
-        {
-            BusyCursor busy;
-            check = CheckOwnFilesFor(state, PathS(Q(dff)), PathS(Q(txd)));
-        }
-        if (check.Refused()) {
-            prompter.Message("Error", "These files cannot be installed:\r\n\r\n" + check.Describe());
+        // Checked and drawn off the window thread: a file at the bounds takes a moment.
+        InstallOffer offer;
+        const std::filesystem::path dffPath = PathS(Q(dff)), txdPath = PathS(Q(txd));
+        // The window takes no input meanwhile: the state stays as it is.
+        OnWorker(tab->window(), QStringLiteral("Checking the files\u2026"), [&] {
+            offer.check = CheckOwnFilesFor(state, dffPath, txdPath);
+            if (!offer.check.Refused()) offer.own = frmInstall::DrawOwn(offer.check);
+        });
+        if (offer.check.Refused()) {
+            prompter.Message("Error", "These files cannot be installed:\r\n\r\n" + offer.check.Describe());
             return;
         }
-        ConfirmAndInstall(tab, state, prompter, kind, *target, {InstallOffer{{}, std::move(check)}}, {});
+        std::vector<InstallOffer> offers;
+        offers.push_back(std::move(offer));
+        ConfirmAndInstall(tab, state, prompter, kind, *target, std::move(offers), {});
     } catch (const std::exception& e) {
         prompter.Message("Error", e.what());
     }

@@ -13,14 +13,22 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QSignalBlocker>
+#include <map>
 #include <QVBoxLayout>
 
 #include "session/operations.h"
+#include "ui/accessibility.h"
 #include "ui/busy.h"
 #include "ui/checkgame.h"
 #include "ui/controls.h"
 #include "ui/frmextract.h"
 #include "ui/gamestateview.h"
+#include "ui/editguard.h"
+#include "ui/gamewatcher.h"
+#include "ui/statusline.h"
 #include "ui/frminstall.h"
 #include "ui/frmoption.h"
 #include "ui/previews.h"
@@ -50,6 +58,20 @@ std::string AboutText(const std::string& dataFolder) {
            (dataFolder.empty() ? std::string() : "\r\n\r\n" + dataFolder);
 }
 
+std::string HelpText() {
+    return "Models and Heads: choose the entry to replace and the one to put in its place, then click the "
+           "Kerbmix button. Choose the same entry in both lists to restore the original.\r\n"
+           "\r\n"
+           "The four Ped tabs edit the game's data files: Apply writes the file at once, changing only the "
+           "values you changed.\r\n"
+           "\r\n"
+           "Settings > Options: the game's folder. Settings > Restore all: every model and head back to its "
+           "own files. Settings > Check game files: what breaks the game's own rules.\r\n"
+           "\r\n"
+           "Keys: Ctrl+Tab and Ctrl+Shift+Tab go to the next and previous tab, F5 reads the game again, "
+           "F1 shows this help, Ctrl+Q quits.";
+}
+
 namespace {
 // The client area and the tab control, in twips.
 // The pages are kPageGrowth taller than the forms give them, for the Heads tab's pictures.
@@ -75,11 +97,20 @@ frmMain::frmMain(AppState& state, ISettingsStore& store, IPrompter& prompter, Fi
     setAcceptDrops(true);
 
     BuildMenus();
+    auto* status = new QLabel(this);
+    status->setObjectName(QString::fromLatin1(kStatusLineName));
+    status->setTextFormat(Qt::PlainText);
+    statusBar()->addWidget(status, 1);
+    statusBar()->setSizeGripEnabled(false);
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("frmMainClient"));
     setCentralWidget(client);
     previews_ = new PreviewCache(this);
     BuildTabs();
+    // Another program (the command line, a modding tool) may change the game while the window is open.
+    watcher_ = new GameWatcher(this);
+    connect(watcher_, &GameWatcher::archivesChanged, this, [this] { Refresh(); });
+    connect(watcher_, &GameWatcher::dataFilesChanged, this, [this] { ReloadData(false); });
     Relayout();
     // Fixed size: the client area plus the menu bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -126,13 +157,14 @@ void frmMain::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     QAction* quit = file->addAction(QStringLiteral("&Quit"));
     quit->setObjectName(QStringLiteral("mnuQuit"));
+    // Spelled out: the platform's standard Quit key is none on Windows.
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, [this] { close(); });
 
     QMenu* settings = menuBar()->addMenu(QStringLiteral("&Settings"));
     QAction* options = settings->addAction(QStringLiteral("&Options"));
     options->setObjectName(QStringLiteral("mnuOptions"));
-    // Nothing is reloaded afterwards: the switches use the new folder at once,
-    // the data files stay those of the start-up folder until the next start.
+    // A folder changed there is read at once by every tab.
     connect(options, &QAction::triggered, this, [this] { ShowOptions(); });
     QAction* restoreAll = settings->addAction(QStringLiteral("&Restore all"));
     restoreAll->setObjectName(QStringLiteral("mnuRestoreAll"));
@@ -141,7 +173,17 @@ void frmMain::BuildMenus() {
     check->setObjectName(QStringLiteral("mnuCheckGameFiles"));
     connect(check, &QAction::triggered, this, [this] { ShowGameCheck(state_, prompter_); });
 
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    QAction* refresh = view->addAction(QStringLiteral("&Refresh"));
+    refresh->setObjectName(QStringLiteral("mnuRefresh"));
+    refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    connect(refresh, &QAction::triggered, this, [this] { Refresh(); });
+
     QMenu* help = menuBar()->addMenu(QStringLiteral("&?"));
+    QAction* usage = help->addAction(QStringLiteral("&Help"));
+    usage->setObjectName(QStringLiteral("mnuHelp"));
+    usage->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(usage, &QAction::triggered, this, [this] { prompter_.Message("Help", HelpText()); });
     QAction* about = help->addAction(QStringLiteral("&About"));
     about->setObjectName(QStringLiteral("mnuAbout"));
     connect(about, &QAction::triggered, this, [this] { prompter_.Message("About...", AboutText(dataFolderNote_)); });
@@ -161,6 +203,20 @@ void frmMain::BuildTabs() {
     auto* pedBehaviors = new TabPedBehaviors(state_, prompter_, tabs_);
     auto* pedGroups = new TabPedGroups(state_, prompter_, tabs_);
     auto* pedGeneral = new TabPedGeneral(state_, prompter_, tabs_);
+    // Values typed but not applied are never dropped without a question.
+    auto guard = [this](auto* tab, const char* list, const char* file) {
+        auto* g = new EditGuard(tab, tab->template findChild<QComboBox*>(QString::fromLatin1(list)),
+                                [tab] { return tab->Apply(); }, QString::fromLatin1(file), prompter_);
+        guards_.push_back(g);
+        connect(tab, &std::remove_pointer_t<decltype(tab)>::applied, this, [this, g](const QString& what) {
+            g->Reset();
+            ShowStatus(this, what);
+        });
+    };
+    guard(pedStats, "cmbPedStat", "pedstats.dat");
+    guard(pedBehaviors, "cmbPedBehavior", "ped.dat");
+    guard(pedGroups, "cmbPedGroup", "pedgrp.dat");
+    guard(pedGeneral, "cmbPedDefault", "default.ide");
     fills_ = {[models] { models->Fill(); },         [heads] { heads->Fill(); },
               [pedStats] { pedStats->Fill(); },     [pedBehaviors] { pedBehaviors->Fill(); },
               [pedGroups] { pedGroups->Fill(); },   [pedGeneral] { pedGeneral->Fill(); }};
@@ -174,6 +230,109 @@ void frmMain::BuildTabs() {
         tabs_->AddPage(page, QString::fromLatin1(title));
     }
     tabs_->SetCurrentIndex(0);
+    for (int i = 0; i < tabs_->Count(); ++i) MakeAccessible(tabs_->Page(i));
+    connect(tabs_, &MultiRowTabs::currentChanged, this, [this](int index) { OnTabChanged(index); });
+    // Ctrl+Tab and Ctrl+Shift+Tab go round the tabs, as in any tabbed window.
+    auto step = [this](int by) {
+        const int n = tabs_->Count();
+        tabs_->SetCurrentIndex((tabs_->CurrentIndex() + by + n) % n);
+    };
+    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
+    next->setObjectName(QStringLiteral("keyNextTab"));
+    connect(next, &QShortcut::activated, this, [step] { step(1); });
+    auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this);
+    previous->setObjectName(QStringLiteral("keyPreviousTab"));
+    connect(previous, &QShortcut::activated, this, [step] { step(-1); });
+    // Some platforms report Ctrl+Shift+Tab as Ctrl+Shift+Tab, not as Backtab.
+    auto* previousTab = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), this);
+    connect(previousTab, &QShortcut::activated, this, [step] { step(-1); });
+}
+
+void frmMain::OnTabChanged(int index) {
+    const int left = shownTab_;
+    shownTab_ = index;
+    if (returningToTab_ || left < 0) return;
+    // The ped tabs come third to sixth, in the order of their guards.
+    const int g = left - 2;
+    if (g < 0 || g >= static_cast<int>(guards_.size())) return;
+    if (guards_[static_cast<std::size_t>(g)]->AskBeforeLeaving(true) == EditGuard::Answer::Cancelled) {
+        returningToTab_ = true;
+        tabs_->SetCurrentIndex(left);
+        returningToTab_ = false;
+    }
+}
+
+namespace {
+// The lists whose choice is a record or entry; the others show what it holds.
+constexpr const char* kChoiceLists[] = {"cmbToReplace", "cmbReplaceWith", "cmbHeadToReplace", "cmbHeadReplaceWith",
+                                        "cmbPedStat",   "cmbPedBehavior", "cmbPedGroup",      "cmbPedDefault"};
+}  // namespace
+
+void frmMain::ReloadData(bool folderChanged) {
+    try {
+        // Values typed but not applied: applied to the game they were typed
+        // for, dropped, or (a file changed on disk) kept over what it holds now.
+        std::map<EditGuard*, EditGuard::Values> keep;
+        for (EditGuard* g : guards_) {
+            if (!g->Dirty()) continue;
+            if (folderChanged) {
+                g->AskBeforeLeaving(false);
+            } else if (!prompter_.Ask("Changed on disk",
+                                      ui::S(g->File()) + " was changed on disk by another program while your changes "
+                                      "to " + ui::S(g->RecordName()) + " were not applied.\r\n\r\n"
+                                      "Read the file again (your changes are dropped)?")) {
+                keep[g] = g->Typed();
+            }
+        }
+        BusyCursor busy;
+        for (EditGuard* g : guards_) g->SetQuiet(true);
+        std::map<const char*, std::string> chosen;
+        for (const char* name : kChoiceLists)
+            if (auto* box = findChild<QComboBox*>(QString::fromLatin1(name))) chosen[name] = EntryKey(box);
+        LoadCollections(state_);
+        for (QComboBox* box : centralWidget()->findChildren<QComboBox*>()) {
+            const QSignalBlocker quiet(box);
+            box->clear();
+            box->setCurrentIndex(-1);
+        }
+        for (const auto& fill : fills_) fill();
+        // The same choices again where they still exist; their handlers show what they hold now.
+        for (const auto& [name, key] : chosen) {
+            auto* box = findChild<QComboBox*>(QString::fromLatin1(name));
+            const int i = key.empty() ? -1 : box->findText(Q(key));
+            if (i >= 0 && i != box->currentIndex()) box->setCurrentIndex(i);
+        }
+        for (EditGuard* g : guards_) {
+            g->SetQuiet(false);
+            g->Reset();
+            if (keep.count(g)) g->PutBack(keep[g]);
+        }
+        ReadState(state_);
+        ShowGameState(this, state_);
+        previews_->Clear();
+        DrawAllPreviews();
+        watcher_->Settle();
+        ShowStatus(this, folderChanged ? QStringLiteral("Every tab read from ") + PathQ(state_.gameFolder ? state_.gameFolder->Text() : std::string())
+                                       : QStringLiteral("The game's files changed on disk: read again"));
+        if (!state_.problems.empty()) ShowProblems(FormatProblems(state_.problems));
+    } catch (const std::exception& e) {
+        for (EditGuard* g : guards_) g->SetQuiet(false);
+        prompter_.Message("Error", e.what());
+    }
+}
+
+void frmMain::Refresh() {
+    try {
+        BusyCursor busy;
+        ReadState(state_);
+        ShowGameState(this, state_);
+        // The pictures are drawn again from the files as they are now.
+        previews_->Clear();
+        DrawAllPreviews();
+        watcher_->Settle();
+    } catch (const std::exception& e) {
+        prompter_.Message("Error", e.what());
+    }
 }
 
 void frmMain::DrawAllPreviews() {
@@ -190,7 +349,10 @@ void frmMain::FillLists() {
 
 bool frmMain::Load() {
     try {
-        if (RunStartup(state_, store_, *this) == StartupOutcome::Running) return true;
+        if (RunStartup(state_, store_, *this) == StartupOutcome::Running) {
+            watcher_->Watch(state_.gameFolder);
+            return true;
+        }
     } catch (const std::exception& e) {
         // A failure after the window appeared leaves it usable; before, it ends the program.
         prompter_.Message("Error", e.what());
@@ -211,6 +373,14 @@ void frmMain::Unload() {
 }
 
 void frmMain::closeEvent(QCloseEvent* e) {
+    if (!unloaded_) {
+        for (EditGuard* g : guards_) {
+            if (g->AskBeforeLeaving(true) == EditGuard::Answer::Cancelled) {
+                e->ignore();
+                return;
+            }
+        }
+    }
     Unload();
     QMainWindow::closeEvent(e);
 }
@@ -225,7 +395,16 @@ void frmMain::ShowOptionsWith(const std::vector<std::string>& found, bool showFi
     try {
         frmOption dlg(state_.gameFolder, store_, prompter_, chooser_, this);
         dlg.SetFound(found, showFirst);
+        if (!optionsNote_.empty()) dlg.SetNote(optionsNote_);
+        optionsNote_.clear();
+        const std::string before = state_.gameFolder ? state_.gameFolder->Text() : std::string();
         dlg.exec();
+        const std::string after = state_.gameFolder ? state_.gameFolder->Text() : std::string();
+        // Once the window is up, every tab follows the folder chosen (start-up reloads on its own).
+        if (isVisible() && after != before) {
+            ReloadData(true);
+            watcher_->Watch(state_.gameFolder);
+        }
     } catch (const std::exception& e) {
         prompter_.Message("Error", e.what());
     }
@@ -246,6 +425,8 @@ std::vector<std::string> frmMain::FindGameFolders() {
 bool frmMain::ProposeFolder(const std::string& title, const std::string& text) { return prompter_.Ask(title, text); }
 
 void frmMain::Message(const std::string& title, const std::string& text) { prompter_.Message(title, text); }
+
+void frmMain::TellGameNotFound(const std::string& text) { optionsNote_ = text; }
 
 void frmMain::ShowWindow() {
     if (!isVisible()) {
@@ -301,8 +482,13 @@ void frmMain::RestoreAll() {
         }
         const std::vector<const EntryState*> entries = EntriesToRestore(state_.game);
         if (entries.empty()) {
+            std::string back;
+            {
+                BusyCursor busy;
+                back = PutBackPlayerSkins(state_);
+            }
             prompter_.Message("Restore all", "The game loads the own files of every model and head: there is "
-                                             "nothing to restore.");
+                                             "nothing to restore." + (back.empty() ? "" : "\r\n\r\n" + back));
             return;
         }
         if (!prompter_.Ask("Restore", RestoreAllQuestion(entries))) return;
@@ -313,6 +499,9 @@ void frmMain::RestoreAll() {
             r = RestoreAllEntries(state_);
         }
         prompter_.Message(r.Complete() ? "Success!" : "Error", r.Describe("Restored", "Not restored"));
+        std::size_t restored = 0;
+        for (const BatchItem& i : r.items) restored += i.done ? 1 : 0;
+        ShowStatus(this, QStringLiteral("Restore all: %1 of %2 restored").arg(restored).arg(r.items.size()));
     } catch (const std::exception& e) {
         prompter_.Message("Error", e.what());
     }

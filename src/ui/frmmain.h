@@ -13,12 +13,16 @@
 
 namespace kerb::ui {
 
+class EditGuard;
+class GameWatcher;
 class MultiRowTabs;
 class PreviewCache;
 
 // The About box's text (CR LF between lines), closed by `dataFolder` (which
 // data folder is in use) when it is given.
 std::string AboutText(const std::string& dataFolder = {});
+// The Help box's text: how the window is used and its keys.
+std::string HelpText();
 
 class frmMain : public QMainWindow, private IStartupUi {
     Q_OBJECT
@@ -66,6 +70,7 @@ private:
     bool ProposeFolder(const std::string& title, const std::string& text) override;
     void ShowOptionsWith(const std::vector<std::string>& found, bool showFirst) override;
     void Message(const std::string& title, const std::string& text) override;
+    void TellGameNotFound(const std::string& text) override;
     void ShowWindow() override;
     void RunExtraction() override;
     void DisableSwitching() override;
@@ -73,6 +78,13 @@ private:
     void ShowState() override;
     bool OfferRepair(const std::string& title, const std::string& text) override;
 
+    // View > Refresh: what the game loads and the pictures, read again from the disk.
+    void Refresh();
+    // Every tab's data read again from the game folder, each list keeping its
+    // choice; `folderChanged`: the options chose another game.
+    void ReloadData(bool folderChanged);
+    // Leaving a ped tab with values not applied asks first.
+    void OnTabChanged(int index);
     // Settings > Restore all: every entry that is not its own gets its own files back.
     void RestoreAll();
 
@@ -96,8 +108,13 @@ private:
     MultiRowTabs* tabs_ = nullptr;
     QWidget *modelsPage_ = nullptr, *headsPage_ = nullptr;
     PreviewCache* previews_ = nullptr;
+    GameWatcher* watcher_ = nullptr;
+    std::vector<EditGuard*> guards_;  // the four ped tabs', in tab order
+    int shownTab_ = 0;
+    bool returningToTab_ = false;
     std::vector<std::function<void()>> fills_;  // each page's Fill, in FillLists' order
     bool unloaded_ = false;
+    std::string optionsNote_;  // the next options dialog's line on why it opened
 };
 
 }  // namespace kerb::ui

@@ -6,6 +6,7 @@
 
 #include "core/paths.h"
 #include "core/text.h"
+#include "ui/accessibility.h"
 #include "ui/controls.h"
 #include "ui/qtext.h"
 
@@ -47,11 +48,23 @@ frmOption::frmOption(std::optional<GameFolder>& game, ISettingsStore& store, IPr
     const Scale scale = FitLayout(this);
     setFixedSize(scale.X(kWidth), scale.Y(kHeight));
 
+    MakeAccessible(this);
     connect(browse, &QPushButton::clicked, this, [this] { Browse(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(done, &QPushButton::clicked, this, [this] { Done(); });
 
     if (game_) lblGTA3Path_->setText(PathQ(game_->Text()));
+}
+
+void frmOption::SetNote(const std::string& text) {
+    // A line under the buttons; the dialog grows by its height.
+    constexpr int kNoteHeight = 510;
+    auto* note = MakeLabel(this, "lblOptionNote", Q(text), 60, kHeight, kWidth - 120, kNoteHeight - 60);
+    note->setWordWrap(true);
+    note->show();
+    SetTwipsArea(this, kWidth, kHeight + kNoteHeight);
+    const Scale scale = FitLayout(this);
+    setFixedSize(scale.X(kWidth), scale.Y(kHeight + kNoteHeight));
 }
 
 void frmOption::SetFound(const std::vector<std::string>& found, bool showFirst) {

@@ -28,6 +28,8 @@ public:
     // folder OK would accept; Browse opens in the first and lists the ones not
     // shown in its sidebar.
     void SetFound(const std::vector<std::string>& found, bool showFirst);
+    // A line under the buttons saying why the dialog opened.
+    void SetNote(const std::string& text);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

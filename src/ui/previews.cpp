@@ -110,6 +110,7 @@ QLabel* PreviewBox(QWidget* parent, const char* name, int left, int top) {
     box->setPalette(pal);
     box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SetPicture(box, NoPreviewPicture());
+    box->setAccessibleName(QStringLiteral("Preview"));
     return box;
 }
 
@@ -141,13 +142,15 @@ QPixmap PreviewCache::Fallback(const std::filesystem::path& file) {
 void ShowEntryPreview(const Installation& install, const ModelCollection& col, PreviewCache& previews, QComboBox* list,
                       QLabel* picture) {
     QPixmap pm;
-    if (const clsModel* m = col.Find(EntryKey(list))) {
+    const clsModel* m = col.Find(EntryKey(list));
+    if (m) {
         pm = LoadPicture(install.EntryFile(m->sPath, Installation::FileName(ToolFile::FallbackPicture)));
         if (pm.isNull()) {
             const PreviewCache::Drawn d = previews.Get(*m);
             if (!d.picture.isNull()) pm = QPixmap::fromImage(d.picture);
         }
     }
+    picture->setAccessibleName(m ? QStringLiteral("Preview of ") + Q(m->sName) : QStringLiteral("Preview"));
     if (pm.isNull() && list->currentIndex() >= 0) pm = previews.Fallback(install.Path(ToolFile::FallbackPicture));
     // Without the data folder's picture the built-in one stands in.
     if (pm.isNull()) pm = NoPreviewPicture();

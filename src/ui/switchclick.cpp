@@ -5,6 +5,7 @@
 #include "ui/busy.h"
 #include "ui/gamestateview.h"
 #include "ui/qtext.h"
+#include "ui/statusline.h"
 
 namespace kerb::ui {
 
@@ -48,6 +49,14 @@ void RunSwitchClick(AppState& state, IPrompter& prompter, const ModelCollection&
         } else {
             question = ReplaceConfirmText(Entry(catalogue, toReplace).sName, Entry(catalogue, replaceWith).sName);
         }
+        {
+            // What the switch will do to the player's skin, before the question.
+            const clsModel& target = Entry(catalogue, toReplace);
+            const std::string skins = SwitchSetsAside(state, target, Entry(catalogue, replaceWith), tab.headMode);
+            const std::string ask = "Continue ?";
+            if (!skins.empty() && question.ends_with(ask))
+                question.insert(question.size() - ask.size(), skins + "\r\n\r\n");
+        }
         if (!prompter.Ask("Restore", question)) return;
 
         SwitchResult result;
@@ -60,9 +69,17 @@ void RunSwitchClick(AppState& state, IPrompter& prompter, const ModelCollection&
             result = SwitchEntry(state, target, replacement, tab.headMode, prompter);
         }
         if (result.Complete()) {
-            prompter.Message("Success!", "Switch successfull");
+            prompter.Message("Success!", "Switch successfull" +
+                                             (result.playerSkins.empty() ? "" : "\r\n\r\n" + result.playerSkins));
+            const clsModel& target = Entry(catalogue, toReplace);
+            const clsModel& replacement = Entry(catalogue, replaceWith);
+            ShowStatus(toReplace, target.sId == replacement.sId
+                                      ? Q(target.sName) + QStringLiteral(" loads its own files again")
+                                      : Q(target.sName) + QStringLiteral(" now loads ") + Q(replacement.sName));
         } else {
-            prompter.Message("Error", result.Describe());
+            // What was set aside before the failure stays so; the user should know.
+            const bool told = result.skinsNotBack || result.playerSkins.empty();
+            prompter.Message("Error", result.Describe() + (told ? "" : "\r\n\r\n" + result.playerSkins));
         }
     } catch (const std::exception& e) {
         prompter.Message("Error", e.what());

@@ -56,7 +56,7 @@ TabPedBehaviors::TabPedBehaviors(AppState& state, IPrompter& prompter, QWidget* 
     auto* apply = MakeButton(this, "cmdPedBehaviorApply", "Apply", 3180, 4620, 1875, 495);
 
     connect(cmbPedBehavior_, &QComboBox::currentIndexChanged, this, &TabPedBehaviors::OnPedBehaviorChanged);
-    connect(apply, &QPushButton::clicked, this, &TabPedBehaviors::OnApply);
+    connect(apply, &QPushButton::clicked, this, [this] { Apply(); });
 }
 
 QWidget* TabPedBehaviors::BuildPage(const char* kind, const char* usedLabel, const char* notUsedLabel,
@@ -129,15 +129,19 @@ void TabPedBehaviors::OnPedBehaviorChanged(int index) {
     Guarded(prompter_, [&] { ShowPedBehavior(state_.colPedBehaviors.Get(S(cmbPedBehavior_->currentText()))); });
 }
 
-void TabPedBehaviors::OnApply() {
-    Guarded(prompter_, [&] {
+bool TabPedBehaviors::Apply() {
+    std::string saved;
+    const bool done = Guarded(prompter_, [&] {
         BusyCursor busy;
         if (cmbPedBehavior_->currentIndex() < 0) return;
         const std::string name = S(cmbPedBehavior_->currentText());
         clsPedBehavior edited = state_.colPedBehaviors.Get(name);
         StorePedBehavior(edited, Texts(lstThreatsUsed_), Texts(lstAvoidsUsed_));
         ShowBrokenRules(prompter_, SaveEdit(state_, name, edited));
+        saved = name;
     });
+    if (!saved.empty()) emit applied(QStringLiteral("ped.dat: ") + Q(saved) + QStringLiteral(" saved"));
+    return done;
 }
 
 void TabPedBehaviors::Fill() {

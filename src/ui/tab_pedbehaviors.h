@@ -18,12 +18,19 @@ public:
     TabPedBehaviors(kerb::AppState& state, kerb::IPrompter& prompter, QWidget* parent = nullptr);
     // Puts the loaded collections into this page's lists and selects as start-up does.
     void Fill();
+    // Writes the record shown with the values in the tab; false when nothing could be written.
+    bool Apply();
+
+signals:
+    // The record was written: what the status bar says.
+    void applied(const QString& what);
+
+public:
 
     void ShowPedBehavior(const kerb::clsPedBehavior& record);
 
 private:
     void OnPedBehaviorChanged(int index);
-    void OnApply();
     void MoveSelected(QListWidget* from, QListWidget* to);
     void MoveAll(QListWidget* from, QListWidget* to);
     QWidget* BuildPage(const char* kind, const char* usedLabel, const char* notUsedLabel, QListWidget*& used,

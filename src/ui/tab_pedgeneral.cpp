@@ -42,6 +42,8 @@ TabPedGeneral::TabPedGeneral(AppState& state, IPrompter& prompter, QWidget* pare
     MakeLabel(this, "Label25", "Animation group :", 60, 2160, 2475, 255);
     MakeLabel(this, "Label26", "(affects the walking style)", 60, 2400, 2415, 255);
     cmbPedDefaultAnim_ = MakeCombo(this, "cmbPedDefaultAnim", 60, 2640, 2595, 315);
+    // Its caption is two labels: the second only explains the first.
+    cmbPedDefaultAnim_->setAccessibleName(QStringLiteral("Animation group (affects the walking style)"));
     MakeLabel(this, "Label27", "Can Drive :", 3120, 1500, 855, 255);
     for (int k = 0; k < 7; ++k) {
         const CarBox& c = kCarBoxes[static_cast<std::size_t>(k)];
@@ -51,7 +53,7 @@ TabPedGeneral::TabPedGeneral(AppState& state, IPrompter& prompter, QWidget* pare
     auto* apply = MakeButton(this, "cmdPedDefaultApply", "Apply", 3180, 4620, 1875, 495);
 
     connect(cmbPedDefault_, &QComboBox::currentIndexChanged, this, &TabPedGeneral::OnPedDefaultChanged);
-    connect(apply, &QPushButton::clicked, this, &TabPedGeneral::OnApply);
+    connect(apply, &QPushButton::clicked, this, [this] { Apply(); });
 }
 
 void TabPedGeneral::ShowPedDefault(const clsPedDefault& record) {
@@ -71,8 +73,9 @@ void TabPedGeneral::OnPedDefaultChanged(int index) {
     Guarded(prompter_, [&] { ShowPedDefault(state_.colPedDefaults.Get(S(cmbPedDefault_->currentText()))); });
 }
 
-void TabPedGeneral::OnApply() {
-    Guarded(prompter_, [&] {
+bool TabPedGeneral::Apply() {
+    std::string saved;
+    const bool done = Guarded(prompter_, [&] {
         BusyCursor busy;
         if (cmbPedDefault_->currentIndex() < 0) return;
         const std::string name = S(cmbPedDefault_->currentText());
@@ -85,7 +88,10 @@ void TabPedGeneral::OnApply() {
         for (std::size_t k = 0; k < 7; ++k) ticked[k] = canDrive_[k]->isChecked();
         edited.nCarCanDrive = MaskFromCarBoxes(ticked);
         ShowBrokenRules(prompter_, SaveEdit(state_, name, edited));
+        saved = name;
     });
+    if (!saved.empty()) emit applied(QStringLiteral("default.ide: ") + Q(saved) + QStringLiteral(" saved"));
+    return done;
 }
 
 void TabPedGeneral::Fill() {

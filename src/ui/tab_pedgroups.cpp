@@ -47,6 +47,9 @@ TabPedGroups::TabPedGroups(AppState& state, IPrompter& prompter, QWidget* parent
         // The first four down the left column, the last four down the right.
         members_[static_cast<std::size_t>(k)] = MakeCombo(this, ArrayName("cmbPedInGroup", k), k < 4 ? 60 : 2700,
                                                          kTops[static_cast<std::size_t>(k % 4)], 2475, 315);
+        // One caption over eight lists: each is told apart by its place.
+        members_[static_cast<std::size_t>(k)]->setAccessibleName(QStringLiteral("Peds In The Zone, ped ") +
+                                                                 QString::number(k + 1));
     }
     SetTextColour(MakeLabel(this, "Label20", "Text in red =", 60, 3420, 975, 255), kWarn);
     MakeLabel(this, "Label21", QString::fromLatin1(kMale01Remark), 1020, 3420, 4155, 675)
@@ -57,7 +60,7 @@ TabPedGroups::TabPedGroups(AppState& state, IPrompter& prompter, QWidget* parent
     for (int k = 0; k < 8; ++k)
         connect(members_[static_cast<std::size_t>(k)], &QComboBox::currentIndexChanged, this,
                 [this, k] { OnPedInGroupChanged(k); });
-    connect(apply, &QPushButton::clicked, this, &TabPedGroups::OnApply);
+    connect(apply, &QPushButton::clicked, this, [this] { Apply(); });
 }
 
 void TabPedGroups::ShowPedGroup(const clsPedGroup& group) {
@@ -80,15 +83,19 @@ void TabPedGroups::OnPedGroupChanged(int index) {
     Guarded(prompter_, [&] { ShowPedGroup(state_.colPedGroups.Get(S(cmbPedGroup_->currentText()))); });
 }
 
-void TabPedGroups::OnApply() {
-    Guarded(prompter_, [&] {
+bool TabPedGroups::Apply() {
+    std::string saved;
+    const bool done = Guarded(prompter_, [&] {
         BusyCursor busy;
         if (cmbPedGroup_->currentIndex() < 0) return;
         const std::string name = S(cmbPedGroup_->currentText());
         clsPedGroup edited = state_.colPedGroups.Get(name);
         for (std::size_t k = 0; k < 8; ++k) edited.sPeds[k] = Chosen(members_[k], edited.sPeds[k]);
         ShowBrokenRules(prompter_, SaveEdit(state_, name, edited));
+        saved = name;
     });
+    if (!saved.empty()) emit applied(QStringLiteral("pedgrp.dat: ") + Q(saved) + QStringLiteral(" saved"));
+    return done;
 }
 
 void TabPedGroups::Fill() {

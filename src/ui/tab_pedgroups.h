@@ -17,13 +17,20 @@ public:
     TabPedGroups(kerb::AppState& state, kerb::IPrompter& prompter, QWidget* parent = nullptr);
     // Puts the loaded collections into this page's lists and selects as start-up does.
     void Fill();
+    // Writes the record shown with the values in the tab; false when nothing could be written.
+    bool Apply();
+
+signals:
+    // The record was written: what the status bar says.
+    void applied(const QString& what);
+
+public:
 
     void ShowPedGroup(const kerb::clsPedGroup& group);
 
 private:
     void OnPedGroupChanged(int index);
     void OnPedInGroupChanged(int k);
-    void OnApply();
 
     kerb::AppState& state_;
     kerb::IPrompter& prompter_;

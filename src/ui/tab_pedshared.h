@@ -16,15 +16,18 @@ namespace kerb::ui::ped {
 
 // A handler's boundary: any failure becomes a message titled "Error" and the
 // window stays usable. Busy pointers inside `work` are gone before the message.
+// True when `work` ended without a failure.
 template <class F>
-void Guarded(IPrompter& prompter, F&& work) {
+bool Guarded(IPrompter& prompter, F&& work) {
     try {
         work();
+        return true;
     } catch (const std::exception& e) {
         prompter.Message("Error", e.what());
     } catch (...) {
         prompter.Message("Error", "An unexpected error ended the operation.");
     }
+    return false;
 }
 
 // Selects the first entry equal to `stored` (compared after trimming the

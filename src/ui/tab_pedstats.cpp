@@ -62,7 +62,7 @@ TabPedStats::TabPedStats(AppState& state, IPrompter& prompter, QWidget* parent)
     auto* apply = MakeButton(this, "cmdPedStatApply", "Apply", 3180, 4620, 1875, 495);
 
     connect(cmbPedStat_, &QComboBox::currentIndexChanged, this, &TabPedStats::OnPedStatChanged);
-    connect(apply, &QPushButton::clicked, this, &TabPedStats::OnApply);
+    connect(apply, &QPushButton::clicked, this, [this] { Apply(); });
 }
 
 void TabPedStats::ClearPedStatValues() {
@@ -101,8 +101,9 @@ void TabPedStats::OnPedStatChanged(int index) {
     Guarded(prompter_, [&] { ShowPedStat(state_.colPedStats.Get(S(cmbPedStat_->currentText()))); });
 }
 
-void TabPedStats::OnApply() {
-    Guarded(prompter_, [&] {
+bool TabPedStats::Apply() {
+    std::string saved;
+    const bool done = Guarded(prompter_, [&] {
         BusyCursor busy;
         // Nothing shown, nothing to store.
         if (cmbPedStat_->currentIndex() < 0) return;
@@ -127,7 +128,10 @@ void TabPedStats::OnApply() {
         edited.nFlags = FlagsFromBoxes(ticked);
         // Only what changed is written; on failure the record keeps what the file holds.
         ShowBrokenRules(prompter_, SaveEdit(state_, name, edited));
+        saved = name;
     });
+    if (!saved.empty()) emit applied(QStringLiteral("pedstats.dat: ") + Q(saved) + QStringLiteral(" saved"));
+    return done;
 }
 
 void TabPedStats::Fill() {

@@ -19,12 +19,19 @@ public:
     TabPedStats(kerb::AppState& state, kerb::IPrompter& prompter, QWidget* parent = nullptr);
     // Puts the loaded collections into this page's lists and selects as start-up does.
     void Fill();
+    // Writes the record shown with the values in the tab; false when nothing could be written.
+    bool Apply();
+
+signals:
+    // The record was written: what the status bar says.
+    void applied(const QString& what);
+
+public:
 
     void ShowPedStat(const kerb::clsPedStat& record);
 
 private:
     void OnPedStatChanged(int index);
-    void OnApply();
     void ClearPedStatValues();
     void ClearPedStatFlags();
 

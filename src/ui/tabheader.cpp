@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
+#include "ui/accessibility.h"
+
 namespace kerb::ui {
 
 MultiRowTabs::MultiRowTabs(int perRow, int rowHeight, QWidget* parent)
@@ -15,6 +17,7 @@ MultiRowTabs::MultiRowTabs(int perRow, int rowHeight, QWidget* parent)
     stack_ = new QStackedWidget(this);
     header_ = new QWidget(this);
     header_->setObjectName(QStringLiteral("tabHeader"));
+    MarkAsTabList(header_);
     header_->setStyleSheet(QStringLiteral(
         "QPushButton { border: 1px solid palette(mid); border-bottom: none;"
         " border-top-left-radius: 3px; border-top-right-radius: 3px;"
@@ -33,6 +36,7 @@ int MultiRowTabs::AddPage(QWidget* page, const QString& title) {
     button->setObjectName(objectName() + QStringLiteral("Tab") + QString::number(index));
     button->setCheckable(true);
     button->setAutoDefault(false);
+    MarkAsTab(button);
     group_->addButton(button, index);
     if (index == 0) button->setChecked(true);
     Relayout();

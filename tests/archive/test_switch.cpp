@@ -19,7 +19,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Pair;
 
-const char* kIds[] = {"cop", "army", "medic"};
+const char* kIds[] = {"cop", "army", "medic", "player", "playerh"};
 
 // A tiny installed game and catalogue: the game's archives hold each id's
 // files under the mixed spellings of the stock game, txd.img holds them as
@@ -36,9 +36,10 @@ public:
     }
     // A second live record of cop.dff in gta3.dir (same data): the game keeps
     // the first, and a switch must rename both.
-    void AddDuplicateCopRecord() {
+    void AddDuplicateCopRecord() { AddDuplicateRecord(1); }
+    void AddDuplicateRecord(std::size_t record) {
         std::string dir = Bytes(game / "models" / "gta3.dir");
-        WriteBytes(game / "models" / "gta3.dir", dir + dir.substr(32, 32));
+        WriteBytes(game / "models" / "gta3.dir", dir + dir.substr(32 * record, 32));
     }
     void Build() {
         game = tmp.path() / gameName;
@@ -50,12 +51,18 @@ public:
                       {"army.dff", GameBytes("army.dff")},
                       {"army.txd", GameBytes("army.txd")},
                       {"medic.dff", GameBytes("medic.dff")},
-                      {"MEDIC.TXD", GameBytes("medic.txd")}});
+                      {"MEDIC.TXD", GameBytes("medic.txd")},
+                      {"PLAYER.DFF", GameBytes("player.dff")},
+                      {"player.txd", GameBytes("player.txd")},
+                      {"playerh.dff", GameBytes("playerh.dff")},
+                      {"PLAYERH.TXD", GameBytes("playerh.txd")}});
         WriteArchive(game / "models" / "txd.dir", game / "models" / "txd.img",
                      {{"radar00.txd", Content("radar", 5000)},
                       {"cop.txd", GameBytes("cop.txd")},
                       {"army.txd", GameBytes("army.txd")},
-                      {"medic.txd", GameBytes("medic.txd")}});
+                      {"medic.txd", GameBytes("medic.txd")},
+                      {"player.txd", GameBytes("player.txd")},
+                      {"playerh.txd", GameBytes("playerh.txd")}});
         WriteBytes(game / "skins" / "a.bmp", "skin a");
         WriteBytes(game / "skins" / "b.bmp", "skin b");
         WriteBytes(game / "models" / "generic" / "player.bmp", "player");
@@ -274,7 +281,7 @@ TEST_F(SwitchTest, WithBothCatalogueFilesMissingNothingInTheGameChanges) {
     fs::remove(CatalogueFile("army", ".dff"));
     const auto before = Snapshot(game);
 
-    const SwitchResult r = Switch("cop", "army");
+    const SwitchResult r = Switch("player", "army");
 
     EXPECT_EQ(prompter.prompts.size(), 2u);  // one box per missing file
     EXPECT_EQ(r.txd, HalfResult::SkippedMissingFile);
@@ -283,30 +290,91 @@ TEST_F(SwitchTest, WithBothCatalogueFilesMissingNothingInTheGameChanges) {
     EXPECT_EQ(Snapshot(game), before);  // skins and player.bmp stay where they are
 }
 
-TEST_F(SwitchTest, AModelSwitchSetsThePlayerSkinsAsideAndAHeadSwitchDoesNot) {
-    const auto before = Snapshot(game / "skins");
-    EXPECT_TRUE(Switch("cop", "army", /*headMode=*/true).Complete());
-    EXPECT_EQ(Snapshot(game / "skins"), before);
-    EXPECT_FALSE(fs::exists(game / "skins.old"));
-    EXPECT_EQ(Bytes(game / "models" / "generic" / "player.bmp"), "player");
+TEST_F(SwitchTest, OnlyThePlayerAndItsHeadSetThePlayersSkinAsideAndTheirRestoresPutItBack) {
+    struct Case {
+        const char* target;
+        bool head;
+        bool skins, picture;  // set aside
+    };
+    const Case cases[] = {
+        {"cop", false, false, false},
+        {"cop", true, false, false},
+        {"player", false, true, true},
+        {"playerh", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + (c.head ? " (head)" : ""));
+        Rebuild();
+        const auto skins = Snapshot(game / "skins");
+        const auto generic = Snapshot(game / "models" / "generic");
 
-    EXPECT_TRUE(Switch("cop", "army").Complete());
-    EXPECT_FALSE(fs::exists(game / "skins"));
+        const SwitchResult r = Switch(c.target, "army", c.head);
+        EXPECT_TRUE(r.Complete());
+        EXPECT_EQ(fs::exists(game / "skins"), !c.skins);
+        EXPECT_EQ(fs::exists(game / "skins.old"), c.skins);
+        if (c.skins) EXPECT_EQ(Snapshot(game / "skins.old"), skins);
+        EXPECT_EQ(fs::exists(game / "models" / "generic" / "player.bmp"), !c.picture);
+        if (c.picture) EXPECT_EQ(Bytes(game / "models" / "generic" / "player.bmp.old"), "player");
+        EXPECT_EQ(r.playerSkins.empty(), !c.skins && !c.picture);
+
+        // Nothing left to set aside: a second switch changes nothing of it.
+        const auto between = Snapshot(game / "models" / "generic");
+        EXPECT_TRUE(Switch(c.target, "medic", c.head).Complete());
+        EXPECT_EQ(Snapshot(game / "models" / "generic"), between);
+
+        const SwitchResult back = Switch(c.target, c.target, c.head);
+        EXPECT_TRUE(back.Complete());
+        EXPECT_EQ(Snapshot(game / "skins"), skins);
+        EXPECT_FALSE(fs::exists(game / "skins.old"));
+        EXPECT_EQ(Snapshot(game / "models" / "generic"), generic);
+        EXPECT_EQ(back.playerSkins.empty(), !c.skins && !c.picture);
+        ExpectGameLoads(c.target, c.target);
+    }
+}
+
+TEST_F(SwitchTest, WhatWasMadeWhileTheSkinWasAsideIsKeptAndTheMessageNamesTheSetAsideOne) {
+    ASSERT_TRUE(Switch("player", "army").Complete());
+    WriteBytes(game / "skins" / "new.bmp", "made since");
+    WriteBytes(game / "models" / "generic" / "player.bmp", "made since");
+
+    const SwitchResult r = Switch("player", "player");
+
+    EXPECT_TRUE(r.Complete());
+    ExpectGameLoads("player", "player");
+    EXPECT_THAT(Snapshot(game / "skins"), ElementsAre(Pair("new.bmp", "made since")));
     EXPECT_THAT(Snapshot(game / "skins.old"), ElementsAre(Pair("a.bmp", "skin a"), Pair("b.bmp", "skin b")));
-    EXPECT_FALSE(fs::exists(game / "models" / "generic" / "player.bmp"));
-    EXPECT_EQ(Bytes(game / "models" / "generic" / "player.bmp.old"), "player");
+    EXPECT_THAT(Snapshot(game / "models" / "generic"),
+                ElementsAre(Pair("player.bmp", "made since"), Pair("player.bmp.old", "player")));
+    EXPECT_THAT(r.playerSkins, HasSubstr("set aside stays in " + PathText(game / "skins.old")));
+    EXPECT_THAT(r.playerSkins, HasSubstr("set aside stays in " + PathText(game / "models" / "generic" / "player.bmp.old")));
+}
 
-    // Nothing left to set aside: nothing changes.
-    EXPECT_TRUE(Switch("cop", "medic").Complete());
-    EXPECT_FALSE(fs::exists(game / "skins"));
-    EXPECT_THAT(Snapshot(game / "models" / "generic"), ElementsAre(Pair("player.bmp.old", "player")));
+TEST_F(SwitchTest, ASkinThatCannotBePutBackStaysAsideAndIsReported) {
+    ASSERT_TRUE(Switch("player", "army").Complete());
+    SwitchResult r;
+    {
+        faults::ScopedHook fail([](std::string_view point, const fs::path& file) {
+            if (point == "skins.back") throw Error("Could not write " + file.string() + ": injected");
+        });
+        r = Switch("player", "player");
+    }
+    EXPECT_FALSE(r.Complete());
+    EXPECT_TRUE(r.HalvesComplete());
+    ExpectGameLoads("player", "player");
+    EXPECT_THAT(r.Describe(), HasSubstr("were switched. Could not put " + PathText(game / "skins.old") + " back"));
+    EXPECT_THAT(Snapshot(game / "skins.old"), ElementsAre(Pair("a.bmp", "skin a"), Pair("b.bmp", "skin b")));
+    EXPECT_EQ(Bytes(game / "models" / "generic" / "player.bmp.old"), "player");
+    // The next restore puts them back.
+    EXPECT_TRUE(Switch("player", "player").Complete());
+    EXPECT_THAT(Snapshot(game / "skins"), ElementsAre(Pair("a.bmp", "skin a"), Pair("b.bmp", "skin b")));
+    EXPECT_EQ(Bytes(game / "models" / "generic" / "player.bmp"), "player");
 }
 
 TEST_F(SwitchTest, SkinsThatReappearAreMovedInWithoutOverwritingAnything) {
     WriteBytes(game / "skins.old" / "a.bmp", "first a");
     WriteBytes(game / "models" / "generic" / "player.bmp.old", "first player");
 
-    EXPECT_TRUE(Switch("cop", "army").Complete());
+    EXPECT_TRUE(Switch("player", "army").Complete());
 
     EXPECT_FALSE(fs::exists(game / "skins"));
     EXPECT_THAT(Snapshot(game / "skins.old"),
@@ -317,7 +385,7 @@ TEST_F(SwitchTest, SkinsThatReappearAreMovedInWithoutOverwritingAnything) {
 
 TEST_F(SwitchTest, ASkinsSubfolderDoesNotStopTheSwitch) {
     WriteBytes(game / "skins" / "sub" / "x.bmp", "x");
-    EXPECT_TRUE(Switch("cop", "army").Complete());
+    EXPECT_TRUE(Switch("player", "army").Complete());
     EXPECT_EQ(Bytes(game / "skins.old" / "a.bmp"), "skin a");
     EXPECT_EQ(Bytes(game / "skins" / "sub" / "x.bmp"), "x");
 }
@@ -345,7 +413,7 @@ TEST_F(SwitchTest, RefusedSwitchesChangeNothingInTheGame) {
         Rebuild();
         c.prepare(*this);
         const auto before = Snapshot(game);
-        const SwitchResult r = Switch("cop", "army");
+        const SwitchResult r = Switch("player", "army");
         EXPECT_EQ(r.txd, HalfResult::Failed);
         EXPECT_EQ(r.dff, HalfResult::Failed);
         EXPECT_THAT(r.failure, HasSubstr(c.named));
@@ -357,14 +425,14 @@ TEST_F(SwitchTest, RefusedSwitchesChangeNothingInTheGame) {
 
 TEST_F(SwitchTest, AnInterruptionAtAnyStepLeavesTheGameALiveEntry) {
     // Every step that changes a file, in the order a switch takes them.
-    // Two live records of cop.dff, so a rename can fail half-way.
-    AddDuplicateCopRecord();
+    // Two live records of player.dff, so a rename can fail half-way.
+    AddDuplicateRecord(7);
     std::vector<std::pair<std::string, std::string>> steps;
     {
         faults::ScopedHook record([&](std::string_view point, const fs::path& file) {
             steps.emplace_back(std::string(point), file.filename().string());
         });
-        ASSERT_TRUE(Switch("cop", "army").Complete());
+        ASSERT_TRUE(Switch("player", "army").Complete());
     }
     EXPECT_THAT(steps, ElementsAre(Pair("move.mkdir", "skins.old"), Pair("move.copy", "a.bmp"), Pair("move.copy", "b.bmp"), Pair("move.rmdir", "skins"),
                                    Pair("player.rename", "player.bmp"), Pair("img.append", "txd.img"),
@@ -374,25 +442,25 @@ TEST_F(SwitchTest, AnInterruptionAtAnyStepLeavesTheGameALiveEntry) {
                                    Pair("img.append", "gta3.img"), Pair("dir.append", "gta3.dir"),
                                    Pair("dir.rename", "gta3.dir"), Pair("dir.rename", "gta3.dir")));
 
-    const std::string oldDff = gameview::SectorPadded(GameBytes("cop.dff"));
-    const std::string oldTxd = gameview::SectorPadded(GameBytes("cop.txd"));
+    const std::string oldDff = gameview::SectorPadded(GameBytes("player.dff"));
+    const std::string oldTxd = gameview::SectorPadded(GameBytes("player.txd"));
     const std::string newDff = gameview::SectorPadded(Bytes(CatalogueFile("army", ".dff")));
     const std::string newTxd = gameview::SectorPadded(Bytes(CatalogueFile("army", ".txd")));
     for (std::size_t k = 0; k < steps.size(); ++k) {
         SCOPED_TRACE(steps[k].first + " " + steps[k].second);
         Rebuild();
-        AddDuplicateCopRecord();
+        AddDuplicateRecord(7);
         std::size_t seen = 0;
         faults::ScopedHook fail([&](std::string_view, const fs::path& file) {
             if (seen++ == k) throw Error("Could not write " + file.string() + ": injected");
         });
-        const SwitchResult r = Switch("cop", "army");
+        const SwitchResult r = Switch("player", "army");
         EXPECT_FALSE(r.Complete());
         EXPECT_THAT(r.failure, HasSubstr(steps[k].second));
 
         gameview::GameView view(game);
         EXPECT_TRUE(view.Crashers().empty());
-        auto dff = view.DffBytes("cop"), txd = view.TxdBytes("cop");
+        auto dff = view.DffBytes("player"), txd = view.TxdBytes("player");
         ASSERT_TRUE(dff && txd);
         EXPECT_TRUE(*dff == oldDff || *dff == newDff);
         EXPECT_TRUE(*txd == oldTxd || *txd == newTxd);
@@ -405,7 +473,7 @@ TEST_F(SwitchTest, AnInterruptionAtAnyStepLeavesTheGameALiveEntry) {
         }
         gameview::RebuildTxdArchive(game);
         gameview::GameView rebuilt(game);
-        EXPECT_EQ(*rebuilt.TxdBytes("cop"), r.txd == HalfResult::Switched ? newTxd : oldTxd);
+        EXPECT_EQ(*rebuilt.TxdBytes("player"), r.txd == HalfResult::Switched ? newTxd : oldTxd);
         for (const char* dir : {"txd.dir", "gta3.dir"}) EXPECT_EQ(fs::file_size(game / "models" / dir) % 32, 0u);
         // Nothing of the player's was lost either.
         std::size_t skins = 0;
@@ -422,8 +490,8 @@ TEST_F(SwitchTest, WorksWhereTheFoldersNamesHoldABackslash) {
     gameName = "Games\\GTA III";
     installName = "Tools\\Kerbwright";
     Rebuild();
-    EXPECT_TRUE(Switch("cop", "army").Complete()) << (prompter.prompts.empty() ? "" : prompter.prompts[0].text);
-    ExpectGameLoads("cop", "army");
+    EXPECT_TRUE(Switch("player", "army").Complete()) << (prompter.prompts.empty() ? "" : prompter.prompts[0].text);
+    ExpectGameLoads("player", "army");
     EXPECT_TRUE(fs::exists(game / "skins.old" / "a.bmp"));
     EXPECT_TRUE(fs::exists(game / "models" / "generic" / "player.bmp.old"));
     std::vector<std::string> top;
@@ -445,8 +513,8 @@ TEST_F(SwitchTest, WorksOnAGameFolderSpelledInCapitals) {
     respell(game / "skins", game / "Skins");
     respell(CatalogueFile("army", ".dff"), Models() / "army" / "ARMY.DFF");
 
-    EXPECT_TRUE(Switch("cop", "army").Complete());
-    ExpectGameLoads("cop", "army");
+    EXPECT_TRUE(Switch("player", "army").Complete());
+    ExpectGameLoads("player", "army");
 
     std::vector<std::string> top;
     for (auto& e : fs::directory_iterator(game))

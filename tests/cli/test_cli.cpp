@@ -56,7 +56,8 @@ using kerb::gameview::SectorPadded;
 
 namespace {
 
-const std::string kNeedPath = "Please go in the options and specify your GTA3 path.";
+const std::string kNeedPath =
+    "No game folder: give the folder that holds gta3.exe with --game DIR, or --game auto to look in the usual places.";
 const char* const kDataFiles[] = {"pedstats.dat", "ped.dat", "pedgrp.dat", "default.ide"};
 
 struct Result {
@@ -278,6 +279,28 @@ TEST_F(CliTest, DetectListsEveryCopyFoundAndGameAutoTakesTheFirstUsable) {
     EXPECT_EQ(r.rc, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("No copy of GTA3 was found"), std::string::npos) << r.err;
+}
+
+// A folder name is outside text: a line break in it cannot forge a "usable"
+// line; a home that is not a whole path is not searched, and the failure says so.
+TEST_F(CliTest, DetectEscapesFolderNamesAndSaysWhenHomeIsUnusable) {
+#ifndef _WIN32  // no line breaks in Windows file names
+    const fs::path home = dir_ / "home";
+    const fs::path library = dir_ / "lib\nusable\t";
+    CopyTree(game_, library / "steamapps/common/Grand Theft Auto 3");
+    kerb::testing::WriteFile(home / ".local/share/Steam/steamapps/libraryfolders.vdf",
+                             "\"libraryfolders\" { \"0\" { \"path\" \"" + kerb::PathText(dir_) + "/lib\\nusable\t\" } }");
+    Result r = RunRaw({"detect"}, home);
+    EXPECT_EQ(r.rc, 0) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    EXPECT_TRUE(lines[0].starts_with("usable\t" + kerb::PathText(dir_) + "/lib\\x0Ausable\\x09/")) << lines[0];
+#endif
+
+    const Result noHome = RunRaw({"--game", "auto", "--install", kerb::PathText(install_), "stats"}, "relative/home");
+    EXPECT_EQ(noHome.rc, 1);
+    EXPECT_NE(noHome.err.find(std::string("No copy of GTA3 was found")), std::string::npos) << noHome.err;
+    EXPECT_NE(noHome.err.find(kerb::kNoHomeNote), std::string::npos) << noHome.err;
 }
 
 TEST_F(CliTest, ExtractFillsTheCatalogueOnceWithProgress) {
@@ -700,6 +723,48 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndWriteNothing) {
     EXPECT_TRUE(help.out.starts_with("usage: kerbwright-cli [--game DIR|auto] [--install DIR] [--library DIR] COMMAND [ARGS...]\n"));
 }
 
+// Help, the version and usage errors speak of the command at hand only.
+TEST_F(CliTest, HelpVersionAndUsageErrorsAnswerForOneCommand) {
+    const Result version = RunRaw({"--version"});
+    EXPECT_EQ(version.rc, 0);
+    EXPECT_TRUE(version.out.starts_with("kerbwright-cli ")) << version.out;
+    EXPECT_EQ(version.err, "");
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string outHas;
+    };
+    const std::vector<Case> helps = {
+        {{"stats", "--help"}, "stats [NAME [FIELD=VALUE...]]"},
+        {{"stats", "STAT_COP", "-h"}, "fields: rFleeDist"},
+        {{"help", "switch"}, "switch [--head] TARGET WITH\n  install WITH's files under TARGET's name\n"},
+        {{"--help", "restore"}, "restore --all\n"},
+        {{"heads", "--help"}, "models | heads"},
+        {{"--game", "/nowhere", "switch", "--help"}, "usage: kerbwright-cli"},
+    };
+    for (const Case& c : helps) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        const Result r = RunRaw(c.args);
+        EXPECT_EQ(r.rc, 0) << r.err;
+        EXPECT_NE(r.out.find(c.outHas), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("commands:"), std::string::npos) << "one command's help, not the list";
+        EXPECT_EQ(r.err, "");
+    }
+
+    // A usage error: the problem, then the command's own forms; never the whole list.
+    const Result bad = Run({"stats", "STAT_NOPE"});
+    EXPECT_EQ(bad.rc, 2);
+    EXPECT_EQ(bad.err,
+              "kerbwright-cli: No ped statistics type named STAT_NOPE.\n"
+              "usage: kerbwright-cli [--game DIR|auto] [--install DIR] [--library DIR] stats [NAME [FIELD=VALUE...]]\n");
+    const Result restore = Run({"restore"});
+    EXPECT_EQ(Lines(restore.err).size(), 3u) << restore.err;  // the problem and both forms
+    const Result unknown = RunRaw({"frobnicate"});
+    EXPECT_EQ(unknown.rc, 2);
+    EXPECT_NE(unknown.err.find("kerbwright-cli --help lists the commands."), std::string::npos) << unknown.err;
+    EXPECT_EQ(unknown.err.find("commands:"), std::string::npos) << unknown.err;
+}
+
 TEST_F(CliTest, FailuresExitWithOneAndSayWhy) {
     struct Case {
         const char* name;
@@ -859,6 +924,15 @@ TEST_F(CliTest, FailedSaveExitsWithOneAndKeepsTheFile) {
 
 // ---------------------------------------------------------------- switching
 
+// Every file below a folder, by its path there, with its bytes.
+std::map<std::string, std::string> Tree(const fs::path& folder) {
+    std::map<std::string, std::string> out;
+    if (!fs::exists(folder)) return out;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) out[fs::relative(e.path(), folder).generic_string()] = FileBytes(e.path());
+    return out;
+}
+
 TEST_F(CliTest, SwitchAndRestoreChangeWhatTheGameLoads) {
     auto txd = [&](const char* root, const char* id) { return SectorPadded(FileBytes(CatalogueFile(root, id, ".txd"))); };
     auto dff = [&](const char* root, const char* id) { return SectorPadded(FileBytes(CatalogueFile(root, id, ".dff"))); };
@@ -883,21 +957,107 @@ TEST_F(CliTest, SwitchAndRestoreChangeWhatTheGameLoads) {
         EXPECT_EQ(g.DffBytes("army"), dff("models", "army")) << "the replacement itself is unchanged";
         EXPECT_TRUE(g.Crashers().empty());
     }
+    // The skin covers the player alone: a switch of the cop leaves it.
+    const auto skins = Tree(game_ / "skins");
+    EXPECT_FALSE(skins.empty());
+    EXPECT_FALSE(fs::exists(game_ / "skins.old"));
+    EXPECT_TRUE(fs::exists(playerBmp));
+
+    const fs::path skinsOld = game_ / "skins.old", bmpOld = playerBmp.string() + ".old";
+    Result player = Run({"switch", "player", "army"});
+    ASSERT_EQ(player.rc, 0) << player.err;
+    EXPECT_EQ(player.out, "Switch successfull\nThe player's skin was set aside: the files of " +
+                              kerb::PathText(game_ / "skins") + " to " + kerb::PathText(skinsOld) + " and " +
+                              kerb::PathText(playerBmp) + " to " + kerb::PathText(bmpOld) + ".\n");
     EXPECT_FALSE(fs::exists(game_ / "skins"));
-    EXPECT_TRUE(fs::exists(game_ / "skins.old"));
+    EXPECT_EQ(Tree(skinsOld), skins);
     EXPECT_FALSE(fs::exists(playerBmp));
-    EXPECT_TRUE(fs::exists(playerBmp.string() + ".old"));
+    EXPECT_TRUE(fs::exists(bmpOld));
 
     for (const auto& args : {std::vector<std::string>{"restore", "COP"},
                              std::vector<std::string>{"restore", "--head", "joeyh"}}) {
         Result r = Run(args);
         EXPECT_EQ(r.rc, 0) << r.err;
+        EXPECT_EQ(r.out, "Switch successfull\n");
     }
+    EXPECT_FALSE(fs::exists(game_ / "skins")) << "only the player's restore puts the skin back";
+    Result back = Run({"restore", "player"});
+    EXPECT_EQ(back.rc, 0) << back.err;
+    EXPECT_EQ(back.out, "Switch successfull\nThe player's skin set aside by a switch was put back: " +
+                            kerb::PathText(skinsOld) + " to " + kerb::PathText(game_ / "skins") + " and " +
+                            kerb::PathText(bmpOld) + " to " + kerb::PathText(playerBmp) + ".\n");
+    EXPECT_EQ(Tree(game_ / "skins"), skins);
+    EXPECT_FALSE(fs::exists(skinsOld));
+    EXPECT_TRUE(fs::exists(playerBmp));
     GameView g(game_);
     EXPECT_EQ(g.TxdBytes("cop"), txd("models", "cop"));
     EXPECT_EQ(g.DffBytes("cop"), dff("models", "cop"));
     EXPECT_EQ(g.TxdBytes("joeyh"), txd("heads", "joeyh"));
     EXPECT_EQ(g.DffBytes("joeyh"), dff("heads", "joeyh"));
+    EXPECT_EQ(g.DffBytes("player"), dff("models", "player"));
+}
+
+// player.bmp covers the player and its head: it comes back only once neither
+// is switched.
+TEST_F(CliTest, PlayerBmpComesBackOnlyWhenNeitherThePlayerNorItsHeadIsSwitched) {
+    const fs::path playerBmp = kerb::ResolveCase(game_ / "models" / "generic" / "player.bmp");
+    const std::string bmpOld = kerb::PathText(playerBmp) + ".old";
+    ASSERT_EQ(Run({"switch", "--head", "playerh", "tonyh"}).rc, 0);
+    EXPECT_TRUE(fs::exists(game_ / "skins")) << "the head's switch sets the bitmap aside, not the skins";
+    EXPECT_FALSE(fs::exists(playerBmp));
+    ASSERT_EQ(Run({"switch", "player", "army"}).rc, 0);
+    EXPECT_FALSE(fs::exists(game_ / "skins"));
+
+    Result player = Run({"restore", "player"});
+    EXPECT_EQ(player.rc, 0) << player.err;
+    EXPECT_NE(player.out.find(bmpOld + " stays aside: the game does not load "), std::string::npos) << player.out;
+    EXPECT_TRUE(fs::exists(game_ / "skins"));
+    EXPECT_FALSE(fs::exists(playerBmp));
+
+    Result head = Run({"restore", "--head", "playerh"});
+    EXPECT_EQ(head.rc, 0) << head.err;
+    EXPECT_EQ(head.out, "Switch successfull\nThe player's skin set aside by a switch was put back: " + bmpOld +
+                            " to " + kerb::PathText(playerBmp) + ".\n");
+    EXPECT_TRUE(fs::exists(playerBmp));
+}
+
+// A skins folder made while the player's was set aside is kept: the restore
+// says where the set-aside one stays. Restore all then puts back what it can.
+TEST_F(CliTest, ASkinsFolderMadeMeanwhileIsKeptAndRestoreAllPutsTheRestBack) {
+    const fs::path playerBmp = kerb::ResolveCase(game_ / "models" / "generic" / "player.bmp");
+    const auto skins = Tree(game_ / "skins");
+    ASSERT_EQ(Run({"switch", "player", "army"}).rc, 0);
+    ASSERT_EQ(Run({"switch", "--head", "joeyh", "tonyh"}).rc, 0);
+    fs::create_directories(game_ / "skins");
+    kerb::WriteWholeOrNothing(game_ / "skins" / "mine.bmp", "a skin made since");
+
+    Result r = Run({"restore", "player"});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(r.out.find("A skins folder " + kerb::PathText(game_ / "skins") +
+                         " was made after it was set aside: it is kept, and the one set aside stays in " +
+                         kerb::PathText(game_ / "skins.old") + "."),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(Tree(game_ / "skins").size(), 1u);
+    EXPECT_EQ(Tree(game_ / "skins.old"), skins);
+    EXPECT_TRUE(fs::exists(playerBmp)) << "the player's restore puts player.bmp back";
+
+    fs::remove_all(game_ / "skins");
+    Result all = Run({"restore", "--all"});
+    EXPECT_EQ(all.rc, 0) << all.err;
+    EXPECT_NE(all.out.find("restored\theads\t"), std::string::npos) << all.out;
+    EXPECT_NE(all.out.find("was put back: " + kerb::PathText(game_ / "skins.old")), std::string::npos) << all.out;
+    EXPECT_EQ(Tree(game_ / "skins"), skins);
+    EXPECT_FALSE(fs::exists(game_ / "skins.old"));
+
+    // Set aside by an earlier version of the tool, with nothing else to restore.
+    fs::rename(game_ / "skins", game_ / "skins.old");
+    Result nothing = Run({"restore", "--all"});
+    EXPECT_EQ(nothing.rc, 0) << nothing.err;
+    EXPECT_EQ(nothing.out, "Nothing to restore: the game loads the own files of every model and head.\n"
+                           "The player's skin set aside by a switch was put back: " +
+                               kerb::PathText(game_ / "skins.old") + " to " + kerb::PathText(game_ / "skins") + ".\n");
+    EXPECT_EQ(Tree(game_ / "skins"), skins);
 }
 
 TEST_F(CliTest, PreviewWritesTheDrawnPictureOrSaysWhyItCannot) {
@@ -1000,6 +1160,39 @@ TEST_F(CliTest, InstallPutsOwnFilesUnderSeveralTargetsAndRestoreTakesThemBack) {
     EXPECT_EQ(FileBytes(lib / "tall-cop" / "model.des"), "\"My Head\"\r\n") << "the same files: the same entry";
 }
 
+// Names inside a downloaded file, and its file name, reach the terminal escaped:
+// none forges a line, retitles or clears the terminal.
+TEST_F(CliTest, InstallQuotesNamesFromTheFilesEscaped) {
+    const fs::path lib = dir_ / "lib";
+    auto t = kerb::rwtest::EncodeTexture("\x1B]0;owned\x07", kerb::rw::kFormat8888, 4, 4, std::vector<std::uint8_t>(64, 1));
+    t.levels.clear();
+    struct Case {
+        const char* name;
+        std::string dffName, dff, txd;
+        const char* says;
+    } cases[] = {
+        {"a material's texture name", "m.dff", OwnDff("x\nSwitch successfull\n"), OwnTxd(),
+         "\"x\\x0ASwitch successfull\\x0A\""},
+        {"a texture's name", "m.dff", OwnDff(), kerb::rwtest::WriteTextureDictionary({t}),
+         "texture \"\\x1B]0;owned\\x07\" has no levels"},
+#ifndef _WIN32  // no control characters in Windows file names
+        {"the file's name", "m\x1B[2J\x9B.dff", "", OwnTxd(), "m\\x1B[2J\\x9B.dff is empty"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kerb::testing::WriteFile(dir_ / c.dffName, c.dff);
+        kerb::testing::WriteFile(dir_ / "m.txd", c.txd);
+        Result r = Run({"--library", kerb::PathText(lib), "install", "cop", kerb::PathText(dir_ / c.dffName),
+                        kerb::PathText(dir_ / "m.txd")});
+        EXPECT_EQ(r.rc, 1) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        for (const std::string& line : Lines(r.out + r.err)) EXPECT_NE(line, "Switch successfull");
+        for (char ch : r.out + r.err)
+            EXPECT_TRUE(ch == '\n' || ch == '\t' || (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) ) << int(ch);
+    }
+}
+
 TEST_F(CliTest, InstallRefusesBadFilesAndWantsForceForWarnings) {
     const fs::path lib = dir_ / "lib";
     auto game = [&] {
@@ -1068,7 +1261,7 @@ TEST_F(CliTest, InstallTakesAPackAndPickChoosesAmongItsModels) {
     EXPECT_NE(listing.err.find("The pack holds 2 models; choose one with --pick NAME:\n  one/first.dff\n  two/second.dff\n"),
               std::string::npos)
         << listing.err;
-    EXPECT_EQ(listing.out, "Read-me: Read Me \\xC3\\xB1.txt (5 bytes)\n");
+    EXPECT_EQ(listing.out, "Read-me: Read Me \xC3\xB1.txt (5 bytes)\n");
     EXPECT_EQ(FileBytes(kerb::ResolveCase(game_ / "models" / "gta3.img")), before);
     EXPECT_FALSE(fs::exists(lib));
 
@@ -1089,8 +1282,8 @@ TEST_F(CliTest, InstallTakesAPackAndPickChoosesAmongItsModels) {
 TEST_F(CliTest, StatusTellsWhatTheGameLoadsAndRestoreAllBringsEveryOwnFileBack) {
     Result stock = Run({"status"});
     EXPECT_EQ(stock.rc, 0) << stock.err;
-    EXPECT_EQ(stock.out, "");
-    EXPECT_EQ(stock.err, "The game loads the own files of every model and head.\n");
+    EXPECT_EQ(stock.out, "The game loads the own files of every model and head.\n");
+    EXPECT_EQ(stock.err, "");
     Result nothing = Run({"restore", "--all"});
     EXPECT_EQ(nothing.rc, 0) << nothing.err;
     EXPECT_EQ(nothing.out, "Nothing to restore: the game loads the own files of every model and head.\n");
@@ -1125,7 +1318,7 @@ TEST_F(CliTest, StatusTellsWhatTheGameLoadsAndRestoreAllBringsEveryOwnFileBack) 
     EXPECT_EQ(restored.rc, 0) << restored.err;
     EXPECT_EQ(Lines(restored.out).size(), 2u);
     EXPECT_TRUE(restored.out.starts_with("restored\tmodels\t"));
-    EXPECT_EQ(Run({"status"}).out, "");
+    EXPECT_EQ(Run({"status"}).out, "The game loads the own files of every model and head.\n");
     kerb::gameview::RebuildTxdArchive(game_);
     GameView g(game_);
     EXPECT_EQ(g.DffBytes("cop"), SectorPadded(FileBytes(CatalogueFile("models", "cop", ".dff"))));
@@ -1170,7 +1363,8 @@ TEST_F(CliTest, CheckPrintsTheGamesRulesBrokenAndExitsWithOneForThem) {
     // The stock-shaped sample breaks none.
     Result clean = Run({"check"});
     EXPECT_EQ(clean.rc, 0) << clean.out << clean.err;
-    EXPECT_EQ(clean.out, "");
+    EXPECT_EQ(clean.out, "No problems were found.\n");
+    EXPECT_EQ(clean.err, "");
 
     const fs::path ide = DataFile(game_, "default.ide");
     std::string bytes = kerb::ReadFileBytes(ide);

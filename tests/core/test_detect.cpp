@@ -2,6 +2,7 @@
 // formats, the checks that reject a folder, and the order of the candidates.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "core/detect.h"
@@ -377,4 +378,77 @@ TEST(Detect, PerUserDataFolderAsQtComputesIt) {
     u.windows = true;
     u.vars["APPDATA"] = (u.temp / "Roaming").string();
     EXPECT_EQ(UserDataFolder(u.Env(), "Kerbwright"), u.temp / "Roaming/Kerbwright");
+}
+
+// ---- files and homes made to mislead ------------------------------------------
+
+namespace {
+std::string ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "no error";
+}
+}  // namespace
+
+TEST(Vdf, TooLargeOrTooDeepIsRefusedNamingTheBound) {
+    const std::string large = OldLibraries({"/x"}) + std::string(kVdfMaxBytes, ' ');
+    EXPECT_NE(ErrorOf([&] { ParseVdf(large, "libraryfolders.vdf"); }).find("more than the 1 MiB"), std::string::npos);
+    const auto nested = [](int levels) {
+        std::string t;
+        for (int i = 0; i < levels; ++i) t += "\"k\" { ";
+        t += "\"v\" \"x\" ";
+        for (int i = 0; i < levels; ++i) t += "} ";
+        return t;
+    };
+    EXPECT_NO_THROW(ParseVdf(nested(kVdfMaxDepth)));
+    EXPECT_NE(ErrorOf([&] { ParseVdf(nested(kVdfMaxDepth + 1)); }).find("nested more than 8 levels deep"),
+              std::string::npos);
+}
+
+TEST(Detect, AHugeOrRepeatingLibraryListCostsOneLookEach) {
+    FakeUser u;
+    const fs::path steam = u.home / ".local/share/Steam";
+    const fs::path game = MakeSteamGame(u.temp / "lib");
+    // One library present and one missing, each listed thousands of times (under the bound).
+    std::vector<std::string> paths;
+    for (int i = 0; i < 6000; ++i) paths.push_back(kerb::PathText(i % 2 ? u.temp / "lib" : u.temp / "gone" / ".." / "gone"));
+    WriteFile(steam / "steamapps/libraryfolders.vdf", NewLibraries(paths));
+    Detection d = u.Detect();
+    ASSERT_EQ(d.candidates.size(), 1u);
+    EXPECT_EQ(d.candidates[0].folder, game);
+    EXPECT_TRUE(d.notes.empty());
+
+    // Beyond the bound: a note naming it, and Steam's own library still looked into.
+    WriteFile(steam / "steamapps/libraryfolders.vdf", NewLibraries(paths) + std::string(1u << 20, '\n'));
+    d = u.Detect();
+    ASSERT_EQ(d.notes.size(), 1u);
+    EXPECT_NE(d.notes[0].find("more than the 1 MiB"), std::string::npos) << d.notes[0];
+}
+
+// Without a whole home folder nothing is searched relative to the current folder.
+TEST(Detect, NoHomeBasedPlaceWithoutAUsableHome) {
+    FakeUser u;
+    MakeSteamGame(u.temp / ".local/share/Steam");
+    MakeGame(u.temp / ".wine/drive_c/Program Files/Rockstar Games/GTAIII");
+    // The current folder is the one a relative home would search; restored on every path.
+    struct InFolder {
+        fs::path before = fs::current_path();
+        explicit InFolder(const fs::path& p) { fs::current_path(p); }
+        ~InFolder() { fs::current_path(before); }
+    };
+    for (const char* home : {"", "home", "."}) {
+        SCOPED_TRACE(std::string("HOME=") + home);
+        const InFolder here(u.temp.path());
+        UserEnvironment env = u.Env();
+        env.home = home;
+        const Detection d = DetectGameFolders(env);
+        EXPECT_TRUE(d.candidates.empty()) << d.candidates.at(0).folder;
+        EXPECT_TRUE(d.homeUnusable);
+        ASSERT_EQ(d.notes.size(), 1u);
+        EXPECT_EQ(d.notes[0], kNoHomeNote);
+    }
+    EXPECT_FALSE(u.Detect().homeUnusable);
 }

@@ -67,6 +67,22 @@ TEST(TextHelpers, EscapedControlsKeepsUtf8AndEscapesEveryControl) {
     for (const auto& c : cases) EXPECT_EQ(EscapedControls(c.in), c.out) << c.name;
 }
 
+// A malformed sequence is no letter: its bytes count one by one, so an overlong
+// form of a line feed cannot pass as a character.
+TEST(TextHelpers, EscapedControlsTakesMalformedUtf8ByteByByte) {
+    const struct {
+        const char* name;
+        std::string in, out;
+    } cases[] = {
+        {"an overlong line feed", "a\xE0\x80\x8A" "b", "a\xE0\\x80\\x8Ab"},
+        {"an overlong C1 control", "\xF0\x80\x82\x9B", "\xF0\\x80\\x82\\x9B"},
+        {"a surrogate", "\xED\xA0\x80", "\xED\xA0\\x80"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", "\xF4\\x90\\x80\\x80"},
+        {"the last code point", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(EscapedControls(c.in), c.out) << c.name;
+}
+
 TEST(TextHelpers, SplitTokensSkipsRunsOfSeparators) {
     EXPECT_EQ(SplitTokens(" a,\t b ,,c  ", " ,\t"), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_TRUE(SplitTokens(" , ", " ,").empty());

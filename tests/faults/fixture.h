@@ -64,7 +64,7 @@ class FaultGame {
 public:
     FaultGame() : copy_("kerb-faults", {}, {}, "pristine"), root_(copy_.root()) {
         fs::permissions(root_, fs::perms::all & ~(fs::perms::group_write | fs::perms::others_write));
-        for (const auto& [root, id] : {std::pair{"models", "army"}, {"models", "cop"}, {"heads", "mickyh"}})
+        for (const auto& [root, id] : {std::pair{"models", "army"}, {"models", "cop"}, {"models", "player"}, {"heads", "mickyh"}})
             for (const char* ext : {".dff", ".txd"}) {
                 const std::string name = std::string(id) + ext;
                 WriteFile(Install() / "data" / root / id / name, CatalogueBytes(name));

@@ -244,20 +244,19 @@ struct SwitchCase {
 };
 
 const SwitchCase kSwitchCases[] = {
-    {"FirstModelSwitch", "cop", "army", false,
+    {"FirstModelSwitch", "cop", "army", false, {"img.append", "dir.append", "dir.rename"}, [](const FaultGame&) {}},
+    {"FirstPlayerSwitch", "player", "army", false,
      {"move.mkdir", "move.copy", "move.rmdir", "player.rename", "img.append", "dir.append", "dir.rename"},
      [](const FaultGame&) {}},
-    // The second switch of a target restores it: skins.old exists, skins and
-    // player.bmp have come back, the archives hold a cop.dff.old already.
-    {"RestoreAfterASwitch", "cop", "cop", false,
-     {"move.copy", "move.rmdir", "player.rename", "img.append", "dir.append", "dir.rename"},
+    // A restore after a switch: the archives hold a player.dff.old already,
+    // and the skins set aside by the switch come back.
+    {"RestoreAfterASwitch", "player", "player", false,
+     {"img.append", "dir.append", "dir.rename", "skins.back"},
      [](const FaultGame& game) {
          const Folders f = FoldersFor(game.Pristine().string(), game.Install().string());
-         if (!Switch(f, "cop", "army").Complete()) throw Error("the first switch failed");
-         WriteFile(game.Pristine() / "skins" / "street.bmp", "a skin that came back");
-         WriteFile(game.Pristine() / "models" / "generic" / "player.bmp", "a player.bmp that came back");
+         if (!Switch(f, "player", "army").Complete()) throw Error("the first switch failed");
      }},
-    {"HeadSwitch", "playerh", "mickyh", true, {"img.append", "dir.append", "dir.rename"}, [](const FaultGame&) {}},
+    {"HeadSwitch", "tonyh", "mickyh", true, {"img.append", "dir.append", "dir.rename"}, [](const FaultGame&) {}},
 };
 
 class SwitchFaultsBase {

@@ -293,7 +293,7 @@ TEST_F(Links, ALinkedSkinsFolderIsMovedAsALink) {
     fs::remove_all(game_.Game() / "skins");
     fs::create_directory_symlink(game_.Game() / "models", game_.Game() / "skins");
     const auto models = Hashes(game_.Game() / "models");
-    const SwitchResult r = Switch(game_.folders(), "cop", "army");
+    const SwitchResult r = Switch(game_.folders(), "player", "army");
     ASSERT_TRUE(r.Complete()) << r.failure;
     EXPECT_FALSE(fs::exists(fs::symlink_status(game_.Game() / "skins")));
     EXPECT_TRUE(fs::is_symlink(game_.Game() / "skins.old"));
@@ -330,7 +330,7 @@ TEST_F(Links, LinkedSkinsThatCannotBeSetAsideRefuseTheSwitch) {
         c.arrange(game_.Game(), Outside());
         const auto game = Hashes(game_.Game());
         const auto outside = Hashes(Outside());
-        const SwitchResult r = Switch(game_.folders(), "cop", "army");
+        const SwitchResult r = Switch(game_.folders(), "player", "army");
         EXPECT_FALSE(r.Complete()) << c.name;
         Told(c.name, r.failure);
         EXPECT_NE(r.failure.find("link"), std::string::npos) << c.name << ": " << r.failure;

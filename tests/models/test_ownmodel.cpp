@@ -282,6 +282,32 @@ TEST_F(OwnModelInstall, AHeadIsInstalledWithoutTouchingTheSkins) {
     EXPECT_EQ(StateSource(Entry(State(), "playerh", true)), "My Head (own model)");
 }
 
+// The player's skin goes aside for the player's own model only, and Restore
+// all puts it back.
+TEST_F(OwnModelInstall, OnlyThePlayerSetsThePlayersSkinAsideAndRestoreAllPutsItBack) {
+    const fs::path bmp = ResolveCase(game_ / "models" / "generic" / "player.bmp");
+    const auto skins = Tree(game_ / "skins");
+    ASSERT_FALSE(skins.empty());
+    ASSERT_TRUE(Install({"cop"}).Complete());
+    EXPECT_EQ(Tree(game_ / "skins"), skins);
+    EXPECT_TRUE(fs::exists(bmp));
+
+    const OwnInstallResult r = Install({"player"}, "My Player");
+    ASSERT_TRUE(r.Complete());
+    EXPECT_THAT(r.targets.playerSkins, ::testing::HasSubstr("The player's skin was set aside"));
+    EXPECT_FALSE(fs::exists(game_ / "skins"));
+    EXPECT_EQ(Tree(game_ / "skins.old"), skins);
+    EXPECT_FALSE(fs::exists(bmp));
+
+    const BatchResult all = RestoreAll(*folders_.game, models_, heads_, State());
+    ASSERT_TRUE(all.Complete()) << all.Describe("Restored", "Not restored");
+    EXPECT_THAT(all.Describe("Restored", "Not restored"), ::testing::HasSubstr("was put back"));
+    EXPECT_EQ(Tree(game_ / "skins"), skins);
+    EXPECT_FALSE(fs::exists(game_ / "skins.old"));
+    EXPECT_TRUE(fs::exists(bmp));
+    ExpectGameLoadsCatalogue("player");
+}
+
 TEST_F(OwnModelInstall, RefusedFilesChangeNothing) {
     const auto before = Tree(game_);
     for (const auto& [what, bytes] : std::vector<std::pair<std::string, std::string>>{
@@ -351,6 +377,21 @@ TEST(OwnModelLibrary, LoadsWholeEntriesOnly) {
     LoadOwnModels(dir / "nothing", none, quiet);
     EXPECT_TRUE(none.Empty());
     EXPECT_TRUE(quiet.empty());
+}
+
+// A library copied from elsewhere: its names reach lists and messages clean.
+TEST(OwnModelLibrary, NamesFromALibraryAreShownClean) {
+    kerb::testing::TempDir dir("kerb-ownlib");
+    const fs::path lib = dir / kOwnModelsFolderName;
+    Write(lib / "mine" / "mine.dff", "d");
+    Write(lib / "mine" / "mine.txd", "t");
+    Write(lib / "mine" / "model.des", "\"Cop\x1B]0;owned\x07\",x\r\n");
+    ModelCollection own;
+    Problems problems;
+    LoadOwnModels(lib, own, problems);
+    ASSERT_EQ(own.Count(), 1u);
+    EXPECT_EQ(own.At(0).sName, "Cop ]0;owned");
+    EXPECT_EQ(own.At(0).sFullName, "Cop ]0;owned   [mine]");
 }
 
 }  // namespace

@@ -27,7 +27,10 @@ std::vector<std::pair<const char*, std::string>> Models() {
     cube.geometries[0].binMesh = true;
     cube.geometries[0].binMeshStrips = true;
     cube.geometries[0].flags |= kTriStrip;
-    return {{"quad", WriteModel({quad})}, {"unknown chunks", WriteModel({odd})}, {"two clumps", WriteModel({quad, cube})}};
+    return {{"quad", WriteModel({quad})},
+            {"unknown chunks", WriteModel({odd})},
+            {"two clumps", WriteModel({quad, cube})},
+            {"skinned", WriteModel({SkinnedPed(kSkinMat, kSkinMat)})}};
 }
 
 std::vector<std::pair<const char*, std::string>> Dictionaries() {

@@ -159,3 +159,95 @@ TEST(RwModel, RefusesWhatIsNoModel) {
         }
     }
 }
+
+namespace {
+// The lowest and highest Z of a posed geometry.
+std::pair<float, float> ZRange(const PosedGeometry& p) {
+    float lo = 1e9f, hi = -1e9f;
+    for (const Vec3& v : p.vertices) {
+        lo = std::min(lo, v.z);
+        hi = std::max(hi, v.z);
+    }
+    return {lo, hi};
+}
+PosedGeometry PoseOf(const Clump& c) { return Pose(c, c.atomics[0], FramesToClump(c)); }
+}  // namespace
+
+TEST(RwModel, ReadsTheSkinAndTheHierarchyAndPosesTheGeometryByThem) {
+    for (bool early : {false, true}) {
+        SCOPED_TRACE(early ? "early form" : "later form");
+        ClumpSpec shape = SkinnedPed(kRedMat, kRedMat);
+        shape.geometries[0].skinData.early = early;
+        const Model m = ReadModel(WriteModel({shape}));
+        const Clump& c = m.clumps[0];
+        const Geometry& g = c.geometries[0];
+        EXPECT_TRUE(g.skinned);
+        ASSERT_EQ(g.skin.bones, 3u);
+        EXPECT_EQ(g.skin.indices, shape.geometries[0].skinData.indices);
+        EXPECT_EQ(g.skin.weights, shape.geometries[0].skinData.weights);
+        EXPECT_EQ(g.skin.inverseBind, shape.geometries[0].skinData.inverseBind);
+        EXPECT_EQ(c.boneFrames, (std::vector<std::int32_t>{0, 1, 2}));
+        EXPECT_EQ(c.frames[2].boneId, 30);
+        // Upright in its bind pose, the head lifted by its bone; lying along Y through the atomic's frame.
+        const auto [lo, hi] = ZRange(PoseOf(c));
+        EXPECT_NEAR(lo, 0, 1e-5);
+        EXPECT_NEAR(hi, 1.8f, 1e-5);
+    }
+    // Bones are the hierarchy's nodes, found by id: listed in another order
+    // than the frames (and the skin's bones with them), the pose is the same.
+    ClumpSpec shape = SkinnedPed(kRedMat, kRedMat);
+    shape.hierarchy = {10, 30, 20};
+    SkinSpec& k = shape.geometries[0].skinData;
+    std::swap(k.inverseBind[1], k.inverseBind[2]);
+    for (auto& ix : k.indices)
+        for (auto& i : ix) i = i == 1 ? 2 : i == 2 ? 1 : i;
+    const Model m = ReadModel(WriteModel({shape}));
+    EXPECT_EQ(m.clumps[0].boneFrames, (std::vector<std::int32_t>{0, 2, 1}));
+    const auto [lo, hi] = ZRange(PoseOf(m.clumps[0]));
+    EXPECT_NEAR(lo, 0, 1e-5);
+    EXPECT_NEAR(hi, 1.8f, 1e-5);
+}
+
+// Nodes are matched to frames by id, not by place; a skin or hierarchy that
+// cannot be used leaves the geometry drawn through the atomic's frame, and
+// the model readable.
+TEST(RwModel, ASkinThatCannotBeUsedLeavesTheGeometryUnposed) {
+    struct Case {
+        const char* what;
+        void (*change)(ClumpSpec&);
+        bool skinRead;  // the skin data is kept
+    };
+    const Case cases[] = {
+        {"no hierarchy", [](ClumpSpec& c) { c.hierarchy.clear(); }, true},
+        {"a node no frame carries", [](ClumpSpec& c) { c.hierarchy[2] = 99; }, true},
+        {"more bones than nodes", [](ClumpSpec& c) { c.hierarchy.pop_back(); }, true},
+        {"a vertex naming a bone past the last", [](ClumpSpec& c) {
+             auto& k = c.geometries[0].skinData;
+             k.indices[0] = {7, 7, 7, 7};
+         }, true},
+        {"a vertex without weight", [](ClumpSpec& c) { c.geometries[0].skinData.weights[3] = {0, 0, 0, 0}; }, true},
+        {"matrices cut short", [](ClumpSpec& c) { c.geometries[0].skinData.inverseBind.pop_back(); }, false},
+        {"weights cut short", [](ClumpSpec& c) { c.geometries[0].skinData.weights.resize(5); }, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ClumpSpec shape = SkinnedPed(kRedMat, kRedMat);
+        k.change(shape);
+        Model m;
+        ASSERT_NO_THROW(m = ReadModel(WriteModel({shape})));
+        const Clump& c = m.clumps[0];
+        EXPECT_TRUE(c.geometries[0].skinned);
+        EXPECT_EQ(c.geometries[0].skin.bones, k.skinRead ? 3u : 0u);
+        const auto [lo, hi] = ZRange(PoseOf(c));
+        // Through the root's turn: the ped's height lies along Y, Z spans its depth.
+        EXPECT_LT(hi - lo, 0.5f);
+    }
+}
+
+TEST(RwModel, AHierarchyOfMoreNodesThanBonesCanBeNamedIsIgnored) {
+    ClumpSpec shape = SkinnedPed(kRedMat, kRedMat);
+    shape.hierarchy.assign(300, 10);
+    const Model m = ReadModel(WriteModel({shape}));
+    EXPECT_TRUE(m.clumps[0].boneFrames.empty());
+    EXPECT_EQ(m.clumps[0].frames[1].boneId, -1);
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "rw/painter.h"
 #include "rwwriter.h"
 
@@ -161,4 +163,59 @@ TEST(RwPainter, PrelitColoursWithoutLightAndNothingToDraw) {
     native.flags |= kNative;
     EXPECT_THROW(PaintPreview(ModelOf({native}), {}), CannotRead);
     EXPECT_THROW(PaintPreview(ModelOf({}), {}), CannotRead);
+}
+
+namespace {
+// FNV-1a of the picture's bytes: a picture that changes in any pixel changes it.
+std::uint64_t PictureDigest(const RgbImage& img) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::uint8_t b : img.pixels) h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+// A segmented ped as the game's own are: parts on frames of their own, turned
+// and moved by them, textured and lit.
+Model SegmentedPed() {
+    Frame root, body, head, arm;
+    body.parent = 0;
+    body.position = {0, 0, 0.9f};
+    head.parent = 1;
+    head.position = {0, 0.05f, 0.7f};
+    arm.parent = 1;
+    arm.rotation = {0.8660254f, 0, 0.5f, 0, 1, 0, -0.5f, 0, 0.8660254f};
+    arm.position = {0.45f, 0, 0.3f};
+    GeometrySpec legs = PedShape(120, "quadrants"), torso = Cube({Plain(200, 40, 40), Plain(40, 200, 40),
+                                                                  Plain(40, 40, 200), Plain(200, 200, 40),
+                                                                  Plain(200, 40, 200), Plain(40, 200, 200)}),
+                 face = Quad(Material{{255, 255, 255, 255}, "quadrants", ""}, 0.3f, 0.2f, 0, 0.4f);
+    ClumpSpec c;
+    c.frames = {root, body, head, arm};
+    c.geometries = {legs, torso, face};
+    c.atomics = {{0, 0}, {1, 1}, {2, 2}, {3, 1}};
+    return ReadModel(WriteModel({c}));
+}
+}  // namespace
+
+TEST(RwPainter, ASegmentedPedIsDrawnAsBefore) {
+    // The digest of the picture the painter drew before skinned models were posed.
+    const RgbImage img = PaintPreview(SegmentedPed(), Quadrants());
+    EXPECT_GT(Drawn(img).bottom - Drawn(img).top, 100);
+    EXPECT_EQ(PictureDigest(img), 17832694677386974878ull);
+}
+
+// A skinned ped whose root frame turns it as converted peds are: its preview
+// stands upright, fills the picture's height, body below the head with the
+// gap its head bone's rest makes between them.
+TEST(RwPainter, ASkinnedPedStandsUprightInItsBindPose) {
+    const RgbImage img = PaintPreview(ReadModel(WriteModel({SkinnedPed(Plain(255, 0, 0), Plain(0, 0, 255))})), {},
+                                      Flat());
+    const Box b = Drawn(img);
+    EXPECT_LE(b.top, 5);
+    EXPECT_EQ(b.bottom, 145);
+    EXPECT_GT(b.bottom - b.top, 2 * (b.right - b.left));  // 1.8 high, 0.5 wide
+    const int x = (b.left + b.right) / 2;
+    auto rowOf = [&](float z) { return static_cast<int>(std::lround(145 - z / 1.8f * 141)); };
+    EXPECT_TRUE(Is(img, x, rowOf(0.6f), kRedPx));
+    EXPECT_TRUE(Is(img, x, rowOf(1.35f), kWhite));
+    EXPECT_TRUE(Is(img, x, rowOf(1.65f), kBluePx));
 }

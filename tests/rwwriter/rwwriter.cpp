@@ -64,6 +64,13 @@ std::string WriteMaterial(const Material& m, std::uint32_t stamp, bool unknown) 
 }
 
 std::string WriteBinMesh(const GeometrySpec& g, std::uint32_t stamp) {
+    if (!g.strip.empty()) {
+        const auto n = static_cast<std::uint32_t>(g.strip.size());
+        std::string body = U32(1) + U32(1) + U32(n) + U32(n) + U32(0);
+        body.reserve(body.size() + g.strip.size() * 4);
+        for (std::uint32_t i : g.strip) body += U32(i);
+        return ChunkBytes(kBinMesh, body, stamp);
+    }
     std::map<std::uint16_t, std::vector<std::uint32_t>> byMaterial;
     for (const Triangle& t : g.triangles) {
         auto& ix = byMaterial[t.material];
@@ -86,7 +93,45 @@ std::string WriteBinMesh(const GeometrySpec& g, std::uint32_t stamp) {
     return ChunkBytes(kBinMesh, body, stamp);
 }
 
+std::string WriteSkin(const SkinSpec& k, std::uint32_t stamp) {
+    std::string body{static_cast<char>(k.bones), static_cast<char>(k.early ? 0 : k.bones), 4, 0};
+    if (!k.early)
+        for (std::uint32_t b = 0; b < k.bones; ++b) body += static_cast<char>(b);
+    for (const auto& ix : k.indices)
+        for (std::uint8_t i : ix) body += static_cast<char>(i);
+    for (const auto& w : k.weights)
+        for (float f : w) body += F32(f);
+    for (const auto& m : k.inverseBind) {
+        if (k.early) body += U32(0xDEADDEAD);
+        for (int r = 0; r < 4; ++r) body += F32(m[r * 3]) + F32(m[r * 3 + 1]) + F32(m[r * 3 + 2]) + F32(r == 3 ? 1 : 0);
+    }
+    if (!k.early) body += U32(0) + U32(0) + U32(0);  // no split data
+    return ChunkBytes(kSkin, body, stamp);
+}
+
+std::string WriteHAnim(std::int32_t id, const std::vector<std::int32_t>& nodes, std::uint32_t stamp) {
+    std::string body = U32(0x100) + U32(static_cast<std::uint32_t>(id)) + U32(static_cast<std::uint32_t>(nodes.size()));
+    if (!nodes.empty()) {
+        body += U32(0) + U32(36);
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            body += U32(static_cast<std::uint32_t>(nodes[i])) + U32(static_cast<std::uint32_t>(i)) + U32(0);
+    }
+    return ChunkBytes(kHAnim, body, stamp);
+}
+
 }  // namespace
+
+std::array<float, 12> InverseRigid(const std::array<float, 12>& m) {
+    // The rotation's inverse is its transpose; the position goes back through it.
+    std::array<float, 12> r{};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) r[i * 3 + j] = m[j * 3 + i];
+    const Vec3 p = TransformNormal(r, {m[9], m[10], m[11]});
+    r[9] = -p.x;
+    r[10] = -p.y;
+    r[11] = -p.z;
+    return r;
+}
 
 std::string WriteGeometry(const GeometrySpec& g, std::uint32_t stamp, bool unknown) {
     const std::uint32_t nv = static_cast<std::uint32_t>(g.vertices.size());
@@ -118,7 +163,8 @@ std::string WriteGeometry(const GeometrySpec& g, std::uint32_t stamp, bool unkno
     for (const Material& m : g.materials) mats += WriteMaterial(m, stamp, unknown);
     std::string ext;
     if (g.binMesh) ext += WriteBinMesh(g, stamp);
-    if (g.skin) ext += ChunkBytes(kSkin, std::string(16, '\0'), stamp);
+    if (g.skinData.bones > 0) ext += WriteSkin(g.skinData, stamp);
+    else if (g.skin) ext += ChunkBytes(kSkin, std::string(16, '\0'), stamp);
     std::string body = ChunkBytes(kStruct, st, stamp);
     if (unknown) body += Unknown(stamp);
     body += ChunkBytes(kMaterialList, mats, stamp) + Extension(ext, stamp, unknown);
@@ -139,8 +185,13 @@ std::string WriteClump(const ClumpSpec& c) {
         frames += Vec(f.position) + U32(static_cast<std::uint32_t>(f.parent)) + U32(0);
     }
     std::string frameList = ChunkBytes(kStruct, frames, stamp);
-    for (std::size_t i = 0; i < c.frames.size(); ++i)
-        frameList += Extension(ChunkBytes(kFrameName, "frame" + std::to_string(i), stamp), stamp, unknown);
+    for (std::size_t i = 0; i < c.frames.size(); ++i) {
+        std::string ext = ChunkBytes(kFrameName, "frame" + std::to_string(i), stamp);
+        const std::int32_t id = i < c.boneIds.size() ? c.boneIds[i] : -1;
+        const bool holder = !c.hierarchy.empty() && i == c.hierarchyFrame;
+        if (id >= 0 || holder) ext += WriteHAnim(id, holder ? c.hierarchy : std::vector<std::int32_t>{}, stamp);
+        frameList += Extension(ext, stamp, unknown);
+    }
     std::string geoList = ChunkBytes(kStruct, U32(static_cast<std::uint32_t>(c.geometries.size())), stamp);
     for (const GeometrySpec& g : c.geometries) geoList += WriteGeometry(g, stamp, unknown);
     std::string body = ChunkBytes(kStruct, st, stamp);
@@ -331,6 +382,61 @@ TextureSpec PedTexture(const std::string& name, int size) {
     return EncodeTexture(name, kFormat8888 | kPalette8, size, size, rgba);
 }
 
+std::vector<HostileFiles> HostileShapes() {
+    const Material plain{{200, 200, 200, 255}, "", ""};
+    const std::string quadTextures = WriteTextureDictionary({PedTexture("skin", 16)});
+    // A fan of vertices around the picture, so strips and lists cover most of it.
+    auto wide = [](std::size_t n) {
+        GeometrySpec g;
+        for (std::size_t i = 0; i < n; ++i) {
+            const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(n);
+            g.vertices.push_back({std::cos(a), 0, std::sin(a)});
+        }
+        return g;
+    };
+    auto shared = [](GeometrySpec g, std::size_t atomics) {
+        ClumpSpec c;
+        c.geometries = {std::move(g)};
+        c.atomics.assign(atomics, Atomic{0, 0});
+        return WriteModel({c});
+    };
+
+    GeometrySpec strips = wide(1000);
+    strips.materials = {plain};
+    strips.binMesh = true;
+    strips.binMeshStrips = true;
+    strips.storeTriangles = false;
+    strips.flags |= kTriStrip;
+    for (std::uint32_t i = 0; i < 400000; ++i) strips.strip.push_back((i * 7) % 1000);
+
+    GeometrySpec list = wide(1000);
+    list.materials = {plain};
+    for (std::uint32_t i = 0; i < 100000; ++i)
+        list.triangles.push_back({{static_cast<std::uint16_t>(i % 1000), static_cast<std::uint16_t>((i + 333) % 1000),
+                                   static_cast<std::uint16_t>((i + 666) % 1000)}, 0});
+
+    GeometrySpec full = wide(3);
+    full.materials = {plain};
+    full.triangles.assign(1000000, Triangle{{0, 1, 2}, 0});
+
+    GeometrySpec named = Quad(Material{{255, 255, 255, 255}, "t65534", ""});
+    for (std::uint16_t i = 0; i < 20000; ++i) named.triangles.push_back({{0, 1, 2}, 0});
+    std::vector<TextureSpec> many;
+    for (int i = 0; i < 65535; ++i) {
+        TextureSpec t;
+        t.name = "t" + std::to_string(i);
+        t.levels = {std::string(64, '\x7F')};
+        many.push_back(std::move(t));
+    }
+
+    return {
+        {"4,000 atomics sharing one geometry of 400,000 strip indices", shared(strips, 4000), quadTextures},
+        {"1,000 atomics x 100,000 triangles", shared(list, 1000), quadTextures},
+        {"1 million triangles over the whole picture", shared(full, 1), quadTextures},
+        {"65,535 textures looked up by 20,000 triangles", shared(named, 1), WriteTextureDictionary(many)},
+    };
+}
+
 namespace {
 bool IsContainer(std::uint32_t type) {
     switch (type) {
@@ -354,6 +460,55 @@ void Walk(std::string_view bytes, std::size_t base, int depth, std::vector<std::
     }
 }
 }  // namespace
+
+ClumpSpec SkinnedPed(const Material& bodyMaterial, const Material& headMaterial) {
+    // Box of the given half sizes, its bottom at z0.
+    auto box = [](const Material& m, float hx, float hy, float z0, float hz) {
+        GeometrySpec g = Cube(std::vector<Material>(6, m));
+        for (Vec3& v : g.vertices) v = {v.x * 2 * hx, v.y * 2 * hy, z0 + v.z * 2 * hz};
+        return g;
+    };
+    GeometrySpec g = box(bodyMaterial, 0.25f, 0.15f, 0, 0.6f);
+    const GeometrySpec head = box(headMaterial, 0.15f, 0.15f, 1.2f, 0.15f);
+    const auto base = static_cast<std::uint16_t>(g.vertices.size());
+    const auto materials = static_cast<std::uint16_t>(g.materials.size());
+    g.vertices.insert(g.vertices.end(), head.vertices.begin(), head.vertices.end());
+    g.normals.insert(g.normals.end(), head.normals.begin(), head.normals.end());
+    g.materials.insert(g.materials.end(), head.materials.begin(), head.materials.end());
+    for (Triangle t : head.triangles) {
+        for (auto& v : t.v) v = static_cast<std::uint16_t>(v + base);
+        t.material = static_cast<std::uint16_t>(t.material + materials);
+        g.triangles.push_back(t);
+    }
+
+    ClumpSpec c;
+    Frame root, pelvis, neck;
+    root.rotation = {1, 0, 0, 0, 0, -1, 0, 1, 0};  // -90 degrees about X: up becomes -Z, at becomes +Y
+    pelvis.parent = 0;
+    pelvis.position = {0, -0.9f, 0};  // 0.9 up, in the turned root's terms
+    neck.parent = 1;
+    neck.position = {0, -0.5f, 0};
+    c.frames = {root, pelvis, neck};
+    c.boneIds = {10, 20, 30};
+    c.hierarchy = {10, 20, 30};
+    c.geometries = {g};
+    c.atomics = {{0, 0}};
+
+    rw::Clump shape;
+    shape.frames = c.frames;
+    const auto rest = FramesToClump(shape);
+    auto bound = rest;
+    bound[2][11] -= 0.3f;  // the head was bound lower than its frame rests
+    SkinSpec& k = c.geometries[0].skinData;
+    k.bones = 3;
+    for (const auto& m : bound) k.inverseBind.push_back(InverseRigid(m));
+    for (std::size_t v = 0; v < g.vertices.size(); ++v) {
+        // The head's vertices shared between two weights of its bone, as exporters split them.
+        k.indices.push_back(v < base ? std::array<std::uint8_t, 4>{1, 0, 0, 0} : std::array<std::uint8_t, 4>{2, 2, 0, 0});
+        k.weights.push_back(v < base ? std::array<float, 4>{1, 0, 0, 0} : std::array<float, 4>{0.75f, 0.25f, 0, 0});
+    }
+    return c;
+}
 
 std::vector<std::size_t> InnerChunkBoundaries(std::string_view bytes) {
     std::vector<std::size_t> out;

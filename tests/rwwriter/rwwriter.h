@@ -2,6 +2,7 @@
 // Builds small RenderWare model and texture files of the game's shapes for
 // tests, fuzz seeds and benchmarks: chunk by chunk, with every optional part a
 // switch, so readers can be checked against files of known content.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +22,15 @@ std::string U32(std::uint32_t v);
 std::string U16(std::uint16_t v);
 std::string F32(float v);
 
+// A skin extension with its data (the later form, with the used bones).
+struct SkinSpec {
+    std::uint32_t bones = 0;  // 0: none
+    std::vector<std::array<std::uint8_t, 4>> indices;  // per vertex
+    std::vector<std::array<float, 4>> weights;         // per vertex
+    std::vector<std::array<float, 12>> inverseBind;    // per bone, as rw::FramesToClump gives a frame's
+    bool early = false;  // the early form: no used bones, a marker before each matrix
+};
+
 struct GeometrySpec {
     std::uint32_t flags = rw::kPositions | rw::kLight;  // kTextured, kPrelit, kNormals, kTriStrip, kNative added as needed
     std::vector<rw::Vec3> vertices;
@@ -33,6 +43,8 @@ struct GeometrySpec {
     bool binMeshStrips = false; // its splits as strips (of one triangle each, joined by repeats)
     bool storeTriangles = true; // false: the struct holds no triangles, only the bin mesh does
     bool skin = false;          // an (empty) skin extension
+    SkinSpec skinData;          // a skin extension with data, when it has bones
+    std::vector<std::uint32_t> strip;  // when not empty: the bin mesh is this one strip, of material 0
 };
 
 struct ClumpSpec {
@@ -41,7 +53,16 @@ struct ClumpSpec {
     std::vector<GeometrySpec> geometries;
     std::vector<rw::Atomic> atomics;  // empty: one atomic per geometry on frame 0
     bool unknownChunks = false;       // unknown and extension chunks at every level
+    // The animation hierarchy: each frame's id (-1 or missing: none), and the
+    // node ids that frame `hierarchyFrame` carries (empty: no hierarchy).
+    std::vector<std::int32_t> boneIds;
+    std::vector<std::int32_t> hierarchy;
+    std::size_t hierarchyFrame = 0;
 };
+
+// The inverse of a rigid transform (rotation rows and position, as
+// rw::FramesToClump gives them).
+std::array<float, 12> InverseRigid(const std::array<float, 12>& m);
 
 std::string WriteGeometry(const GeometrySpec& g, std::uint32_t stamp = kStamp31, bool unknownChunks = false);
 std::string WriteClump(const ClumpSpec& c);
@@ -84,8 +105,27 @@ GeometrySpec Cube(const std::vector<rw::Material>& faceMaterials, rw::Vec3 centr
 // A ped-sized model: a closed tube of about `triangles` triangles, 1.8 high,
 // textured with `texture` (normals, texture coordinates).
 GeometrySpec PedShape(int triangles, const std::string& texture);
+// A skinned ped as the later games' converted peds are: its root frame (the
+// atomic's) turned -90 degrees about X, two bones below it, the vertices
+// stored upright in the skin's bind space. In its bind pose it stands 1.8
+// high: a body of `body` from 0 to 1.2 (bone 1) and a head of `head` from
+// 1.5 to 1.8 (bone 2, whose frame rests 0.3 above where it was bound; stored
+// from 1.2 to 1.5). Drawn through the atomic's frame it lies along Y.
+ClumpSpec SkinnedPed(const rw::Material& body, const rw::Material& head);
 // A size x size PAL8 texture of a simple pattern, as stock ped textures are.
 TextureSpec PedTexture(const std::string& name, int size);
+
+// Files a hostile stranger makes: small, but each would cost minutes and
+// gigabytes to check or draw without bounds. `model` and `textures` make a
+// pair (one of them the hostile part, the other a plain quad or texture).
+struct HostileFiles {
+    const char* name;
+    std::string model, textures;
+};
+// 4,000 atomics sharing one geometry of 400,000 strip indices; 1,000 atomics x
+// 100,000 triangles; 1 million triangles over the whole picture; 65,535
+// textures looked up by as many materials.
+std::vector<HostileFiles> HostileShapes();
 
 // The offsets where chunks begin and end inside `bytes`, for containers the
 // writer makes, at every depth except the top (sorted, without 0 and the end).

@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
     meshOnly.geometries[0].storeTriangles = false;
     meshOnly.geometries[0].skin = true;
     models["bin-mesh-only-skin"] = WriteModel({meshOnly});
+    models["skinned-ped"] = WriteModel({SkinnedPed(skin, red)});
     ClumpSpec native = quad;
     native.geometries[0].flags |= kNative;
     native.geometries[0].binMesh = true;

@@ -31,6 +31,7 @@ public:
     bool ConfirmFirstRun(const std::string& title, const std::string& text) override {
         steps.push_back("confirm:" + title);
         lastText = text;
+        firstRunText = text;
         return firstRunAnswer;
     }
     void ShowOptions() override {
@@ -55,6 +56,9 @@ public:
         steps.push_back("message:" + title);
         lastText = text;
     }
+    void TellGameNotFound(const std::string& text) override {
+        notFoundText = text;
+    }
     void FillLists() override { steps.push_back("fill"); }
     void ShowWindow() override { steps.push_back("show"); }
     void RunExtraction() override {
@@ -73,39 +77,63 @@ public:
     std::function<void()> onOptions;
     std::function<void()> onExtract;
     std::vector<std::string> steps;
-    std::string lastText, problemText;
+    std::string lastText, problemText, firstRunText, notFoundText;
 };
 
 using Steps = std::vector<std::string>;
 
 }  // namespace
 
-TEST(Startup, FirstRunAnsweredNoEndsBeforeAnyWindow) {
+TEST(Startup, FirstRunAnsweredNoSaysWhatComesAndEndsBeforeAnyWindow) {
     Sandbox box;
     MemorySettingsStore store;
+    store.Write(kAppName, kSection, kKeyGTA3Path, box.gameFolder);
     AppState state;
     state.install = Installation(box.root / "install");
     ScriptedUi ui;
     ui.firstRunAnswer = false;
     EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::EndedAtFirstRun);
-    EXPECT_EQ(ui.steps, (Steps{"confirm:Please confirm"}));
-    EXPECT_EQ(ui.lastText, FirstRunText());
+    EXPECT_EQ(ui.steps, (Steps{"confirm:Please confirm", "message:Please confirm"}));
+    EXPECT_EQ(ui.lastText, FirstRunDeclinedText());
     SaveSavePath(store, state.sSavePath);  // what the window's unload does
     SaveGTA3Path(store, state.gameFolder);
-    EXPECT_EQ(store.Read(kAppName, kSection, kKeyGTA3Path, ""), "[NOT FOUND]");
+    EXPECT_EQ(store.Read(kAppName, kSection, kKeyGTA3Path, ""), box.gameFolder);
     EXPECT_EQ(store.Read(kAppName, kSection, kKeySavePath, ""), "C:\\");
 }
 
-TEST(Startup, FirstRunYesThenOptionsCancelledSaysNeedPath) {
-    Sandbox box;
-    MemorySettingsStore store;
-    AppState state;
-    state.install = Installation(box.root / "install");
-    ScriptedUi ui;
-    EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::EndedWithoutFolder);
-    EXPECT_EQ(ui.steps, (Steps{"confirm:Please confirm", "find", "options", "message:Need path"}));
-    EXPECT_EQ(ui.lastText, "You must specify your GTA3 Directory!\r\n\r\nGood bye!");
-    EXPECT_FALSE(state.gameFolder);
+// The game is found (or asked for) first; only then does the first run ask,
+// naming the folder it extracts from.
+TEST(Startup, TheGameComesBeforeTheFirstRunQuestion) {
+    struct Case {
+        const char* name;
+        bool stored;
+        bool chosenInOptions;
+        Steps steps;
+    };
+    const Case cases[] = {
+        {"nothing stored, options cancelled", false, false, {"find", "options", "message:Need path"}},
+        {"nothing stored, a folder chosen", false, true, {"find", "options", "confirm:Please confirm", "fill", "show", "extract", "disable"}},
+        {"a folder stored", true, false, {"confirm:Please confirm", "fill", "show", "extract", "disable"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        MemorySettingsStore store;
+        if (c.stored) store.Write(kAppName, kSection, kKeyGTA3Path, box.gameFolder);
+        AppState state;
+        state.install = Installation(box.root / "install");
+        ScriptedUi ui;
+        if (c.chosenInOptions) ui.onOptions = [&] {
+            state.gameFolder = GameFolder::Open(box.gameFolder);
+            SaveGTA3Path(store, state.gameFolder);
+        };
+        RunStartup(state, store, ui);
+        EXPECT_EQ(ui.steps, c.steps);
+        EXPECT_EQ(ui.notFoundText, c.stored ? "" : GameNotFoundText());
+        if (c.steps.back() == "disable") {
+            EXPECT_EQ(ui.firstRunText, FirstRunQuestion(box.gameFolder));
+        }
+    }
 }
 
 TEST(Startup, AStoredFolderWithoutTheGameOpensTheOptionsAndReloadsAfterAChoice) {

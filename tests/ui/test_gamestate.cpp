@@ -165,6 +165,37 @@ TEST_F(GameStateWindow, RestoreAllFailingHalfwayLeavesAPlayableGameAndSaysWhatWa
     EXPECT_EQ(TextOf("cmbToReplace", medic), medic + "   \u2192 Soldier");
 }
 
+// Restore all puts back the player's skin that a switch set aside, also when
+// there is nothing else to restore (as an earlier version of the tool left it
+// after a switch of any ped).
+TEST_F(GameStateWindow, RestoreAllPutsThePlayersSkinBack) {
+    SwitchBefore("player", "army");
+    const fs::path skins = s.game / "skins", old = s.game / "skins.old";
+    const fs::path bmp = ResolveCase(s.game / "models" / "generic") / "player.bmp";
+    ASSERT_FALSE(fs::exists(skins));
+    Up();
+    auto* restoreAll = Find<QAction>(w.get(), "mnuRestoreAll");
+    const std::string back = "The player's skin set aside by a switch was put back: " + PathText(old) + " to " +
+                             PathText(skins) + " and " + PathText(bmp) + ".old to " + PathText(bmp) + ".";
+    s.prompter.answers = {true};
+    restoreAll->trigger();
+    ASSERT_EQ(s.prompter.prompts.size(), 2u);
+    EXPECT_EQ(s.prompter.prompts[1].text, "Restored:\r\n" + Entry("player").sFullName + "\r\n\r\n" + back);
+    EXPECT_TRUE(fs::exists(skins));
+    EXPECT_TRUE(fs::exists(bmp));
+
+    fs::rename(skins, old);
+    fs::rename(bmp, bmp.string() + ".old");
+    s.prompter.prompts.clear();
+    restoreAll->trigger();
+    ASSERT_EQ(s.prompter.prompts.size(), 1u);
+    EXPECT_EQ(s.prompter.prompts[0].text, "The game loads the own files of every model and head: there is nothing "
+                                          "to restore.\r\n\r\n" + back);
+    EXPECT_TRUE(fs::exists(skins));
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_TRUE(fs::exists(bmp));
+}
+
 TEST_F(GameStateWindow, RestoreAllAsksOnceRestoresEveryEntryAndSaysWhat) {
     SwitchBefore("cop", "army");
     SwitchBefore("medic", "army");

@@ -6,7 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 
 #include "gameview.h"
 #include "rwwriter.h"
@@ -127,6 +129,62 @@ TEST_F(InstallOwn, AWarningIsShownAndCancelChangesNothing) {
     EXPECT_NE(warning.find("\"face\""), std::string::npos) << warning;
     EXPECT_TRUE(s.prompter.prompts.empty());
     EXPECT_EQ(Archives(), before);
+}
+
+// The check and the drawing of a large file run on a worker: the window keeps
+// running its events under a busy indicator, and takes no input meanwhile.
+TEST_F(InstallOwn, FilesAreCheckedOnAWorkerUnderABusyIndicator) {
+    rwtest::ClumpSpec clump;
+    clump.geometries.push_back(rwtest::PedShape(100000, "body"));
+    kerb::testing::WriteFile(Path("Tall Cop.dff"), rwtest::WriteModel({clump}));
+    Choose(Find<QComboBox>(w.get(), "cmbToReplace"), Entry(s.state.colModels, "cop").sFullName);
+    bool ranMeanwhile = false, busyShown = false, windowDisabled = false;
+    QTimer::singleShot(0, [&] {
+        ranMeanwhile = true;
+        const auto* busy = w->findChild<QProgressDialog*>("dlgInstallBusy");
+        busyShown = busy && busy->isVisible();
+        windowDisabled = !w->isEnabled();
+    });
+    bool dialogShown = false;
+    WhenModal([&](QWidget* d) {
+        dialogShown = d->objectName() == "frmInstall";
+        EXPECT_TRUE(w->isEnabled());
+        Find<QPushButton>(d, "cmdInstallCancel")->click();
+    });
+    Find<QPushButton>(w.get(), "cmdInstallOwn")->click();
+    EXPECT_TRUE(ranMeanwhile);
+    EXPECT_TRUE(busyShown);
+    EXPECT_TRUE(windowDisabled);
+    EXPECT_TRUE(dialogShown);
+    EXPECT_EQ(w->findChild<QProgressDialog*>("dlgInstallBusy"), nullptr);
+    EXPECT_TRUE(s.prompter.prompts.empty());
+}
+
+// Ticking the player tells what its install sets aside; the closing message
+// says it was.
+TEST_F(InstallOwn, ThePlayersInstallSaysItSetsThePlayersSkinAside) {
+    Choose(Find<QComboBox>(w.get(), "cmbToReplace"), Entry(s.state.colModels, "cop").sFullName);
+    std::string before, after;
+    WhenModal([&](QWidget* d) {
+        auto* label = Find<QLabel>(d, "lblInstallWarnings");
+        before = ui::S(label->text());
+        auto* list = Find<QListWidget>(d, "lstInstallTargets");
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().contains("[player]")) list->item(i)->setCheckState(Qt::Checked);
+        after = ui::S(label->text());
+        EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "the note is clipped";
+        Find<QPushButton>(d, "cmdInstallOK")->click();
+    });
+    Find<QPushButton>(w.get(), "cmdInstallOwn")->click();
+    EXPECT_EQ(before, "The files were checked: the game can load them.");
+    EXPECT_EQ(after, before + "\nThe game paints the player's skin over this model, so the skins folder (moved to "
+                              "skins.old) and models\\generic\\player.bmp (renamed to player.bmp.old) will be set "
+                              "aside; restoring the model puts them back.");
+    ASSERT_EQ(s.prompter.prompts.size(), 1u);
+    EXPECT_EQ(s.prompter.prompts[0].text.rfind("Switch successfull\r\n\r\nThe player's skin was set aside: ", 0), 0u)
+        << s.prompter.prompts[0].text;
+    EXPECT_FALSE(fs::exists(s.game / "skins"));
+    EXPECT_TRUE(fs::exists(s.game / "skins.old"));
 }
 
 TEST_F(InstallOwn, NoChoiceOrNoFileChangesNothing) {

@@ -11,6 +11,9 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTest>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -152,7 +155,7 @@ TEST_F(MainWindow, SixTabsInTwoRowsOfThreeStartingOnModels) {
 TEST_F(MainWindow, MenusAndTheAboutBox) {
     QStringList menus;
     for (QAction* a : w->menuBar()->actions()) menus << a->text();
-    EXPECT_EQ(menus, (QStringList{"&File", "&Settings", "&?"}));
+    EXPECT_EQ(menus, (QStringList{"&File", "&Settings", "&View", "&?"}));
     EXPECT_EQ(Find<QAction>(w.get(), "mnuQuit")->text(), "&Quit");
     EXPECT_EQ(Find<QAction>(w.get(), "mnuOptions")->text(), "&Options");
     EXPECT_EQ(Find<QAction>(w.get(), "mnuAbout")->text(), "&About");
@@ -366,6 +369,27 @@ TEST_P(WindowInFont, NoTextIsClippedShrunkOrOverlappedOnAnyTabOrDialog) {
     ExpectNoClippedText(&extract);
     ExpectNoOverlap(&extract);
     ExpectFontKept(&extract, font);
+
+    // The real boxes: the About box and a question, whole and on the screen.
+    ui::QtPrompter boxes(w.get());
+    for (const std::string& text : {ui::AboutText("The data folder in use: beside the program"),
+                                    std::string("Are you sure you want to replace Cop   [cop] with the model of "
+                                                "Soldier   [army]?\r\n\r\nContinue ?")}) {
+        bool seen = false;
+        WhenModal([&](QWidget* box) {
+            seen = true;
+            box->adjustSize();
+            QApplication::processEvents();
+            ExpectNoClippedText(box);
+            const QRect room = box->screen()->availableGeometry();
+            EXPECT_LE(box->width(), room.width());
+            EXPECT_LE(box->height(), room.height());
+            for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+                if (b->isVisible()) b->click();
+        });
+        boxes.Message("About...", text);
+        EXPECT_TRUE(seen);
+    }
 }
 
 // The window grows with its font's metrics, on both axes, and never below the drawn layout.
@@ -389,6 +413,7 @@ INSTANTIATE_TEST_SUITE_P(Fonts, WindowInFont,
                                            FontCase{"DejaVu Sans", 8, "fonts-dejavu-core"},
                                            FontCase{"DejaVu Sans", 10, "fonts-dejavu-core"},
                                            FontCase{"DejaVu Sans", 11, "fonts-dejavu-core"},
+                                           FontCase{"DejaVu Sans", 14, "fonts-dejavu-core"},
                                            FontCase{"Liberation Sans", 8, "fonts-liberation2"},
                                            FontCase{"DejaVu Sans Mono", 10, "fonts-dejavu-core"}),
                          CaseName);
@@ -483,6 +508,42 @@ TEST(QtPrompterBoxes, ShowTheTextPlainlyWithYesAsDefault) {
     EXPECT_EQ(seen.title, "Success!");
     EXPECT_EQ(seen.buttons.size(), 1);
     EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+}
+
+// A question over a hundred entries: the summary and the question stay in
+// view, the entries scroll, the box fits the screen.
+TEST(QtPrompterBoxes, ALongListScrollsInsideABoxThatFitsTheScreen) {
+    App();
+    ui::QtPrompter prompter;
+    std::string text = "The archives disagree for these entries:\r\n\r\n";
+    for (int i = 0; i < 100; ++i) text += "Entry number " + std::to_string(i) + "   [e" + std::to_string(i) + "]\r\n";
+    text += "\r\nRepair them now?";
+    QRect box, room;
+    QString summary;
+    int listed = 0;
+    WhenModal([&](QWidget* w) {
+        room = w->screen()->availableGeometry();
+        box = w->frameGeometry();
+        summary = Find<QLabel>(w, "lblMessageSummary")->text();
+        listed = Find<QPlainTextEdit>(w, "txtMessageList")->blockCount();
+        Find<QPushButton>(w, "cmdMessage0")->click();
+    });
+    EXPECT_TRUE(prompter.Ask("Repair", text));
+    EXPECT_LE(box.height(), room.height());
+    EXPECT_LE(box.width(), room.width());
+    EXPECT_EQ(listed, 100);
+    EXPECT_TRUE(summary.startsWith("The archives disagree for these entries:")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains("(100 lines in the list below)"));
+    EXPECT_TRUE(summary.endsWith("Repair them now?"));
+
+    // Three answers: the one clicked, and closing the box is the last.
+    WhenModal([](QWidget* w) {
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+            if (b->text() == "Discard") b->click();
+    });
+    EXPECT_EQ(prompter.Choose("Unsaved", "STAT_COP was changed.", {"Apply", "Discard", "Cancel"}), 1u);
+    WhenModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+    EXPECT_EQ(prompter.Choose("Unsaved", "STAT_COP was changed.", {"Apply", "Discard", "Cancel"}), 2u);
 }
 
 }  // namespace

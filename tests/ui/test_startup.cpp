@@ -40,40 +40,46 @@ struct StartupFixture : ::testing::Test {
     }
 };
 
-TEST_F(StartupFixture, FirstRunAnsweredNoEndsWithoutWindowAndSavesDefaults) {
+TEST_F(StartupFixture, FirstRunAnsweredNoSaysWhatComesAndEndsWithoutWindow) {
     GameSetup s({}, /*extracted=*/false);
+    s.StoreGamePath(s.GameFolder());
     WatchingPrompter p;
     p.answers = {false};
     auto w = Make(s, p);
 
     EXPECT_FALSE(w->Load());
     EXPECT_FALSE(w->isVisible());
-    ASSERT_EQ(p.prompts.size(), 1u);
+    ASSERT_EQ(p.prompts.size(), 2u);
     EXPECT_TRUE(p.prompts[0].question);
     EXPECT_EQ(p.prompts[0].title, "Please confirm");
-    EXPECT_EQ(p.prompts[0].text, FirstRunText());
-    EXPECT_EQ(s.Stored(kKeyGTA3Path), "[NOT FOUND]");
+    EXPECT_EQ(p.prompts[0].text, FirstRunQuestion(s.GameFolder()));
+    // The No is answered before the program ends.
+    EXPECT_FALSE(p.prompts[1].question);
+    EXPECT_EQ(p.prompts[1].text, FirstRunDeclinedText());
+    EXPECT_EQ(s.Stored(kKeyGTA3Path), s.GameFolder());
     EXPECT_EQ(s.Stored(kKeySavePath), "C:\\");
     EXPECT_FALSE(fs::exists(CatalogueFile(s, "models", "army", ".txd")));
 }
 
-TEST_F(StartupFixture, FirstRunYesThenOptionsCancelledSaysNeedPathAndEnds) {
+TEST_F(StartupFixture, NoGameKnownOpensTheOptionsSayingWhyBeforeAnyQuestionAndCancelSaysNeedPath) {
     GameSetup s({}, /*extracted=*/false);
     WatchingPrompter p;
     auto w = Make(s, p);
     bool optionsShown = false;
+    std::string note;
     WhenModal([&](QWidget* dlg) {
         optionsShown = dlg->objectName() == "frmOption";
+        if (auto* l = Find<QLabel>(dlg, "lblOptionNote")) note = ui::S(l->text());
         Find<QPushButton>(dlg, "cmdCancel")->click();
     });
 
     EXPECT_FALSE(w->Load());
     EXPECT_TRUE(optionsShown);
+    EXPECT_EQ(note, GameNotFoundText());
     EXPECT_FALSE(w->isVisible());
-    ASSERT_EQ(p.prompts.size(), 2u);
-    EXPECT_EQ(p.prompts[0].title, "Please confirm");
-    EXPECT_EQ(p.prompts[1].title, "Need path");
-    EXPECT_EQ(p.prompts[1].text, NeedPathText());
+    ASSERT_EQ(p.prompts.size(), 1u);
+    EXPECT_EQ(p.prompts[0].title, "Need path");
+    EXPECT_EQ(p.prompts[0].text, NeedPathText());
     EXPECT_EQ(s.Stored(kKeyGTA3Path), "[NOT FOUND]");
 }
 
@@ -265,6 +271,26 @@ TEST_F(StartupFixture, OneCopyFoundIsProposedAndYesStoresIt) {
     EXPECT_EQ(Find<QComboBox>(w.get(), "cmbPedStat")->count(), static_cast<int>(s.state.colPedStats.Count()));
 }
 
+// No settings at all: the copy found is proposed first, then the first-run
+// question names the folder it extracts from.
+TEST_F(StartupFixture, AFirstStartProposesTheGameFoundThenAsksToExtractFromIt) {
+    GameSetup s({}, /*extracted=*/false);
+    FakeHome h(s);
+    const std::string found = h.AddCopy("Program Files (x86)");
+    WatchingPrompter p;
+    p.answers = {true, true};
+    auto w = Make(s, p);
+    h.Attach(*w);
+    WhenModal([](QWidget* dlg) { EXPECT_EQ(dlg->objectName(), "frmExtract"); });
+
+    ASSERT_TRUE(w->Load());
+    ASSERT_GE(p.prompts.size(), 2u);
+    EXPECT_EQ(p.prompts[0].title, "GTA3 found");
+    EXPECT_EQ(p.prompts[1].title, "Please confirm");
+    EXPECT_EQ(p.prompts[1].text, FirstRunQuestion(found));
+    EXPECT_EQ(s.Stored(kKeyGTA3Path), found);
+}
+
 TEST_F(StartupFixture, OneCopyFoundAndNoLeavesTheOptionsDialogAsTodayBrowsingFromTheCopy) {
     GameSetup s;
     FakeHome h(s);
@@ -315,31 +341,39 @@ TEST_F(StartupFixture, SeveralCopiesFoundOpenTheOptionsWithTheFirstShownAndTheOt
     EXPECT_EQ(s.Stored(kKeyGTA3Path), first);  // OK accepted the folder shown
 }
 
-TEST(OptionsMenu, OpensTheDialogModallyAndReloadsNothing) {
+// A folder chosen in the options is read by every tab at once: a ped tab
+// never shows, nor writes, the files of the game the user left.
+TEST(OptionsMenu, OpensTheDialogModallyAndEveryTabReadsTheFolderChosen) {
     GameSetup s;
     s.StoreGamePath(s.GameFolder());
     auto w = s.MakeMain();
     ASSERT_TRUE(w->Load());
-    const fs::path before = s.state.dataGameFolder->Root();
     const int listed = Find<QComboBox>(w.get(), "cmbToReplace")->count();
 
-    // A second copy of the game, chosen through the menu.
+    // A second copy of the game, one ped statistics type fewer, chosen through the menu.
     const fs::path other = s.temp.path() / "Other";
-    fs::create_directories(other);
-    std::ofstream(other / "GTA3.EXE") << "x";
-    s.chooserResult = (other / "GTA3.EXE").string();
+    sample::WriteSampleGame(other);
+    const fs::path stats = ResolveCase(other / "data" / "pedstats.dat");
+    std::string bytes = ReadBytes(stats);
+    const std::size_t last = bytes.rfind("STAT_OLDSHOPPER");
+    ASSERT_NE(last, std::string::npos);
+    std::ofstream(stats, std::ios::binary | std::ios::trunc) << bytes.substr(0, last);
+    s.chooserResult = (other / "gta3.exe").string();
     bool wasModal = false;
     WhenModal([&](QWidget* dlg) {
         wasModal = dlg->objectName() == "frmOption" && dlg->isModal();
         Find<QPushButton>(dlg, "cmdGTA3Browse")->click();
         Find<QPushButton>(dlg, "cmdDone")->click();
     });
+    const int statsBefore = Find<QComboBox>(w.get(), "cmbPedStat")->count();
     Find<QAction>(w.get(), "mnuOptions")->trigger();
 
     EXPECT_TRUE(wasModal);
     EXPECT_EQ(s.state.gameFolder->Text(), WithTrailingSep(other.string()));
     EXPECT_EQ(s.Stored(kKeyGTA3Path), WithTrailingSep(other.string()));
-    EXPECT_EQ(s.state.dataGameFolder->Root(), before);
+    ASSERT_TRUE(s.state.dataGameFolder);
+    EXPECT_EQ(s.state.dataGameFolder->Root(), s.state.gameFolder->Root());
+    EXPECT_EQ(Find<QComboBox>(w.get(), "cmbPedStat")->count(), statsBefore - 1);
     EXPECT_EQ(Find<QComboBox>(w.get(), "cmbToReplace")->count(), listed);
 }
 

@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, Confirmation,
                                            ConfirmCase{"HeadReplace", "heads", "tonyh", "luigih"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(SwitchTabs, ModelSwitchMakesTheGameLoadTheReplacementAndSetsSkinsAside) {
+TEST_F(SwitchTabs, ModelSwitchMakesTheGameLoadTheReplacementAndLeavesThePlayersSkin) {
     Up();
     Choose(Combo("cmbToReplace"), Model("cop").sFullName);
     Choose(Combo("cmbReplaceWith"), Model("army").sFullName);
@@ -141,13 +141,68 @@ TEST_F(SwitchTabs, ModelSwitchMakesTheGameLoadTheReplacementAndSetsSkinsAside) {
     EXPECT_EQ(game.DffBytes("cop"), gameview::SectorPadded(ReadBytes(CatalogueFile(s, "models", "army", ".dff"))));
     EXPECT_EQ(game.TxdBytes("cop"), gameview::SectorPadded(ReadBytes(CatalogueFile(s, "models", "army", ".txd"))));
     EXPECT_TRUE(game.Crashers().empty());
-    EXPECT_FALSE(fs::exists(s.game / "skins"));
-    EXPECT_TRUE(fs::exists(s.game / "skins.old"));
-    EXPECT_TRUE(fs::exists(s.game / "models/generic/player.bmp.old"));
+    // The skin covers the player alone.
+    EXPECT_TRUE(fs::exists(s.game / "skins"));
+    EXPECT_FALSE(fs::exists(s.game / "skins.old"));
+    EXPECT_TRUE(fs::exists(ResolveCase(s.game / "models/generic/player.bmp")));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     // The list to install describes the catalogue; the list to replace tells what the game loads.
     EXPECT_EQ(ui::S(Combo("cmbReplaceWith")->currentText()), Model("army").sFullName);
     EXPECT_EQ(Combo("cmbToReplace")->currentText().toStdString(), Model("cop").sFullName + "   \u2192 Soldier");
+}
+
+// The confirmation says what will be set aside or put back, the closing
+// message what was; a restore of the player brings back what its switch set aside.
+TEST_F(SwitchTabs, ThePlayersSwitchAndRestoreSetItsSkinAsideAndPutItBack) {
+    struct Step {
+        const char* tab;
+        const char* target;
+        const char* with;
+        const char* asked;  // what the confirmation adds before "Continue ?"
+        const char* told;   // how the closing message goes on after "Switch successfull"
+        bool skins, picture;  // in place afterwards
+    };
+    const Step steps[] = {
+        {"models", "player", "army",
+         "The game paints the player's skin over this model, so the skins folder (moved to skins.old) and "
+         "models\\generic\\player.bmp (renamed to player.bmp.old) will be set aside; restoring the model puts them back.",
+         "The player's skin was set aside: ", false, false},
+        {"models", "player", "player",
+         "The player's skin set aside by a switch will be put back: skins.old back to skins and "
+         "models\\generic\\player.bmp.old back to player.bmp.",
+         "The player's skin set aside by a switch was put back: ", true, true},
+        {"heads", "playerh", "tonyh",
+         "The game paints the player's skin over this model, so models\\generic\\player.bmp (renamed to "
+         "player.bmp.old) will be set aside; restoring the model puts it back.",
+         "The player's skin was set aside: ", true, false},
+        {"heads", "playerh", "playerh",
+         "The player's skin set aside by a switch will be put back: models\\generic\\player.bmp.old back to "
+         "player.bmp.",
+         "The player's skin set aside by a switch was put back: ", true, true},
+    };
+    Up();
+    for (const Step& st : steps) {
+        SCOPED_TRACE(std::string(st.target) + " with " + st.with);
+        const bool heads = std::string(st.tab) == "heads";
+        const clsModel& a = heads ? Head(st.target) : Model(st.target);
+        const clsModel& b = heads ? Head(st.with) : Model(st.with);
+        Choose(Combo(heads ? "cmbHeadToReplace" : "cmbToReplace"), a.sFullName);
+        Choose(Combo(heads ? "cmbHeadReplaceWith" : "cmbReplaceWith"), b.sFullName);
+        s.prompter.prompts.clear();
+        s.prompter.answers = {true};
+
+        Click(heads ? "cmdHeadKerbmix" : "cmdKerbmix");
+
+        ASSERT_EQ(s.prompter.prompts.size(), 2u);
+        const std::string ask = s.prompter.prompts[0].text;
+        EXPECT_TRUE(ask.ends_with(std::string(st.asked) + "\r\n\r\nContinue ?")) << ask;
+        EXPECT_EQ(s.prompter.prompts[1].title, "Success!");
+        EXPECT_EQ(s.prompter.prompts[1].text.rfind("Switch successfull\r\n\r\n" + std::string(st.told), 0), 0u)
+            << s.prompter.prompts[1].text;
+        EXPECT_EQ(fs::exists(s.game / "skins"), st.skins);
+        EXPECT_EQ(fs::exists(ResolveCase(s.game / "models/generic/player.bmp")), st.picture);
+    }
+    EXPECT_FALSE(fs::exists(s.game / "skins.old"));
 }
 
 TEST_F(SwitchTabs, HeadSwitchLeavesThePlayerSkinAlone) {

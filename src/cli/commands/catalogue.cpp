@@ -56,6 +56,8 @@ int RunRestoreAll(Context& cx) {
     ReadStateOrFail(cx);
     if (EntriesToRestore(cx.state.game).empty()) {
         cx.out << "Nothing to restore: the game loads the own files of every model and head.\n";
+        const std::string back = PutBackPlayerSkins(cx.state);
+        if (!back.empty()) cx.out << ForTerminal(back) << "\n";
         return kExitDone;
     }
     const BatchResult r = kerb::RestoreAllEntries(cx.state);
@@ -65,6 +67,7 @@ int RunRestoreAll(Context& cx) {
         else
             cx.err << "not restored: " << i.fullName << ": " << ForTerminal(i.why) << ".\n";
     }
+    if (!r.playerSkins.empty()) cx.out << ForTerminal(r.playerSkins) << "\n";
     return r.Complete() ? kExitDone : kExitFailed;
 }
 }  // namespace
@@ -84,9 +87,11 @@ int SwitchOrRestore(Context& cx, bool restore) {
     const SwitchResult r = SwitchEntry(cx.state, target, replacement, head, prompter);
     if (!r.Complete()) {
         cx.err << ForTerminal(r.Describe()) << "\n";
+        if (!r.skinsNotBack && !r.playerSkins.empty()) cx.err << ForTerminal(r.playerSkins) << "\n";
         return kExitFailed;
     }
     cx.out << "Switch successfull\n";
+    if (!r.playerSkins.empty()) cx.out << ForTerminal(r.playerSkins) << "\n";
     return kExitDone;
 }
 

@@ -12,7 +12,7 @@ int Run(Context& cx) {
     const Problems problems = CheckGame(cx.state);
     for (const Problem& p : problems) cx.out << ForTerminal(FormatProblem(p)) << "\n";
     if (!problems.empty()) return kExitFailed;
-    cx.err << "No problems were found.\n";
+    cx.out << "No problems were found.\n";
     return kExitDone;
 }
 }  // namespace

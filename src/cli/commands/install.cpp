@@ -137,12 +137,13 @@ int Run(Context& cx) {
     const std::string name = w.name.empty() ? DefaultOwnName(check.dffFile) : w.name;
     StderrPrompter prompter(cx.err);
     const OwnInstallResult r = InstallOwn(cx.state, name, check, targets, w.head, prompter);
-    cx.out << "Own model " << ForTerminal(r.entry.sFullName) << " in " << ForTerminal(PathText(r.entry.sPath)) << "\n";
+    cx.out << "Own model " << EscapedControls(r.entry.sFullName) << " in " << ShownPath(r.entry.sPath) << "\n";
     if (!r.Complete()) {
         cx.err << ForTerminal(r.targets.Describe("Installed", "Not installed")) << "\n";
         return kExitFailed;
     }
     cx.out << "Switch successfull\n";
+    if (!r.targets.playerSkins.empty()) cx.out << ForTerminal(r.targets.playerSkins) << "\n";
     return kExitDone;
 }
 

@@ -100,7 +100,7 @@ int Run(Context& cx) {
         }
     }
     if (json) cx.out << (shown ? "\n" : "") << "]}\n";
-    if (!json && !all && shown == 0) cx.err << "The game loads the own files of every model and head.\n";
+    if (!json && !all && shown == 0) cx.out << "The game loads the own files of every model and head.\n";
     return kExitDone;
 }
 
