@@ -19,6 +19,7 @@
 #include "peddata/pedstats.h"
 #include "rw/painter.h"
 #include "session/appstate.h"
+#include "session/asinstalled.h"
 #include "session/pack.h"
 
 namespace kerb {
@@ -132,6 +133,7 @@ struct ExtractOutcome {
     // The catalogue files still missing afterwards, as the entries name them.
     std::vector<std::filesystem::path> missing;
     bool stillNeeded = false;  // the first-run marker is still not there
+    std::string record;        // what the record of the game as installed says (after a whole extraction)
     bool Complete() const;
 };
 
@@ -142,6 +144,12 @@ ExtractOutcome ExtractCatalogue(const Installation& install, const std::optional
                                 const ModelCollection* models, const ModelCollection* heads,
                                 const ExtractionProgress& progress);
 ExtractOutcome ExtractCatalogue(const AppState& state, const ExtractionProgress& progress);
+
+// ---- Back to the game as it was --------------------------------------------
+
+// Puts the game back as the first run recorded it (see ResetGame), then reads
+// what the game loads again. Throws Refused without a game folder.
+ResetOutcome PutGameBack(AppState& state, bool force);
 
 // ---- Archives ---------------------------------------------------------------
 
