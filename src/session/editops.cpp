@@ -74,7 +74,9 @@ ExtractOutcome ExtractCatalogue(const Installation& install, const std::optional
     // written does not undo the extraction.
     if (outcome.Complete()) {
         try {
-            outcome.record = RecordGameAsInstalled(install, *game).text;
+            const RecordOutcome r = RecordGameAsInstalled(install, *game);
+            outcome.recorded = r.recorded;
+            outcome.record = r.text;
         } catch (const Error& e) {
             outcome.record = std::string("The game could not be recorded as installed: ") + e.what();
         }

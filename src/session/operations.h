@@ -133,7 +133,9 @@ struct ExtractOutcome {
     // The catalogue files still missing afterwards, as the entries name them.
     std::vector<std::filesystem::path> missing;
     bool stillNeeded = false;  // the first-run marker is still not there
-    std::string record;        // what the record of the game as installed says (after a whole extraction)
+    // The record of the game as installed, made after a whole extraction: what it says.
+    bool recorded = false;
+    std::string record;
     bool Complete() const;
 };
 

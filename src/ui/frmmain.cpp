@@ -169,6 +169,9 @@ void frmMain::BuildMenus() {
     QAction* restoreAll = settings->addAction(QStringLiteral("&Restore all"));
     restoreAll->setObjectName(QStringLiteral("mnuRestoreAll"));
     connect(restoreAll, &QAction::triggered, this, [this] { RestoreAll(); });
+    QAction* reset = settings->addAction(QStringLiteral("Put the game back as it was"));
+    reset->setObjectName(QStringLiteral("mnuPutGameBack"));
+    connect(reset, &QAction::triggered, this, [this] { PutGameBack(); });
     QAction* check = settings->addAction(QStringLiteral("Check game files"));
     check->setObjectName(QStringLiteral("mnuCheckGameFiles"));
     connect(check, &QAction::triggered, this, [this] { ShowGameCheck(state_, prompter_); });
@@ -450,6 +453,35 @@ void frmMain::RunExtraction() {
     if (dlg.Result() && !dlg.Result()->skipped.empty())
         prompter_.Message("Error", "Some entries of the game's archive were not extracted:\r\n\r\n" +
                                        FormatProblems(dlg.Result()->skipped));
+    if (!dlg.NotRecorded().empty()) prompter_.Message("Information", dlg.NotRecorded());
+}
+
+void frmMain::PutGameBack() {
+    try {
+        if (!state_.gameFolder) {
+            prompter_.Message("Error", kNeedGamePathText);
+            return;
+        }
+        if (!prompter_.Ask("Put the game back as it was",
+                           "Every model and head, both archives and the four text files go back to how the first "
+                           "run recorded them; own models stay in their library.\r\n\r\nContinue ?"))
+            return;
+        ResetOutcome r;
+        {
+            BusyCursor busy;
+            r = kerb::PutGameBack(state_, false);
+        }
+        if (!r.done && !r.foreign.empty()) {
+            if (!prompter_.Ask("Put the game back as it was", r.text + "\r\n\r\nPut the game back all the same ?"))
+                return;
+            BusyCursor busy;
+            r = kerb::PutGameBack(state_, true);
+        }
+        ShowGameState(this, state_);
+        prompter_.Message(r.done ? "Put the game back as it was" : "Error", r.text);
+    } catch (const std::exception& e) {
+        prompter_.Message("Error", e.what());
+    }
 }
 
 void frmMain::DisableSwitching() {

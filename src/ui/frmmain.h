@@ -87,6 +87,8 @@ private:
     void OnTabChanged(int index);
     // Settings > Restore all: every entry that is not its own gets its own files back.
     void RestoreAll();
+    // Settings > Put the game back as it was: every file as the first run recorded it.
+    void PutGameBack();
 
     void BuildMenus();
     void BuildTabs();

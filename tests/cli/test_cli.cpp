@@ -43,6 +43,7 @@
 #include "rwwriter.h"
 #include "samplegame.h"
 #include "session/appstate.h"
+#include "session/asinstalled.h"
 #include "support/samplecopy.h"
 #include "support/tempdir.h"
 #ifdef KERB_TEST_PACKS
@@ -931,6 +932,53 @@ std::map<std::string, std::string> Tree(const fs::path& folder) {
     for (const auto& e : fs::recursive_directory_iterator(folder))
         if (e.is_regular_file()) out[fs::relative(e.path(), folder).generic_string()] = FileBytes(e.path());
     return out;
+}
+
+// reset: the game byte for byte as the first run recorded it; records another
+// program appended need --force; an archive another program changed refuses it.
+TEST_F(CliTest, ResetPutsEveryFileBackAndRefusesAnArchiveAnotherProgramChanged) {
+    // The game's files; the text files' .old copies a save keeps are the tool's backups, not the game's.
+    auto GameFiles = [&] {
+        auto files = Tree(game_);
+        std::erase_if(files, [](const auto& f) { return f.first.starts_with("data/") && f.first.ends_with(".old"); });
+        return files;
+    };
+    fs::remove_all(install_ / "data" / kerb::kRecordFolderName);
+    ASSERT_TRUE(kerb::RecordGameAsInstalled(kerb::Installation(install_), *kerb::GameFolder::Open(game_.string())).recorded);
+    const auto recorded = GameFiles();
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"switch", "cop", "army"}, {"switch", "player", "swat"}, {"restore", "cop"}, {"stats", "STAT_COP", "nFear=7"}})
+        ASSERT_EQ(Run(args).rc, 0) << args[0];
+    ASSERT_NE(GameFiles(), recorded);
+    Result reset = Run({"reset"});
+    ASSERT_EQ(reset.rc, 0) << reset.err;
+    EXPECT_NE(reset.out.find("Every file of the game matches the record."), std::string::npos) << reset.out;
+    EXPECT_EQ(GameFiles(), recorded);
+
+    ASSERT_EQ(Run({"switch", "cop", "army"}).rc, 0);
+    const fs::path img = kerb::ResolveCase(game_ / "models" / "gta3.img");
+    std::ofstream(img, std::ios::binary | std::ios::app) << std::string(2048, 'F');
+    const auto foreign = GameFiles();
+    Result asked = Run({"reset"});
+    EXPECT_EQ(asked.rc, 1);
+    EXPECT_NE(asked.err.find("were not written by this tool"), std::string::npos) << asked.err;
+    EXPECT_NE(asked.err.find("give --force"), std::string::npos) << asked.err;
+    EXPECT_EQ(GameFiles(), foreign);
+    ASSERT_EQ(Run({"reset", "--force"}).rc, 0);
+    EXPECT_EQ(GameFiles(), recorded);
+
+    ASSERT_EQ(Run({"switch", "cop", "army"}).rc, 0);
+    {
+        std::fstream f(img, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(10);
+        f.put('\x42');
+    }
+    const auto changed = GameFiles();
+    Result refused = Run({"reset", "--force"});
+    EXPECT_EQ(refused.rc, 1);
+    EXPECT_NE(refused.err.find("has been changed by another program"), std::string::npos) << refused.err;
+    EXPECT_EQ(GameFiles(), changed);
+    EXPECT_EQ(Run({"reset", "--gently"}).rc, 2);
 }
 
 TEST_F(CliTest, SwitchAndRestoreChangeWhatTheGameLoads) {
