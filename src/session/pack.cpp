@@ -66,6 +66,8 @@ void Keep(Pack& pack, Kind kind, PackFile f) {
     else if (kind == Kind::Readme) pack.readmes.push_back(std::move(f));
 }
 
+#ifdef KERB_HAVE_LIBARCHIVE
+
 std::string Quoted(const std::string& name) { return "\"" + PackNameText(name) + "\""; }
 
 [[noreturn]] void Refuse(const std::string& source, const std::string& why) {
@@ -90,8 +92,6 @@ std::string NameProblem(const std::string& name) {
     }
     return {};
 }
-
-#ifdef KERB_HAVE_LIBARCHIVE
 
 struct ArchiveCloser {
     void operator()(archive* a) const { archive_read_free(a); }
