@@ -7,6 +7,7 @@
 #include <set>
 #include <system_error>
 
+#include "archive/dirfile.h"
 #include "core/error.h"
 #include "core/gamelock.h"
 #include "core/paths.h"
@@ -393,8 +394,8 @@ ResetOutcome ResetGame(const Installation& install, const GameFolder& game, bool
     for (int i = 0; i < 2; ++i) {
         if (r.archiveLength[i] < 0 || (i == 1 && check.cacheAside)) continue;
         const fs::path img = game.Archive(kArchives[i]).img;
-        if (LengthOf(img) > r.archiveLength[i]) fs::resize_file(img, static_cast<std::uintmax_t>(r.archiveLength[i]), ec);
-        if (ec) throw Error("Could not cut " + ShownPath(img) + " back to its recorded length: " + ec.message() + ".");
+        // Exact: the tool only ever appends to an archive.
+        if (LengthOf(img) > r.archiveLength[i]) dirfile::CutBack(img, r.archiveLength[i]);
     }
     std::string cache;
     if (check.cacheAside) {

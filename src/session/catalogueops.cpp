@@ -31,11 +31,17 @@ void Need(Refusal why) {
 
 // Reads what the game loads when the operation is left, however it is left.
 struct ReadStateAfter {
-    explicit ReadStateAfter(AppState& state) : state(state) {}
-    ~ReadStateAfter() { ReadState(state); }
+    // `restored`: the entries' own bytes were put back, so what the game loads
+    // is read from the bytes alone, not from digests kept before.
+    explicit ReadStateAfter(AppState& state, bool restored = false) : state(state), restored(restored) {}
+    ~ReadStateAfter() {
+        if (restored) ReadStateAfterRestore(state);
+        else ReadState(state);
+    }
     ReadStateAfter(const ReadStateAfter&) = delete;
     ReadStateAfter& operator=(const ReadStateAfter&) = delete;
     AppState& state;
+    bool restored;
 };
 }  // namespace
 
@@ -75,7 +81,7 @@ SwitchResult SwitchEntry(AppState& state, const clsModel& target, const clsModel
     // Held to the end of the read after it: what is shown is what the switch left.
     const WriterLock lock(game.Root());
     const AppendJournal journal(state.install, game);  // what the tool appends, for the way back
-    const ReadStateAfter after(state);
+    const ReadStateAfter after(state, &target == &replacement || target.sPath == replacement.sPath);
     SwitchParts parts;
     // The player and its head share player.bmp: neither's switch puts it back while the other needs it aside.
     parts.skinPartner = PlayerSkinPartner(target, head, state.colModels, state.colHeads);
@@ -115,7 +121,7 @@ BatchResult RestoreAllEntries(AppState& state) {
     const GameFolder game = *state.gameFolder;
     const WriterLock lock(game.Root());
     const AppendJournal journal(state.install, game);  // what the tool appends, for the way back
-    const ReadStateAfter after(state);
+    const ReadStateAfter after(state, true);
     return RestoreAll(game, state.colModels, state.colHeads, state.game);
 }
 
@@ -124,7 +130,7 @@ BatchResult RepairDriftedEntries(AppState& state) {
     const GameFolder game = *state.gameFolder;
     const WriterLock lock(game.Root());
     const AppendJournal journal(state.install, game);  // what the tool appends, for the way back
-    const ReadStateAfter after(state);
+    const ReadStateAfter after(state, true);
     return RepairDrift(game, state.colModels, state.colHeads, state.game, &state.colOwnModels);
 }
 

@@ -12,6 +12,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1371,6 +1372,66 @@ TEST_F(CliTest, StatusTellsWhatTheGameLoadsAndRestoreAllBringsEveryOwnFileBack) 
     GameView g(game_);
     EXPECT_EQ(g.DffBytes("cop"), SectorPadded(FileBytes(CatalogueFile("models", "cop", ".dff"))));
     EXPECT_EQ(g.TxdBytes("joeyh"), SectorPadded(FileBytes(CatalogueFile("heads", "joeyh", ".txd"))));
+}
+
+// The kept digests are checked before they are trusted, and a restore looks
+// at the bytes before it writes: a flipped digit misleads neither status nor
+// restore, and a restore of what the game already loads writes nothing.
+TEST_F(CliTest, AFlippedDigitInTheKeptDigestsMisleadsNeitherStatusNorRestore) {
+    // A catalogue extracted a while ago: its digests are kept.
+    const auto earlier = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& e : fs::recursive_directory_iterator(install_))
+        if (e.is_regular_file()) fs::last_write_time(e.path(), earlier);
+    ASSERT_EQ(Run({"status"}).rc, 0);
+    const fs::path kept = kerb::Installation(install_).DataFolder() / "catalogue.digests";
+    const std::string written = kerb::ReadFileBytes(kept);
+    auto archives = [&] {
+        std::map<std::string, std::string> m;
+        for (const char* f : {"gta3.img", "gta3.dir", "txd.img", "txd.dir"})
+            m[f] = kerb::ReadFileBytes(game_ / "models" / f);
+        return m;
+    };
+    const auto stock = archives();
+    const std::string ownFiles = "The game loads the own files of every model and head.\n";
+    // One digit of the digest of each of a few files (its first, and one in the middle).
+    for (const char* file : {"cop.dff", "cop.txd", "army.dff", "joeyh.txd"}) {
+        for (std::size_t digit : {0u, 7u}) {
+            SCOPED_TRACE(std::string(file) + " digit " + std::to_string(digit));
+            // The sample spells some names in capitals; a path ends with either separator.
+            const std::string lower = kerb::ToLower(written);
+            std::size_t at = lower.find("/" + std::string(file) + "\n");
+            if (at == std::string::npos) at = lower.find("\\" + std::string(file) + "\n");
+            ASSERT_NE(at, std::string::npos);
+            std::string bytes = written;
+            char& c = bytes[bytes.rfind('\n', at) + 1 + digit];
+            c = c == '0' ? '1' : '0';
+            kerb::WriteWholeOrNothing(kept, bytes);
+            Result status = Run({"status"});
+            EXPECT_EQ(status.out, ownFiles);
+            EXPECT_EQ(status.err, "");
+            for (int run = 0; run < 2; ++run) {
+                Result r = Run({"restore", "--all"});
+                EXPECT_EQ(r.rc, 0) << r.err;
+                EXPECT_EQ(r.out, "Nothing to restore: the game loads the own files of every model and head.\n") << "run " << run;
+            }
+            EXPECT_TRUE(archives() == stock);
+        }
+    }
+    // The game already loads cop's own bytes: a restore succeeds and writes nothing.
+    for (const auto& args : {std::vector<std::string>{"restore", "cop"}, {"restore", "--head", "joeyh"}}) {
+        Result r = Run(args);
+        EXPECT_EQ(r.rc, 0) << r.err;
+        EXPECT_EQ(r.out, "Switch successfull\n");
+    }
+    EXPECT_TRUE(archives() == stock);
+    // After a switch the restore writes once, then never again.
+    ASSERT_EQ(Run({"switch", "cop", "army"}).rc, 0);
+    ASSERT_EQ(Run({"restore", "cop"}).rc, 0);
+    const auto restored = archives();
+    EXPECT_FALSE(restored == stock);
+    ASSERT_EQ(Run({"restore", "cop"}).rc, 0);
+    ASSERT_EQ(Run({"restore", "--all"}).rc, 0);
+    EXPECT_TRUE(archives() == restored);
 }
 
 TEST_F(CliTest, RestoreAllThatCannotFinishExitsWithOneAndSaysWhatWasNotRestored) {
