@@ -112,6 +112,8 @@ const Command& GroupsCommand();
 const Command& PedsCommand();
 const Command& CheckCommand();
 const Command& StatusCommand();
+const Command& OwnCommand();
+const Command& SetCommand();
 const Command& ResetCommand();
 
 // The check of a command that takes no arguments.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/extraction.h"
+#include "models/ownlibrary.h"
 #include "models/ownmodel.h"
 #include "models/restore.h"
 #include "models/switch.h"
@@ -94,6 +95,22 @@ rw::RgbImage DrawOwnPreview(const OwnFileCheck& check);
 // Refused before anything is written.
 OwnInstallResult InstallOwn(AppState& state, const std::string& name, const OwnFileCheck& check,
                             const std::vector<clsModel>& targets, bool head, IPrompter& prompter);
+
+// ---- Own models as entries ---------------------------------------------------
+
+// The library's entry named `word` (its name, else its id; "own:" before it is
+// taken off). Throws kerb::Error when none or several match.
+const clsModel& FindOwn(const AppState& state, const std::string& word);
+// Renames the entry (see RenameOwnModel); the library and what the game loads
+// are read again afterwards. Throws kerb::Error.
+void RenameOwn(AppState& state, const clsModel& entry, const std::string& newName);
+// Removes the entry from the library unless the game loads it somewhere: then
+// it throws kerb::Error naming those entries, and nothing is removed. The game
+// is read afresh under its writer lock first; a state that cannot be read
+// refuses too. Without a game folder the entry is removed.
+void RemoveOwn(AppState& state, const clsModel& entry);
+// The message of a refused removal (CR LF between lines).
+std::string OwnInUseText(const std::string& name, const std::vector<std::string>& uses);
 
 // ---- Own models from a downloaded pack ---------------------------------------
 

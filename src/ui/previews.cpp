@@ -9,6 +9,7 @@
 #include "core/platform.h"
 #include "core/textfile.h"
 #include "ui/gamestateview.h"
+#include "ui/ownentries.h"
 #include "session/operations.h"
 #include "ui/controls.h"
 #include "ui/qtext.h"
@@ -130,9 +131,10 @@ QPixmap PreviewCache::Fallback(const std::filesystem::path& file) {
 }
 
 void ShowEntryPreview(const Installation& install, const ModelCollection& col, PreviewCache& previews, QComboBox* list,
-                      QLabel* picture) {
+                      QLabel* picture, const ModelCollection* own) {
     QPixmap pm;
-    const clsModel* m = col.Find(EntryKey(list));
+    const ModelCollection none;
+    const clsModel* m = ChosenEntry(col, own ? *own : none, list);
     if (m) {
         pm = LoadPicture(install.EntryFile(m->sPath, Installation::FileName(ToolFile::FallbackPicture)));
         if (pm.isNull()) {

@@ -93,7 +93,8 @@ QLabel* PreviewBox(QWidget* parent, const char* name, int left, int top);
 void SetPicture(QLabel* box, const QPixmap& picture);
 // The preview of the list's entry: its own preview.bmp, else its drawn picture,
 // else the data folder's preview.bmp, else the built-in one.
+// `own`: the library of own models, for a list that holds them too.
 void ShowEntryPreview(const Installation& install, const ModelCollection& col, PreviewCache& previews, QComboBox* list,
-                      QLabel* picture);
+                      QLabel* picture, const ModelCollection* own = nullptr);
 
 }  // namespace kerb::ui
