@@ -131,6 +131,16 @@ int main(int argc, char** argv) {
     std::printf("%-44s %8s %8s | %8s %8s | %15s\n", "", "product", "", "limit", "", "product / limit");
     std::printf("%-44s %8s %8s | %8s %8s | %7s %7s\n", "", "median", "min", "median", "min", "median", "min");
 
+    // What every command pays before any work: the process itself.
+    Case start{"start only: --version / a bare process",
+               [&](int) { return std::vector<std::string>{cli, "--version"}; },
+               [&](int) { return std::vector<std::string>{limit, "none"}; }};
+    Measure(start, rounds);
+    Case qt{"start only: a program linking Qt Core / bare",
+            [&](int) { return std::vector<std::string>{(bin / "bench_process_qtcore").string()}; },
+            [&](int) { return std::vector<std::string>{limit, "none"}; }};
+    Measure(qt, rounds);
+
     Case extract{"first-run extraction (extract)",
                  [&](int) { return with({"extract"}); },
                  [&](int) { return std::vector<std::string>{limit, "extract", lgame, linstall}; },

@@ -7,6 +7,7 @@
 //   bench_process_limit stats FILE                (read, one durable rewrite)
 //   bench_process_limit preview DFF TXD OUT BYTES
 //   bench_process_limit extract GAME INSTALL
+//   bench_process_limit none                      (a process start and exit)
 // Linux only, as the rest of this folder: the calls are the ones the product's
 // own platform layer makes there.
 #include <fcntl.h>
@@ -261,6 +262,7 @@ int Extract(const std::string& game, const std::string& install) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> a(argv + 1, argv + argc);
+    if (a.size() == 1 && a[0] == "none") return 0;
     if (a.size() == 3 && a[0] == "status") return Status(a[1], a[2]);
     if (a.size() == 4 && a[0] == "swap") return Swap(a[1], a[2], a[3]);
     if (a.size() == 2 && a[0] == "stats") return Stats(a[1]);
