@@ -207,11 +207,20 @@ int Preview(const std::string& dff, const std::string& txd, const std::string& o
 }
 
 // The copy of every catalogue entry's two files, the four backups through work
-// files, one syncfs, and the first file held back as the marker: through a
-// work file, flushed and renamed last.
+// files, one syncfs for all of them (the game and the installation share a
+// file system here), the backups' renames and one flush of their folder, and
+// the first file held back as the marker: through a work file, flushed and
+// renamed last.
 int Extract(const std::string& game, const std::string& install) {
-    for (const char* name : {"pedstats.dat", "ped.dat", "pedgrp.dat", "default.ide"})
-        WriteReplacing(game + "/data", std::string(name) + ".old", Read(game + "/data/" + name), false);
+    // The backups' work files first, renamed once the syncfs has their bytes
+    // on disk, so a crash leaves no backup or a whole one.
+    const char* const texts[] = {"pedstats.dat", "ped.dat", "pedgrp.dat", "default.ide"};
+    for (const char* name : texts) {
+        const std::string bytes = Read(game + "/data/" + name);
+        const int fd = open((game + "/data/TEMP" + name + ".old").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::perror("write");
+        close(fd);
+    }
     struct Pending {
         std::string folder, name;
         int from;
@@ -244,6 +253,9 @@ int Extract(const std::string& game, const std::string& install) {
     const int fs = open(install.c_str(), O_RDONLY | O_CLOEXEC);
     syncfs(fs);
     close(fs);
+    for (const char* name : texts)
+        rename((game + "/data/TEMP" + name + ".old").c_str(), (game + "/data/" + name + ".old").c_str());
+    SyncPath(game + "/data");
     if (!files.empty()) {
         const std::string work = "TEMP" + files[0].name + "." + std::to_string(getpid());
         const int out = copy(files[0], work);
