@@ -29,11 +29,14 @@ void Need(Refusal why) {
 
 // Reads what the game loads when the operation is left, however it is left.
 struct ReadStateAfter {
-    explicit ReadStateAfter(AppState& state) : state(state) {}
-    ~ReadStateAfter() { ReadState(state); }
+    explicit ReadStateAfter(AppState& state, StateAfter after = StateAfter::Read) : state(state), after(after) {}
+    ~ReadStateAfter() {
+        if (after == StateAfter::Read) ReadState(state);
+    }
     ReadStateAfter(const ReadStateAfter&) = delete;
     ReadStateAfter& operator=(const ReadStateAfter&) = delete;
     AppState& state;
+    StateAfter after;
 };
 }  // namespace
 
@@ -67,12 +70,12 @@ void ReadStateOrThrow(AppState& state) {
 }
 
 SwitchResult SwitchEntry(AppState& state, const clsModel& target, const clsModel& replacement, bool head,
-                         IPrompter& prompter) {
+                         IPrompter& prompter, StateAfter readAfter) {
     Need(SwitchRefusal(state));
     const GameFolder game = *state.gameFolder;
     // Held to the end of the read after it: what is shown is what the switch left.
     const WriterLock lock(game.Root());
-    const ReadStateAfter after(state);
+    const ReadStateAfter after(state, readAfter);
     SwitchParts parts;
     // The player and its head share player.bmp: neither's switch puts it back while the other needs it aside.
     parts.skinPartner = PlayerSkinPartner(target, head, state.colModels, state.colHeads);
