@@ -24,9 +24,11 @@
 #include "ratios.h"
 #include "samplegame.h"
 #include "session/appstate.h"
+#include "support/archives.h"
 #include "support/tempdir.h"
 
 namespace fs = std::filesystem;
+using kerb::testing::ReadArchive;
 
 namespace {
 
@@ -83,7 +85,7 @@ void Prepare() {
 void ReadDirectory(benchmark::State& state, const std::string* base) {
     kerb::modArchive archive;
     for (auto _ : state) {
-        archive.ReadDirectory(*base);
+        ReadArchive(archive, *base);
         benchmark::DoNotOptimize(archive.colDirEntries().Count());
     }
     state.counters["records"] = static_cast<double>(archive.colDirEntries().Count());
@@ -94,7 +96,7 @@ void ReadDirectory(benchmark::State& state, const std::string* base) {
 void ReadRecords(benchmark::State& state, const std::string* base) {
     kerb::modArchive archive;
     for (auto _ : state) {
-        archive.ReadDirectory(*base);
+        ReadArchive(archive, *base);
         benchmark::DoNotOptimize(archive.RecordCount());
     }
     state.counters["records"] = static_cast<double>(archive.RecordCount());

@@ -10,6 +10,7 @@
 #include "models/ownmodel.h"
 #include "qtsettings/qtsettingsstore.h"
 #include "session/appstate.h"
+#include "session/recovery.h"
 #include "ui/browsedir.h"
 #include "ui/controls.h"
 #include "ui/frmmain.h"
@@ -37,6 +38,12 @@ int main(int argc, char** argv) {
     kerb::QtSettingsStore store;
     kerb::ui::frmMain window(state, store, prompter, kerb::ui::QtFileChooser(state.install.Folder().string()));
     prompter.SetOwner(&window);
+    // What a killed writer left is settled by the first lock taken; the user
+    // hears of it once the work in hand is done, on the window's own thread.
+    kerb::SettleCutShortWrites([&prompter](const std::string& text) {
+        QMetaObject::invokeMethod(
+            qApp, [&prompter, text] { prompter.Message("Kerbwright", text); }, Qt::QueuedConnection);
+    });
     window.SetDataFolderNote(data.Note());
     window.SetGameDetector([] {
         std::vector<std::string> folders;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "archive/appendplan.h"
+#include "archive/dirfile.h"
 #include "archive/messages.h"
 #include "core/faults.h"
 #include "core/paths.h"
@@ -18,8 +19,6 @@ namespace fs = std::filesystem;
 namespace kerb {
 
 using archive_text::CannotOpen;
-using archive_text::CannotOpenForWriting;
-using archive_text::MissingOrLocked;
 
 namespace {
 
@@ -29,19 +28,7 @@ std::string PaddedName(const std::string& name) {
     return s;
 }
 
-// Length of a file, or -1 when it is not an ordinary file.
-std::int64_t LengthOf(const fs::path& p) {
-    std::error_code ec;
-    if (!fs::is_regular_file(p, ec)) return -1;
-    auto n = fs::file_size(p, ec);
-    return ec ? -1 : static_cast<std::int64_t>(n);
-}
-
-void OpenForUpdate(std::fstream& f, const fs::path& p, const std::string& what) {
-    // in|out opens an existing file without shortening it and never creates one.
-    f.open(p, std::ios::in | std::ios::out | std::ios::binary);
-    if (!f) throw Error(CannotOpenForWriting(what, p));
-}
+using dirfile::LengthOf;
 
 void CheckRecordBounds(std::int32_t offset, std::int32_t size, const std::string& id, const std::string& name,
                        const fs::path& dir) {
@@ -69,11 +56,6 @@ modArchive& modArchive::operator=(modArchive&&) noexcept = default;
 modArchive::KeepDataFileOpen::~KeepDataFileOpen() {
     archive_.holdImg_ = false;
     archive_.heldImg_.reset();
-}
-
-void modArchive::ReadDirectory(const std::string& base) {
-    ReadDirectory(ArchiveFiles{ResolveCase(fs::path(base + ".dir")), ResolveCase(fs::path(base + ".img"))});
-    sArchiveBase_ = base;
 }
 
 void modArchive::ReadDirectory(const ArchiveFiles& files) {
@@ -178,10 +160,9 @@ bool NameMatches(std::string_view field, std::string_view wanted) {
 }  // namespace
 
 template <class Match>
-std::vector<std::pair<std::size_t, dir::RecordBytes>> modArchive::PlanWhere(const Match& match,
-                                                                           const std::string& newName) const {
+std::vector<std::pair<std::size_t, dir::RecordBytes>> modArchive::PlanWhere(const dir::View& records, const Match& match,
+                                                                           const std::string& newName) {
     const std::string name = PaddedName(newName);
-    const dir::View records = Records();
     std::vector<std::pair<std::size_t, dir::RecordBytes>> out;
     for (std::size_t i = 0; i < records.Count(); ++i) {
         if (!match(records, i)) continue;
@@ -193,28 +174,55 @@ std::vector<std::pair<std::size_t, dir::RecordBytes>> modArchive::PlanWhere(cons
 
 std::vector<std::pair<std::size_t, dir::RecordBytes>> modArchive::PlanRename(const std::string& oldName,
                                                                            const std::string& newName) const {
-    const std::string wanted = ToUpper(oldName);
-    return PlanWhere([&](const dir::View& r, std::size_t i) { return NameMatches(r.NameAt(i), wanted); }, newName);
+    return PlanRenameIn(Records(), oldName, newName);
 }
 
 std::vector<std::pair<std::size_t, dir::RecordBytes>> modArchive::PlanRenameGameVisible(
     const std::string& fileName, const std::string& newName) const {
-    const auto dot = fileName.find('.');
-    const std::string stem = fileName.substr(0, dot);
-    const std::string ext = dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
-    const std::string lower = ToLower(ext), upper = ToUpper(ext);
-    return PlanWhere(
-        [&](const dir::View& r, std::size_t i) {
-            if (r.SizeAt(i) == 0) return false;  // a record of no sectors is not live
-            // The game ends a name at its first NUL and its stem at the first dot.
-            std::string_view field = r.NameAt(i);
-            field = field.substr(0, field.find('\0'));
-            const auto d = field.find('.');
-            if (d == std::string_view::npos) return false;
-            const std::string_view rest = field.substr(d + 1);
-            return EqualsNoCase(field.substr(0, d), stem) && (rest == lower || rest == upper);
-        },
-        newName);
+    return PlanRenameGameVisibleIn(Records(), fileName, newName);
+}
+
+std::vector<std::pair<std::size_t, dir::RecordBytes>> modArchive::PlanRenameIn(const dir::View& records,
+                                                                              const std::string& oldName,
+                                                                              const std::string& newName) {
+    const std::string wanted = ToUpper(oldName);
+    return PlanWhere(records, [&](const dir::View& r, std::size_t i) { return NameMatches(r.NameAt(i), wanted); },
+                     newName);
+}
+
+std::vector<std::pair<std::size_t, dir::RecordBytes>> modArchive::PlanRenameGameVisibleIn(
+    const dir::View& records, const std::string& fileName, const std::string& newName) {
+    const dir::LoadedName file = dir::LoadedNameOf(fileName);
+    return PlanWhere(records, [&](const dir::View& r, std::size_t i) { return dir::TakenFor(r, i, file); }, newName);
+}
+
+std::vector<RecordChange> modArchive::PlanSetAside(const std::string& live) const {
+    // The second rename is planned on the directory as the first leaves it.
+    std::vector<unsigned char> after = records_;
+    std::vector<RecordChange> out;
+    auto apply = [&](const std::vector<std::pair<std::size_t, dir::RecordBytes>>& plan) {
+        for (const auto& [i, r] : plan) {
+            auto at = after.begin() + static_cast<std::ptrdiff_t>(i * kRecordSize);
+            auto found = std::find_if(out.begin(), out.end(), [i = i](const RecordChange& c) { return c.index == i; });
+            if (found == out.end()) {
+                RecordChange c;
+                c.index = i;
+                std::copy(at, at + static_cast<std::ptrdiff_t>(kRecordSize), c.before.begin());
+                found = out.insert(out.end(), c);
+            }
+            found->after = r;
+            std::copy(r.begin(), r.end(), at);
+        }
+    };
+    apply(PlanRenameIn(dir::View(std::span<const unsigned char>(after)), live, live + ".old"));
+    apply(PlanRenameGameVisibleIn(dir::View(std::span<const unsigned char>(after)), live, live + ".old"));
+    return out;
+}
+
+void modArchive::WriteChanges(const std::vector<RecordChange>& changes) {
+    std::vector<std::pair<std::size_t, dir::RecordBytes>> writes;
+    for (const RecordChange& c : changes) writes.emplace_back(c.index, c.after);
+    WriteRenames(writes);
 }
 
 int modArchive::RenameEntry(const std::string& oldName, const std::string& newName) {
@@ -226,43 +234,17 @@ int modArchive::RenameGameVisible(const std::string& fileName, const std::string
 }
 
 int modArchive::WriteRenames(const std::vector<std::pair<std::size_t, dir::RecordBytes>>& renames) {
-    const fs::path& dir = dirFile_;
-    std::fstream f;
-    int renamed = 0;
-    for (const auto& [i, r] : renames) {
-        faults::Check("dir.rename", dir);
-        if (!f.is_open()) OpenForUpdate(f, dir, "archive directory");
-        f.seekp(static_cast<std::streamoff>(i * kRecordSize));
-        f.write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.size()));
-        f.flush();
-        if (!f) throw Error("Could not rename the record " + std::to_string(i) + " of " + PathText(dir) + ": writing failed.");
-        // Memory follows the file only once the record is on disk.
+    // Memory follows the file only once each record is on disk.
+    return dirfile::RewriteRecords(dirFile_, renames, [this](std::size_t i, const dir::RecordBytes& r) {
         std::copy(r.begin(), r.end(), records_.begin() + static_cast<std::ptrdiff_t>(i * kRecordSize));
-        if (entriesBuilt_) colDirEntries_.At(i).SetName(std::string(reinterpret_cast<const char*>(r.data()) + dir::kNameAt, kNameSize));
-        ++renamed;
-    }
-    if (f.is_open()) {
-        f.close();
-        if (!f) throw Error("Could not close the archive directory " + PathText(dir) + " after renaming.");
-        if (auto ec = platform::SyncFile(dir))
-            throw Error("Could not flush the renamed records of " + PathText(dir) + " to the disk: " +
-                        platform::Reason(ec) + ".");
-    }
-    return renamed;
+        if (entriesBuilt_)
+            colDirEntries_.At(i).SetName(std::string(reinterpret_cast<const char*>(r.data()) + dir::kNameAt, kNameSize));
+    });
 }
 
 std::string EntryFileName(const clsImgFile& entry) {
     const std::string& n = entry.sName();
     return n.substr(0, n.find(' '));
-}
-
-void modArchive::ExtractEntry(const clsImgFile& entry, const std::string& destFolder) {
-    const std::string fileName = EntryFileName(entry);
-    if (!IsSafeEntryFileName(fileName))
-        throw Error("The record " + entry.sId + " of " + PathText(DirFile()) + " was not extracted: its name \"" +
-                    EscapedControls(fileName) + "\" would not make a file inside " + destFolder + ".");
-    const fs::path dest = ResolveCase(fs::path(destFolder) / fileName);
-    ExtractEntryInto(entry, dest.parent_path(), dest.filename().string());
 }
 
 void modArchive::ExtractEntryInto(const clsImgFile& entry, const fs::path& folder, const std::string& fileName,
@@ -370,19 +352,11 @@ void modArchive::CopyOut(std::int32_t offset, std::int32_t size, const std::stri
     }
 }
 
-void modArchive::CheckCanAppend(const std::string& sourceFile) const {
-    CheckCanAppendFound(ResolveCase(fs::path(sourceFile)));
-}
-
 void modArchive::CheckCanAppendFound(const fs::path& src) const {
     const fs::path img = ImgFile(), dir = DirFile();
     RequireNotHeldOpen(img, "archive");
     RequireNotHeldOpen(dir, "archive directory");
     PlanAppend(src, LengthOf(src), img, LengthOf(img), dir, LengthOf(dir), dirIsPartial_);
-}
-
-void modArchive::AppendEntry(const std::string& sourceFile, const std::string& entryName) {
-    AppendFound(ResolveCase(fs::path(sourceFile)), entryName);
 }
 
 void modArchive::AppendFound(const fs::path& src, const std::string& entryName) {
@@ -394,11 +368,7 @@ void modArchive::AppendFound(const fs::path& src, const std::string& entryName) 
         in.open(src, std::ios::binary);
         if (!in) srcLen = -1;
     }
-    // Both archive files are opened before either is written, so a file that
-    // cannot be opened stops the append with nothing changed.
-    std::fstream imgFile, dirFile;
-    if (LengthOf(img) >= 0) OpenForUpdate(imgFile, img, "archive");
-    if (LengthOf(dir) >= 0) OpenForUpdate(dirFile, dir, "archive directory");
+    dirfile::Appender appender(img, dir);
     const AppendPlan plan = PlanAppend(src, srcLen, img, LengthOf(img), dir, LengthOf(dir), dirIsPartial_);
 
     // Padding, then the file, then zeros to the end of its last sector.
@@ -408,52 +378,53 @@ void modArchive::AppendFound(const fs::path& src, const std::string& entryName) 
     if (in.gcount() != srcLen) throw Error("Could not read the file " + PathText(src) + ".");
     in.close();
 
-    const std::int64_t imgLen = LengthOf(img), dirLen = LengthOf(dir);
-    faults::Check("img.append", img);
-    imgFile.seekp(static_cast<std::streamoff>(imgLen));
-    imgFile.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    imgFile.close();
-    // A write cut short is taken back, so the archives keep their old lengths.
-    auto cutBack = [](const fs::path& file, std::int64_t length) {
-        std::error_code ec;
-        fs::resize_file(file, static_cast<std::uintmax_t>(length), ec);
-    };
-    if (!imgFile) {
-        cutBack(img, imgLen);
-        throw Error("Could not add " + PathText(src) + " to the archive " + PathText(img) +
-                    ": writing failed (is the disk full?).");
-    }
-    // The data is on the disk before a record points at it, even across a power cut.
-    if (auto ec = platform::SyncFile(img)) {
-        cutBack(img, imgLen);
-        throw Error("Could not add " + PathText(src) + " to the archive " + PathText(img) +
-                    ": it could not be flushed to the disk: " + platform::Reason(ec) + ".");
-    }
-
-    faults::Check("dir.append", dir);
     const dir::RecordBytes r = dir::Encode(dir::Make(plan.offset, plan.size, SpacesToNulls(PaddedName(entryName))));
-    dirFile.seekp(static_cast<std::streamoff>(dirLen));
-    dirFile.write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.size()));
-    dirFile.close();
-    if (!dirFile) {
-        // A torn last record is one the game would read as garbage.
-        cutBack(dir, dirLen);
-        throw Error("Could not add the record " + entryName + " to the archive directory " + PathText(dir) +
-                    ": writing failed (is the disk full?).");
-    }
-    // And the new record is on the disk before the old ones are renamed.
-    if (auto ec = platform::SyncFile(dir)) {
-        cutBack(dir, dirLen);
-        throw Error("Could not add the record " + entryName + " to the archive directory " + PathText(dir) +
-                    ": it could not be flushed to the disk: " + platform::Reason(ec) + ".");
-    }
+    appender.Write(src, std::string_view(buffer_.data(), buffer_.size()), LengthOf(img), r, LengthOf(dir), entryName);
 }
 
 void modArchive::CheckCanWrite() const {
-    for (const auto& [file, what] : {std::pair{ImgFile(), "archive"}, std::pair{DirFile(), "archive directory"}}) {
-        std::fstream f;
-        OpenForUpdate(f, file, what);
+    dirfile::CheckWritable(ImgFile(), "archive");
+    dirfile::CheckWritable(DirFile(), "archive directory");
+}
+
+std::optional<std::size_t> modArchive::LoadedRecord(const std::string& fileName) const {
+    const dir::LoadedName file = dir::LoadedNameOf(fileName);
+    const dir::View records = Records();
+    for (std::size_t i = 0; i < records.Count(); ++i)
+        if (dir::TakenFor(records, i, file)) return i;
+    return std::nullopt;
+}
+
+bool modArchive::RecordHolds(std::size_t index, const fs::path& file) {
+    const dir::View records = Records();
+    const std::int32_t offset = records.OffsetAt(index), size = records.SizeAt(index);
+    if (offset < 0 || size <= 0 || offset >= kMaxSectors || size >= kMaxSectors) return false;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw Error(CannotOpen("file", file));
+    std::error_code ec;
+    const auto length = fs::file_size(file, ec);
+    if (ec) throw Error(CannotOpen("file", file));
+    if ((static_cast<std::int64_t>(length) + kSectorSize - 1) / kSectorSize != size) return false;
+    std::unique_ptr<platform::RangeSource> local;
+    const platform::RangeSource& data = DataFile(local);
+    // A piece at a time, both sides padded with zeros to the record's length.
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::vector<char> ours(kPiece), theirs(kPiece);
+    std::int64_t at = static_cast<std::int64_t>(offset) * kSectorSize;
+    for (std::int64_t left = static_cast<std::int64_t>(size) * kSectorSize; left > 0;) {
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, kPiece));
+        const std::int64_t got = data.ReadAt(at, theirs.data(), static_cast<std::int64_t>(n));
+        if (got < 0) throw Error("Could not read the archive " + PathText(imgFile_) + ".");
+        std::fill(theirs.begin() + got, theirs.begin() + static_cast<std::ptrdiff_t>(n), '\0');
+        in.read(ours.data(), static_cast<std::streamsize>(n));
+        if (in.bad()) throw Error("Could not read " + PathText(file) + ".");
+        std::fill(ours.begin() + in.gcount(), ours.begin() + static_cast<std::ptrdiff_t>(n), '\0');
+        if (in.eof()) in.clear(std::ios::eofbit);
+        if (!std::equal(ours.begin(), ours.begin() + static_cast<std::ptrdiff_t>(n), theirs.begin())) return false;
+        at += static_cast<std::int64_t>(n);
+        left -= static_cast<std::int64_t>(n);
     }
+    return true;
 }
 
 }  // namespace kerb

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,6 +49,12 @@ private:
     std::string sName_ = std::string(kNameSize, ' ');
 };
 
+// A record of the directory as it is and as a write makes it.
+struct RecordChange {
+    std::size_t index = 0;
+    dir::RecordBytes before{}, after{};
+};
+
 // One archive's directory with its two files.
 class modArchive {
 public:
@@ -60,9 +67,6 @@ public:
     // and loads its directory. A .dir whose length is not a multiple of 32 has
     // its whole records read and is marked so that AppendEntry refuses it.
     void ReadDirectory(const ArchiveFiles& files);
-    // The same for `base` + ".dir" and ".img", a path of this platform resolved
-    // without regard to case (tools and tests that hold no game folder).
-    void ReadDirectory(const std::string& base);
     // The same from bytes in memory: `dirFile` and `imgFile` are the files
     // later renames and appends write (they need not exist for reading).
     void LoadDirectory(std::string_view dirBytes, const std::filesystem::path& dirFile = {},
@@ -73,6 +77,11 @@ public:
                                                                      const std::string& newName) const;
     std::vector<std::pair<std::size_t, dir::RecordBytes>> PlanRenameGameVisible(const std::string& fileName,
                                                                                 const std::string& newName) const;
+    // Every record setting `live` aside renames (RenameEntry to live + ".old",
+    // then RenameGameVisible likewise), as it is and as it would become.
+    std::vector<RecordChange> PlanSetAside(const std::string& live) const;
+    // Writes each change's `after` over its record.
+    void WriteChanges(const std::vector<RecordChange>& changes);
     // Renames every entry whose name equals oldName (case ignored) in memory and in the .dir.
     // Returns how many records were renamed.
     int RenameEntry(const std::string& oldName, const std::string& newName);
@@ -80,13 +89,9 @@ public:
     // game ends a name at its first NUL, so "cop.dff", NUL, "old" is cop.dff to
     // it while RenameEntry sees "cop.dffold". Returns how many were renamed.
     int RenameGameVisible(const std::string& fileName, const std::string& newName);
-    // Writes the entry's bytes into destFolder (which ends with a separator),
-    // named after the entry without its padding. Throws for names that would
-    // leave the folder.
-    void ExtractEntry(const clsImgFile& entry, const std::string& destFolder);
-    // The same into `folder` (already found on disk) under `fileName`, the
-    // entry's file name or the spelling of the file it replaces there; for
-    // callers that keep their own listing of the folder. Throws as ExtractEntry.
+    // Writes the entry's bytes into `folder` (already found on disk) under
+    // `fileName`, the entry's file name (without its padding) or the spelling
+    // of the file it replaces there. Throws for names that would leave the folder.
     // A file that exists is always replaced through a work file; a new one is
     // written in place unless asked to go through the work file too. A caller
     // that already knows whether the file is there says so, sparing a look.
@@ -104,20 +109,24 @@ public:
     // the folder being found again by its path.
     void ExtractRecordInto(std::size_t index, const platform::OpenFolder& folder, const std::string& fileName,
                            Write how);
-    // Appends the whole file as new sectors of the .img, then one record at the end of the .dir.
+    // Appends the whole file `source` (spelled as on disk: it is not looked up
+    // again) as new sectors of the .img, then one record at the end of the .dir.
     // An .img that does not end on a sector boundary is first padded with zeros.
-    void AppendEntry(const std::string& sourceFile, const std::string& entryName);
-    // Throws the kerb::Error AppendEntry would throw before writing anything
-    // (missing or empty source, damaged .dir, missing .img, 2 GiB limits).
-    void CheckCanAppend(const std::string& sourceFile) const;
-    // The same two for a file already found (spelled as on disk, as the
-    // catalogue's listings give it): it is not looked up again.
     void AppendFound(const std::filesystem::path& source, const std::string& entryName);
+    // Throws the kerb::Error AppendFound would throw before writing anything
+    // (missing or empty source, damaged .dir, missing .img, 2 GiB limits).
     void CheckCanAppendFound(const std::filesystem::path& source) const;
     // Throws when either file of the archive cannot be opened for writing now.
     void CheckCanWrite() const;
+    // The record the game loads for `fileName` ("cop.dff"), by dir::TakenFor;
+    // none when no live record is taken for it.
+    std::optional<std::size_t> LoadedRecord(const std::string& fileName) const;
+    // True when record `index` holds exactly the bytes of `file` padded with
+    // zeros to whole sectors, as the game reads them (zeros past the end of
+    // the data file). Throws kerb::Error when either cannot be read.
+    bool RecordHolds(std::size_t index, const std::filesystem::path& file);
 
-    // While one lives, ExtractEntry reads through a single open data file
+    // While one lives, extracting reads through a single open data file
     // (opened on first use) instead of opening it for every entry.
     class KeepDataFileOpen {
     public:
@@ -147,7 +156,14 @@ public:
 private:
     void BuildEntries() const;
     template <class Match>
-    std::vector<std::pair<std::size_t, dir::RecordBytes>> PlanWhere(const Match& match, const std::string& newName) const;
+    static std::vector<std::pair<std::size_t, dir::RecordBytes>> PlanWhere(const dir::View& records, const Match& match,
+                                                                           const std::string& newName);
+    static std::vector<std::pair<std::size_t, dir::RecordBytes>> PlanRenameIn(const dir::View& records,
+                                                                              const std::string& oldName,
+                                                                              const std::string& newName);
+    static std::vector<std::pair<std::size_t, dir::RecordBytes>> PlanRenameGameVisibleIn(const dir::View& records,
+                                                                                         const std::string& fileName,
+                                                                                         const std::string& newName);
     int WriteRenames(const std::vector<std::pair<std::size_t, dir::RecordBytes>>& renames);
     const platform::RangeSource& DataFile(std::unique_ptr<platform::RangeSource>& local);
     void ExtractRecord(std::size_t index, const std::filesystem::path& folder, const platform::OpenFolder* held,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/text.h"
+
 namespace kerb::dir {
 
 std::int32_t DecodeI32(const unsigned char* p) {
@@ -65,6 +67,12 @@ LoadedName LoadedNameOf(std::string_view nameField) {
     else if (ext == "txd" || ext == "TXD")
         f.kind = Kind::Textures;
     return f;
+}
+
+bool TakenFor(const View& records, std::size_t i, const LoadedName& file) {
+    if (file.kind == Kind::Ignored || records.SizeAt(i) == 0) return false;
+    const LoadedName g = LoadedNameOf(records.NameAt(i));
+    return g.kind == file.kind && EqualsNoCase(g.stem, file.stem);
 }
 
 }  // namespace kerb::dir

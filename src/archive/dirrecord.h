@@ -86,5 +86,26 @@ struct LoadedName {
 };
 LoadedName LoadedNameOf(std::string_view nameField);
 
+// The one rule for which record the game loads: of the live records (size
+// not 0) it takes for one file by LoadedNameOf, stems compared without regard
+// to case, the first in the directory. Both the reading of what the game
+// loads and the switch's planning go by it.
+
+// True when the game takes record `i` for `file` (as LoadedNameOf gives it for
+// "cop.dff"); it loads the first record of which this holds.
+bool TakenFor(const View& records, std::size_t i, const LoadedName& file);
+
+// Calls f(i, LoadedName) for every live record the game takes for a model or a
+// texture dictionary, in directory order (the first of each file is the one
+// loaded).
+template <class F>
+void EachTaken(const View& records, F&& f) {
+    for (std::size_t i = 0; i < records.Count(); ++i) {
+        if (records.SizeAt(i) == 0) continue;
+        const LoadedName g = LoadedNameOf(records.NameAt(i));
+        if (g.kind != Kind::Ignored) f(i, g);
+    }
+}
+
 }  // namespace dir
 }  // namespace kerb

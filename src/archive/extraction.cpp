@@ -9,7 +9,6 @@
 #include <optional>
 #include <ostream>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -138,39 +137,25 @@ void CaptionLog::Flush() {
 }
 
 FlushTogether::FlushTogether(Ahead ahead) : ahead_(std::move(ahead)) {
-    // The system's work of sending each file to the disk runs on a thread of
-    // its own, beside the next copies: started by the copying thread, it
-    // would add to each copy instead.
+    // The system's work of sending each file to the disk overlaps the next
+    // copies instead of adding to them. Without the thread the flush does
+    // all the work: slower, as sound.
     if (!platform::OpenFolder::StartsWriteback()) return;
-    try {
-        writeback_ = std::thread([this] {
-            if (ahead_) ahead_(stopAhead_);
-            StartWriteback();
-        });
-    } catch (const std::system_error&) {
-        // Without the thread the flush does all the work: slower, as sound.
-    }
+    writeback_ = worker_.TryPost([this] {
+        if (ahead_) ahead_(stopAhead_);
+    });
 }
 
 FlushTogether::~FlushTogether() { StopWriteback(); }
 
 void FlushTogether::Add(const platform::OpenFolder& folder, std::string name) {
-    std::lock_guard lock(mutex_);
     files_.push_back({&folder, std::move(name)});
-    if (files_.size() - taken_ >= kBatch) added_.notify_one();
-}
-
-void FlushTogether::StartWriteback() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        added_.wait(lock, [&] { return stopping_ || files_.size() - taken_ >= kBatch; });
-        // What is left when the flush comes is the flush's to write.
-        if (stopping_) return;
-        // Copies: Add may move the list meanwhile.
-        const std::vector<std::pair<const platform::OpenFolder*, std::string>> batch(
-            files_.begin() + static_cast<std::ptrdiff_t>(taken_), files_.end());
-        taken_ = files_.size();
-        lock.unlock();
+    if (!writeback_ || files_.size() - taken_ < kBatch) return;
+    // Copies: the list moves as files are added.
+    Files batch(files_.begin() + static_cast<std::ptrdiff_t>(taken_), files_.end());
+    taken_ = files_.size();
+    // What is left when the flush comes is the flush's to write.
+    worker_.TryPost([batch = std::move(batch)] {
         for (const auto& [folder, name] : batch) {
             try {
                 folder->StartWriteback(name);
@@ -178,18 +163,12 @@ void FlushTogether::StartWriteback() {
                 // Only a head start: the flush does the work.
             }
         }
-        lock.lock();
-    }
+    });
 }
 
 void FlushTogether::StopWriteback() {
     stopAhead_ = true;
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        added_.notify_one();
-    }
-    if (writeback_.joinable()) writeback_.join();
+    worker_.Stop();
 }
 
 void FlushTogether::Flush(Way way) {
@@ -222,26 +201,14 @@ void FlushTogether::Flush(Way way) {
         if (!covered.count(f.first)) left.push_back(&f);
     if (left.empty()) return;
     std::vector<std::error_code> failed(left.size());
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < left.size();) {
-            try {
-                failed[i] = left[i]->first->FlushFile(left[i]->second);
-            } catch (const std::bad_alloc&) {
-                failed[i] = std::make_error_code(std::errc::not_enough_memory);
-            }
-        }
-    };
     // Flushes of separate files overlap on the disk: a few threads wait for them.
-    const std::size_t helpers = std::min<std::size_t>(3, (left.size() - 1) / 16);
-    std::vector<std::thread> threads;
-    try {
-        for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(work);
-    } catch (const std::system_error&) {
-        // Fewer threads: this one does the rest.
-    }
-    work();
-    for (auto& t : threads) t.join();
+    workers::ParallelFor(left.size(), 16, [&](std::size_t i) {
+        try {
+            failed[i] = left[i]->first->FlushFile(left[i]->second);
+        } catch (const std::bad_alloc&) {
+            failed[i] = std::make_error_code(std::errc::not_enough_memory);
+        }
+    });
     for (std::size_t i = 0; i < left.size(); ++i)
         if (failed[i])
             throw Error("Could not flush " + PathText(left[i]->first->Path() / left[i]->second) + " to the disk: " +
@@ -253,6 +220,127 @@ void FlushTogether::Flush(Way way) {
                             platform::Reason(ec) + ".");
 }
 
+namespace {
+
+// The catalogue folders that records go to, each opened and listed once, in
+// the order the copies first need them. The writeback thread lists them ahead
+// of the copies (ListAhead), which wait for a folder only if they catch up
+// with it.
+class CatalogueFolders {
+public:
+    CatalogueFolders(const Installation& install, const dir::View& records)
+        : models_(install.ModelsFolder(), false), heads_(install.HeadsFolder(), false) {
+        // The two roots are only listed.
+        for (const FolderNames* root : {&heads_, &models_})
+            root->EachFolded([&](const std::string& folded) { byStem_.insert_or_assign(folded, StemFolder{root}); });
+        // The models folder "army" and its "army.txd": see RunExtraction.
+        const fs::path marker = install.FirstRunMarker();
+        sentinelName_ = marker.filename().string();
+        if (auto it = byStem_.find(FoldCase(marker.parent_path().filename().string()));
+            it != byStem_.end() && it->second.root == &models_) {
+            sentinel_ = folders_[static_cast<std::size_t>(IndexOf(it->second, it->first))].get();
+            List(*sentinel_);
+        }
+        Plan(records);
+    }
+    // The records to copy, each with the place of its folder; in record order.
+    const std::vector<std::pair<std::size_t, int>>& Jobs() const { return jobs_; }
+    // Lists every folder not listed yet, until told to stop.
+    void ListAhead(const std::atomic<bool>& stop) {
+        for (auto& folder : folders_) {
+            if (stop) return;
+            if (folder.get() == sentinel_) continue;
+            List(*folder);
+            listedOne_.notify_one();
+        }
+    }
+    // The folder at a place of the list, once listed (by this thread unless
+    // `ahead` lists it).
+    FolderNames& At(int at, bool ahead) {
+        ListedFolder& folder = *folders_[static_cast<std::size_t>(at)];
+        if (!ahead && !folder.ready) List(folder);
+        std::unique_lock lock(listed_);
+        listedOne_.wait(lock, [&] { return folder.ready; });
+        if (folder.failed) std::rethrow_exception(folder.failed);
+        return *folder.names;
+    }
+    // The first run's marker file, when `fileName` in `folder` is it.
+    bool IsSentinel(const FolderNames& folder, const std::string& fileName) const {
+        return sentinel_ && &folder == sentinel_->names.get() && EqualsNoCase(fileName, sentinelName_);
+    }
+    FolderNames& Sentinel() { return *sentinel_->names; }
+
+private:
+    struct ListedFolder {
+        fs::path path;
+        std::unique_ptr<FolderNames> names;
+        std::exception_ptr failed;
+        bool ready = false;  // under listed_
+    };
+    // Stem (lower case) -> the folder that takes it, a model folder winning
+    // over a head folder of the same name, and its place in the list once it
+    // has one: one lookup per record.
+    struct StemFolder {
+        const FolderNames* root;
+        int index = -1;
+    };
+    int IndexOf(StemFolder& t, const std::string& stem) {
+        if (t.index < 0) {
+            folders_.push_back(std::make_unique<ListedFolder>());
+            folders_.back()->path = t.root->folder() / *t.root->FindFolded(stem, stem);
+            t.index = static_cast<int>(folders_.size() - 1);
+        }
+        return t.index;
+    }
+    // The record the game loads for each catalogue name (dir::EachTaken).
+    // Later ones, and those it ignores, are never copied. One pass, no file
+    // system.
+    void Plan(const dir::View& records) {
+        std::vector<unsigned char> taken;  // per folder: 1 its model found, 2 its textures
+        std::string stem;
+        dir::EachTaken(records, [&](std::size_t i, const dir::LoadedName& g) {
+            stem.clear();
+            for (char c : g.stem) stem.push_back(AsciiLower(c));
+            const auto it = byStem_.find(stem);
+            if (it == byStem_.end()) return;
+            const int s = IndexOf(it->second, it->first);
+            if (taken.size() < folders_.size()) taken.resize(folders_.size(), 0);
+            const unsigned char bit = g.kind == dir::Kind::Model ? 1 : 2;
+            if (taken[static_cast<std::size_t>(s)] & bit) return;
+            taken[static_cast<std::size_t>(s)] |= bit;
+            jobs_.emplace_back(i, s);
+        });
+    }
+    void List(ListedFolder& folder) {
+        // Folders held open, well below the usual limit on open files: a
+        // catalogue grown past it has the rest go by their paths.
+        constexpr std::size_t kMaxHeld = 256;
+        std::unique_ptr<FolderNames> names;
+        std::exception_ptr failed;
+        try {
+            names = std::make_unique<FolderNames>(folder.path, held_++ < kMaxHeld);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        std::lock_guard lock(listed_);
+        folder.names = std::move(names);
+        folder.failed = failed;
+        folder.ready = true;
+    }
+
+    const FolderNames models_, heads_;
+    std::unordered_map<std::string, StemFolder> byStem_;
+    std::vector<std::unique_ptr<ListedFolder>> folders_;  // complete before any listing thread starts
+    std::vector<std::pair<std::size_t, int>> jobs_;
+    ListedFolder* sentinel_ = nullptr;
+    std::string sentinelName_;
+    std::size_t held_ = 0;  // by the one thread that lists
+    std::mutex listed_;
+    std::condition_variable listedOne_;
+};
+
+}  // namespace
+
 ExtractionResult RunExtraction(const Installation& install, const GameFolder& game,
                                const ExtractionProgress& progress) {
     // The game is read and the catalogue written by one process at a time.
@@ -262,108 +350,12 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
     archive.ReadDirectory(game.Archive(GameArchive::Models));
     const dir::View records = archive.Records();
     const std::size_t n = records.Count();
-    // The two roots are only listed.
-    const FolderNames models(install.ModelsFolder(), false), heads(install.HeadsFolder(), false);
     const std::string dirText = PathText(archive.DirFile());
-
-    // The catalogue folders, each opened and listed once, in the order the
-    // copies first need them. The writeback thread lists them ahead of the
-    // copies, which wait for a folder only if they catch up with it.
-    struct Slot {
-        fs::path path;
-        std::unique_ptr<FolderNames> names;
-        std::exception_ptr failed;
-        bool ready = false;  // under `listed`
-    };
-    std::vector<std::unique_ptr<Slot>> slots;
-    // Folders held open, well below the usual limit on open files: a
-    // catalogue grown past it has the rest go by their paths.
-    constexpr std::size_t kMaxHeld = 256;
-    std::size_t held = 0;
-    std::mutex listed;
-    std::condition_variable listedOne;
-    auto list = [&](Slot& slot) {
-        std::unique_ptr<FolderNames> names;
-        std::exception_ptr failed;
-        try {
-            names = std::make_unique<FolderNames>(slot.path, held++ < kMaxHeld);
-        } catch (...) {
-            failed = std::current_exception();
-        }
-        std::lock_guard lock(listed);
-        slot.names = std::move(names);
-        slot.failed = failed;
-        slot.ready = true;
-    };
-    // Stem (lower case) -> the folder that takes it, a model folder winning
-    // over a head folder of the same name, and its slot once it has one:
-    // one lookup per record.
-    struct Takes {
-        const FolderNames* root;
-        int slot = -1;
-    };
-    std::unordered_map<std::string, Takes> takes;
-    for (const FolderNames* root : {&heads, &models})
-        root->EachFolded([&](const std::string& folded) { takes.insert_or_assign(folded, Takes{root}); });
-    auto slotOf = [&](Takes& t, const std::string& stem) {
-        if (t.slot < 0) {
-            slots.push_back(std::make_unique<Slot>());
-            slots.back()->path = t.root->folder() / *t.root->FindFolded(stem, stem);
-            t.slot = static_cast<int>(slots.size() - 1);
-        }
-        return t.slot;
-    };
-    // The models folder "army" and its "army.txd": see the end.
-    const fs::path marker = install.FirstRunMarker();
-    const std::string kSentinel = marker.filename().string();
-    const std::string markerFolder = marker.parent_path().filename().string();
-    Slot* sentinelSlot = nullptr;
-    if (auto it = takes.find(FoldCase(markerFolder)); it != takes.end() && it->second.root == &models) {
-        sentinelSlot = slots[static_cast<std::size_t>(slotOf(it->second, it->first))].get();
-        list(*sentinelSlot);
-    }
-
-    // The record the game loads for each catalogue name: the first live one
-    // (size not 0) by its own reading of names. Later ones, and those it
-    // ignores, are never copied. One pass, no file system.
-    std::vector<std::pair<std::size_t, int>> jobs;  // record, its folder's slot; in record order
-    {
-        std::vector<unsigned char> taken;  // per slot: 1 its model found, 2 its textures
-        std::string stem;
-        for (std::size_t i = 0; i < n; ++i) {
-            const dir::LoadedName g = dir::LoadedNameOf(records.NameAt(i));
-            if (g.kind == dir::Kind::Ignored || records.SizeAt(i) == 0) continue;
-            stem.clear();
-            for (char c : g.stem) stem.push_back(AsciiLower(c));
-            const auto it = takes.find(stem);
-            if (it == takes.end()) continue;
-            const int s = slotOf(it->second, it->first);
-            if (taken.size() < slots.size()) taken.resize(slots.size(), 0);
-            const unsigned char bit = g.kind == dir::Kind::Model ? 1 : 2;
-            if (taken[static_cast<std::size_t>(s)] & bit) continue;
-            taken[static_cast<std::size_t>(s)] |= bit;
-            jobs.emplace_back(i, s);
-        }
-    }
+    CatalogueFolders folders(install, records);
+    const std::vector<std::pair<std::size_t, int>>& jobs = folders.Jobs();
     // New files, flushed to the disk all at once before the marker. Its
     // thread lists the catalogue folders first.
-    FlushTogether unsynced([&](const std::atomic<bool>& stop) {
-        for (auto& slot : slots) {
-            if (stop) return;
-            if (slot.get() == sentinelSlot) continue;
-            list(*slot);
-            listedOne.notify_one();
-        }
-    });
-    // The folder of a slot, once listed.
-    auto folderOf = [&](int s) -> FolderNames& {
-        Slot& slot = *slots[static_cast<std::size_t>(s)];
-        if (!unsynced.RunsAhead() && !slot.ready) list(slot);
-        std::unique_lock lock(listed);
-        listedOne.wait(lock, [&] { return slot.ready; });
-        if (slot.failed) std::rethrow_exception(slot.failed);
-        return *slot.names;
-    };
+    FlushTogether unsynced([&](const std::atomic<bool>& stop) { folders.ListAhead(stop); });
     std::vector<std::pair<std::size_t, std::string>> sentinel;
 
     ExtractionResult result;
@@ -415,7 +407,7 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
         }
         while (nextJob < jobs.size() && jobs[nextJob].first < i) ++nextJob;
         if (nextJob == jobs.size() || jobs[nextJob].first != i) continue;
-        const int slot = jobs[nextJob].second;
+        const int at = jobs[nextJob].second;
         if (Impossible(offset, size)) {
             skip(i, "its offset or size is impossible (offset " + std::to_string(offset) + ", size " +
                         std::to_string(size) + " sectors).");
@@ -425,7 +417,7 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
             skip(i, "its data runs past the end of " + PathText(archive.ImgFile()) + ", which seems cut short.");
             continue;
         }
-        FolderNames& folder = folderOf(slot);
+        FolderNames& folder = folders.At(at, unsynced.RunsAhead());
         // The name the game reads: the field up to its first NUL.
         const std::string entryFile(records.GameNameAt(i));
         if (!IsSafeEntryFileName(entryFile)) {
@@ -435,7 +427,7 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
         // The file keeps the spelling of one already there, else the archive's.
         const std::optional<std::string> onDisk = folder.Find(entryFile);
         const std::string fileName = onDisk.value_or(entryFile);
-        if (sentinelSlot && &folder == sentinelSlot->names.get() && EqualsNoCase(fileName, kSentinel)) {
+        if (folders.IsSentinel(folder, fileName)) {
             sentinel.push_back({i, fileName});
             continue;
         }
@@ -453,8 +445,8 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
     // run: it is written last, and whole, so a run cut short is offered again
     // (and its rerun replaces whatever a kill left half-written).
     for (const auto& [i, fileName] : sentinel) {
-        archive.ExtractRecordInto(i, sentinelSlot->names->folder(), fileName, modArchive::Write::WholeOrNothing);
-        sentinelSlot->names->Add(fileName);
+        archive.ExtractRecordInto(i, folders.Sentinel().folder(), fileName, modArchive::Write::WholeOrNothing);
+        folders.Sentinel().Add(fileName);
         ++result.filesWritten;
     }
     return result;

@@ -3,18 +3,16 @@
 // archive whose stem names a catalogue folder is copied into that folder.
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <iosfwd>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/error.h"
 #include "core/gamefolder.h"
 #include "core/platform.h"
+#include "core/workers.h"
 
 namespace kerb {
 
@@ -80,7 +78,7 @@ public:
     explicit FlushTogether(Ahead ahead = {});
     // True when `ahead` runs on the thread; false where there is none, and
     // the caller does that work itself.
-    bool RunsAhead() const { return writeback_.joinable() && ahead_; }
+    bool RunsAhead() const { return writeback_ && ahead_; }
     ~FlushTogether();
     FlushTogether(const FlushTogether&) = delete;
     FlushTogether& operator=(const FlushTogether&) = delete;
@@ -95,19 +93,17 @@ public:
     void Flush(Way way = Way::FileSystem);
 
 private:
-    void StartWriteback();
+    using Files = std::vector<std::pair<const platform::OpenFolder*, std::string>>;
     void StopWriteback();
-    std::vector<std::pair<const platform::OpenFolder*, std::string>> files_;
-    std::mutex mutex_;
-    std::condition_variable added_;
-    // Files are handed to the writeback thread a few at a time: waking it for
+    Files files_;  // the owner's thread only
+    // Files are handed to the writeback thread a few at a time: a task for
     // each costs more than it saves.
     static constexpr std::size_t kBatch = 8;
     std::size_t taken_ = 0;  // files_ handed to it
-    bool stopping_ = false;
     Ahead ahead_;
     std::atomic<bool> stopAhead_{false};
-    std::thread writeback_;
+    bool writeback_ = false;  // the worker took the first task
+    workers::Worker worker_;
 };
 
 // Throws kerb::Error when the archive cannot be read or a file cannot be written;

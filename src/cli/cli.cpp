@@ -15,6 +15,7 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/textfile.h"
+#include "session/recovery.h"
 
 namespace kerb::cli {
 
@@ -68,8 +69,13 @@ int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const M
     struct Notice {
         explicit Notice(std::ostream& err) {
             WriterLock::SetWaitNotice([&err](const std::string& text) { err << text << "\n" << std::flush; });
+            // So does what a killed writer left and this run settled first.
+            SettleCutShortWrites([&err](const std::string& text) { err << ForTerminal(text) << "\n" << std::flush; });
         }
-        ~Notice() { WriterLock::SetWaitNotice(nullptr); }
+        ~Notice() {
+            WriterLock::SetWaitNotice(nullptr);
+            SettleCutShortWrites(nullptr);
+        }
     } notice(err);
     const Command* command = nullptr;  // known once its name is read, for the usage line
     try {

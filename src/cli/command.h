@@ -112,6 +112,8 @@ const Command& GroupsCommand();
 const Command& PedsCommand();
 const Command& CheckCommand();
 const Command& StatusCommand();
+const Command& OwnCommand();
+const Command& SetCommand();
 
 // The check of a command that takes no arguments.
 void NoArguments(const Command& self, const std::vector<std::string>& args);

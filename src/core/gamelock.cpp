@@ -28,6 +28,14 @@ std::function<void(const std::string&)>& Notice() {
     static std::function<void(const std::string&)> notice;
     return notice;
 }
+std::function<std::string(const fs::path&)>& OnTaken() {
+    static std::function<std::string(const fs::path&)> hook;
+    return hook;
+}
+std::function<void(const std::string&)>& Report() {
+    static std::function<void(const std::string&)> notice;
+    return notice;
+}
 std::chrono::milliseconds& Limit() {
     static std::chrono::milliseconds limit{5000};
     return limit;
@@ -35,6 +43,8 @@ std::chrono::milliseconds& Limit() {
 }  // namespace
 
 void WriterLock::SetWaitNotice(std::function<void(const std::string&)> notice) { Notice() = std::move(notice); }
+void WriterLock::SetOnTaken(std::function<std::string(const fs::path&)> hook) { OnTaken() = std::move(hook); }
+void WriterLock::SetReportNotice(std::function<void(const std::string&)> notice) { Report() = std::move(notice); }
 void WriterLock::SetWaitLimit(std::chrono::milliseconds limit) { Limit() = limit; }
 std::chrono::milliseconds WriterLock::WaitLimit() { return Limit(); }
 
@@ -74,6 +84,16 @@ WriterLock::WriterLock(const fs::path& folder) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     held.count = 1;
+    if (held.lock && OnTaken()) {
+        std::string told;
+        try {
+            told = OnTaken()(dir);
+        } catch (...) {
+            HeldLocks().erase(key_);
+            throw;
+        }
+        if (!told.empty() && Report()) Report()(told);
+    }
 }
 
 WriterLock::~WriterLock() {

@@ -33,6 +33,14 @@ public:
     // How long a second writer waits before it is refused.
     static void SetWaitLimit(std::chrono::milliseconds limit);
     static std::chrono::milliseconds WaitLimit();
+    // Run each time this process takes a folder's lock (not when it holds it
+    // again), before the holder reads anything: where a write that a kill cut
+    // short is finished or taken back. It returns what it did ("" for
+    // nothing), which goes to the report notice; what it throws ends the
+    // taking (the lock is given up). Process-wide; nullptr for none.
+    static void SetOnTaken(std::function<std::string(const std::filesystem::path& folder)> hook);
+    // Told what the hook did (the command line prints it, the window shows it).
+    static void SetReportNotice(std::function<void(const std::string&)> notice);
 
 private:
     std::string key_;

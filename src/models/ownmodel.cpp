@@ -114,12 +114,12 @@ void CheckFits(const GameFolder& game, const fs::path& dff, const fs::path& txd,
     try {
         modArchive gta3;
         gta3.ReadDirectory(game.Archive(GameArchive::Models));
-        gta3.CheckCanAppend(PathText(dff));
-        gta3.CheckCanAppend(PathText(txd));
+        gta3.CheckCanAppendFound(dff);
+        gta3.CheckCanAppendFound(txd);
         if (HasTxdArchive(game)) {
             modArchive cache;
             cache.ReadDirectory(game.Archive(GameArchive::Textures));
-            cache.CheckCanAppend(PathText(txd));
+            cache.CheckCanAppendFound(txd);
         }
     } catch (const Error& e) {
         refusals.push_back(e.what());
@@ -266,6 +266,10 @@ clsModel AddOwnModel(const fs::path& library, const std::string& givenName, cons
     fs::create_directories(library, ec);
     if (ec || !FolderExists(library))
         throw Error("Could not create the folder of own models " + ShownPath(library) + ": " + ec.message() + ".");
+    // One writer of the library at a time, as of a game: another install
+    // choosing the same folder name between this one's look and its rename
+    // would make one of them fail.
+    const WriterLock lock(library);
 
     std::set<std::string> taken;  // folded
     for (const fs::path& folder : ListSubfolders(library)) {

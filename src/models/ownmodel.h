@@ -60,7 +60,8 @@ void LoadOwnModels(const std::filesystem::path& library, ModelCollection& own, P
 // Puts the checked bytes into the library under `name` and returns the entry.
 // An entry holding the same two files already is used again (and takes the
 // new name). The entry's folder is written under a work name and renamed into
-// place, so an entry is whole or not there. Throws kerb::Error.
+// place, so an entry is whole or not there; the library's lock keeps a
+// second writer (another window or command line) out meanwhile. Throws kerb::Error.
 clsModel AddOwnModel(const std::filesystem::path& library, const std::string& name, const OwnFileCheck& checked);
 
 struct OwnInstallResult {

@@ -6,6 +6,7 @@
 
 #include "archive/archive.h"
 #include "archive/fileop.h"
+#include "archive/intent.h"
 #include "core/faults.h"
 #include "core/gamelock.h"
 #include "core/listings.h"
@@ -23,14 +24,6 @@ namespace {
 std::string WithoutFinalStop(std::string s) {
     while (!s.empty() && (s.back() == '.' || s.back() == ' ')) s.pop_back();
     return s;
-}
-
-// Renames every record of the archive that carries `live` to its ".old" name:
-// by the name as written, and what the game reads as that name although the
-// record's name goes on after a NUL (it would still be loaded first).
-void SetAside(modArchive& archive, const std::string& live) {
-    archive.RenameEntry(live, live + ".old");
-    archive.RenameGameVisible(live, live + ".old");
 }
 
 }  // namespace
@@ -76,12 +69,32 @@ std::string SwitchResult::Describe() const {
 }
 
 namespace {
-// The new entry goes in before the old ones are renamed, so the game finds a
-// live entry for the name at every moment. The directory was read before the
-// append, so the new record is not renamed with them.
-void AppendAndSetAside(modArchive& archive, const fs::path& file, const std::string& live) {
-    archive.AppendFound(file, live);
-    SetAside(archive, live);
+// One step of a switch: the new entry goes in before the old ones are renamed
+// to their ".old" names, so the game finds a live entry for the name at every
+// moment. The renames take every record that carries the name: as written,
+// and as the game reads it although the name goes on after a NUL. They are
+// planned on the directory as read before any append, so a new record is
+// never renamed with them.
+ArchiveStep PlanStep(GameArchive which, modArchive& archive, const fs::path& source, const std::string& live) {
+    return ArchiveStep{which, &archive, source, live, archive.PlanSetAside(live)};
+}
+
+void MakeStep(const ArchiveStep& s) {
+    if (!s.source.empty()) s.archive->AppendFound(s.source, s.name);
+    s.archive->WriteChanges(s.changes);
+}
+
+// A restore's half the game already loads from the entry's own bytes, in
+// every archive it lives in: nothing of it is written. The bytes are compared,
+// not digests kept from an earlier read.
+bool AlreadyOwn(modArchive* txd, modArchive& gta3, const std::string& live, const fs::path& file, bool textures) {
+    auto holds = [&](modArchive& a) {
+        const std::optional<std::size_t> r = a.LoadedRecord(live);
+        return r && a.RecordHolds(*r, file);
+    };
+    if (textures) return (!txd || holds(*txd)) && holds(gta3);
+    // A model record in the txd archive would be loaded first: it goes aside.
+    return (!txd || !txd->LoadedRecord(live)) && holds(gta3);
 }
 }  // namespace
 
@@ -97,12 +110,17 @@ SwitchResult SwitchModel(const GameFolder& game, const clsModel& target, const c
         std::string catalogueFile;  // as the message shows it
         fs::path found;             // as on disk
         bool present = false;
+        bool already = false;  // a restore finds the game loading it already
+        bool Writes() const { return asked && present && !already; }
     };
     Half textures{".txd", parts.textures, &r.txd, {}, {}}, model{".dff", parts.model, &r.dff, {}, {}};
     std::optional<WriterLock> lock;
     bool txdArchive = false;
     modArchive gta3, txd;
     PlayerSkinStep skins;
+    std::vector<ArchiveStep> steps;  // in the order they are made
+    std::vector<const Half*> stepOf;
+    std::optional<IntentRecord> intent;
     try {
         // One writer per game: what is read here stays true until the last write.
         lock.emplace(game.Root());
@@ -125,15 +143,40 @@ SwitchResult SwitchModel(const GameFolder& game, const clsModel& target, const c
             if (txdArchive) txd.ReadDirectory(game.Archive(GameArchive::Textures));
             gta3.ReadDirectory(game.Archive(GameArchive::Models));
         }
-        if (textures.present) {
+        const bool restore = target.sId == replacement.sId && target.sPath == replacement.sPath;
+        for (Half* h : {&textures, &model})
+            if (restore && h->asked && h->present)
+                h->already = AlreadyOwn(txdArchive ? &txd : nullptr, gta3, target.sId + h->ext, h->found, h == &textures);
+        if (textures.Writes()) {
             if (txdArchive) txd.CheckCanAppendFound(textures.found);
             gta3.CheckCanAppendFound(textures.found);
         }
-        if (model.present) gta3.CheckCanAppendFound(model.found);
-        if (textures.present || model.present) {
+        if (model.Writes()) gta3.CheckCanAppendFound(model.found);
+        if (textures.Writes() || model.Writes()) {
             if (txdArchive) txd.CheckCanWrite();
             gta3.CheckCanWrite();
         }
+        for (const Half* h : {&textures, &model}) {
+            if (!h->Writes()) continue;
+            const std::string live = target.sId + h->ext;
+            auto plan = [&](GameArchive which, modArchive& archive, const fs::path& source) {
+                steps.push_back(PlanStep(which, archive, source, live));
+                stepOf.push_back(h);
+            };
+            if (h == &textures) {
+                // The txd archive first: the game reads it first, so the switch
+                // takes effect there; gta3 then carries it over a rebuild.
+                if (txdArchive) plan(GameArchive::Textures, txd, h->found);
+                plan(GameArchive::Models, gta3, h->found);
+            } else {
+                plan(GameArchive::Models, gta3, h->found);
+                // A model record in the txd archive would still win over the new one.
+                if (txdArchive) plan(GameArchive::Textures, txd, {});
+            }
+        }
+        // What is about to change is on the disk first, so a kill from here
+        // on is finished or taken back by the next writer.
+        if (!steps.empty()) intent.emplace(game, IntentOf(steps));
         // With neither catalogue file there is nothing to switch, so nothing is set aside.
         if (parts.model && (textures.present || model.present)) {
             skins = PlayerSkinStep::Plan(game, target, replacement, headMode, parts.skinPartner);
@@ -152,25 +195,21 @@ SwitchResult SwitchModel(const GameFolder& game, const clsModel& target, const c
             *h->result = HalfResult::SkippedMissingFile;
             continue;
         }
-        const std::string live = target.sId + h->ext;
+        if (h->already) {
+            *h->result = HalfResult::Switched;
+            continue;
+        }
         int archivesDone = 0;
         try {
-            if (h == &textures) {
-                // The txd archive first: the game reads it first, so the switch
-                // takes effect there; gta3 then carries it over a rebuild.
-                if (txdArchive) {
-                    AppendAndSetAside(txd, h->found, live);
-                    ++archivesDone;
-                }
-                AppendAndSetAside(gta3, h->found, live);
-            } else {
-                AppendAndSetAside(gta3, h->found, live);
-                // A model record in the txd archive would still win over the new one.
-                if (txdArchive) SetAside(txd, live);
+            for (std::size_t i = 0; i < steps.size(); ++i) {
+                if (stepOf[i] != h) continue;
+                MakeStep(steps[i]);
+                ++archivesDone;
             }
             *h->result = HalfResult::Switched;
         } catch (const Error& e) {
-            *h->result = archivesDone > 0 ? HalfResult::Partly : HalfResult::Failed;
+            // Only the texture dictionary can be in one archive and not the other.
+            *h->result = h == &textures && archivesDone > 0 ? HalfResult::Partly : HalfResult::Failed;
             r.failure = e.what();
             return r;
         }

@@ -48,6 +48,10 @@ bool HasTxdArchive(const GameFolder& game);
 // there is no txd archive; the model into gta3. Every live record of the
 // target's names is set aside in both archives.
 // The player's skin files are set aside or put back as playerskin.h says.
+// A restore (replacement is target) first compares bytes: a half the game
+// already loads from the entry's own bytes, in every archive it lives in, is
+// counted switched and nothing of it is written (nor the skins set aside when
+// nothing is).
 // Missing catalogue files are reported through the prompter (title "Error");
 // other failures end the switch and are returned in `failure`.
 SwitchResult SwitchModel(const GameFolder& game, const clsModel& target, const clsModel& replacement,

@@ -6,6 +6,7 @@
 #include "models/ownmodel.h"
 #include "peddata/check.h"
 #include "peddata/rewrite.h"
+#include "session/recovery.h"
 
 namespace kerb {
 
@@ -85,10 +86,11 @@ Problems NewProblems(const Problems& before, const Problems& after) {
 
 namespace {
 // Reads only the folders and collections of `state`; writes only its digests.
-void ReadStateInto(AppState& state, GameState& game, std::string& error) {
+void ReadStateInto(AppState& state, GameState& game, std::string& error, bool distrust = false) {
     error.clear();
     try {
         state.digests.UseFile(CatalogueDigestsFile(state.install));
+        if (distrust) state.digests.Distrust();
         game = ReadGameState(state.gameFolder, state.colModels, state.colHeads, &state.digests, &state.colOwnModels);
     } catch (const std::exception& e) {
         game = {};
@@ -97,23 +99,30 @@ void ReadStateInto(AppState& state, GameState& game, std::string& error) {
 }
 }  // namespace
 
-void ReadState(AppState& state) { ReadStateInto(state, state.game, state.gameStateError); }
+void ReadState(AppState& state) {
+    // A switch a kill cut short is settled before its half is read as the game's state.
+    SettleBeforeReading(state.gameFolder);
+    ReadStateInto(state, state.game, state.gameStateError);
+}
+
+void ReadStateAfterRestore(AppState& state) { ReadStateInto(state, state.game, state.gameStateError, true); }
 
 StateReadAside::StateReadAside(AppState& state) : state_(state) {
-    try {
-        worker_ = std::thread([this] { ReadStateInto(state_, game_, error_); });
-    } catch (const std::system_error&) {
-        ReadStateInto(state_, game_, error_);  // no thread to be had: read now
-    }
+    // Where no thread can be had, the read is made here and now.
+    worker_.Post([this] { ReadStateInto(state_, game_, error_); });
 }
 
 StateReadAside::~StateReadAside() {
-    if (worker_.joinable()) worker_.join();
+    try {
+        worker_.Wait();
+    } catch (...) {
+        // ReadStateInto lets nothing out but a failure to keep its message.
+    }
 }
 
 void StateReadAside::Take() {
     if (taken_) return;
-    if (worker_.joinable()) worker_.join();
+    worker_.Wait();
     taken_ = true;
     state_.game = std::move(game_);
     state_.gameStateError = std::move(error_);

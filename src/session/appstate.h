@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/error.h"
 #include "core/gamefolder.h"
 #include "core/keyed_collection.h"
 #include "core/settings.h"
+#include "core/workers.h"
 #include "models/catalogue.h"
 #include "models/gamestate.h"
 #include "models/restore.h"
@@ -58,6 +58,10 @@ struct AppState {
 
 // Reads state.game afresh (never throws).
 void ReadState(AppState& state);
+// The same after a restore: the digests kept are dropped first, so what the
+// state shows rests on the bytes the restore wrote (or found), and what it
+// reads is kept anew.
+void ReadStateAfterRestore(AppState& state);
 
 // What a load reads, as a set of these. Each text file comes with the list
 // of the tool's that its tab offers (ped.dat: threatavoid; pedgrp.dat: the
@@ -89,7 +93,7 @@ private:
     GameState game_;
     std::string error_;
     bool taken_ = false;
-    std::thread worker_;
+    workers::Worker worker_;
 };
 
 // New collections, the two settings from the store, then every loader in order.

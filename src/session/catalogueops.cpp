@@ -29,13 +29,19 @@ void Need(Refusal why) {
 
 // Reads what the game loads when the operation is left, however it is left.
 struct ReadStateAfter {
-    explicit ReadStateAfter(AppState& state, StateAfter after = StateAfter::Read) : state(state), after(after) {}
+    // `restored`: the entries' own bytes were put back, so what the game loads
+    // is read from the bytes alone, not from digests kept before (and the
+    // digests kept anew); a switch's read is skipped where nothing shows it.
+    explicit ReadStateAfter(AppState& state, bool restored = false, StateAfter after = StateAfter::Read)
+        : state(state), restored(restored), after(after) {}
     ~ReadStateAfter() {
-        if (after == StateAfter::Read) ReadState(state);
+        if (restored) ReadStateAfterRestore(state);
+        else if (after == StateAfter::Read) ReadState(state);
     }
     ReadStateAfter(const ReadStateAfter&) = delete;
     ReadStateAfter& operator=(const ReadStateAfter&) = delete;
     AppState& state;
+    bool restored;
     StateAfter after;
 };
 }  // namespace
@@ -75,7 +81,7 @@ SwitchResult SwitchEntry(AppState& state, const clsModel& target, const clsModel
     const GameFolder game = *state.gameFolder;
     // Held to the end of the read after it: what is shown is what the switch left.
     const WriterLock lock(game.Root());
-    const ReadStateAfter after(state, readAfter);
+    const ReadStateAfter after(state, &target == &replacement || target.sPath == replacement.sPath, readAfter);
     SwitchParts parts;
     // The player and its head share player.bmp: neither's switch puts it back while the other needs it aside.
     parts.skinPartner = PlayerSkinPartner(target, head, state.colModels, state.colHeads);
@@ -114,7 +120,7 @@ BatchResult RestoreAllEntries(AppState& state) {
     Need(SwitchRefusal(state));
     const GameFolder game = *state.gameFolder;
     const WriterLock lock(game.Root());
-    const ReadStateAfter after(state);
+    const ReadStateAfter after(state, true);
     return RestoreAll(game, state.colModels, state.colHeads, state.game);
 }
 
@@ -122,7 +128,7 @@ BatchResult RepairDriftedEntries(AppState& state) {
     Need(SwitchRefusal(state));
     const GameFolder game = *state.gameFolder;
     const WriterLock lock(game.Root());
-    const ReadStateAfter after(state);
+    const ReadStateAfter after(state, true);
     return RepairDrift(game, state.colModels, state.colHeads, state.game, &state.colOwnModels);
 }
 

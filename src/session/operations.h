@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/extraction.h"
+#include "models/ownlibrary.h"
 #include "models/ownmodel.h"
 #include "models/restore.h"
 #include "models/switch.h"
@@ -59,13 +60,14 @@ void ReadStateOrThrow(AppState& state);
 // ---- Switches ---------------------------------------------------------------
 
 // Whether a switch reads what the game loads afterwards: a front end that
-// shows it does; one that ends with the switch has no use for it.
+// shows it does; one that ends with the switch has no use for it. A restore
+// always reads it: that read keeps the digests right for the next one.
 enum class StateAfter { Read, NotNeeded };
 
 // Installs `replacement`'s files under `target`'s name (the same entry twice:
 // its own files again), then reads what the game loads, whatever the switch
-// managed (unless `after` says it is not needed). Throws Refused before
-// anything is read.
+// managed (for a switch to another entry's files, unless `after` says it is
+// not needed). Throws Refused before anything is read.
 SwitchResult SwitchEntry(AppState& state, const clsModel& target, const clsModel& replacement, bool head,
                          IPrompter& prompter, StateAfter after = StateAfter::Read);
 // The skins folder and player.bmp put back when a switch of an older version
@@ -97,6 +99,22 @@ rw::RgbImage DrawOwnPreview(const OwnFileCheck& check);
 // Refused before anything is written.
 OwnInstallResult InstallOwn(AppState& state, const std::string& name, const OwnFileCheck& check,
                             const std::vector<clsModel>& targets, bool head, IPrompter& prompter);
+
+// ---- Own models as entries ---------------------------------------------------
+
+// The library's entry named `word` (its name, else its id; "own:" before it is
+// taken off). Throws kerb::Error when none or several match.
+const clsModel& FindOwn(const AppState& state, const std::string& word);
+// Renames the entry (see RenameOwnModel); the library and what the game loads
+// are read again afterwards. Throws kerb::Error.
+void RenameOwn(AppState& state, const clsModel& entry, const std::string& newName);
+// Removes the entry from the library unless the game loads it somewhere: then
+// it throws kerb::Error naming those entries, and nothing is removed. The game
+// is read afresh under its writer lock first; a state that cannot be read
+// refuses too. Without a game folder the entry is removed.
+void RemoveOwn(AppState& state, const clsModel& entry);
+// The message of a refused removal (CR LF between lines).
+std::string OwnInUseText(const std::string& name, const std::vector<std::string>& uses);
 
 // ---- Previews ---------------------------------------------------------------
 

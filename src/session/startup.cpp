@@ -3,6 +3,7 @@
 #include "core/paths.h"
 #include "session/appstate.h"
 #include "session/operations.h"
+#include "session/recovery.h"
 
 namespace kerb {
 
@@ -78,6 +79,8 @@ StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui
     // itself (both only read the collections); it is shown below, once the
     // catalogue's originals are there to tell it against.
     std::optional<StateReadAside> aside;
+    // A switch a kill cut short is settled first, here, where the lock may be taken.
+    SettleBeforeReading(state.gameFolder);
     if (!state.install.ExtractionNeeded()) aside.emplace(state);
     ui.FillLists();
     ui.ShowWindow();

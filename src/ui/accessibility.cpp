@@ -116,6 +116,9 @@ void NameInputsFromLabels(QWidget* root) {
         if (!best) continue;
         best->setBuddy(w);
         w->setAccessibleName(NameFromCaption(best->text()));
+        // A list one can type into reads its typing field under the same name.
+        if (auto* box = qobject_cast<QComboBox*>(w); box && box->lineEdit())
+            box->lineEdit()->setAccessibleName(w->accessibleName());
     }
 }
 

@@ -16,6 +16,7 @@
 #include "core/paths.h"
 #include "ui/accessibility.h"
 #include "ui/gamestateview.h"
+#include "ui/ownentries.h"
 #include "core/textfile.h"
 #include "core/text.h"
 #include "ui/busy.h"
@@ -240,6 +241,12 @@ void RunInstallClick(QWidget* tab, AppState& state, IPrompter& prompter, const F
             BusyCursor busy;
             // The library and what the game loads are read again, whatever the install managed.
             const ShowStateAfter show(tab->window(), state);
+            // The With lists follow the library, however the install ended.
+            struct Refill {
+                QWidget* window;
+                const AppState& state;
+                ~Refill() { RefillOwnEntries(window, state.colOwnModels); }
+            } refill{tab->window(), state};
             r = InstallOwn(state, dialog.Name(), check, dialog.Targets(), kind.headMode, prompter);
         }
         if (r.Complete()) {

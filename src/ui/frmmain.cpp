@@ -139,6 +139,11 @@ void frmMain::BuildMenus() {
     check->setObjectName(QStringLiteral("mnuCheckGameFiles"));
     connect(check, &QAction::triggered, this, [this] { ShowGameCheck(state_, prompter_); });
 
+    BuildOwnMenu(settings);
+
+    QMenu* sets = menuBar()->addMenu(QStringLiteral("Se&ts"));
+    BuildSetsMenu(sets, this, state_, prompter_, {&ask_, &chooser_, &save_});
+
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
     QAction* refresh = view->addAction(QStringLiteral("&Refresh"));
     refresh->setObjectName(QStringLiteral("mnuRefresh"));
@@ -153,6 +158,22 @@ void frmMain::BuildMenus() {
     QAction* about = help->addAction(QStringLiteral("&About"));
     about->setObjectName(QStringLiteral("mnuAbout"));
     connect(about, &QAction::triggered, this, [this] { prompter_.Message("About...", AboutText(dataFolderNote_)); });
+}
+
+void frmMain::BuildOwnMenu(QMenu* own) {
+    own->addSeparator();
+    QAction* rename = own->addAction(QStringLiteral("&Rename the chosen own model..."));
+    rename->setObjectName(QStringLiteral("mnuOwnRename"));
+    connect(rename, &QAction::triggered, this,
+            [this] { RenameChosenOwn(this, CurrentWithList(), state_, prompter_, ask_); });
+    QAction* remove = own->addAction(QStringLiteral("R&emove the chosen own model"));
+    remove->setObjectName(QStringLiteral("mnuOwnRemove"));
+    connect(remove, &QAction::triggered, this, [this] { RemoveChosenOwn(this, CurrentWithList(), state_, prompter_); });
+}
+
+QComboBox* frmMain::CurrentWithList() const {
+    const bool heads = tabs_ && tabs_->CurrentIndex() == 1;
+    return findChild<QComboBox*>(heads ? QStringLiteral("cmbHeadReplaceWith") : QStringLiteral("cmbReplaceWith"));
 }
 
 void frmMain::BuildTabs() {
@@ -303,7 +324,7 @@ void frmMain::Refresh() {
 
 void frmMain::DrawAllPreviews() {
     std::vector<clsModel> entries;
-    for (const ModelCollection* col : {&state_.colModels, &state_.colHeads})
+    for (const ModelCollection* col : {&state_.colModels, &state_.colHeads, &state_.colOwnModels})
         for (const auto& item : *col) entries.push_back(item.value);
     previews_->DrawAll(entries);
 }
@@ -421,7 +442,8 @@ void frmMain::RunExtraction() {
 void frmMain::DisableSwitching() {
     for (const char* name : {"cmdKerbmix", "cmdHeadKerbmix"})
         if (auto* b = findChild<QPushButton*>(QString::fromLatin1(name))) b->setEnabled(false);
-    if (auto* a = findChild<QAction*>(QStringLiteral("mnuRestoreAll"))) a->setEnabled(false);
+    for (const char* name : {"mnuRestoreAll", "mnuSetApply", "mnuSetRestore"})
+        if (auto* a = findChild<QAction*>(QString::fromLatin1(name))) a->setEnabled(false);
 }
 
 void frmMain::ShowState() { ShowGameState(this, state_); }

@@ -9,6 +9,8 @@
 #include "core/settings.h"
 #include "session/appstate.h"
 #include "ui/browsedir.h"
+#include "ui/ownmenu.h"
+#include "ui/setsmenu.h"
 
 namespace kerb::ui {
 
@@ -16,6 +18,10 @@ class EditGuard;
 class GameWatcher;
 class MultiRowTabs;
 class PreviewCache;
+}  // namespace kerb::ui
+class QComboBox;
+class QMenu;
+namespace kerb::ui {
 
 // The About box's text (CR LF between lines), closed by `dataFolder` (which
 // data folder is in use) when it is given.
@@ -50,6 +56,10 @@ public:
     void SetGameDetector(GameDetector detector) { detector_ = std::move(detector); }
     // Which data folder is in use, for the About box.
     void SetDataFolderNote(std::string note) { dataFolderNote_ = std::move(note); }
+    // How the window asks for a name (QInputDialog unless set).
+    void SetTextAsker(TextAsker ask) { ask_ = std::move(ask); }
+    // Where the window asks for a file to write (QFileDialog unless set).
+    void SetSaveChooser(SaveChooser save) { save_ = std::move(save); }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -82,6 +92,10 @@ private:
     void RestoreAll();
 
     void BuildMenus();
+    // The own model chosen in the shown tab's With list, renamed or removed.
+    void BuildOwnMenu(QMenu* menu);
+    // The With list of the Models or Heads tab, whichever is shown (Models otherwise).
+    QComboBox* CurrentWithList() const;
     void BuildTabs();
     // Every catalogue entry's preview, drawn in the background.
     void DrawAllPreviews();
@@ -97,6 +111,8 @@ private:
     IPrompter& prompter_;
     FileChooser chooser_;
     GameDetector detector_;
+    TextAsker ask_ = QtTextAsker();
+    SaveChooser save_ = QtSaveChooser();
     std::string dataFolderNote_;
     MultiRowTabs* tabs_ = nullptr;
     PreviewCache* previews_ = nullptr;

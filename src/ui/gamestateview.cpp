@@ -10,8 +10,7 @@
 namespace kerb::ui {
 
 namespace {
-// The item's catalogue key rides along as its data, so the text may show more.
-constexpr int kKeyRole = Qt::UserRole + 1;
+constexpr int kKeyRole = kEntryKeyRole;
 
 std::string KeyAt(const QComboBox* box, int i) {
     const QVariant key = box->itemData(i, kKeyRole);

@@ -12,6 +12,11 @@ class QWidget;
 
 namespace kerb::ui {
 
+// The item's catalogue key rides along as its data, so the text may show more;
+// an item of the library of own models holds its id in the second role.
+inline constexpr int kEntryKeyRole = Qt::UserRole + 1;
+inline constexpr int kOwnEntryRole = Qt::UserRole + 2;
+
 // The catalogue key (the entry's sFullName) of the list's current entry,
 // whatever the item's text shows; empty when nothing is chosen.
 std::string EntryKey(const QComboBox* box);

@@ -9,6 +9,7 @@
 #include "core/platform.h"
 #include "core/textfile.h"
 #include "ui/gamestateview.h"
+#include "ui/ownentries.h"
 #include "session/operations.h"
 #include "ui/controls.h"
 #include "ui/qtext.h"
@@ -24,21 +25,12 @@ QImage ToQImage(const rw::RgbImage& picture) {
 
 PreviewCache::PreviewCache(QObject* parent) : QObject(parent) {}
 
-PreviewCache::~PreviewCache() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_all();
-    if (worker_.joinable()) worker_.join();
-}
+PreviewCache::~PreviewCache() { worker_.Stop(); }
 
 void PreviewCache::Enqueue(const clsModel& entry, bool first) {
-    // Under the lock.
     Job job{PathText(entry.sPath), entry};
     if (first) asked_.push_front(std::move(job));
     else rest_.push_back(std::move(job));
-    if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
 }
 
 PreviewCache::Drawn PreviewCache::Get(const clsModel& entry) {
@@ -48,17 +40,19 @@ PreviewCache::Drawn PreviewCache::Get(const clsModel& entry) {
         if (it != drawn_.end()) return it->second;
         Enqueue(entry, true);
     }
-    wake_.notify_one();
+    // Where no thread can be had, drawn here and now (and told as ever).
+    worker_.Post([this] { DrawNext(); });
     return {};
 }
 
 void PreviewCache::DrawAll(const std::vector<clsModel>& entries) {
+    std::size_t queued = 0;
     {
         std::lock_guard lock(mutex_);
         for (const clsModel& e : entries)
-            if (!drawn_.count(PathText(e.sPath))) Enqueue(e, false);
+            if (!drawn_.count(PathText(e.sPath))) Enqueue(e, false), ++queued;
     }
-    wake_.notify_one();
+    for (std::size_t i = 0; i < queued; ++i) worker_.Post([this] { DrawNext(); });
 }
 
 void PreviewCache::Clear() {
@@ -73,31 +67,28 @@ void PreviewCache::Clear() {
     emit Cleared();
 }
 
-void PreviewCache::Work() {
+void PreviewCache::DrawNext() {
     std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [this] { return stop_ || !asked_.empty() || !rest_.empty(); });
-        if (stop_) return;
-        std::deque<Job>& queue = asked_.empty() ? rest_ : asked_;
-        const Job job = queue.front();
-        queue.pop_front();
-        if (drawn_.count(job.folder)) continue;
-        const unsigned generation = generation_;
-        lock.unlock();
-        Drawn d;
-        d.done = true;
-        try {
-            d.picture = ToQImage(DrawEntry(job.entry));
-        } catch (const std::exception& e) {
-            d.reason = e.what();
-        }
-        lock.lock();
-        // Files that changed meanwhile are drawn again when asked.
-        if (generation != generation_) continue;
-        drawn_[job.folder] = std::move(d);
-        const QString folder = Q(job.folder);
-        QMetaObject::invokeMethod(this, [this, folder] { emit EntryDrawn(folder); }, Qt::QueuedConnection);
+    std::deque<Job>& queue = asked_.empty() ? rest_ : asked_;
+    if (queue.empty()) return;  // cleared meanwhile
+    const Job job = queue.front();
+    queue.pop_front();
+    if (drawn_.count(job.folder)) return;
+    const unsigned generation = generation_;
+    lock.unlock();
+    Drawn d;
+    d.done = true;
+    try {
+        d.picture = ToQImage(DrawEntry(job.entry));
+    } catch (const std::exception& e) {
+        d.reason = e.what();
     }
+    lock.lock();
+    // Files that changed meanwhile are drawn again when asked.
+    if (generation != generation_) return;
+    drawn_[job.folder] = std::move(d);
+    const QString folder = Q(job.folder);
+    QMetaObject::invokeMethod(this, [this, folder] { emit EntryDrawn(folder); }, Qt::QueuedConnection);
 }
 
 QLabel* PreviewBox(QWidget* parent, const char* name, int left, int top) {
@@ -140,9 +131,10 @@ QPixmap PreviewCache::Fallback(const std::filesystem::path& file) {
 }
 
 void ShowEntryPreview(const Installation& install, const ModelCollection& col, PreviewCache& previews, QComboBox* list,
-                      QLabel* picture) {
+                      QLabel* picture, const ModelCollection* own) {
     QPixmap pm;
-    const clsModel* m = col.Find(EntryKey(list));
+    const ModelCollection none;
+    const clsModel* m = ChosenEntry(col, own ? *own : none, list);
     if (m) {
         pm = LoadPicture(install.EntryFile(m->sPath, Installation::FileName(ToolFile::FallbackPicture)));
         if (pm.isNull()) {

@@ -7,15 +7,14 @@
 #include <QObject>
 #include <QPixmap>
 #include <QString>
-#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "core/workers.h"
 #include "session/operations.h"
 
 class QComboBox;
@@ -59,16 +58,19 @@ private:
         std::string folder;
         clsModel entry;
     };
+    // Under the lock.
     void Enqueue(const clsModel& entry, bool first);
-    void Work();
+    // One task of the worker: draws the first entry waiting (the asked for
+    // first), if any is left.
+    void DrawNext();
 
     std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Job> asked_, rest_;
-    std::map<std::string, Drawn> drawn_;  // by folder
-    unsigned generation_ = 0;
-    bool stop_ = false;
-    std::thread worker_;
+    std::deque<Job> asked_, rest_;        // under mutex_
+    std::map<std::string, Drawn> drawn_;  // under mutex_; by folder
+    unsigned generation_ = 0;             // under mutex_
+    // The last member: stopped and joined before the queues go. One task per
+    // job queued, so every job meets a task.
+    workers::Worker worker_;
 
     struct KeptPicture {
         bool kept = false;
@@ -91,7 +93,8 @@ QLabel* PreviewBox(QWidget* parent, const char* name, int left, int top);
 void SetPicture(QLabel* box, const QPixmap& picture);
 // The preview of the list's entry: its own preview.bmp, else its drawn picture,
 // else the data folder's preview.bmp, else the built-in one.
+// `own`: the library of own models, for a list that holds them too.
 void ShowEntryPreview(const Installation& install, const ModelCollection& col, PreviewCache& previews, QComboBox* list,
-                      QLabel* picture);
+                      QLabel* picture, const ModelCollection* own = nullptr);
 
 }  // namespace kerb::ui

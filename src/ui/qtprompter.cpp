@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QScreen>
+#include <QStyle>
 #include <algorithm>
 
 #include "ui/qtext.h"
@@ -64,15 +65,14 @@ int ShowWithList(QWidget* owner, const std::string& title, const SplitMessage& m
     summary->setTextFormat(Qt::PlainText);
     summary->setWordWrap(true);
     FitLabel(summary, m.summary, room);
+    // A top-level box does not ask a wrapped label for its height: it is told.
+    summary->setMinimumHeight(summary->heightForWidth(summary->minimumWidth()));
     layout->addWidget(summary);
     auto* list = new QPlainTextEdit(m.list.join(QLatin1Char('\n')), &box);
     list->setObjectName(QStringLiteral("txtMessageList"));
     list->setReadOnly(true);
     list->setLineWrapMode(QPlainTextEdit::NoWrap);
     list->setAccessibleName(QStringLiteral("List"));
-    // Half the screen's height at most; the rest scrolls.
-    const int lineHeight = list->fontMetrics().lineSpacing();
-    list->setFixedHeight(std::min(room.height() / 2, lineHeight * (static_cast<int>(m.list.size()) + 1) + 12));
     layout->addWidget(list);
     auto* row = new QDialogButtonBox(&box);
     int clicked = escapeIndex;
@@ -89,6 +89,15 @@ int ShowWithList(QWidget* owner, const std::string& title, const SplitMessage& m
         });
     }
     layout->addWidget(row);
+    // The list takes what the summary and the buttons leave of the screen (at
+    // most half of it, at least three lines); the rest scrolls.
+    const int lineHeight = list->fontMetrics().lineSpacing();
+    const QMargins margins = layout->contentsMargins();
+    const int frame = box.style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8;
+    const int others = summary->minimumHeight() + row->sizeHint().height() + 2 * layout->spacing() + margins.top() +
+                       margins.bottom() + frame;
+    const int wanted = lineHeight * (static_cast<int>(m.list.size()) + 1) + 12;
+    list->setFixedHeight(std::max(3 * lineHeight, std::min({wanted, room.height() / 2, room.height() - others})));
     box.setMaximumSize(room.size());
     box.exec();
     return clicked;
@@ -100,9 +109,9 @@ int Show(QWidget* owner, const std::string& title, const std::string& text, cons
          int escapeIndex) {
     ArrowWhileAsking arrow;
     const QString shown = ForDisplay(text);
-    // A box of more lines than a third of the screen holds lists them in a scrolling part.
-    const int lineHeight = QFontMetrics(QApplication::font()).lineSpacing();
-    const SplitMessage m = SplitLongMessage(shown, std::max(8, Room(owner).height() / 3 / std::max(1, lineHeight)));
+    // Lines that would take more than three fifths of the screen go in a scrolling part.
+    const int lineHeight = std::max(1, QFontMetrics(QApplication::font()).lineSpacing());
+    const SplitMessage m = SplitLongMessage(shown, std::max(4, Room(owner).height() * 3 / 5 / lineHeight));
     if (!m.list.isEmpty()) return ShowWithList(owner, title, m, buttons, escapeIndex);
 
     QMessageBox box(owner);

@@ -4,6 +4,7 @@
 
 #include "ui/busy.h"
 #include "ui/gamestateview.h"
+#include "ui/ownentries.h"
 #include "ui/qtext.h"
 #include "ui/statusline.h"
 
@@ -19,11 +20,20 @@ std::string ReplaceConfirmText(const std::string& replaceName, const std::string
 }
 
 namespace {
-const clsModel& Entry(const ModelCollection& catalogue, const QComboBox* box) {
-    const std::string text = EntryKey(box);
-    const clsModel* m = catalogue.Find(text);
-    if (!m) throw Error("The catalogue has no entry named \"" + text + "\".");
+// The chosen entry of the catalogue, or of the own models for an item marked as own.
+const clsModel& Entry(const AppState& state, const ModelCollection& catalogue, const QComboBox* box) {
+    const clsModel* m = ChosenEntry(catalogue, state.colOwnModels, box);
+    if (!m) {
+        const std::string text = EntryKey(box);
+        if (ChosenIsOwn(box)) throw Error("The library of own models has no entry named \"" + text + "\".");
+        throw Error("The catalogue has no entry named \"" + text + "\".");
+    }
     return *m;
+}
+
+std::string WithName(const AppState& state, const ModelCollection& catalogue, const QComboBox* box) {
+    const std::string name = Entry(state, catalogue, box).sName;
+    return ChosenIsOwn(box) ? name + " (own model)" : name;
 }
 }  // namespace
 
@@ -44,15 +54,18 @@ void RunSwitchClick(AppState& state, IPrompter& prompter, const ModelCollection&
             return;
         }
         std::string question;
-        if (toReplace->currentIndex() == replaceWith->currentIndex()) {
-            question = RestoreConfirmText(kind, Entry(catalogue, toReplace).sName);
+        // The own models come after the catalogue: the same place is the same entry.
+        if (toReplace->currentIndex() == replaceWith->currentIndex() && !ChosenIsOwn(replaceWith)) {
+            question = RestoreConfirmText(kind, Entry(state, catalogue, toReplace).sName);
         } else {
-            question = ReplaceConfirmText(Entry(catalogue, toReplace).sName, Entry(catalogue, replaceWith).sName);
+            question = ReplaceConfirmText(Entry(state, catalogue, toReplace).sName,
+                                          WithName(state, catalogue, replaceWith));
         }
         {
             // What the switch will do to the player's skin, before the question.
-            const clsModel& target = Entry(catalogue, toReplace);
-            const std::string skins = SwitchSetsAside(state, target, Entry(catalogue, replaceWith), tab.headMode);
+            const clsModel& target = Entry(state, catalogue, toReplace);
+            const std::string skins =
+                SwitchSetsAside(state, target, Entry(state, catalogue, replaceWith), tab.headMode);
             const std::string ask = "Continue ?";
             if (!skins.empty() && question.ends_with(ask))
                 question.insert(question.size() - ask.size(), skins + "\r\n\r\n");
@@ -60,10 +73,10 @@ void RunSwitchClick(AppState& state, IPrompter& prompter, const ModelCollection&
         if (!prompter.Ask("Restore", question)) return;
 
         SwitchResult result;
+        const clsModel target = Entry(state, catalogue, toReplace);
+        const clsModel replacement = Entry(state, catalogue, replaceWith);
         {
             BusyCursor busy;
-            const clsModel target = Entry(catalogue, toReplace);
-            const clsModel replacement = Entry(catalogue, replaceWith);
             // What the game loads now is read again, whatever the switch managed.
             const ShowStateAfter show(toReplace->window(), state);
             result = SwitchEntry(state, target, replacement, tab.headMode, prompter);
@@ -71,9 +84,7 @@ void RunSwitchClick(AppState& state, IPrompter& prompter, const ModelCollection&
         if (result.Complete()) {
             prompter.Message("Success!", "Switch successfull" +
                                              (result.playerSkins.empty() ? "" : "\r\n\r\n" + result.playerSkins));
-            const clsModel& target = Entry(catalogue, toReplace);
-            const clsModel& replacement = Entry(catalogue, replaceWith);
-            ShowStatus(toReplace, target.sId == replacement.sId
+            ShowStatus(toReplace, target.sPath == replacement.sPath
                                       ? Q(target.sName) + QStringLiteral(" loads its own files again")
                                       : Q(target.sName) + QStringLiteral(" now loads ") + Q(replacement.sName));
         } else {

@@ -5,7 +5,9 @@
 #include <QPushButton>
 
 #include "ui/controls.h"
+#include "ui/filterlist.h"
 #include "ui/gamestateview.h"
+#include "ui/ownentries.h"
 #include "ui/sortedlist.h"
 #include "ui/switchclick.h"
 #include "ui/tab_models.h"
@@ -21,6 +23,8 @@ TabHeads::TabHeads(AppState& state, IPrompter& prompter, PreviewCache& previews,
     MakeLabel(this, "Label30", QStringLiteral("(Those are based on the originals. Not the one already modified)"), 60,
               1620, 4635, 315);
     auto* replaceWith = MakeCombo(this, "cmbHeadReplaceWith", 60, 1860, 5115, 315);
+    MakeFilterable(toReplace);
+    MakeFilterable(replaceWith);
     MakeLabel(this, "Label31",
               QStringLiteral("N.B. You will only see those heads during cutscenes, not during gameplay."), 120, 2340,
               3015, 735);
@@ -44,14 +48,14 @@ TabHeads::TabHeads(AppState& state, IPrompter& prompter, PreviewCache& previews,
     connect(kerbmix, &QPushButton::clicked, this, [&state, &prompter, toReplace, replaceWith] {
         RunSwitchClick(state, prompter, state.colHeads, toReplace, replaceWith, {"head", true});
     });
-    FollowPreviews(this, previews_, state_.colHeads,
+    FollowPreviews(this, previews_, state_.colHeads, state_.colOwnModels,
                    {{toReplace, [=, this] { ShowPreview(toReplace, picToReplace); }},
                     {replaceWith, [=, this] { ShowPreview(replaceWith, picReplaceWith); }}});
 }
 
 void TabHeads::ShowPreview(QComboBox* list, QLabel* picture) {
     try {
-        ShowEntryPreview(state_.install, state_.colHeads, previews_, list, picture);
+        ShowEntryPreview(state_.install, state_.colHeads, previews_, list, picture, &state_.colOwnModels);
     } catch (const std::exception& e) {
         prompter_.Message("Error", e.what());
     }
@@ -65,6 +69,7 @@ void TabHeads::Fill() {
     AddFullNames(headReplaceWith, state_.colHeads);
     SelectFirstIfMoreThan(headToReplace, 1);
     SelectFirstIfMoreThan(headReplaceWith, 1);
+    SetOwnEntries(headReplaceWith, state_.colOwnModels);
 }
 
 }  // namespace kerb::ui

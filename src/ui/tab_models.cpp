@@ -6,18 +6,20 @@
 
 #include "core/textfile.h"
 #include "ui/controls.h"
+#include "ui/filterlist.h"
 #include "ui/gamestateview.h"
+#include "ui/ownentries.h"
 #include "ui/qtext.h"
 #include "ui/sortedlist.h"
 #include "ui/switchclick.h"
 
 namespace kerb::ui {
 
-void FollowPreviews(QWidget* tab, PreviewCache& previews, const ModelCollection& col,
+void FollowPreviews(QWidget* tab, PreviewCache& previews, const ModelCollection& col, const ModelCollection& own,
                     std::vector<std::pair<QComboBox*, std::function<void()>>> lists) {
-    QObject::connect(&previews, &PreviewCache::EntryDrawn, tab, [&col, lists](const QString& folder) {
+    QObject::connect(&previews, &PreviewCache::EntryDrawn, tab, [&col, &own, lists](const QString& folder) {
         for (const auto& [list, show] : lists) {
-            const clsModel* m = col.Find(EntryKey(list));
+            const clsModel* m = ChosenEntry(col, own, list);
             if (m && Q(PathText(m->sPath)) == folder) show();
         }
     });
@@ -36,6 +38,8 @@ TabModels::TabModels(AppState& state, IPrompter& prompter, PreviewCache& preview
     MakeLabel(this, "Label3", QStringLiteral("(Those are based on the originals. Not the one already modified)"), 60,
               1620, 4635, 315);
     cmbReplaceWith_ = MakeCombo(this, "cmbReplaceWith", 60, 1860, 5115, 315);
+    MakeFilterable(cmbToReplace_);
+    MakeFilterable(cmbReplaceWith_);
     picToReplace_ = PreviewBox(this, "picToReplace", 60, 2400);
     MakeLabel(this, "Label22", QStringLiteral(">>>"), 1380, 3480, 255, 255);
     picReplaceWith_ = PreviewBox(this, "picReplaceWith", 1740, 2400);
@@ -56,14 +60,14 @@ TabModels::TabModels(AppState& state, IPrompter& prompter, PreviewCache& preview
     connect(kerbmix, &QPushButton::clicked, this, [this] {
         RunSwitchClick(state_, prompter_, state_.colModels, cmbToReplace_, cmbReplaceWith_, {"model", false});
     });
-    FollowPreviews(this, previews_, state_.colModels,
+    FollowPreviews(this, previews_, state_.colModels, state_.colOwnModels,
                    {{cmbToReplace_, [this] { ShowPreview(cmbToReplace_, picToReplace_); }},
                     {cmbReplaceWith_, [this] { ShowPreview(cmbReplaceWith_, picReplaceWith_); }}});
 }
 
 void TabModels::ShowPreview(QComboBox* list, QLabel* picture) {
     try {
-        ShowEntryPreview(state_.install, state_.colModels, previews_, list, picture);
+        ShowEntryPreview(state_.install, state_.colModels, previews_, list, picture, &state_.colOwnModels);
     } catch (const std::exception& e) {
         prompter_.Message("Error", e.what());
     }
@@ -77,6 +81,7 @@ void TabModels::Fill() {
     AddFullNames(replaceWith, state_.colModels);
     SelectFirstIfMoreThan(toReplace, 1);
     SelectFirstIfMoreThan(replaceWith, 1);
+    SetOwnEntries(replaceWith, state_.colOwnModels);
 }
 
 }  // namespace kerb::ui

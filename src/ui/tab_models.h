@@ -34,7 +34,7 @@ private:
 };
 
 // Shows each list's preview again when its entry's picture is drawn or the pictures were forgotten.
-void FollowPreviews(QWidget* tab, PreviewCache& previews, const ModelCollection& col,
+void FollowPreviews(QWidget* tab, PreviewCache& previews, const ModelCollection& col, const ModelCollection& own,
                     std::vector<std::pair<QComboBox*, std::function<void()>>> lists);
 
 }  // namespace kerb::ui

@@ -6,12 +6,17 @@
 
 #include "core/faults.h"
 #include "fixture.h"
+#include "support/archives.h"
 
 namespace kerb {
 namespace {
 
 using namespace kerb::test;
 using ::testing::HasSubstr;
+using kerb::testing::AppendFile;
+using kerb::testing::CheckCanAppendFile;
+using kerb::testing::ExtractEntryTo;
+using kerb::testing::ReadArchive;
 
 class ArchiveTest : public ::testing::Test {
 public:
@@ -47,7 +52,7 @@ TEST_F(ArchiveTest, ReadsOneEntryPerWholeRecordKeyedByIndex) {
         }
         d += std::string(c.tornBytes, 'x');
         Write(d, "");
-        archive.ReadDirectory(Base());
+        ReadArchive(archive, Base());
         SCOPED_TRACE("records " + std::to_string(c.records) + " + " + std::to_string(c.tornBytes));
         ASSERT_EQ(archive.colDirEntries().Count(), c.records);
         for (std::size_t i = 0; i < c.records; ++i) {
@@ -74,7 +79,7 @@ TEST_F(ArchiveTest, ReadsFieldsLittleEndianAndNamesWithoutTheirNuls) {
     for (const auto& c : cases) d += Record(0x01020304, 0x7FFFFFFF, c.field);
     d += Record(-2, -1, "neg.dff");
     Write(d, "");
-    archive.ReadDirectory(Base());
+    ReadArchive(archive, Base());
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const auto& e = archive.colDirEntries().At(i);
         std::string padded = cases[i].name + std::string(24 - cases[i].name.size(), ' ');
@@ -98,7 +103,7 @@ TEST_F(ArchiveTest, FindsTheDirectoryWhateverItsLetterCase) {
 
 TEST_F(ArchiveTest, MissingDirectoryIsAnErrorNamingIt) {
     try {
-        archive.ReadDirectory(Base());
+        ReadArchive(archive, Base());
         FAIL() << "no error";
     } catch (const Error& e) {
         EXPECT_THAT(e.what(), HasSubstr("gta3.dir"));
@@ -111,7 +116,7 @@ TEST_F(ArchiveTest, MissingDirectoryIsAnErrorNamingIt) {
 TEST_F(ArchiveTest, RenamesMatchingRecordsInPlacePaddedWithSpaces) {
     const std::string other = Record(9, 9, "other.txd");
     Write(other + Record(3, 4, "abcdefgh") + other, "");
-    archive.ReadDirectory(Base());
+    ReadArchive(archive, Base());
     ASSERT_EQ(archive.colDirEntries().At(1).sName(), "abcdefgh" + std::string(16, ' '));
 
     EXPECT_EQ(archive.RenameEntry("ABCDEFGH", "newname.old1"), 1);
@@ -148,7 +153,7 @@ TEST_F(ArchiveTest, RenameMatchesTheWholeNameWithoutRegardToCase) {
             SCOPED_TRACE(c.oldName + (built ? " (built)" : ""));
             Write(Record(1, 2, c.field), "");
             const std::string before = Bytes(Dir());
-            archive.ReadDirectory(Base());
+            ReadArchive(archive, Base());
             if (built) {
                 ASSERT_EQ(archive.colDirEntries().Count(), 1u);
             }
@@ -162,7 +167,7 @@ TEST_F(ArchiveTest, RenameMatchesTheWholeNameWithoutRegardToCase) {
 
 TEST_F(ArchiveTest, RenamesEveryRecordOfTheNameAndCutsLongNames) {
     Write(Record(0, 1, "cop.dff") + Record(1, 1, "army.dff") + Record(2, 1, "COP.DFF"), "");
-    archive.ReadDirectory(Base());
+    ReadArchive(archive, Base());
     const std::string longName = "a-name-longer-than-24-characters.dff.old";
     EXPECT_EQ(archive.RenameEntry("cop.dff", longName), 2);
     const std::string cut = longName.substr(0, 24);
@@ -172,7 +177,7 @@ TEST_F(ArchiveTest, RenamesEveryRecordOfTheNameAndCutsLongNames) {
 TEST_F(ArchiveTest, RenameNeverShortensOrCreatesFiles) {
     // A record past the ones read (a torn tail) must survive a rename.
     Write(Record(0, 1, "cop.dff") + "tail", "");
-    archive.ReadDirectory(Base());
+    ReadArchive(archive, Base());
     archive.RenameEntry("cop.dff", "cop.dff.old");
     EXPECT_EQ(Bytes(Dir()), I32(0) + I32(1) + "cop.dff.old" + std::string(13, ' ') + "tail");
 
@@ -183,7 +188,7 @@ TEST_F(ArchiveTest, RenameNeverShortensOrCreatesFiles) {
 
 TEST_F(ArchiveTest, FailedRenameLeavesFileAndMemoryAsTheyWere) {
     Write(Record(0, 1, "cop.dff"), "");
-    archive.ReadDirectory(Base());
+    ReadArchive(archive, Base());
     faults::ScopedHook hook([](std::string_view point, const fs::path&) {
         if (point == "dir.rename") throw Error("injected");
     });
@@ -197,18 +202,18 @@ TEST_F(ArchiveTest, FailedRenameLeavesFileAndMemoryAsTheyWere) {
 TEST_F(ArchiveTest, ExtractsWholeSectorsUnderTheUnpaddedName) {
     const std::string data = Content("army", 3 * 2048);
     Write(Record(1, 3, "Army.DFF") + Record(3, 2, "past.txd"), std::string(2048, 'p') + data);
-    archive.ReadDirectory(Base());
+    ReadArchive(archive, Base());
     fs::path dest = tmp.path() / "cat" / "army";
     fs::create_directories(dest);
 
-    archive.ExtractEntry(archive.colDirEntries().At(0), dest.string() + Sep());
+    ExtractEntryTo(archive, archive.colDirEntries().At(0), dest);
     EXPECT_EQ(Bytes(dest / "Army.DFF"), data);
     EXPECT_EQ(fs::file_size(dest / "Army.DFF"), 6144u);
 
     // A whole sector missing past the end of the .img: the archive is cut
     // short, and a file of zeros would be a model the game cannot load.
     try {
-        archive.ExtractEntry(archive.colDirEntries().At(1), dest.string() + Sep());
+        ExtractEntryTo(archive, archive.colDirEntries().At(1), dest);
         ADD_FAILURE() << "extracted a record whose data is missing";
     } catch (const Error& e) {
         EXPECT_THAT(e.what(), ::testing::HasSubstr("gta3.img"));
@@ -219,10 +224,10 @@ TEST_F(ArchiveTest, ExtractsWholeSectorsUnderTheUnpaddedName) {
 TEST_F(ArchiveTest, ARaggedLastSectorReadsAsZeros) {
     const std::string data = Content("cop", 2048 + 100);
     Write(Record(0, 2, "cop.dff"), data);  // the .img ends 100 bytes into the second sector
-    archive.ReadDirectory(Base());
+    ReadArchive(archive, Base());
     fs::path dest = tmp.path() / "cop";
     fs::create_directories(dest);
-    archive.ExtractEntry(archive.colDirEntries().At(0), dest.string() + Sep());
+    ExtractEntryTo(archive, archive.colDirEntries().At(0), dest);
     EXPECT_EQ(Bytes(dest / "cop.dff"), data + std::string(2048 - 100, '\0'));
 }
 
@@ -230,8 +235,8 @@ TEST_F(ArchiveTest, ExtractReplacesTheFileUnderItsExistingSpelling) {
     Write(Record(0, 1, "COP.TXD"), std::string(2048, 'n'));
     fs::path dest = tmp.path() / "cop";
     WriteBytes(dest / "cop.txd", "old");
-    archive.ReadDirectory(Base());
-    archive.ExtractEntry(archive.colDirEntries().At(0), dest.string() + Sep());
+    ReadArchive(archive, Base());
+    ExtractEntryTo(archive, archive.colDirEntries().At(0), dest);
     EXPECT_EQ(Bytes(dest / "cop.txd"), std::string(2048, 'n'));
     EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 1);
 }
@@ -253,10 +258,10 @@ TEST_F(ArchiveTest, RefusesNamesThatLeaveTheFolderOrImpossibleRecords) {
     Write(d, std::string(2048, 'z'));
     fs::path dest = tmp.path() / "cat" / "inner";
     fs::create_directories(dest);
-    archive.ReadDirectory(Base());
+    ReadArchive(archive, Base());
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_THROW(archive.ExtractEntry(archive.colDirEntries().At(i), dest.string() + Sep()), Error);
+        EXPECT_THROW(ExtractEntryTo(archive, archive.colDirEntries().At(i), dest), Error);
     }
     // Nothing was written anywhere: the temporary folder holds only what the test made.
     std::vector<std::string> names;
@@ -276,11 +281,11 @@ TEST_F(ArchiveTest, FailedExtractionLeavesNoPartialFile) {
     Write(Record(0, 1, "cop.dff"), std::string(2048, 'c'));
     fs::path dest = tmp.path() / "cop";
     WriteBytes(dest / "cop.dff", "previous");
-    archive.ReadDirectory(Base());
+    ReadArchive(archive, Base());
     faults::ScopedHook hook([](std::string_view point, const fs::path&) {
         if (point == "extract.write") throw Error("injected");
     });
-    EXPECT_THROW(archive.ExtractEntry(archive.colDirEntries().At(0), dest.string() + Sep()), Error);
+    EXPECT_THROW(ExtractEntryTo(archive, archive.colDirEntries().At(0), dest), Error);
     EXPECT_EQ(Bytes(dest / "cop.dff"), "previous");
     EXPECT_EQ(std::distance(fs::directory_iterator(dest), fs::directory_iterator()), 1);
 }
@@ -298,8 +303,8 @@ TEST_F(ArchiveTest, AppendsWholeZeroFilledSectorsAndANulPaddedRecord) {
         const std::string oldDir = Record(0, 3, "old.dff");
         Write(oldDir, oldImg);
         const std::string data = Content("src", c.length);
-        archive.ReadDirectory(Base());
-        archive.AppendEntry(Source("army.dff", data), "cop.dff");
+        ReadArchive(archive, Base());
+        AppendFile(archive, Source("army.dff", data), "cop.dff");
 
         std::string img = Bytes(Img());
         ASSERT_EQ(img.size(), oldImg.size() + std::size_t(c.sectors) * 2048);
@@ -313,29 +318,29 @@ TEST_F(ArchiveTest, AppendsWholeZeroFilledSectorsAndANulPaddedRecord) {
 
 TEST_F(ArchiveTest, SpacesInAnAppendedNameBecomeNulsAndLongNamesAreCut) {
     Write("", "");
-    archive.ReadDirectory(Base());
+    ReadArchive(archive, Base());
     const std::string src = Source("f", "x");
-    archive.AppendEntry(src, "a b.dff");
-    archive.AppendEntry(src, "abcdefghijklmnopqrstuvwxyz.dff");
+    AppendFile(archive, src, "a b.dff");
+    AppendFile(archive, src, "abcdefghijklmnopqrstuvwxyz.dff");
     EXPECT_EQ(Bytes(Dir()), Record(0, 1, "a\0b.dff"s) + I32(1) + I32(1) + "abcdefghijklmnopqrstuvwx");
 }
 
 TEST_F(ArchiveTest, AnAppendedEntryIsNotRenamedUntilTheDirectoryIsReadAgain) {
     Write(Record(0, 1, "cop.dff"), std::string(2048, 'g'));
-    archive.ReadDirectory(Base());
-    archive.AppendEntry(Source("army.dff", "army"), "cop.dff");
+    ReadArchive(archive, Base());
+    AppendFile(archive, Source("army.dff", "army"), "cop.dff");
     EXPECT_EQ(archive.RenameEntry("cop.dff", "cop.dff.old"), 1);
     EXPECT_EQ(Bytes(Dir()), I32(0) + I32(1) + "cop.dff.old" + std::string(13, ' ') + Record(1, 1, "cop.dff"));
 
-    archive.ReadDirectory(Base());
+    ReadArchive(archive, Base());
     EXPECT_EQ(archive.RenameEntry("cop.dff", "cop.dff.old"), 1);
 }
 
 TEST_F(ArchiveTest, PadsAnImgThatDoesNotEndOnASector) {
     // 3000 bytes: the new entry must start at sector 2, where its record points.
     Write(Record(0, 2, "old.dff"), std::string(3000, 'o'));
-    archive.ReadDirectory(Base());
-    archive.AppendEntry(Source("n", "new"), "new.dff");
+    ReadArchive(archive, Base());
+    AppendFile(archive, Source("n", "new"), "new.dff");
     const std::string img = Bytes(Img());
     EXPECT_EQ(img, std::string(3000, 'o') + std::string(1096, '\0') + gameview::SectorPadded("new"));
     EXPECT_EQ(Bytes(Dir()).substr(32), Record(2, 1, "new.dff"));
@@ -353,7 +358,7 @@ TEST_F(ArchiveTest, RefusedAppendsChangeNothing) {
         {"torn directory",
          [](ArchiveTest& t) {
              WriteBytes(t.Dir(), Record(0, 1, "cop.dff") + "torn");
-             t.archive.ReadDirectory(t.Base());
+             ReadArchive(t.archive, t.Base());
              return t.Source("a.dff", "a");
          },
          "gta3.dir"},
@@ -392,19 +397,19 @@ TEST_F(ArchiveTest, RefusedAppendsChangeNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Write(Record(0, 1, "cop.dff"), std::string(2048, 'g'));
-        archive.ReadDirectory(Base());
+        ReadArchive(archive, Base());
         const std::string source = c.prepare(*this);
         const bool hadImg = fs::exists(Img()), hadDir = fs::exists(Dir());
         const std::uintmax_t imgLen = hadImg ? fs::file_size(Img()) : 0;
         const std::string dir = hadDir ? Bytes(Dir()) : "";
         try {
-            archive.CheckCanAppend(source);
+            CheckCanAppendFile(archive, source);
             ADD_FAILURE() << "CheckCanAppend accepted it";
         } catch (const Error& e) {
             EXPECT_THAT(e.what(), HasSubstr(c.named));
         }
         try {
-            archive.AppendEntry(source, "cop.dff");
+            AppendFile(archive, source, "cop.dff");
             ADD_FAILURE() << "AppendEntry accepted it";
         } catch (const Error& e) {
             EXPECT_THAT(e.what(), HasSubstr(c.named));
@@ -423,11 +428,11 @@ TEST_F(ArchiveTest, RefusedAppendsChangeNothing) {
 
 TEST_F(ArchiveTest, AFailedRecordWriteKeepsTheDirectoryWhole) {
     Write(Record(0, 1, "cop.dff"), std::string(2048, 'g'));
-    archive.ReadDirectory(Base());
+    ReadArchive(archive, Base());
     faults::ScopedHook hook([](std::string_view point, const fs::path& file) {
         if (point == "dir.append") throw Error("Could not write " + file.string());
     });
-    EXPECT_THROW(archive.AppendEntry(Source("a.dff", "a"), "cop.dff"), Error);
+    EXPECT_THROW(AppendFile(archive, Source("a.dff", "a"), "cop.dff"), Error);
     EXPECT_EQ(Bytes(Dir()), Record(0, 1, "cop.dff"));
     // The data may have grown by whole sectors; the next append still points true.
     EXPECT_EQ(fs::file_size(Img()) % 2048, 0u);

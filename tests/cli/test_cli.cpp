@@ -12,6 +12,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,6 +30,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "core/textfile.h"
+#include "session/setarchive.h"
 #include "gameview.h"
 #include "models/ownmodel.h"
 #include "peddata/edits.h"
@@ -1190,6 +1192,126 @@ TEST_F(CliTest, InstallQuotesNamesFromTheFilesEscaped) {
     }
 }
 
+// The library on the command line: listed, put on by `switch TARGET own:NAME`,
+// refused removal while in use, renamed, removed.
+TEST_F(CliTest, OwnListsTheLibraryAndSwitchPutsAnOwnModelOn) {
+    const fs::path lib = dir_ / "user" / "own models";
+    kerb::testing::WriteFile(dir_ / "dl" / "a.dff", OwnDff());
+    kerb::testing::WriteFile(dir_ / "dl" / "a.txd", OwnTxd());
+    auto own = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--library", kerb::PathText(lib)});
+        return Run(args);
+    };
+    ASSERT_EQ(own({"install", "--name", "Tall\x1b[2J Cop", "cop", kerb::PathText(dir_ / "dl" / "a.dff"),
+                   kerb::PathText(dir_ / "dl" / "a.txd")}).rc, 0);
+    Result list = own({"own"});
+    ASSERT_EQ(list.rc, 0) << list.err;
+    EXPECT_EQ(list.out.find('\x1b'), std::string::npos) << "a name is printed terminal-safe";
+    EXPECT_NE(list.out.find("\ttall-2j-cop\t"), std::string::npos) << list.out;
+
+    for (const char* word : {"own:tall-2j-cop", "own:TALL-2J-COP"}) {
+        Result r = own({"switch", "army", word});
+        ASSERT_EQ(r.rc, 0) << word << r.err;
+    }
+    ASSERT_EQ(own({"switch", "--head", "joeyh", "own:tall-2j-cop"}).rc, 0);
+    GameView g(game_);
+    for (const char* id : {"cop", "army", "joeyh"}) EXPECT_EQ(g.DffBytes(id), SectorPadded(OwnDff())) << id;
+
+    Result unknown = own({"switch", "cop", "own:nobody"});
+    EXPECT_EQ(unknown.rc, 1);
+    EXPECT_NE(unknown.err.find("No own model is named \"nobody\""), std::string::npos) << unknown.err;
+
+    const std::string dirBefore = FileBytes(kerb::ResolveCase(game_ / "models" / "gta3.dir"));
+    Result inUse = own({"own", "--remove", "tall-2j-cop"});
+    EXPECT_EQ(inUse.rc, 1);
+    for (const char* entry : {"-Cop   [cop]-", "-Soldier   [army]-", "[joeyh]", "Restore those first"})
+        EXPECT_NE(inUse.err.find(entry), std::string::npos) << entry << "\n" << inUse.err;
+    EXPECT_TRUE(fs::exists(lib / "tall-2j-cop"));
+    EXPECT_EQ(FileBytes(kerb::ResolveCase(game_ / "models" / "gta3.dir")), dirBefore);
+
+    Result renamed = own({"own", "--rename", "tall-2j-cop", "Short Cop"});
+    ASSERT_EQ(renamed.rc, 0) << renamed.err;
+    EXPECT_EQ(FileBytes(lib / "tall-2j-cop" / "model.des"), "\"Short Cop\"\r\n");
+    EXPECT_EQ(own({"own", "--rename", "Short Cop"}).rc, 2);
+
+    for (const std::vector<std::string>& r : {std::vector<std::string>{"restore", "cop"}, {"restore", "army"},
+                                             {"restore", "--head", "joeyh"}})
+        ASSERT_EQ(Run(r).rc, 0);
+    Result removed = own({"own", "--remove", "Short Cop"});
+    ASSERT_EQ(removed.rc, 0) << removed.err;
+    EXPECT_FALSE(fs::exists(lib / "tall-2j-cop"));
+    EXPECT_EQ(own({"own"}).out, "");
+}
+
+// Sets on the command line: saved from the game, its entries restored, applied
+// again, exported and imported into a second game, which then loads the same.
+TEST_F(CliTest, SetSaveRestoreApplyExportAndImportIntoAnotherGame) {
+    const fs::path game2 = dir_ / "game2", install2 = dir_ / "install2";
+    CopyTree(game_, game2);
+    CopyTree(install_, install2);
+    const fs::path lib = dir_ / "lib";
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--library", kerb::PathText(lib)});
+        return Run(args);
+    };
+    kerb::testing::WriteFile(dir_ / "dl" / "a.dff", OwnDff());
+    kerb::testing::WriteFile(dir_ / "dl" / "a.txd", OwnTxd());
+    ASSERT_EQ(run({"install", "--name", "Tall Cop", "cop", kerb::PathText(dir_ / "dl" / "a.dff"),
+                   kerb::PathText(dir_ / "dl" / "a.txd")}).rc, 0);
+    for (const std::vector<std::string>& sw : {std::vector<std::string>{"switch", "army", "medic"},
+                                              {"switch", "medic", "army"}, {"switch", "swat", "own:Tall Cop"},
+                                              {"switch", "--head", "joeyh", "kenjih"}})
+        ASSERT_EQ(run(sw).rc, 0) << sw[1];
+    auto loads = [](const fs::path& game) {
+        GameView g(game);
+        std::vector<std::optional<std::string>> all;
+        for (const char* id : {"cop", "army", "medic", "swat", "joeyh", "kenjih"})
+            all.push_back(g.DffBytes(id)), all.push_back(g.TxdBytes(id));
+        return all;
+    };
+    const auto switched = loads(game_);
+
+    Result saved = run({"set", "save", "Five"});
+    ASSERT_EQ(saved.rc, 0) << saved.err;
+    EXPECT_NE(saved.out.find("saved with 5 switches"), std::string::npos) << saved.out;
+    EXPECT_NE(saved.out.find("model\tswat\town:Tall Cop\n"), std::string::npos) << saved.out;
+    EXPECT_EQ(run({"set", "list"}).out, "Five\t5 switches\n");
+    EXPECT_NE(run({"set", "save", "five"}).out.find("Set five replaced, now with 5 switches"), std::string::npos);
+    EXPECT_EQ(run({"set", "list"}).out, "five\t5 switches\n") << "one set of the name, under its new spelling";
+    ASSERT_EQ(run({"set", "restore", "five"}).rc, 0);
+    EXPECT_NE(loads(game_), switched);
+    Result applied = run({"set", "apply", "Five"});
+    ASSERT_EQ(applied.rc, 0) << applied.err;
+    EXPECT_EQ(loads(game_), switched);
+
+    const std::string zip = kerb::PathText(dir_ / "five.zip");
+    Result exported = run({"set", "export", "Five", zip});
+    if (!kerb::SetArchivesInBuild()) {
+        EXPECT_EQ(exported.rc, 1);
+        EXPECT_NE(exported.err.find("not in this build"), std::string::npos) << exported.err;
+        return;
+    }
+    ASSERT_EQ(exported.rc, 0) << exported.err;
+    const std::vector<std::string> second = {"--game", kerb::PathText(game2), "--install", kerb::PathText(install2),
+                                             "--library", kerb::PathText(dir_ / "lib2")};
+    auto there = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), second.begin(), second.end());
+        return RunRaw(args);
+    };
+    Result imported = there({"set", "import", zip});
+    ASSERT_EQ(imported.rc, 0) << imported.err;
+    EXPECT_EQ(there({"set", "import", zip}).rc, 1) << "the set is there already";
+    Result applied2 = there({"set", "apply", "Five"});
+    ASSERT_EQ(applied2.rc, 0) << applied2.err;
+    EXPECT_EQ(loads(game2), switched);
+    EXPECT_EQ(there({"own"}).out.substr(0, 9), "Tall Cop\t");
+
+    EXPECT_EQ(run({"set", "apply", "Nobody"}).rc, 1);
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"set"}, {"set", "save"}, {"set", "export", "Five"},
+                                               {"set", "list", "x"}, {"set", "dance", "x"}})
+        EXPECT_EQ(run(bad).rc, 2) << bad.size();
+}
+
 TEST_F(CliTest, InstallRefusesBadFilesAndWantsForceForWarnings) {
     const fs::path lib = dir_ / "lib";
     auto game = [&] {
@@ -1286,6 +1408,66 @@ TEST_F(CliTest, StatusTellsWhatTheGameLoadsAndRestoreAllBringsEveryOwnFileBack) 
     GameView g(game_);
     EXPECT_EQ(g.DffBytes("cop"), SectorPadded(FileBytes(CatalogueFile("models", "cop", ".dff"))));
     EXPECT_EQ(g.TxdBytes("joeyh"), SectorPadded(FileBytes(CatalogueFile("heads", "joeyh", ".txd"))));
+}
+
+// The kept digests are checked before they are trusted, and a restore looks
+// at the bytes before it writes: a flipped digit misleads neither status nor
+// restore, and a restore of what the game already loads writes nothing.
+TEST_F(CliTest, AFlippedDigitInTheKeptDigestsMisleadsNeitherStatusNorRestore) {
+    // A catalogue extracted a while ago: its digests are kept.
+    const auto earlier = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& e : fs::recursive_directory_iterator(install_))
+        if (e.is_regular_file()) fs::last_write_time(e.path(), earlier);
+    ASSERT_EQ(Run({"status"}).rc, 0);
+    const fs::path kept = kerb::Installation(install_).DataFolder() / "catalogue.digests";
+    const std::string written = kerb::ReadFileBytes(kept);
+    auto archives = [&] {
+        std::map<std::string, std::string> m;
+        for (const char* f : {"gta3.img", "gta3.dir", "txd.img", "txd.dir"})
+            m[f] = kerb::ReadFileBytes(game_ / "models" / f);
+        return m;
+    };
+    const auto stock = archives();
+    const std::string ownFiles = "The game loads the own files of every model and head.\n";
+    // One digit of the digest of each of a few files (its first, and one in the middle).
+    for (const char* file : {"cop.dff", "cop.txd", "army.dff", "joeyh.txd"}) {
+        for (std::size_t digit : {0u, 7u}) {
+            SCOPED_TRACE(std::string(file) + " digit " + std::to_string(digit));
+            // The sample spells some names in capitals; a path ends with either separator.
+            const std::string lower = kerb::ToLower(written);
+            std::size_t at = lower.find("/" + std::string(file) + "\n");
+            if (at == std::string::npos) at = lower.find("\\" + std::string(file) + "\n");
+            ASSERT_NE(at, std::string::npos);
+            std::string bytes = written;
+            char& c = bytes[bytes.rfind('\n', at) + 1 + digit];
+            c = c == '0' ? '1' : '0';
+            kerb::WriteWholeOrNothing(kept, bytes);
+            Result status = Run({"status"});
+            EXPECT_EQ(status.out, ownFiles);
+            EXPECT_EQ(status.err, "");
+            for (int run = 0; run < 2; ++run) {
+                Result r = Run({"restore", "--all"});
+                EXPECT_EQ(r.rc, 0) << r.err;
+                EXPECT_EQ(r.out, "Nothing to restore: the game loads the own files of every model and head.\n") << "run " << run;
+            }
+            EXPECT_TRUE(archives() == stock);
+        }
+    }
+    // The game already loads cop's own bytes: a restore succeeds and writes nothing.
+    for (const auto& args : {std::vector<std::string>{"restore", "cop"}, {"restore", "--head", "joeyh"}}) {
+        Result r = Run(args);
+        EXPECT_EQ(r.rc, 0) << r.err;
+        EXPECT_EQ(r.out, "Switch successfull\n");
+    }
+    EXPECT_TRUE(archives() == stock);
+    // After a switch the restore writes once, then never again.
+    ASSERT_EQ(Run({"switch", "cop", "army"}).rc, 0);
+    ASSERT_EQ(Run({"restore", "cop"}).rc, 0);
+    const auto restored = archives();
+    EXPECT_FALSE(restored == stock);
+    ASSERT_EQ(Run({"restore", "cop"}).rc, 0);
+    ASSERT_EQ(Run({"restore", "--all"}).rc, 0);
+    EXPECT_TRUE(archives() == restored);
 }
 
 TEST_F(CliTest, RestoreAllThatCannotFinishExitsWithOneAndSaysWhatWasNotRestored) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -16,7 +17,10 @@
 #include "archive/extraction.h"
 #include "core/faults.h"
 #include "core/paths.h"
+#include "core/platform.h"
+#include "core/text.h"
 #include "core/textfile.h"
+#include "core/workers.h"
 #include "gameview.h"
 #include "models/gamestate.h"
 #include "models/restore.h"
@@ -25,8 +29,10 @@
 #include "support/extracted.h"
 #include "support/folders.h"
 #include "support/tempdir.h"
+#include "support/archives.h"
 
 using kerb::testing::Folders;
+using kerb::testing::AppendFile;
 
 namespace fs = std::filesystem;
 using namespace kerb;
@@ -90,7 +96,7 @@ public:
         for (const auto& [archive, ext] : {std::pair{GameArchive::Textures, ".txd"}, {GameArchive::Models, ".dff"}}) {
             modArchive a;
             a.ReadDirectory(folders_.game->Archive(archive));
-            a.AppendEntry(File(with, ext), target + ext);
+            AppendFile(a, File(with, ext), target + ext);
             a.RenameEntry(target + ext, target + ext + ".old");
         }
     }
@@ -100,7 +106,7 @@ public:
         WriteBytesFile(foreign, sample::EntryBytes("foreign-" + id + ".txd", 3000));
         modArchive a;
         a.ReadDirectory(folders_.game->Archive(archive));
-        a.AppendEntry(foreign.string(), id + ".txd");
+        AppendFile(a, foreign.string(), id + ".txd");
         a.RenameEntry(id + ".txd", id + ".txd.old");
     }
     static void WriteBytesFile(const fs::path& p, const std::string& bytes) {
@@ -206,7 +212,7 @@ TEST_F(GameStateTest, DriftIsFoundAndRepairedIntoBothArchives) {
         // The game's rebuild of the cache, for medic only.
         modArchive txd;
         txd.ReadDirectory(folders_.game->Archive(GameArchive::Textures));
-        txd.AppendEntry(File("medic", ".txd"), "medic.txd");
+        AppendFile(txd, File("medic", ".txd"), "medic.txd");
         txd.RenameEntry("medic.txd", "medic.txd.old");
     }
 
@@ -243,7 +249,7 @@ TEST_F(GameStateTest, NoLiveRecordIsNothingAndAModelRecordInTheTxdArchiveIsWhatT
     // The game reads txd.dir first, models too.
     modArchive txd;
     txd.ReadDirectory(folders_.game->Archive(GameArchive::Textures));
-    txd.AppendEntry(File("army", ".dff"), "medic.dff");
+    AppendFile(txd, File("army", ".dff"), "medic.dff");
 
     const GameState s = State();
     EXPECT_EQ(Entry(s, "cop").model.origin, Origin::Nothing);
@@ -341,6 +347,111 @@ TEST_F(GameStateTest, DigestsKeptOnDiskAnswerOnlyForFilesOfTheSameSizeAndTime) {
     const GameState s = read();
     EXPECT_EQ(Entry(s, "cop").model.origin, Origin::Other);
     EXPECT_EQ(Entry(s, "cop").textures.entryId, "army");
+}
+
+// The kept digests carry a digest of their own: a file with one digit
+// flipped, in any line, is discarded and written anew, and the state it
+// would have misled is read from the catalogue's bytes.
+TEST_F(GameStateTest, AKeptDigestsFileWithOneDigitFlippedIsRebuilt) {
+    const auto earlier = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& e : fs::recursive_directory_iterator(dir_ / "install"))
+        if (e.is_regular_file()) fs::last_write_time(e.path(), earlier);
+    Switch("cop", "army");
+    const fs::path kept = dir_ / "catalogue.digests";
+    auto read = [&] {
+        CatalogueDigests fresh(kept);
+        return ReadGameState(folders_.game, models_, heads_, &fresh);
+    };
+    ASSERT_EQ(read().NotOwn().size(), 1u);
+    const std::string written = ReadFileBytes(kept);
+    std::vector<std::size_t> lineStarts;
+    for (std::size_t at = written.find('\n'); at + 1 < written.size(); at = written.find('\n', at + 1))
+        lineStarts.push_back(at + 1);
+    ASSERT_GT(lineStarts.size(), 10u);
+    for (std::size_t line : lineStarts) {
+        std::string bytes = written;
+        bytes[line] = bytes[line] == '0' ? '1' : '0';
+        WriteBytesFile(kept, bytes);
+        const GameState s = read();
+        ASSERT_EQ(s.NotOwn().size(), 1u) << written.substr(line, written.find('\n', line) - line);
+        EXPECT_EQ(Entry(s, "cop").model.entryId, "army");
+        EXPECT_EQ(ReadFileBytes(kept), written);
+    }
+}
+
+// A restore compares bytes before it writes: an entry the state takes for
+// switched (its digests misled) that the game loads whole from its own
+// bytes is left as it is, and the state read from the bytes says so.
+TEST_F(GameStateTest, ARestoreOfWhatTheGameAlreadyLoadsWritesNothing) {
+    auto archives = [&] {
+        std::vector<std::string> out;
+        for (const char* f : {"gta3.img", "gta3.dir", "txd.img", "txd.dir"})
+            out.push_back(ReadFileBytes(game_ / "models" / f));
+        return out;
+    };
+    const auto stock = archives();
+    const auto earlier = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const auto& e : fs::recursive_directory_iterator(dir_ / "install"))
+        if (e.is_regular_file()) fs::last_write_time(e.path(), earlier);
+    // A wrong digest kept for cop's model, its file vouched for as Save would
+    // (a cache wrong in a way no check can see).
+    const fs::path kept = dir_ / "catalogue.digests";
+    {
+        CatalogueDigests first(kept);
+        ASSERT_TRUE(ReadGameState(folders_.game, models_, heads_, &first).NotOwn().empty());
+    }
+    std::string text = ReadFileBytes(kept);
+    text.erase(text.rfind('\n', text.size() - 2) + 1);  // the sum
+    std::size_t at = ToLower(text).find("cop.dff\n");
+    ASSERT_NE(at, std::string::npos);
+    at = text.rfind('\n', at) + 1;
+    text[at] = text[at] == '0' ? '1' : '0';
+    char hex[17];
+    const auto end = std::to_chars(hex, hex + 16, Digest(text.data(), text.size()), 16);
+    WriteBytesFile(kept, text + "sum " + std::string(hex, end.ptr) + "\n");
+    CatalogueDigests misledDigests(kept);
+    const GameState misled = ReadGameState(folders_.game, models_, heads_, &misledDigests);
+    ASSERT_EQ(misled.NotOwn().size(), 1u);
+    EXPECT_EQ(Entry(misled, "cop").model.origin, Origin::Other);
+
+    const BatchResult r = RestoreAll(*folders_.game, models_, heads_, misled);
+    EXPECT_TRUE(r.Complete()) << r.Describe("Restored", "Not restored");
+    RecordingPrompter p;
+    EXPECT_TRUE(SwitchModel(*folders_.game, M("cop"), M("cop"), false, p).Complete());
+    EXPECT_TRUE(archives() == stock);
+
+    misledDigests.Distrust();
+    EXPECT_TRUE(ReadGameState(folders_.game, models_, heads_, &misledDigests).NotOwn().empty());
+    CatalogueDigests next(kept);  // as the next run finds the file
+    EXPECT_TRUE(ReadGameState(folders_.game, models_, heads_, &next).NotOwn().empty());
+    // A real restore still writes, once.
+    Switch("medic", "army");
+    EXPECT_TRUE(RestoreAll(*folders_.game, models_, heads_, State()).Complete());
+    const auto restored = archives();
+    EXPECT_TRUE(State().NotOwn().empty());
+    EXPECT_TRUE(RestoreAll(*folders_.game, models_, heads_, State()).Complete());
+    EXPECT_TRUE(archives() == restored);
+    ExpectGameLoads("medic", "medic");
+}
+
+// Where no thread can be had the read is made on the caller's thread alone,
+// and finds what a read with its helpers finds: also its failures.
+TEST_F(GameStateTest, AReadWithoutThreadsFindsWhatAReadWithThemFinds) {
+    Switch("cop", "army");
+    Switch("medic", "fireman");
+    ForeignTextures("army", GameArchive::Textures);
+    auto shown = [](const GameState& s) {
+        std::vector<std::string> out;
+        for (const auto* list : {&s.models, &s.heads})
+            for (const EntryState& e : *list) out.push_back(e.sId + ": " + DescribeState(e));
+        return out;
+    };
+    const std::vector<std::string> withThreads = shown(ReadGameState(folders_.game, models_, heads_));
+    workers::NoThreadsForTest none;
+    EXPECT_EQ(shown(ReadGameState(folders_.game, models_, heads_)), withThreads);
+    EXPECT_EQ(Entry(State(), "cop").model.entryId, "army");
+    fs::remove(game_ / "models" / "gta3.img");
+    EXPECT_THROW(State(), Error);
 }
 
 // A read that fails halfway, while the catalogue's side is still being

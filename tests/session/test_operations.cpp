@@ -11,6 +11,7 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/textfile.h"
+#include "gameview.h"
 #include "rwwriter.h"
 #include "samplegame/samplegame.h"
 #include "session/operations.h"
@@ -187,6 +188,91 @@ TEST_F(Operations, AnInstallReloadsTheLibraryAndTheState) {
     ASSERT_EQ(state.colOwnModels.Count(), 1u);
     EXPECT_EQ(state.colOwnModels.At(0).sName, "Mine");
     EXPECT_TRUE(StateOf("cop").model.entryIsOwnModel);
+}
+
+// An own model installed once is an entry like the catalogue's: put on more
+// targets by the switch, renamed, and removed only once the game no longer
+// loads it anywhere.
+TEST_F(Operations, AnOwnModelIsAnEntryPutOnMoreTargetsRenamedAndRemoved) {
+    const fs::path dff = dir_ / "download" / "mine.dff", txd = dir_ / "download" / "mine.txd";
+    WriteDrawable(dff, txd);
+    const OwnFileCheck check = CheckOwnFilesFor(state, dff, txd);
+    ASSERT_TRUE(InstallOwn(state, "Mine", check, {Model("cop")}, false, prompter).Complete());
+    const std::string libraryBefore = state.colOwnModels.At(0).sPath.string();
+
+    for (const char* id : {"army", "medic"}) {
+        const clsModel mine = FindOwn(state, "own:Mine");
+        ASSERT_TRUE(SwitchEntry(state, Model(id), mine, false, prompter).Complete()) << id;
+    }
+    ASSERT_EQ(state.colOwnModels.Count(), 1u) << "put on, not installed again";
+    const gameview::GameView game(dir_ / "game");
+    for (const char* id : {"cop", "army", "medic"}) {
+        EXPECT_EQ(game.DffBytes(id), gameview::SectorPadded(ReadFileBytes(dff))) << id;
+        EXPECT_EQ(game.TxdBytes(id), gameview::SectorPadded(ReadFileBytes(txd))) << id;
+        EXPECT_EQ(SourceName(StateOf(id).model), "Mine (own model)") << id;
+    }
+
+    // In use: refused, with the entries named, and the library keeps it.
+    try {
+        RemoveOwn(state, FindOwn(state, "mine"));
+        ADD_FAILURE() << "removed while the game loads it";
+    } catch (const Error& e) {
+        for (const char* id : {"cop", "army", "medic"})
+            EXPECT_THAT(e.what(), HasSubstr(Model(id).sFullName));
+        EXPECT_THAT(e.what(), HasSubstr("Restore those first"));
+    }
+    ASSERT_EQ(state.colOwnModels.Count(), 1u);
+
+    // Renamed: the folder and the switches stay, the name follows everywhere.
+    RenameOwn(state, FindOwn(state, "Mine"), "  Yours\t ");
+    ASSERT_EQ(state.colOwnModels.Count(), 1u);
+    EXPECT_EQ(state.colOwnModels.At(0).sName, "Yours");
+    EXPECT_EQ(state.colOwnModels.At(0).sPath.string(), libraryBefore);
+    EXPECT_EQ(SourceName(StateOf("army").model), "Yours (own model)");
+    EXPECT_EQ(FindOwn(state, "mine").sName, "Yours") << "its id, the folder's name, stays";
+    EXPECT_THROW(RenameOwn(state, FindOwn(state, "Yours"), " \t"), Error);
+
+    // Restored everywhere, it goes; its folder with it.
+    for (const char* id : {"cop", "army", "medic"})
+        ASSERT_TRUE(SwitchEntry(state, Model(id), Model(id), false, prompter).Complete()) << id;
+    RemoveOwn(state, FindOwn(state, "yours"));
+    EXPECT_EQ(state.colOwnModels.Count(), 0u);
+    EXPECT_FALSE(fs::exists(libraryBefore));
+    ASSERT_TRUE(fs::is_directory(state.ownLibrary));
+    EXPECT_TRUE(fs::is_empty(state.ownLibrary)) << "no work folder left behind";
+    EXPECT_THROW(FindOwn(state, "yours"), Error);
+}
+
+// Two own models keep two names: a rename to the other's is refused, and a
+// name shared by two (made outside the tool) is told, not guessed.
+TEST_F(Operations, OwnModelNamesStayApart) {
+    const fs::path dir = dir_ / "download";
+    WriteDrawable(dir / "a.dff", dir / "a.txd");
+    rwtest::ClumpSpec clump;
+    clump.geometries = {rwtest::Quad({{255, 255, 255, 255}, "other", ""})};
+    WriteWholeOrNothing(dir / "b.dff", rwtest::WriteModel({clump}));
+    std::vector<std::uint8_t> px(64, 90);
+    WriteWholeOrNothing(dir / "b.txd",
+                        rwtest::WriteTextureDictionary({rwtest::EncodeTexture("other", rw::kFormat8888, 4, 4, px)}));
+    ASSERT_TRUE(InstallOwn(state, "First", CheckOwnFilesFor(state, dir / "a.dff", dir / "a.txd"), {Model("cop")},
+                           false, prompter).Complete());
+    ASSERT_TRUE(InstallOwn(state, "Second", CheckOwnFilesFor(state, dir / "b.dff", dir / "b.txd"), {Model("army")},
+                           false, prompter).Complete());
+    ASSERT_EQ(state.colOwnModels.Count(), 2u);
+    EXPECT_THROW(RenameOwn(state, FindOwn(state, "Second"), "FIRST"), Error);
+    EXPECT_EQ(FindOwn(state, "Second").sName, "Second");
+
+    WriteWholeOrNothing(fs::path(FindOwn(state, "Second").sPath) / "model.des", "\"First\"\r\n");
+    Problems ignored;
+    state.colOwnModels = {};
+    LoadOwnModels(state.ownLibrary, state.colOwnModels, ignored);
+    try {
+        FindOwn(state, "first");
+        ADD_FAILURE() << "an ambiguous name was taken";
+    } catch (const Error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("Several own models"));
+    }
+    EXPECT_EQ(FindOwn(state, "second").sName, "First") << "the id still names one";
 }
 
 // A save comes back with what it broke, and only that: a line that broke a

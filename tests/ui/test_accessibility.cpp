@@ -11,7 +11,6 @@
 #include <functional>
 
 #include "rwwriter.h"
-#include "ui/frmextract.h"
 #include "ui/frmoption.h"
 #include "ui/tabheader.h"
 #include "uifixture.h"
@@ -97,9 +96,8 @@ TEST_F(Accessible, EveryControlOfEveryTabAndDialogHasAName) {
     ui::frmOption options(s.state.gameFolder, s.store, s.prompter, s.Chooser(), w.get());
     options.show();
     EXPECT_EQ(Unnamed(&options), std::vector<std::string>{});
-    ui::frmExtract extract(s.state.install, *s.state.gameFolder, s.prompter, w.get());
-    extract.show();
-    EXPECT_EQ(Unnamed(&extract), std::vector<std::string>{});
+    options.hide();
+    // The extraction window has no control to name (and shown, it would start extracting).
 
     kerb::testing::WriteFile(s.temp.path() / "dl" / "mine.dff", OwnDff());
     kerb::testing::WriteFile(s.temp.path() / "dl" / "mine.txd", OwnTxd());
@@ -107,6 +105,12 @@ TEST_F(Accessible, EveryControlOfEveryTabAndDialogHasAName) {
     bool seen = false;
     WhenModal([&](QWidget* d) {
         seen = true;
+        if (d->objectName() != "frmInstall") {
+            ADD_FAILURE() << "a modal " << d->metaObject()->className() << " " << d->objectName().toStdString()
+                          << " came instead of the install dialog";
+            d->close();
+            return;
+        }
         EXPECT_EQ(Unnamed(d), std::vector<std::string>{});
         EXPECT_EQ(Find<QLineEdit>(d, "txtOwnName")->accessibleName(), "Name");
         EXPECT_EQ(Find<QListWidget>(d, "lstInstallTargets")->accessibleName(), "In place of");

@@ -14,9 +14,11 @@
 #include "models/switch.h"
 #include "ui/gamestateview.h"
 #include "uifixture.h"
+#include "support/archives.h"
 
 namespace kerb::uitest {
 namespace {
+using kerb::testing::AppendFile;
 
 struct GameStateWindow : ::testing::Test {
     GameStateWindow() { s.StoreGamePath(s.GameFolder()); }
@@ -239,7 +241,7 @@ TEST_F(GameStateWindow, DriftFoundAtStartUpIsOfferedOnceAndRepairedOnYes) {
         for (const auto& [archive, ext] : {std::pair{GameArchive::Textures, ".txd"}, {GameArchive::Models, ".dff"}}) {
             modArchive a;
             a.ReadDirectory(game->Archive(archive));
-            a.AppendEntry(CatalogueFile(s, "models", "army", ext).string(), std::string("cop") + ext);
+            AppendFile(a, CatalogueFile(s, "models", "army", ext).string(), std::string("cop") + ext);
             a.RenameEntry(std::string("cop") + ext, std::string("cop") + ext + ".old");
         }
     };

@@ -3,6 +3,7 @@
 // judged by what the game itself would load.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -102,6 +103,85 @@ TEST_F(InstallOwn, TheDialogShowsBothPicturesAndInstallsUnderEveryTickedEntry) {
     const EntryState* cop = s.state.game.Find(false, Entry(s.state.colModels, "cop").sFullName);
     ASSERT_NE(cop, nullptr);
     EXPECT_EQ(StateSource(*cop), "My Cop (own model)");
+}
+
+// Installed once, the own model is an entry of both With lists, after the
+// catalogue: the Kerbmix button puts it on more peds, and the Settings menu
+// renames it and removes it (not while the game loads it).
+TEST_F(InstallOwn, AnInstalledModelIsInBothWithListsAndGoesOnMorePeds) {
+    auto* toReplace = Find<QComboBox>(w.get(), "cmbToReplace");
+    auto* with = Find<QComboBox>(w.get(), "cmbReplaceWith");
+    auto* headWith = Find<QComboBox>(w.get(), "cmbHeadReplaceWith");
+    const int catalogue = with->count(), heads = headWith->count();
+    Choose(toReplace, Entry(s.state.colModels, "cop").sFullName);
+    WhenModal([&](QWidget* d) {
+        Find<QLineEdit>(d, "txtOwnName")->setText("My Cop");
+        Find<QPushButton>(d, "cmdInstallOK")->click();
+    });
+    Find<QPushButton>(w.get(), "cmdInstallOwn")->click();
+    ASSERT_EQ(with->count(), catalogue + 1);
+    ASSERT_EQ(headWith->count(), heads + 1);
+    const std::string text = "My Cop   [my-cop]   (own model)";
+    EXPECT_EQ(ui::S(with->itemText(catalogue)), text);
+    EXPECT_EQ(ui::S(headWith->itemText(heads)), text);
+    {
+        // At the next start too, and unselected until start-up selects.
+        std::unique_ptr<ui::frmMain> again = s.MakeMain();
+        ASSERT_TRUE(again->Load());
+        auto* list = Find<QComboBox>(again.get(), "cmbReplaceWith");
+        ASSERT_EQ(list->count(), catalogue + 1);
+        EXPECT_EQ(ui::S(list->itemText(catalogue)), text);
+        EXPECT_LT(list->currentIndex(), catalogue);
+        s.prompter.prompts.clear();
+    }
+
+    for (const char* id : {"swat", "army"}) {
+        s.prompter.prompts.clear();
+        Choose(toReplace, Entry(s.state.colModels, id).sFullName);
+        Choose(with, text);
+        EXPECT_FALSE(Find<QLabel>(w.get(), "picReplaceWith")->pixmap().isNull());
+        Find<QPushButton>(w.get(), "cmdKerbmix")->click();
+        ASSERT_EQ(s.prompter.prompts.size(), 2u) << id;
+        EXPECT_NE(s.prompter.prompts[0].text.find("-My Cop (own model)-"), std::string::npos)
+            << s.prompter.prompts[0].text;
+        EXPECT_EQ(s.prompter.prompts[1].text, "Switch successfull");
+    }
+    ASSERT_EQ(s.state.colOwnModels.Count(), 1u) << "put on, not installed again";
+    gameview::GameView view(s.game);
+    for (const char* id : {"cop", "swat", "army"})
+        EXPECT_EQ(view.DffBytes(id), gameview::SectorPadded(OwnDff())) << id;
+
+    s.prompter.prompts.clear();
+    Find<QAction>(w.get(), "mnuOwnRemove")->trigger();
+    ASSERT_EQ(s.prompter.prompts.size(), 2u);
+    EXPECT_EQ(s.prompter.prompts[1].title, "Error");
+    EXPECT_NE(s.prompter.prompts[1].text.find("-" + Entry(s.state.colModels, "swat").sFullName + "-"),
+              std::string::npos) << s.prompter.prompts[1].text;
+    EXPECT_EQ(with->count(), catalogue + 1);
+
+    w->SetTextAsker([](const std::string&, const std::string&, const std::vector<std::string>&, const std::string& was,
+                       QWidget*) -> std::optional<std::string> { return "Your " + was.substr(3); });
+    Find<QAction>(w.get(), "mnuOwnRename")->trigger();
+    EXPECT_EQ(ui::S(with->currentText()), "Your Cop   [my-cop]   (own model)") << "still chosen";
+    EXPECT_EQ(ui::S(headWith->itemText(heads)), "Your Cop   [my-cop]   (own model)");
+    EXPECT_NE(ui::S(toReplace->currentText()).find("Your Cop (own model)"), std::string::npos);
+
+    // A catalogue entry chosen: nothing to rename or remove.
+    s.prompter.prompts.clear();
+    with->setCurrentIndex(0);
+    Find<QAction>(w.get(), "mnuOwnRemove")->trigger();
+    ASSERT_EQ(s.prompter.prompts.size(), 1u);
+    EXPECT_NE(s.prompter.prompts[0].text.find("choose an own model"), std::string::npos);
+
+    Find<QAction>(w.get(), "mnuRestoreAll")->trigger();
+    Choose(with, "Your Cop   [my-cop]   (own model)");
+    s.prompter.prompts.clear();
+    Find<QAction>(w.get(), "mnuOwnRemove")->trigger();
+    ASSERT_EQ(s.prompter.prompts.size(), 2u);
+    EXPECT_EQ(s.prompter.prompts[1].title, "Success!") << s.prompter.prompts[1].text;
+    EXPECT_EQ(with->count(), catalogue);
+    EXPECT_EQ(headWith->count(), heads);
+    EXPECT_EQ(with->currentIndex(), -1);
 }
 
 TEST_F(InstallOwn, RefusedFilesAreNamedAndNothingChanges) {

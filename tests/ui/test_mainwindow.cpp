@@ -155,7 +155,7 @@ TEST_F(MainWindow, SixTabsInTwoRowsOfThreeStartingOnModels) {
 TEST_F(MainWindow, MenusAndTheAboutBox) {
     QStringList menus;
     for (QAction* a : w->menuBar()->actions()) menus << a->text();
-    EXPECT_EQ(menus, (QStringList{"&File", "&Settings", "&View", "&?"}));
+    EXPECT_EQ(menus, (QStringList{"&File", "&Settings", "Se&ts", "&View", "&?"}));
     EXPECT_EQ(Find<QAction>(w.get(), "mnuQuit")->text(), "&Quit");
     EXPECT_EQ(Find<QAction>(w.get(), "mnuOptions")->text(), "&Options");
     EXPECT_EQ(Find<QAction>(w.get(), "mnuAbout")->text(), "&About");

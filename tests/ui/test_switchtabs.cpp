@@ -2,7 +2,14 @@
 // game checked through what the game itself would load.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QCompleter>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -11,6 +18,7 @@
 #include "core/faults.h"
 #include "gameview.h"
 #include "models/switch.h"
+#include "session/setarchive.h"
 #include "ui/controls.h"
 #include "ui/switchclick.h"
 #include "uifixture.h"
@@ -337,6 +345,152 @@ TEST(SwitchTabsOneEntry, ACatalogueOfOneEntryLeavesBothListsUnselectedWithTheBui
     Find<QPushButton>(w.get(), "cmdKerbmix")->click();
     ASSERT_EQ(s.prompter.prompts.size(), 1u);
     EXPECT_EQ(s.prompter.prompts[0].text, "Please choose the model to replace.");
+}
+
+}  // namespace
+}  // namespace kerb::uitest
+
+namespace kerb::uitest {
+namespace {
+
+// Typing in any of the four lists filters it by a part of the name or of the
+// id; a choice from the filtered popup is a choice of the list (its handler
+// runs, the index is the item's in the whole list); an unfinished search shows
+// the chosen entry again; the popups stay within a third of the screen.
+TEST_F(SwitchTabs, TypingFiltersTheListsByNameOrId) {
+    Up();
+    w->show();
+    const int third = QGuiApplication::primaryScreen()->availableGeometry().height() / 3;
+    for (const char* name : {"cmbToReplace", "cmbReplaceWith", "cmbHeadToReplace", "cmbHeadReplaceWith"}) {
+        SCOPED_TRACE(name);
+        QComboBox* box = Combo(name);
+        ASSERT_TRUE(box->isEditable());
+        ASSERT_NE(box->completer(), nullptr);
+        const int row = box->view()->sizeHintForRow(0);
+        EXPECT_LE(box->maxVisibleItems() * row, third);
+        EXPECT_EQ(box->completer()->maxVisibleItems(), box->maxVisibleItems());
+        EXPECT_LT(box->maxVisibleItems(), box->count()) << "the sample's list is longer than a third of a screen";
+
+        for (const QString& typed : {QStringLiteral("o"), QStringLiteral("[COP"), QStringLiteral("Sold")}) {
+            box->completer()->setCompletionPrefix(typed);
+            int expected = 0;
+            for (int i = 0; i < box->count(); ++i) expected += box->itemText(i).contains(typed, Qt::CaseInsensitive);
+            EXPECT_EQ(box->completer()->completionCount(), expected) << ui::S(typed);
+            for (int i = 0; box->completer()->setCurrentRow(i); ++i)
+                EXPECT_TRUE(box->completer()->currentCompletion().contains(typed, Qt::CaseInsensitive));
+        }
+    }
+
+    // A choice from the filtered popup, by the keys.
+    QComboBox* with = Combo("cmbReplaceWith");
+    const int before = with->currentIndex();
+    with->setFocus();
+    with->lineEdit()->clear();
+    QTest::keyClicks(with->lineEdit(), "[army");
+    QAbstractItemView* popup = with->completer()->popup();
+    ASSERT_TRUE(popup->isVisible());
+    ASSERT_EQ(with->completer()->completionCount(), 1);
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Return);
+    EXPECT_NE(with->currentIndex(), before);
+    EXPECT_EQ(ui::S(with->currentText()), Model("army").sFullName);
+    EXPECT_EQ(ui::S(with->itemText(with->currentIndex())), Model("army").sFullName);
+
+    // Typed and left: the chosen entry again, and no new item.
+    const int count = with->count();
+    with->lineEdit()->setText(QStringLiteral("nothing like it"));
+    QTest::keyClick(with->lineEdit(), Qt::Key_Return);
+    emit with->lineEdit()->editingFinished();
+    EXPECT_EQ(with->count(), count);
+    EXPECT_EQ(ui::S(with->currentText()), Model("army").sFullName);
+
+    // The confirmation names the entry chosen from the filtered list.
+    Choose(Combo("cmbToReplace"), Model("cop").sFullName);
+    s.prompter.answers = {false};
+    Click("cmdKerbmix");
+    ASSERT_FALSE(s.prompter.prompts.empty());
+    EXPECT_NE(s.prompter.prompts[0].text.find("-" + Model("army").sName + "-"), std::string::npos)
+        << s.prompter.prompts[0].text;
+}
+
+}  // namespace
+}  // namespace kerb::uitest
+
+namespace kerb::uitest {
+namespace {
+
+// The Sets menu: the game's switches saved under a name, the set's entries
+// restored and the set applied again, each after one confirmation; the game
+// then loads what it loaded before. Exported, the zip holds the set.
+TEST_F(SwitchTabs, TheSetsMenuSavesRestoresAndAppliesASet) {
+    Up();
+    for (const auto& [target, with] : {std::pair{"cop", "army"}, {"swat", "medic"}})
+        ASSERT_TRUE(SwitchEntry(s.state, Model(target), Model(with), false, s.prompter).Complete());
+    ASSERT_TRUE(SwitchEntry(s.state, Head("joeyh"), Head("kenjih"), true, s.prompter).Complete());
+    auto loads = [&] {
+        gameview::GameView view(s.game);
+        std::vector<std::optional<std::string>> all;
+        for (const char* id : {"cop", "swat", "army", "medic", "joeyh", "kenjih"})
+            all.push_back(view.DffBytes(id)), all.push_back(view.TxdBytes(id));
+        return all;
+    };
+    const auto switched = loads();
+    std::vector<std::string> asked;
+    w->SetTextAsker([&](const std::string& title, const std::string&, const std::vector<std::string>& choices,
+                        const std::string&, QWidget*) -> std::optional<std::string> {
+        asked.push_back(title);
+        return choices.empty() ? std::string("My look") : choices.front();
+    });
+    auto trigger = [&](const char* name) {
+        s.prompter.prompts.clear();
+        Find<QAction>(w.get(), name)->trigger();
+        return s.prompter.prompts;
+    };
+
+    auto p = trigger("mnuSetSave");
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].title, "Success!") << p[0].text;
+    EXPECT_NE(p[0].text.find("keeps 3 switches"), std::string::npos) << p[0].text;
+
+    p = trigger("mnuSetRestore");
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_TRUE(p[0].question);
+    EXPECT_NE(p[0].text.find("-model cop <- model army-"), std::string::npos) << p[0].text;
+    EXPECT_EQ(p[1].title, "Success!") << p[1].text;
+    EXPECT_TRUE(EntriesToRestore(s.state.game).empty());
+    EXPECT_EQ(ui::S(Combo("cmbToReplace")->itemText(0)).find("\u2192"), std::string::npos) << "the lists follow";
+
+    s.prompter.answers = {false};
+    p = trigger("mnuSetApply");
+    ASSERT_EQ(p.size(), 1u) << "No changes nothing";
+    EXPECT_TRUE(EntriesToRestore(s.state.game).empty());
+    p = trigger("mnuSetApply");
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ(p[1].text, "Switch successfull");
+    EXPECT_EQ(loads(), switched);
+
+    // Saved again under the same name: asked first.
+    s.prompter.answers = {false};
+    p = trigger("mnuSetSave");
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_NE(p[0].text.find("is there already"), std::string::npos);
+
+    if (!SetArchivesInBuild()) return;
+    const fs::path zip = s.temp.path() / "look.zip";
+    w->SetSaveChooser([&](const std::string&, const std::string& suggested, QWidget*) {
+        EXPECT_EQ(suggested, "My look.zip");
+        return zip.string();
+    });
+    p = trigger("mnuSetExport");
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].title, "Success!") << p[0].text;
+    EXPECT_TRUE(fs::is_regular_file(zip));
+    // Its set is here already: the import refuses, and says why.
+    s.chooserResults = {zip.string()};
+    p = trigger("mnuSetImport");
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0].title, "Error");
+    EXPECT_NE(p[0].text.find("is there already"), std::string::npos) << p[0].text;
 }
 
 }  // namespace

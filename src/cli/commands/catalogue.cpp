@@ -80,7 +80,16 @@ int SwitchOrRestore(Context& cx, bool restore) {
     const ModelCollection& c = head ? cx.state.colHeads : cx.state.colModels;
     cx.NeedData(std::string(head ? Installation::kHeadsName : Installation::kModelsName), c.Empty());
     const clsModel& target = FindEntry(c, cx.args[first], head);
-    const clsModel& replacement = restore ? target : FindEntry(c, cx.args[first + 1], head);
+    const std::string& with = restore ? cx.args[first] : cx.args[first + 1];
+    // "own:NAME": an entry of the library of own models.
+    const bool own = !restore && with.starts_with(kOwnPrefix);
+    if (own) cx.Refuse(cx.state.ownLibrary.empty() ? Refusal::NoOwnLibrary : Refusal::None);
+    clsModel replacement;
+    try {
+        replacement = restore ? target : own ? FindOwn(cx.state, with) : FindEntry(c, with, head);
+    } catch (const Error& e) {
+        throw Failure{e.what()};
+    }
     // The window runs the extraction (or disables switching) first.
     cx.Refuse(SwitchRefusal(cx.state));
     StderrPrompter prompter(cx.err);

@@ -8,7 +8,8 @@ int Run(Context& cx) { return SwitchOrRestore(cx, false); }
 }  // namespace
 
 const Command& SwitchCommand() {
-    static const Command c{"switch", "  switch [--head] TARGET WITH   install WITH's files under TARGET's name\n",
+    static const Command c{"switch", "  switch [--head] TARGET WITH   install WITH's files under TARGET's name\n"
+                           "                                (WITH: an id, or own:NAME for an own model)\n",
                            CheckSwitchWords, Run, {}, {}, true, kCatalogueData};
     return c;
 }
