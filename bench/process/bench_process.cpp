@@ -78,6 +78,12 @@ double Median(std::vector<double> v) {
 }
 double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
+void PrintRow(const std::string& what, const std::vector<double>& product, const std::vector<double>& limit) {
+    std::printf("%-44s %8.2f %8.2f | %8.2f %8.2f | %6.2fx %6.2fx\n", what.c_str(), Median(product), Min(product),
+                Median(limit), Min(limit), Median(product) / Median(limit), Min(product) / Min(limit));
+    std::fflush(stdout);
+}
+
 // Warm once, then rounds whose order turns: the product first in even rounds.
 void Measure(Case& c, int rounds) {
     auto once = [&c](bool product, int round, std::vector<double>* into) {
@@ -92,10 +98,7 @@ void Measure(Case& c, int rounds) {
         once(productFirst, r, productFirst ? &c.productMs : &c.limitMs);
         once(!productFirst, r, productFirst ? &c.limitMs : &c.productMs);
     }
-    std::printf("%-44s %8.2f %8.2f | %8.2f %8.2f | %6.2fx %6.2fx\n", c.what.c_str(), Median(c.productMs),
-                Min(c.productMs), Median(c.limitMs), Min(c.limitMs), Median(c.productMs) / Median(c.limitMs),
-                Min(c.productMs) / Min(c.limitMs));
-    std::fflush(stdout);
+    PrintRow(c.what, c.productMs, c.limitMs);
 }
 
 }  // namespace
@@ -175,6 +178,13 @@ int main(int argc, char** argv) {
                   return std::vector<std::string>{limit, "swap", lgame, "cop", limitSwitched ? "army" : "-"};
               }};
     Measure(swap, rounds * 2);
+    // Each side's warm-up was a switch: the measured runs are a restore, a switch, and so on.
+    for (int kind = 0; kind < 2; ++kind) {
+        std::vector<double> p, l;
+        for (std::size_t i = kind; i < swap.productMs.size(); i += 2) p.push_back(swap.productMs[i]);
+        for (std::size_t i = kind; i < swap.limitMs.size(); i += 2) l.push_back(swap.limitMs[i]);
+        PrintRow(kind == 0 ? "  of which restore cop" : "  of which switch cop army", p, l);
+    }
 
     Run(with({"preview", "cop", r + "/cop.png"}));
     const std::string pngBytes = std::to_string(fs::file_size(r + "/cop.png"));

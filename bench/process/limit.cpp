@@ -2,7 +2,7 @@
 // same reads, the same bytes written, the same flushes), as a process of its
 // own, with nothing else: no catalogue objects, no checks, no messages.
 //   bench_process_limit status GAME INSTALL
-//   bench_process_limit swap GAME TARGET SOURCE   (switch: SOURCE's records;
+//   bench_process_limit swap GAME TARGET SOURCE   (switch or restore under an intent record: SOURCE's records;
 //                                                  restore: SOURCE "-" = TARGET's first .old records)
 //   bench_process_limit stats FILE                (read, one durable rewrite)
 //   bench_process_limit preview DFF TXD OUT BYTES
@@ -183,10 +183,15 @@ void SwapOne(const std::string& game, const char* base, const std::string& targe
     close(dir);
 }
 
+// The three records under an intent record (the steps, through a work file,
+// flushed with its folder), removed and its folder flushed when they are done.
 int Swap(const std::string& game, const std::string& target, const std::string& source) {
+    WriteReplacing(game, "kerbwright.intent", std::string(642, 'x'), true);
     SwapOne(game, "txd", target, source, ".txd");
     SwapOne(game, "gta3", target, source, ".txd");
     SwapOne(game, "gta3", target, source, ".dff");
+    unlink((game + "/kerbwright.intent").c_str());
+    SyncPath(game);
     return 0;
 }
 
