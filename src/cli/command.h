@@ -114,6 +114,7 @@ const Command& CheckCommand();
 const Command& StatusCommand();
 const Command& OwnCommand();
 const Command& SetCommand();
+const Command& ResetCommand();
 
 // The check of a command that takes no arguments.
 void NoArguments(const Command& self, const std::vector<std::string>& args);

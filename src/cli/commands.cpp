@@ -10,7 +10,7 @@ const std::vector<const Command*>& Commands() {
         &InfoCommand(),    &DetectCommand(),  &ExtractCommand(),  &ModelsCommand(), &HeadsCommand(),
         &SwitchCommand(),  &RestoreCommand(), &PreviewCommand(), &InstallCommand(),  &ImgCommand(),
         &StatsCommand(),   &BehaviorsCommand(), &GroupsCommand(), &PedsCommand(),
-        &CheckCommand(),    &StatusCommand(),  &OwnCommand(), &SetCommand(),
+        &CheckCommand(),    &StatusCommand(),  &OwnCommand(), &SetCommand(), &ResetCommand(),
     };
     return commands;
 }

@@ -8,6 +8,8 @@
 #include "rw/png.h"
 #include "session/operations.h"
 
+#include "session/asinstalled.h"
+
 #include "models/playerskin.h"
 
 namespace kerb {
@@ -81,6 +83,7 @@ SwitchResult SwitchEntry(AppState& state, const clsModel& target, const clsModel
     const GameFolder game = *state.gameFolder;
     // Held to the end of the read after it: what is shown is what the switch left.
     const WriterLock lock(game.Root());
+    const AppendJournal journal(state.install, game);  // what the tool appends, for the way back
     const ReadStateAfter after(state, &target == &replacement || target.sPath == replacement.sPath, readAfter);
     SwitchParts parts;
     // The player and its head share player.bmp: neither's switch puts it back while the other needs it aside.
@@ -120,6 +123,7 @@ BatchResult RestoreAllEntries(AppState& state) {
     Need(SwitchRefusal(state));
     const GameFolder game = *state.gameFolder;
     const WriterLock lock(game.Root());
+    const AppendJournal journal(state.install, game);  // what the tool appends, for the way back
     const ReadStateAfter after(state, true);
     return RestoreAll(game, state.colModels, state.colHeads, state.game);
 }
@@ -128,6 +132,7 @@ BatchResult RepairDriftedEntries(AppState& state) {
     Need(SwitchRefusal(state));
     const GameFolder game = *state.gameFolder;
     const WriterLock lock(game.Root());
+    const AppendJournal journal(state.install, game);  // what the tool appends, for the way back
     const ReadStateAfter after(state, true);
     return RepairDrift(game, state.colModels, state.colHeads, state.game, &state.colOwnModels);
 }
@@ -144,6 +149,7 @@ OwnInstallResult InstallOwn(AppState& state, const std::string& name, const OwnF
     Need(InstallRefusal(state));
     const GameFolder game = *state.gameFolder;
     const WriterLock lock(game.Root());
+    const AppendJournal journal(state.install, game);  // what the tool appends, for the way back
     struct Reload {
         AppState& state;
         ~Reload() {

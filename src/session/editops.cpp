@@ -73,7 +73,27 @@ ExtractOutcome ExtractCatalogue(const Installation& install, const std::optional
     AddMissingFiles(install, models, outcome.missing);
     AddMissingFiles(install, heads, outcome.missing);
     outcome.stillNeeded = install.ExtractionNeeded();
+    // The game as installed, for the way back to it; a record that cannot be
+    // written does not undo the extraction.
+    if (outcome.Complete()) {
+        try {
+            const RecordOutcome r = RecordGameAsInstalled(install, *game);
+            outcome.recorded = r.recorded;
+            outcome.record = r.text;
+        } catch (const Error& e) {
+            outcome.record = std::string("The game could not be recorded as installed: ") + e.what();
+        }
+    }
     return outcome;
+}
+
+ResetOutcome PutGameBack(AppState& state, bool force) {
+    if (!state.gameFolder) throw Refused(Refusal::NoGameFolder);
+    const GameFolder game = *state.gameFolder;
+    const WriterLock lock(game.Root());
+    ResetOutcome out = ResetGame(state.install, game, force);
+    ReadState(state);
+    return out;
 }
 
 ExtractOutcome ExtractCatalogue(const AppState& state, const ExtractionProgress& progress) {

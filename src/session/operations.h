@@ -20,6 +20,8 @@
 #include "peddata/pedstats.h"
 #include "rw/painter.h"
 #include "session/appstate.h"
+#include "session/asinstalled.h"
+#include "session/pack.h"
 
 namespace kerb {
 
@@ -116,6 +118,15 @@ void RemoveOwn(AppState& state, const clsModel& entry);
 // The message of a refused removal (CR LF between lines).
 std::string OwnInUseText(const std::string& name, const std::vector<std::string>& uses);
 
+// ---- Own models from a downloaded pack ---------------------------------------
+
+// A model of the pack (by its place in pack.models) and the texture dictionary
+// that goes with it, checked as CheckOwnFilesFor checks loose files. The
+// check's file names are the pack's entries; its messages name them too.
+OwnFileCheck CheckPackModelFor(const AppState& state, const Pack& pack, std::size_t model);
+// How an entry of the pack is named in messages.
+std::string PackFileText(const Pack& pack, const PackFile& file);
+
 // ---- Previews ---------------------------------------------------------------
 
 // A catalogue entry drawn from its own files; any fault is a kerb::Error
@@ -145,6 +156,9 @@ struct ExtractOutcome {
     // The catalogue files still missing afterwards, as the entries name them.
     std::vector<std::filesystem::path> missing;
     bool stillNeeded = false;  // the first-run marker is still not there
+    // The record of the game as installed, made after a whole extraction: what it says.
+    bool recorded = false;
+    std::string record;
     bool Complete() const;
 };
 
@@ -155,6 +169,12 @@ ExtractOutcome ExtractCatalogue(const Installation& install, const std::optional
                                 const ModelCollection* models, const ModelCollection* heads,
                                 const ExtractionProgress& progress);
 ExtractOutcome ExtractCatalogue(const AppState& state, const ExtractionProgress& progress);
+
+// ---- Back to the game as it was --------------------------------------------
+
+// Puts the game back as the first run recorded it (see ResetGame), then reads
+// what the game loads again. Throws Refused without a game folder.
+ResetOutcome PutGameBack(AppState& state, bool force);
 
 // ---- Archives ---------------------------------------------------------------
 

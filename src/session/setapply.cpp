@@ -74,6 +74,7 @@ SetApplyResult ApplySet(AppState& state, const SwitchSet& set, IPrompter& prompt
     if (const Refusal why = SwitchRefusal(state); why != Refusal::None) throw Refused(why);
     const std::vector<Resolved> steps = Resolve(state, set);
     const WriterLock lock(state.gameFolder->Root());
+    const AppendJournal journal(state.install, *state.gameFolder);  // what the tool appends, for the way back
     ReadStateOrThrow(state);
     std::vector<EntryState> before;
     for (const Resolved& r : steps) {
@@ -122,6 +123,7 @@ BatchResult RestoreSet(AppState& state, const SwitchSet& set, IPrompter& prompte
     if (!missing.empty())
         throw Error("The set \"" + set.name + "\" names entries that are not here, so nothing was changed:" + missing);
     const WriterLock lock(state.gameFolder->Root());
+    const AppendJournal journal(state.install, *state.gameFolder);  // what the tool appends, for the way back
     ReadStateOrThrow(state);
     BatchResult out;
     for (std::size_t i = 0; i < targets.size(); ++i) {

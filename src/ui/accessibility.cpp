@@ -126,6 +126,8 @@ void OrderTabsByReading(QWidget* root) {
     std::vector<QWidget*> controls;
     for (QWidget* w : root->findChildren<QWidget*>()) {
         if (!(w->focusPolicy() & Qt::TabFocus) || w->isWindow()) continue;
+        // A popup's parts (a completer's list) are a window of their own.
+        if (w->window() != root->window()) continue;
         if (w->focusProxy()) continue;
         // Parts of a composite control (a combo box's line edit) go with it.
         if (qobject_cast<QComboBox*>(w->parentWidget())) continue;

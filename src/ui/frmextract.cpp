@@ -97,7 +97,7 @@ void frmExtract::StartTick() {
     try {
         BusyCursor busy;
         sinceRepaint_.start();
-        result_ = ExtractCatalogue(install_, game_, nullptr, nullptr, [&](const std::string& caption) {
+        const ExtractOutcome outcome = ExtractCatalogue(install_, game_, nullptr, nullptr, [&](const std::string& caption) {
             ++captionsSet_;
             pending = Q(caption);
             havePending = true;
@@ -106,7 +106,9 @@ void frmExtract::StartTick() {
                 ShowCaption(pending);
                 havePending = false;
             }
-        }).extraction;
+        });
+        result_ = outcome.extraction;
+        if (!outcome.recorded && !outcome.alreadyExtracted) notRecorded_ = outcome.record;
         // The last caption set is the one left on screen.
         if (havePending) ShowCaption(pending);
     } catch (const std::exception& e) {

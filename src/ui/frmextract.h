@@ -28,6 +28,8 @@ public:
     // After the window closed: the extraction's outcome (empty after an error),
     // how many captions the work produced and how many reached the screen.
     const std::optional<ExtractionResult>& Result() const { return result_; }
+    // Why the game was not recorded as installed at this first run; empty when it was.
+    const std::string& NotRecorded() const { return notRecorded_; }
     int CaptionsSet() const { return captionsSet_; }
     int CaptionsShown() const { return captionsShown_; }
 
@@ -55,6 +57,7 @@ private:
     bool started_ = false;
     bool done_ = false;
     std::optional<ExtractionResult> result_;
+    std::string notRecorded_;
     QElapsedTimer sinceRepaint_;
     int captionsSet_ = 0;
     int captionsShown_ = 0;

@@ -2,6 +2,10 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QEvent>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -78,6 +82,11 @@ constexpr int kTabsPerRow = 3;
 constexpr int kTabRowHeight = 300;
 }  // namespace
 
+namespace {
+const InstallTabKind kModelInstall{"model", "cmdInstallOwn", "cmbToReplace", "picToReplace", false};
+const InstallTabKind kHeadInstall{"head", "cmdHeadInstallOwn", "cmbHeadToReplace", "picHeadToReplace", true};
+}  // namespace
+
 frmMain::frmMain(AppState& state, ISettingsStore& store, IPrompter& prompter, FileChooser chooser, QWidget* parent)
     : QMainWindow(parent), state_(state), store_(store), prompter_(prompter), chooser_(std::move(chooser)) {
     setObjectName(QStringLiteral("frmMain"));
@@ -85,6 +94,7 @@ frmMain::frmMain(AppState& state, ISettingsStore& store, IPrompter& prompter, Fi
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(AppIcon());
+    setAcceptDrops(true);
 
     BuildMenus();
     auto* status = new QLabel(this);
@@ -104,6 +114,30 @@ frmMain::frmMain(AppState& state, ISettingsStore& store, IPrompter& prompter, Fi
     Relayout();
     // Fixed size: the client area plus the menu bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void frmMain::dragEnterEvent(QDragEnterEvent* e) {
+    for (const QUrl& url : e->mimeData()->urls())
+        if (url.isLocalFile()) {
+            e->acceptProposedAction();
+            return;
+        }
+}
+
+void frmMain::dropEvent(QDropEvent* e) {
+    std::vector<std::filesystem::path> files;
+    for (const QUrl& url : e->mimeData()->urls())
+        if (url.isLocalFile()) files.push_back(PathS(url.toLocalFile()));
+    if (files.empty()) return;
+    e->acceptProposedAction();
+    InstallDropped(files);
+}
+
+void frmMain::InstallDropped(const std::vector<std::filesystem::path>& files) {
+    const bool heads = tabs_->CurrentIndex() == 1;
+    // The entry to replace is the tab's choice: the tab is shown while its dialog is.
+    if (!heads) tabs_->SetCurrentIndex(0);
+    RunInstallFiles(heads ? headsPage_ : modelsPage_, state_, prompter_, files, heads ? kHeadInstall : kModelInstall);
 }
 
 void frmMain::Relayout() {
@@ -135,6 +169,9 @@ void frmMain::BuildMenus() {
     QAction* restoreAll = settings->addAction(QStringLiteral("&Restore all"));
     restoreAll->setObjectName(QStringLiteral("mnuRestoreAll"));
     connect(restoreAll, &QAction::triggered, this, [this] { RestoreAll(); });
+    QAction* reset = settings->addAction(QStringLiteral("Put the game back as it was"));
+    reset->setObjectName(QStringLiteral("mnuPutGameBack"));
+    connect(reset, &QAction::triggered, this, [this] { PutGameBack(); });
     QAction* check = settings->addAction(QStringLiteral("Check game files"));
     check->setObjectName(QStringLiteral("mnuCheckGameFiles"));
     connect(check, &QAction::triggered, this, [this] { ShowGameCheck(state_, prompter_); });
@@ -182,10 +219,10 @@ void frmMain::BuildTabs() {
     // Each page fills its own lists from the state, in this order.
     auto* models = new TabModels(state_, prompter_, *previews_, tabs_);
     auto* heads = new TabHeads(state_, prompter_, *previews_, tabs_);
-    AddInstallButton(models, state_, prompter_, chooser_,
-                     {"model", "cmdInstallOwn", "cmbToReplace", "picToReplace", false});
-    AddInstallButton(heads, state_, prompter_, chooser_,
-                     {"head", "cmdHeadInstallOwn", "cmbHeadToReplace", "picHeadToReplace", true});
+    AddInstallButton(models, state_, prompter_, chooser_, kModelInstall);
+    AddInstallButton(heads, state_, prompter_, chooser_, kHeadInstall);
+    modelsPage_ = models;
+    headsPage_ = heads;
     auto* pedStats = new TabPedStats(state_, prompter_, tabs_);
     auto* pedBehaviors = new TabPedBehaviors(state_, prompter_, tabs_);
     auto* pedGroups = new TabPedGroups(state_, prompter_, tabs_);
@@ -437,6 +474,35 @@ void frmMain::RunExtraction() {
     if (dlg.Result() && !dlg.Result()->skipped.empty())
         prompter_.Message("Error", "Some entries of the game's archive were not extracted:\r\n\r\n" +
                                        FormatProblems(dlg.Result()->skipped));
+    if (!dlg.NotRecorded().empty()) prompter_.Message("Information", dlg.NotRecorded());
+}
+
+void frmMain::PutGameBack() {
+    try {
+        if (!state_.gameFolder) {
+            prompter_.Message("Error", kNeedGamePathText);
+            return;
+        }
+        if (!prompter_.Ask("Put the game back as it was",
+                           "Every model and head, both archives and the four text files go back to how the first "
+                           "run recorded them; own models stay in their library.\r\n\r\nContinue ?"))
+            return;
+        ResetOutcome r;
+        {
+            BusyCursor busy;
+            r = kerb::PutGameBack(state_, false);
+        }
+        if (!r.done && !r.foreign.empty()) {
+            if (!prompter_.Ask("Put the game back as it was", r.text + "\r\n\r\nPut the game back all the same ?"))
+                return;
+            BusyCursor busy;
+            r = kerb::PutGameBack(state_, true);
+        }
+        ShowGameState(this, state_);
+        prompter_.Message(r.done ? "Put the game back as it was" : "Error", r.text);
+    } catch (const std::exception& e) {
+        prompter_.Message("Error", e.what());
+    }
 }
 
 void frmMain::DisableSwitching() {

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: six tabs, the menus, start-up and shut-down.
 #include <QMainWindow>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ public:
     void FillLists() override;
 
     MultiRowTabs* Tabs() const { return tabs_; }
+    // What a drop of these files does: the install dialog of the tab.
+    void InstallDropped(const std::vector<std::filesystem::path>& files);
 
     // How start-up finds copies of the game when no usable folder is stored:
     // usable folders with a trailing separator, in the order of the places.
@@ -64,6 +67,10 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    // Files or packs dropped on the window open the install of the Heads tab
+    // when it is shown, else of the Models tab.
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     // IStartupUi
@@ -90,6 +97,8 @@ private:
     void OnTabChanged(int index);
     // Settings > Restore all: every entry that is not its own gets its own files back.
     void RestoreAll();
+    // Settings > Put the game back as it was: every file as the first run recorded it.
+    void PutGameBack();
 
     void BuildMenus();
     // The own model chosen in the shown tab's With list, renamed or removed.
@@ -115,6 +124,7 @@ private:
     SaveChooser save_ = QtSaveChooser();
     std::string dataFolderNote_;
     MultiRowTabs* tabs_ = nullptr;
+    QWidget *modelsPage_ = nullptr, *headsPage_ = nullptr;
     PreviewCache* previews_ = nullptr;
     GameWatcher* watcher_ = nullptr;
     std::vector<EditGuard*> guards_;  // the four ped tabs', in tab order

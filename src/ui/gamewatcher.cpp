@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <system_error>
 
+#include "core/textfile.h"
 #include "ui/qtext.h"
 
 namespace kerb::ui {
@@ -60,8 +61,8 @@ void GameWatcher::Arm() {
         for (GameFile f : *list) {
             const std::filesystem::path p = game_->Path(f);
             if (!seen_.count(f)) seen_[f] = StampOf(p);
-            if (seen_[f].exists) paths << PathQ(p);
-            const QString folder = PathQ(p.parent_path());
+            if (seen_[f].exists) paths << PathQ(PathText(p));
+            const QString folder = PathQ(PathText(p.parent_path()));
             if (!paths.contains(folder)) paths << folder;
         }
     }

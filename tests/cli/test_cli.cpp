@@ -45,8 +45,12 @@
 #include "rwwriter.h"
 #include "samplegame.h"
 #include "session/appstate.h"
+#include "session/asinstalled.h"
 #include "support/samplecopy.h"
 #include "support/tempdir.h"
+#ifdef KERB_TEST_PACKS
+#include "packwriter.h"
+#endif
 
 namespace fs = std::filesystem;
 using kerb::gameview::FileBytes;
@@ -932,6 +936,53 @@ std::map<std::string, std::string> Tree(const fs::path& folder) {
     return out;
 }
 
+// reset: the game byte for byte as the first run recorded it; records another
+// program appended need --force; an archive another program changed refuses it.
+TEST_F(CliTest, ResetPutsEveryFileBackAndRefusesAnArchiveAnotherProgramChanged) {
+    // The game's files; the text files' .old copies a save keeps are the tool's backups, not the game's.
+    auto GameFiles = [&] {
+        auto files = Tree(game_);
+        std::erase_if(files, [](const auto& f) { return f.first.starts_with("data/") && f.first.ends_with(".old"); });
+        return files;
+    };
+    fs::remove_all(install_ / "data" / kerb::kRecordFolderName);
+    ASSERT_TRUE(kerb::RecordGameAsInstalled(kerb::Installation(install_), *kerb::GameFolder::Open(game_.string())).recorded);
+    const auto recorded = GameFiles();
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"switch", "cop", "army"}, {"switch", "player", "swat"}, {"restore", "cop"}, {"stats", "STAT_COP", "nFear=7"}})
+        ASSERT_EQ(Run(args).rc, 0) << args[0];
+    ASSERT_NE(GameFiles(), recorded);
+    Result reset = Run({"reset"});
+    ASSERT_EQ(reset.rc, 0) << reset.err;
+    EXPECT_NE(reset.out.find("Every file of the game matches the record."), std::string::npos) << reset.out;
+    EXPECT_EQ(GameFiles(), recorded);
+
+    ASSERT_EQ(Run({"switch", "cop", "army"}).rc, 0);
+    const fs::path img = kerb::ResolveCase(game_ / "models" / "gta3.img");
+    std::ofstream(img, std::ios::binary | std::ios::app) << std::string(2048, 'F');
+    const auto foreign = GameFiles();
+    Result asked = Run({"reset"});
+    EXPECT_EQ(asked.rc, 1);
+    EXPECT_NE(asked.err.find("were not written by this tool"), std::string::npos) << asked.err;
+    EXPECT_NE(asked.err.find("give --force"), std::string::npos) << asked.err;
+    EXPECT_EQ(GameFiles(), foreign);
+    ASSERT_EQ(Run({"reset", "--force"}).rc, 0);
+    EXPECT_EQ(GameFiles(), recorded);
+
+    ASSERT_EQ(Run({"switch", "cop", "army"}).rc, 0);
+    {
+        std::fstream f(img, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(10);
+        f.put('\x42');
+    }
+    const auto changed = GameFiles();
+    Result refused = Run({"reset", "--force"});
+    EXPECT_EQ(refused.rc, 1);
+    EXPECT_NE(refused.err.find("has been changed by another program"), std::string::npos) << refused.err;
+    EXPECT_EQ(GameFiles(), changed);
+    EXPECT_EQ(Run({"reset", "--gently"}).rc, 2);
+}
+
 TEST_F(CliTest, SwitchAndRestoreChangeWhatTheGameLoads) {
     auto txd = [&](const char* root, const char* id) { return SectorPadded(FileBytes(CatalogueFile(root, id, ".txd"))); };
     auto dff = [&](const char* root, const char* id) { return SectorPadded(FileBytes(CatalogueFile(root, id, ".dff"))); };
@@ -1363,6 +1414,40 @@ TEST_F(CliTest, InstallRefusesBadFilesAndWantsForceForWarnings) {
         << forced.err;
     EXPECT_EQ(GameView(game_).DffBytes("cop"), SectorPadded(OwnDff("face")));
 }
+
+#ifdef KERB_TEST_PACKS
+// A download as it came: the models of a pack listed (exit 2) until --pick
+// names one, its read-me listed, a hostile pack refused.
+TEST_F(CliTest, InstallTakesAPackAndPickChoosesAmongItsModels) {
+    const fs::path lib = dir_ / "lib", pack = dir_ / "dl" / "peds.7z";
+    fs::create_directories(pack.parent_path());
+    packtest::WriteArchive(pack, "7zip",
+                           {{"one/first.dff", OwnDff(), false}, {"one/first.txd", OwnTxd(), false},
+                            {"two/second.dff", OwnDff(), false}, {"two/second.txd", OwnTxd(), false},
+                            {"Read Me \xC3\xB1.txt", "hello", false}});
+    const std::string before = FileBytes(kerb::ResolveCase(game_ / "models" / "gta3.img"));
+    Result listing = Run({"--library", kerb::PathText(lib), "install", "cop", kerb::PathText(pack)});
+    EXPECT_EQ(listing.rc, 2) << listing.err;
+    EXPECT_NE(listing.err.find("The pack holds 2 models; choose one with --pick NAME:\n  one/first.dff\n  two/second.dff\n"),
+              std::string::npos)
+        << listing.err;
+    EXPECT_EQ(listing.out, "Read-me: Read Me \xC3\xB1.txt (5 bytes)\n");
+    EXPECT_EQ(FileBytes(kerb::ResolveCase(game_ / "models" / "gta3.img")), before);
+    EXPECT_FALSE(fs::exists(lib));
+
+    EXPECT_EQ(Run({"--library", kerb::PathText(lib), "install", "--pick", "third", "cop", kerb::PathText(pack)}).rc, 2);
+    Result picked = Run({"--library", kerb::PathText(lib), "install", "--pick", "SECOND", "cop", "swat", kerb::PathText(pack)});
+    ASSERT_EQ(picked.rc, 0) << picked.err;
+    EXPECT_NE(picked.out.find("Own model second   [second]"), std::string::npos) << picked.out;
+    EXPECT_EQ(GameView(game_).DffBytes("swat"), SectorPadded(OwnDff()));
+
+    packtest::WriteArchive(dir_ / "dl" / "bad.zip", "zip", {{"../../x.dff", OwnDff(), false}});
+    Result bad = Run({"--library", kerb::PathText(lib), "install", "cop", kerb::PathText(dir_ / "dl" / "bad.zip")});
+    EXPECT_EQ(bad.rc, 1);
+    EXPECT_NE(bad.err.find("names a folder above its own"), std::string::npos) << bad.err;
+    EXPECT_FALSE(fs::exists(dir_ / "x.dff"));
+}
+#endif
 
 TEST_F(CliTest, StatusTellsWhatTheGameLoadsAndRestoreAllBringsEveryOwnFileBack) {
     Result stock = Run({"status"});

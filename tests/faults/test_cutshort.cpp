@@ -301,7 +301,9 @@ TEST_P(CutShort, KilledAtRandomMomentsTheNextCommandLeavesWholeSwitchesOnly) {
             const bool stillCut = HasUnfinishedWrite(Game());
             const Ran status = RunHere(Words({"status"}, Game()));
             EXPECT_EQ(status.rc, 0) << when << ": " << status.err;
-            if (stillCut) EXPECT_NE(status.err.find("was cut short"), std::string::npos) << when << ": the user is not told";
+            if (stillCut) {
+                EXPECT_NE(status.err.find("was cut short"), std::string::npos) << when << ": the user is not told";
+            }
             t.finished += status.err.find("has finished it") != std::string::npos;
             t.undone += status.err.find("has taken it back") != std::string::npos;
             t.setAside += status.err.find("Nothing was done with it") != std::string::npos;

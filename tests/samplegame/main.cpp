@@ -1,10 +1,12 @@
-// kerb-sample-game <folder> [--full-size]: writes a sample game for the demo and
-// for trying the tool by hand. --full-size fills models/gta3 with every record of
-// the stock layout table (~163 MiB) instead of the small sample.
+// kerb-sample-game <folder> [--full-size] [--figures]: writes a sample game for
+// the demo and for trying the tool by hand. --full-size fills models/gta3 with
+// every record of the stock layout table (~163 MiB) instead of the small sample;
+// --figures gives the catalogue's entries drawable models and textures.
 #include <cstdio>
 #include <exception>
 #include <string>
 
+#include "figures.h"
 #include "samplegame.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +17,8 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--full-size") {
             fullSize = true;
+        } else if (arg == "--figures") {
+            options.recordContent = kerb::sample::FigureRecords();
         } else if (!arg.empty() && arg[0] != '-' && folder.empty()) {
             folder = arg;
         } else {
@@ -23,7 +27,7 @@ int main(int argc, char** argv) {
         }
     }
     if (folder.empty()) {
-        std::fprintf(stderr, "usage: kerb-sample-game <folder> [--full-size]\n");
+        std::fprintf(stderr, "usage: kerb-sample-game <folder> [--full-size] [--figures]\n");
         return 2;
     }
     try {

@@ -614,7 +614,8 @@ void WriteArchive(const fs::path& base, const std::vector<LayoutRecord>& records
         for (; at < start; at += kSector) out.write(zeros.data(), kSector);
         const std::int64_t total = static_cast<std::int64_t>(r->size) * kSector;
         const std::int64_t length = std::clamp<std::int64_t>(r->bytes, 0, total);
-        const std::string bytes = EntryBytes(r->name, static_cast<std::size_t>(length));
+        const std::string bytes =
+            r->content.empty() ? EntryBytes(r->name, static_cast<std::size_t>(length)) : r->content.substr(0, length);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.write(zeros.data(), static_cast<std::streamsize>(total - length) % kSector);
         for (std::int64_t pad = (total - length) / kSector; pad > 0; --pad) out.write(zeros.data(), kSector);
@@ -638,6 +639,19 @@ void WriteSampleGame(const fs::path& gameFolder, const Options& options) {
     const fs::path models = gameFolder / "models";
     std::vector<LayoutRecord> gta3 =
         options.fullSizeLayout.empty() ? SampleGta3Layout() : ReadLayout(options.fullSizeLayout);
+    if (options.recordContent) {
+        // Records of given bytes take the sectors they need; the archive stays densely packed.
+        std::int32_t offset = 0;
+        for (LayoutRecord& r : gta3) {
+            r.content = options.recordContent(r.name);
+            if (!r.content.empty()) {
+                r.bytes = static_cast<std::int64_t>(r.content.size());
+                r.size = static_cast<std::int32_t>((r.bytes + kSector - 1) / kSector);
+            }
+            r.offset = offset;
+            offset += r.size;
+        }
+    }
     WriteArchive(models / "gta3", gta3);
     if (options.withTxdImg) WriteArchive(models / "txd", TxdOf(gta3));
 

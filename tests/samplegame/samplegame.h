@@ -3,6 +3,7 @@
 // the demo and the benchmarks.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ struct LayoutRecord {
     std::int32_t offset = 0;  // sectors
     std::int32_t size = 0;    // sectors
     std::int64_t bytes = 0;   // file size in bytes
+    std::string content;      // when not empty, the record's bytes instead of EntryBytes
 };
 
 // The records of a layout table (name, offset, size, bytes, folder; '#' comments).
@@ -34,6 +36,9 @@ struct Options {
     // When set, models/gta3 holds every record of this layout table (~163 MiB
     // for the stock one) instead of the small sample, and txd holds its .txd records.
     std::filesystem::path fullSizeLayout;
+    // When set, the bytes of each record it gives bytes for (by the record's
+    // name), the rest from EntryBytes: drawable models, for the demo.
+    std::function<std::string(const std::string& recordName)> recordContent;
 };
 
 // The records of the sample's models/gta3 and models/txd archives, in archive

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontInfo>
+#include <QThread>
 #include <cstdio>
 
 #include "models/switch.h"
@@ -13,6 +14,7 @@
 #include "ui/frminstall.h"
 #include "ui/frmoption.h"
 #include "ui/tabheader.h"
+#include "figures.h"
 #include "rwwriter.h"
 #include "uifixture.h"
 
@@ -27,7 +29,10 @@ int main(int argc, char** argv) {
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
 
-    kerb::uitest::GameSetup s;
+    // Figures of our own making, so the previews are drawn.
+    kerb::sample::Options figures;
+    figures.recordContent = kerb::sample::FigureRecords();
+    kerb::uitest::GameSetup s(figures);
     s.StoreGamePath(s.GameFolder());
     auto w = s.MakeMain();
     const bool up = w->Load();
@@ -53,14 +58,23 @@ int main(int argc, char** argv) {
         }
         if (medic && army) {
             kerb::RecordingPrompter quiet;
-            kerb::SwitchModel(*s.state.gameFolder, *medic, *army, false, quiet, kerb::SwitchParts{false, true});
+            const kerb::SwitchResult r =
+                kerb::SwitchModel(*s.state.gameFolder, *medic, *army, false, quiet, kerb::SwitchParts{false, true});
+            if (!r.failure.empty()) std::printf("switch: %s\n", r.failure.c_str());
             kerb::ReadState(s.state);
             kerb::ui::ShowGameState(w.get(), s.state);
             w->Tabs()->SetCurrentIndex(0);
             auto* list = w->findChild<QComboBox*>(QStringLiteral("cmbToReplace"));
             for (int i = 0; i < list->count(); ++i)
                 if (list->itemText(i).startsWith(QString::fromStdString(medic->sFullName))) list->setCurrentIndex(i);
-            app.processEvents();
+            auto* with = w->findChild<QComboBox*>(QStringLiteral("cmbReplaceWith"));
+            for (int i = 0; i < with->count(); ++i)
+                if (with->itemText(i).startsWith(QString::fromStdString(army->sFullName))) with->setCurrentIndex(i);
+            // The pictures are drawn in the background: a moment for them to come.
+            for (int i = 0; i < 50; ++i) {
+                app.processEvents();
+                QThread::msleep(10);
+            }
             w->grab().save(out + QStringLiteral("/tab-models-state.png"));
         }
     }

@@ -154,7 +154,8 @@ TEST_F(WindowsGame, ReplacingAndMovingOverFilesThatExist) {
     std::ofstream(game_ / "skins" / "mine.bmp", std::ios::binary) << "new skin";
     std::ofstream(game_ / "skins.old" / "mine.bmp", std::ios::binary) << "old skin";
 
-    ASSERT_EQ(Cli({"switch", "cop", "army"}).rc, 0);
+    // The player: only a switch of the model the skins are painted on moves them.
+    ASSERT_EQ(Cli({"switch", "player", "army"}).rc, 0);
     std::vector<std::string> kept;
     for (const auto& e : fs::directory_iterator(game_ / "skins.old")) kept.push_back(FileBytes(e.path()));
     for (const char* skin : {"new skin", "old skin"})

@@ -26,6 +26,7 @@ int Run(Context& cx) {
     }
     for (const Problem& p : r.extraction.skipped) cx.Warn(TerminalSafe(FormatProblem(p)));
     cx.out << "files written: " << r.extraction.filesWritten << "\n";
+    if (!r.record.empty()) cx.err << TerminalSafe(r.record) << "\n";
     if (r.Complete()) return kExitDone;
     cx.err << "The catalogue is incomplete: " << r.missing.size() << " file" << (r.missing.size() == 1 ? "" : "s")
            << " could not be extracted from the game's archive:\n";

@@ -1,0 +1,65 @@
+#pragma once
+// The game as it was installed: recorded at the first run (copies of both
+// directories and the four text files; names, lengths and digests of every
+// file the tool changes, the archives' lengths), a journal of what the tool
+// appends to the archives since, and the way back to the record.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/gamefolder.h"
+
+namespace kerb {
+
+inline constexpr const char* kRecordFolderName = "game as installed";
+inline constexpr const char* kJournalFileName = "appended to the archives.txt";
+
+struct RecordOutcome {
+    bool recorded = false;
+    std::string text;  // what was done, or why nothing was
+};
+
+// Records the game in the installation's data folder, unless a record is
+// there already, or the game shows the tool's changes (records set aside as
+// .old, skins.old, player.bmp.old): then nothing is recorded, and `text`
+// says why. Holds the game's writer lock. Throws kerb::Error when the record
+// cannot be written (nothing of it is left then).
+RecordOutcome RecordGameAsInstalled(const Installation& install, const GameFolder& game);
+
+// What the tool is about to append: the archives' lengths now. Made under the
+// game's writer lock before an operation and ended under the same lock: each
+// archive that grew meanwhile gets a line in the journal (when the game has a
+// record). A journal that cannot be written only makes a later reset ask
+// about those records.
+class AppendJournal {
+public:
+    AppendJournal(const Installation& install, const GameFolder& game);
+    ~AppendJournal();
+    AppendJournal(const AppendJournal&) = delete;
+    AppendJournal& operator=(const AppendJournal&) = delete;
+
+private:
+    std::filesystem::path journal_;
+    std::filesystem::path imgs_[2];
+    std::int64_t lengths_[2] = {-1, -1};
+};
+
+struct ResetOutcome {
+    bool done = false;
+    std::vector<std::string> foreign;  // when not done: what a reset would drop (ask, then force)
+    std::string text;                  // what was done, CR LF between lines
+};
+
+// Puts the game back as recorded: both directories and the four text files
+// from their copies, each archive cut back to its recorded length, the skins
+// folder and player.bmp back from where the tool set them aside. Refuses
+// (kerb::Error, nothing changed) without a record, for another game, or when
+// an archive's recorded part changed. Records past the recorded length that
+// the journal does not know stop it (not done, listed) unless `force`. A
+// txd.img the game rebuilt since is set aside with txd.dir and CAPS.DAT.
+// Everything under the game's writer lock; afterwards every recorded file is
+// checked against its digest.
+ResetOutcome ResetGame(const Installation& install, const GameFolder& game, bool force);
+
+}  // namespace kerb
