@@ -211,11 +211,28 @@ int Preview(const std::string& dff, const std::string& txd, const std::string& o
     return n > 0 ? 0 : 1;
 }
 
+// The game as installed, recorded after the first run: both archives read
+// whole (for their digests), copies of both directories and the four text
+// files and a record of ~550 bytes, each through a work file flushed with its
+// folder, in a new folder renamed into place.
+void RecordAsInstalled(const std::string& game, const std::string& install) {
+    std::size_t n = 0;
+    for (const char* img : {"/models/gta3.img", "/models/txd.img"}) n += Read(game + img).size();
+    const std::string folder = install + "/data/.game as installed.new";
+    mkdir(folder.c_str(), 0777);
+    const char* const files[] = {"models/gta3.dir", "models/txd.dir", "data/pedstats.dat",
+                                 "data/ped.dat",    "data/pedgrp.dat", "data/default.ide"};
+    for (int i = 0; i < 6; ++i)
+        WriteReplacing(folder, "copy-" + std::to_string(i), Read(game + "/" + files[i]), true);
+    WriteReplacing(folder, "record.txt", std::string(550, n ? 'x' : 'y'), true);
+    rename(folder.c_str(), (install + "/data/game as installed").c_str());
+}
+
 // The copy of every catalogue entry's two files, the four backups through work
 // files, one syncfs for all of them (the game and the installation share a
 // file system here), the backups' renames and one flush of their folder, and
 // the first file held back as the marker: through a work file, flushed and
-// renamed last.
+// renamed last; then the game as installed recorded.
 int Extract(const std::string& game, const std::string& install) {
     // The backups' work files first, renamed once the syncfs has their bytes
     // on disk, so a crash leaves no backup or a whole one.
@@ -271,6 +288,7 @@ int Extract(const std::string& game, const std::string& install) {
     }
     close(txdImg);
     close(gta3Img);
+    RecordAsInstalled(game, install);
     std::printf("%zu\n", files.size());
     return 0;
 }
