@@ -217,7 +217,12 @@ int Preview(const std::string& dff, const std::string& txd, const std::string& o
 // folder, in a new folder renamed into place.
 void RecordAsInstalled(const std::string& game, const std::string& install) {
     std::size_t n = 0;
-    for (const char* img : {"/models/gta3.img", "/models/txd.img"}) n += Read(game + img).size();
+    std::string buffer(1 << 20, '\0');
+    for (const char* img : {"/models/gta3.img", "/models/txd.img"}) {
+        const int fd = open((game + img).c_str(), O_RDONLY | O_CLOEXEC);
+        for (ssize_t got; (got = read(fd, buffer.data(), buffer.size())) > 0;) n += static_cast<std::size_t>(got);
+        close(fd);
+    }
     const std::string folder = install + "/data/.game as installed.new";
     mkdir(folder.c_str(), 0777);
     const char* const files[] = {"models/gta3.dir", "models/txd.dir", "data/pedstats.dat",
