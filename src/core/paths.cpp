@@ -32,6 +32,14 @@ fs::path FindNoCase(const fs::path& dir, const fs::path& name) {
 
 fs::path ResolveCase(const fs::path& p) {
     fs::path out;
+    // Where names keep their case, a path that exists as spelled is its own
+    // resolution: one stat instead of one for every component.
+    std::error_code whole;
+    const bool asSpelled = !platform::NamesIgnoreCase() && !p.empty() && fs::exists(fs::symlink_status(p, whole));
+    if (asSpelled) {
+        for (const auto& part : p) out /= part;
+        return out;
+    }
     bool missing = false;  // once a component is missing, keep the rest as spelled
     for (const auto& part : p) {
         if (!out.has_relative_path() && (part == p.root_name() || part == p.root_directory() || part.string() == "/")) {

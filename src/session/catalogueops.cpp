@@ -32,16 +32,19 @@ void Need(Refusal why) {
 // Reads what the game loads when the operation is left, however it is left.
 struct ReadStateAfter {
     // `restored`: the entries' own bytes were put back, so what the game loads
-    // is read from the bytes alone, not from digests kept before.
-    explicit ReadStateAfter(AppState& state, bool restored = false) : state(state), restored(restored) {}
+    // is read from the bytes alone, not from digests kept before (and the
+    // digests kept anew); a switch's read is skipped where nothing shows it.
+    explicit ReadStateAfter(AppState& state, bool restored = false, StateAfter after = StateAfter::Read)
+        : state(state), restored(restored), after(after) {}
     ~ReadStateAfter() {
         if (restored) ReadStateAfterRestore(state);
-        else ReadState(state);
+        else if (after == StateAfter::Read) ReadState(state);
     }
     ReadStateAfter(const ReadStateAfter&) = delete;
     ReadStateAfter& operator=(const ReadStateAfter&) = delete;
     AppState& state;
     bool restored;
+    StateAfter after;
 };
 }  // namespace
 
@@ -75,13 +78,13 @@ void ReadStateOrThrow(AppState& state) {
 }
 
 SwitchResult SwitchEntry(AppState& state, const clsModel& target, const clsModel& replacement, bool head,
-                         IPrompter& prompter) {
+                         IPrompter& prompter, StateAfter readAfter) {
     Need(SwitchRefusal(state));
     const GameFolder game = *state.gameFolder;
     // Held to the end of the read after it: what is shown is what the switch left.
     const WriterLock lock(game.Root());
     const AppendJournal journal(state.install, game);  // what the tool appends, for the way back
-    const ReadStateAfter after(state, &target == &replacement || target.sPath == replacement.sPath);
+    const ReadStateAfter after(state, &target == &replacement || target.sPath == replacement.sPath, readAfter);
     SwitchParts parts;
     // The player and its head share player.bmp: neither's switch puts it back while the other needs it aside.
     parts.skinPartner = PlayerSkinPartner(target, head, state.colModels, state.colHeads);

@@ -39,13 +39,16 @@ Problems SaveEdit(AppState& state, const std::string& name, const clsPedDefault&
 bool ExtractOutcome::Complete() const { return alreadyExtracted || (missing.empty() && !stillNeeded); }
 
 namespace {
-// The catalogue files an entry still lacks.
-void AddMissingFiles(const ModelCollection* entries, std::vector<std::filesystem::path>& out) {
+// The catalogue files an entry still lacks, from the installation's listing
+// of each entry's folder (spelled as on disk): one listing per folder, not a
+// walk from the root for each file the archive spelled in another case.
+void AddMissingFiles(const Installation& install, const ModelCollection* entries,
+                     std::vector<std::filesystem::path>& out) {
     if (!entries) return;
     for (const auto& item : *entries) {
         const EntryFilePaths files = Installation::EntryFiles(item.value);
         for (const std::filesystem::path* file : {&files.dff, &files.txd})
-            if (!FileExists(*file)) out.push_back(*file);
+            if (!install.EntryFile(file->parent_path(), file->filename().string()).ordinary) out.push_back(*file);
     }
 }
 }  // namespace
@@ -67,8 +70,8 @@ ExtractOutcome ExtractCatalogue(const Installation& install, const std::optional
     }
     outcome.extraction = RunExtraction(install, *game, progress);
     // A catalogue left short is a failure: a switch to a missing entry would fail later.
-    AddMissingFiles(models, outcome.missing);
-    AddMissingFiles(heads, outcome.missing);
+    AddMissingFiles(install, models, outcome.missing);
+    AddMissingFiles(install, heads, outcome.missing);
     outcome.stillNeeded = install.ExtractionNeeded();
     // The game as installed, for the way back to it; a record that cannot be
     // written does not undo the extraction.

@@ -61,11 +61,17 @@ void ReadStateOrThrow(AppState& state);
 
 // ---- Switches ---------------------------------------------------------------
 
+// Whether a switch reads what the game loads afterwards: a front end that
+// shows it does; one that ends with the switch has no use for it. A restore
+// always reads it: that read keeps the digests right for the next one.
+enum class StateAfter { Read, NotNeeded };
+
 // Installs `replacement`'s files under `target`'s name (the same entry twice:
 // its own files again), then reads what the game loads, whatever the switch
-// managed. Throws Refused before anything is read.
+// managed (for a switch to another entry's files, unless `after` says it is
+// not needed). Throws Refused before anything is read.
 SwitchResult SwitchEntry(AppState& state, const clsModel& target, const clsModel& replacement, bool head,
-                         IPrompter& prompter);
+                         IPrompter& prompter, StateAfter after = StateAfter::Read);
 // The skins folder and player.bmp put back when a switch of an older version
 // set them aside and nothing needs restoring; what was done, for the user.
 std::string PutBackPlayerSkins(AppState& state);

@@ -35,11 +35,24 @@ void MakeFilterable(QComboBox* box) {
     completer->setMaxVisibleItems(box->maxVisibleItems());
     box->setCurrentIndex(index);
     box->lineEdit()->setPlaceholderText(QStringLiteral("Type to search"));
-    // A search left unfinished shows the chosen entry again (nothing when none).
+    // A search left with Tab or Enter chooses the first entry it finds, one
+    // beginning with the text before one holding it, as typing in a plain list
+    // does; one that finds nothing shows the chosen entry again (nothing when none).
     QObject::connect(box->lineEdit(), &QLineEdit::editingFinished, box, [box] {
         const int i = box->currentIndex();
         const QString chosen = i >= 0 ? box->itemText(i) : QString();
-        if (box->lineEdit()->text() != chosen) box->lineEdit()->setText(chosen);
+        const QString typed = box->lineEdit()->text().trimmed();
+        if (typed == chosen.trimmed()) return;
+        int found = -1;
+        for (int k = 0; k < box->count() && found < 0; ++k)
+            if (box->itemText(k).startsWith(typed, Qt::CaseInsensitive)) found = k;
+        for (int k = 0; k < box->count() && found < 0; ++k)
+            if (box->itemText(k).contains(typed, Qt::CaseInsensitive)) found = k;
+        if (!typed.isEmpty() && found >= 0 && found != i) {
+            box->setCurrentIndex(found);
+            return;
+        }
+        box->lineEdit()->setText(chosen);
     });
 }
 

@@ -66,6 +66,29 @@ TEST(Resolver, ExactSpellingWinsOverAnotherCase) {
     EXPECT_EQ(ResolveCase(dir / "a" / "X.txt"), dir / "a" / "X.txt");
 }
 
+// A path that exists as spelled comes back as the walk through each
+// component would give it, in every form a caller passes; one spelled
+// otherwise in a component still finds the name on disk.
+TEST(Resolver, PathsThatExistAsSpelledComeBackAsTheComponentWalkGivesThem) {
+    if (kerb::platform::NamesIgnoreCase()) GTEST_SKIP() << "every spelling resolves through the listing here";
+    TempDir dir;
+    WriteFile(dir / "Data" / "ped.dat", "x");
+    fs::create_symlink(dir / "Data", dir / "link");
+    const std::string root = dir.path().string();
+    const struct {
+        std::string asked, want;
+    } cases[] = {
+        {root + "/Data/ped.dat", root + "/Data/ped.dat"},
+        {root + "/Data/", root + "/Data/"},
+        {root + "//Data/./ped.dat", root + "/Data/./ped.dat"},
+        {root + "/Data/../Data/ped.dat", root + "/Data/../Data/ped.dat"},
+        {root + "/link/ped.dat", root + "/link/ped.dat"},
+        {root + "/data/PED.DAT", root + "/Data/ped.dat"},
+        {root + "/data/missing/ped.dat", root + "/Data/missing/ped.dat"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ResolveCase(c.asked).string(), c.want) << c.asked;
+}
+
 TEST(Resolver, ExistenceTestsTellFilesFromFolders) {
     TempDir dir;
     WriteFile(dir / "GTA3.EXE", "x");

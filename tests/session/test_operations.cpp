@@ -137,6 +137,19 @@ TEST_F(Operations, ASwitchAndARestoreReadTheStateAfterwards) {
     EXPECT_TRUE(StateOf("cop").IsOwn());
 }
 
+// A front end that ends with the switch skips the read: the switch is made
+// all the same and what was read before stays as it was.
+TEST_F(Operations, ASwitchWhoseStateIsNotNeededLeavesTheStateUnread) {
+    ASSERT_FALSE(state.game.read);
+    const SwitchResult r =
+        SwitchEntry(state, Model("cop"), Model("army"), false, prompter, StateAfter::NotNeeded);
+    ASSERT_TRUE(r.Complete()) << r.Describe();
+    EXPECT_FALSE(state.game.read);
+    ReadState(state);
+    ASSERT_TRUE(state.game.read) << state.gameStateError;
+    EXPECT_EQ(StateOf("cop").model.entryId, "army");
+}
+
 // Whatever the switch managed is what the state shows: a replacement whose
 // catalogue files are gone switches nothing, and the state is read all the same.
 TEST_F(Operations, AFailedSwitchStillReadsTheState) {

@@ -404,6 +404,18 @@ TEST_F(SwitchTabs, TypingFiltersTheListsByNameOrId) {
     EXPECT_EQ(with->count(), count);
     EXPECT_EQ(ui::S(with->currentText()), Model("army").sFullName);
 
+    // Typed and left with Tab: the first entry the text begins, as in a plain list.
+    with->setFocus();
+    with->lineEdit()->selectAll();
+    QTest::keyClicks(with->lineEdit(), "Cop");
+    QTest::keyClick(with->completer()->popup()->isVisible() ? static_cast<QWidget*>(with->completer()->popup())
+                                                            : static_cast<QWidget*>(with->lineEdit()),
+                    Qt::Key_Tab);
+    emit with->lineEdit()->editingFinished();
+    EXPECT_EQ(ui::S(with->itemText(with->currentIndex())), Model("cop").sFullName);
+    EXPECT_EQ(with->count(), count);
+    Choose(with, Model("army").sFullName);
+
     // The confirmation names the entry chosen from the filtered list.
     Choose(Combo("cmbToReplace"), Model("cop").sFullName);
     s.prompter.answers = {false};

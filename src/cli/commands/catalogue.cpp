@@ -93,7 +93,8 @@ int SwitchOrRestore(Context& cx, bool restore) {
     // The window runs the extraction (or disables switching) first.
     cx.Refuse(SwitchRefusal(cx.state));
     StderrPrompter prompter(cx.err);
-    const SwitchResult r = SwitchEntry(cx.state, target, replacement, head, prompter);
+    // The command ends with the switch: what the game loads is not shown.
+    const SwitchResult r = SwitchEntry(cx.state, target, replacement, head, prompter, StateAfter::NotNeeded);
     if (!r.Complete()) {
         cx.err << ForTerminal(r.Describe()) << "\n";
         if (!r.skinsNotBack && !r.playerSkins.empty()) cx.err << ForTerminal(r.playerSkins) << "\n";
