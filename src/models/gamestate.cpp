@@ -368,10 +368,6 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
     // HasTxdArchive, from the path resolved for the archive anyway.
     const ArchiveFiles txdFiles = game->Archive(GameArchive::Textures);
     state.txdArchive = FileExists(txdFiles.img);
-    // The game builds txd.img anew at its start when it or the card's record of
-    // its abilities is missing (re3: CStreaming::Init, CheckVideoCardCaps).
-    if (!state.txdArchive) state.rebuildReason = "models\\txd.img is missing";
-    else if (!FileExists(game->Resolve("data\\CAPS.DAT"))) state.rebuildReason = "data\\CAPS.DAT is missing";
     if (state.txdArchive) archives.txd.emplace(txdFiles.dir, txdFiles.img, side.names);
     const ArchiveFiles gta3Files = game->Archive(GameArchive::Models);
     archives.gta3.emplace(gta3Files.dir, gta3Files.img, side.names);
@@ -388,6 +384,10 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
         }
     });
     team.Finish();
+    // The game builds txd.img anew at its start when it or the card's record of
+    // its abilities is missing (re3: CStreaming::Init, CheckVideoCardCaps).
+    if (!state.txdArchive) state.rebuildReason = "models\\txd.img is missing";
+    else if (!FileExists(game->Resolve("data\\CAPS.DAT"))) state.rebuildReason = "data\\CAPS.DAT is missing";
 
     Identifier id(side.files, memo);
     id.DigestOwnFiles(side, archives);
