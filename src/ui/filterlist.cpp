@@ -7,9 +7,26 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTimer>
+#include <QEvent>
 #include <algorithm>
 
 namespace kerb::ui {
+
+namespace {
+class SelectOnFocus : public QObject {
+public:
+    explicit SelectOnFocus(QLineEdit* edit) : QObject(edit), edit_(edit) {}
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        // After the line edit's own handling, which may place the cursor.
+        if (e->type() == QEvent::FocusIn) QTimer::singleShot(0, edit_, [edit = edit_] { edit->selectAll(); });
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    QLineEdit* edit_;
+};
+}  // namespace
 
 int VisibleItemsFor(const QComboBox* box) {
     const QScreen* screen = box->screen() ? box->screen() : QGuiApplication::primaryScreen();
@@ -35,6 +52,11 @@ void MakeFilterable(QComboBox* box) {
     completer->setMaxVisibleItems(box->maxVisibleItems());
     box->setCurrentIndex(index);
     box->lineEdit()->setPlaceholderText(QStringLiteral("Type to search"));
+    // Typing starts a new search however the list got the focus (a plain
+    // line edit selects its text only when tabbed into).
+    // (The list takes the focus and hands it to its line edit past any filter there.)
+    box->installEventFilter(new SelectOnFocus(box->lineEdit()));
+    box->lineEdit()->installEventFilter(new SelectOnFocus(box->lineEdit()));
     // A search left with Tab or Enter chooses the first entry it finds, one
     // beginning with the text before one holding it, as typing in a plain list
     // does; one that finds nothing shows the chosen entry again (nothing when none).

@@ -405,8 +405,14 @@ TEST_F(SwitchTabs, TypingFiltersTheListsByNameOrId) {
     EXPECT_EQ(ui::S(with->currentText()), Model("army").sFullName);
 
     // Typed and left with Tab: the first entry the text begins, as in a plain list.
-    with->setFocus();
-    with->lineEdit()->selectAll();
+    // The list has the focus by a click or the window, not by Tab: typing still starts anew.
+    w->activateWindow();
+    QApplication::setActiveWindow(w.get());
+    with->lineEdit()->deselect();
+    with->clearFocus();
+    with->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(with->lineEdit()->hasFocus());
     QTest::keyClicks(with->lineEdit(), "Cop");
     QTest::keyClick(with->completer()->popup()->isVisible() ? static_cast<QWidget*>(with->completer()->popup())
                                                             : static_cast<QWidget*>(with->lineEdit()),
