@@ -2,6 +2,9 @@
 // - status (ReadGameState with nothing remembered, as a fresh kerbwright-cli
 //   status) on the full-size archive with 20 switched entries, against reading
 //   both directories and the bytes of the live catalogue-named records once;
+// - status on the same game after the game wrote its txd.img anew (its own
+//   stamp, no filler, DXT1 decoded to 8888: every dictionary other bytes, told
+//   by its textures), with what an earlier run learnt kept and without;
 // - start-up (LoadAllData) with the state read against start-up without it.
 // Run: bench_state [benchmark flags]   (needs ../shared/data/gta3-img-layout.tsv)
 #include <benchmark/benchmark.h>
@@ -18,6 +21,7 @@
 #include "core/settings.h"
 #include "core/text.h"
 #include "core/textfile.h"
+#include "gameview.h"
 #include "models/gamestate.h"
 #include "models/switch.h"
 #include "ratios.h"
@@ -31,6 +35,7 @@ namespace {
 
 struct Work {
     fs::path root, game, install;
+    fs::path rewritten;  // the same game, its txd.img written anew by the game
     struct Range {
         fs::path img;
         std::int64_t offset, length;
@@ -73,6 +78,10 @@ void Prepare() {
     for (std::size_t i = 0; i < 20 && i + 1 < list.size(); ++i)
         kerb::SwitchModel(*game, *list[i], *list[i + 1], false, quiet);
 
+    work.rewritten = work.root / "rewritten";
+    fs::copy(work.game, work.rewritten, fs::copy_options::recursive);
+    kerb::gameview::RebuildTxdArchive(work.rewritten, kerb::gameview::Rebuild::WrittenAnewWithoutDxt);
+
     // The floor's byte ranges: the first live record of each catalogue name, txd then gta3.
     std::vector<std::string> names;
     for (const auto* c : {&models, &heads})
@@ -98,16 +107,18 @@ void Prepare() {
     }
 }
 
-kerb::MemorySettingsStore Store() {
+kerb::MemorySettingsStore Store(const fs::path& game = work.game) {
     kerb::MemorySettingsStore store;
-    store.Write(kerb::kAppName, kerb::kSection, kerb::kKeyGTA3Path, work.game.string() + "/");
+    store.Write(kerb::kAppName, kerb::kSection, kerb::kKeyGTA3Path, game.string() + "/");
     return store;
 }
 
 // status as a fresh kerbwright-cli status: nothing in memory, the catalogue's
-// digests kept on disk by an earlier run (`kept`) or none at all.
-void Status(benchmark::State& state, bool kept) {
-    kerb::MemorySettingsStore store = Store();
+// digests (and what was learnt of textures) kept on disk by an earlier run
+// (`kept`) or none at all; on the game as extracted or the one whose cache the
+// game wrote anew.
+void Status(benchmark::State& state, bool kept, bool rewritten) {
+    kerb::MemorySettingsStore store = Store(rewritten ? work.rewritten : work.game);
     kerb::AppState app;
     app.install = kerb::Installation(work.install);
     kerb::LoadAllData(app, store);
@@ -168,8 +179,11 @@ int main(int argc, char** argv) {
     }
     Prepare();
     using kerb::bench::WithMinimum;
-    WithMinimum(benchmark::RegisterBenchmark("Status/full-size, 20 switched", Status, true))->Unit(benchmark::kMillisecond);
-    WithMinimum(benchmark::RegisterBenchmark("Status/no digests kept", Status, false))->Unit(benchmark::kMillisecond);
+    WithMinimum(benchmark::RegisterBenchmark("Status/full-size, 20 switched", Status, true, false))->Unit(benchmark::kMillisecond);
+    WithMinimum(benchmark::RegisterBenchmark("Status/no digests kept", Status, false, false))->Unit(benchmark::kMillisecond);
+    WithMinimum(benchmark::RegisterBenchmark("Status/txd.img written anew", Status, true, true))->Unit(benchmark::kMillisecond);
+    WithMinimum(benchmark::RegisterBenchmark("Status/txd.img written anew, nothing kept", Status, false, true))
+        ->Unit(benchmark::kMillisecond);
     WithMinimum(benchmark::RegisterBenchmark("PlainRead/dirs and live records", PlainRead))->Unit(benchmark::kMillisecond);
     WithMinimum(benchmark::RegisterBenchmark("Startup/without state", Startup, false))->Unit(benchmark::kMillisecond);
     WithMinimum(benchmark::RegisterBenchmark("Startup/with state", Startup, true))->Unit(benchmark::kMillisecond);
@@ -179,6 +193,10 @@ int main(int argc, char** argv) {
           "PlainRead/dirs and live records"},
          {"status, no digests kept, vs the same plain read", "Status/no digests kept",
           "PlainRead/dirs and live records"},
+         {"status on txd.img written anew vs on the byte-identical game", "Status/txd.img written anew",
+          "Status/full-size, 20 switched"},
+         {"the same, nothing kept, vs the byte-identical game, nothing kept",
+          "Status/txd.img written anew, nothing kept", "Status/no digests kept"},
          {"start-up with the state vs without it", "Startup/with state", "Startup/without state"}});
     std::error_code ec;
     fs::remove_all(work.root, ec);

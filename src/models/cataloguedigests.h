@@ -37,6 +37,8 @@ public:
     CatalogueDigests& operator=(const CatalogueDigests&) = delete;
     // Starts over with `file` unless it is the one in use.
     void UseFile(const std::filesystem::path& file);
+    // The file in use ("" for none).
+    const std::filesystem::path& File() const { return file_; }
 
     // The digest of `file` padded with zeros to whole sectors; nothing when it
     // cannot be read.

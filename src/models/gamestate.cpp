@@ -12,6 +12,7 @@
 #include "core/workers.h"
 #include "models/cataloguefiles.h"
 #include "models/loadedarchive.h"
+#include "models/texturematch.h"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +29,7 @@ bool Loaded::SameSource(const Loaded& o) const {
         case Origin::Entry:
             return entryId == o.entryId && entryIsHead == o.entryIsHead && entryIsOwnModel == o.entryIsOwnModel;
         case Origin::Other:
+            if (texturesKey != 0 && texturesKey == o.texturesKey) return true;
             if (sectors != o.sectors) return false;
             if (inTxdArchive == o.inTxdArchive && record == o.record) return true;
             return digestKnown && o.digestKnown && digest == o.digest;
@@ -154,11 +156,13 @@ std::vector<RecordRead> RecordsToRead(GameArchives& archives, const CatalogueNam
 // Tells whose bytes the game's records hold.
 class Identifier {
 public:
-    Identifier(const std::vector<CatalogueSide::Files>& files, CatalogueDigests& memo) : memo_(memo) {
+    Identifier(const std::vector<CatalogueSide::Files>& files, CatalogueDigests& memo)
+        : memo_(memo), textures_(TextureMatchesFile(memo.File())) {
         bySize_.reserve(2 * files.size());
         for (const CatalogueSide::Files& f : files) {
             if (f.dff) bySize_.push_back({true, f.dff->sectors, &*f.dff});
             if (f.txd) bySize_.push_back({false, f.txd->sectors, &*f.txd});
+            if (f.txd) dictionaryFiles_.push_back(&*f.txd);
         }
         std::stable_sort(bySize_.begin(), bySize_.end());
     }
@@ -174,7 +178,9 @@ public:
         l.record = r->index;
         l.sectors = r->size;
         const Candidates candidates = OfLength(model, r->size);
-        if (candidates.first == candidates.second) return l;  // no catalogue file is that long: no need to read it
+        // No catalogue model is that long: no need to read it. A dictionary
+        // may still hold one's textures in other bytes.
+        if (model && candidates.first == candidates.second) return l;
         const auto digest = archive.DigestOf(*r);
         if (!digest) return l;
         l.digest = *digest;
@@ -199,6 +205,17 @@ public:
     // Reads ahead, on a few threads, the entries' own files whose digests are
     // not kept yet where a record of the game has their length.
     void DigestOwnFiles(const CatalogueSide& side, GameArchives& archives);
+
+    // Two dictionaries of no catalogue entry (`ra` of `a` and `rb` of `b`, of
+    // those digests) hold the same textures.
+    bool SameTextures(LoadedArchive& a, const LiveRecord& ra, std::uint64_t da, LoadedArchive& b, const LiveRecord& rb,
+                      std::uint64_t db) {
+        const auto readA = [&] { return a.BytesOf(ra, kMaxDictionaryBytes); };
+        const auto readB = [&] { return b.BytesOf(rb, kMaxDictionaryBytes); };
+        return textures_.Same(da, readA, db, readB);
+    }
+    // Ends the read: keeps what was learnt of textures.
+    void Save() { textures_.Save(); }
 
 private:
     struct BySize {
@@ -231,17 +248,36 @@ private:
     }
     // Whose textures a texture dictionary of the game holds (`record` of
     // `archive`, its bytes' digest `digest`): the one point that decides it.
-    // Today by the bytes alone, so a dictionary the game rewrote (its own
-    // txd.img) with the same textures counts as no entry's.
+    // The bytes first; then, as the game writes txd.img anew (other bytes, the
+    // same textures), what it holds: the entry's own first, then the others
+    // in catalogue order.
     const CatalogueFile* WhoseDictionary(LoadedArchive& archive, const LiveRecord& record, std::uint64_t digest,
                                          const CatalogueFile* own, const Candidates& candidates) {
-        (void)archive;
-        (void)record;
-        return ByBytes(digest, own, candidates);
+        if (candidates.first != candidates.second)
+            if (const CatalogueFile* c = ByBytes(digest, own, candidates)) return c;
+        if (!listed_) {  // the catalogue's dictionaries with their digests, once
+            listed_ = true;
+            for (const CatalogueFile* f : dictionaryFiles_)
+                if (const auto d = FileDigestOf(*f)) {
+                    dictionaries_.push_back({f->path, *d});
+                    listedFiles_.push_back(f);
+                }
+        }
+        std::size_t first = std::string::npos;
+        for (std::size_t i = 0; i < listedFiles_.size(); ++i)
+            if (listedFiles_[i] == own) first = i;
+        const auto read = [&] { return archive.BytesOf(record, kMaxDictionaryBytes); };
+        const auto hit = textures_.Find(digest, read, dictionaries_, first);
+        return hit ? listedFiles_[*hit] : nullptr;
     }
 
     CatalogueDigests& memo_;
     std::vector<BySize> bySize_;
+    TextureMatches textures_;
+    std::vector<const CatalogueFile*> dictionaryFiles_;  // in catalogue order
+    bool listed_ = false;
+    std::vector<TextureMatches::Candidate> dictionaries_;  // those of a known digest, in catalogue order
+    std::vector<const CatalogueFile*> listedFiles_;        // their files
 };
 
 void Identifier::DigestOwnFiles(const CatalogueSide& side, GameArchives& archives) {
@@ -266,20 +302,30 @@ void Identifier::DigestOwnFiles(const CatalogueSide& side, GameArchives& archive
         if (f.digest) memo_.Remember(f.file->path, f.file->size, f.file->time, *f.digest);
 }
 
-// What the game loads for one entry.
+// What the game loads for one entry; with `rebuildReason`, after the rebuild
+// of txd.img at its next start.
 EntryState ReadEntry(Identifier& id, GameArchives& a, const clsModel& m, bool head, int name,
-                     const CatalogueSide::Files& f) {
+                     const CatalogueSide::Files& f, const std::string& rebuildReason) {
     EntryState e;
     e.sId = m.sId;
     e.sName = m.sName;
     e.sFullName = m.sFullName;
     e.head = head;
-    // The game reads txd.dir first, for models as for texture dictionaries.
-    if (a.txd) e.model = id.Identify(*a.txd, true, true, name, f.dff);
+    // The game reads txd.dir first, for models as for texture dictionaries;
+    // with a rebuild ahead, gta3 alone.
+    LoadedArchive* cache = a.txd && rebuildReason.empty() ? &*a.txd : nullptr;
+    if (cache) e.model = id.Identify(*cache, true, true, name, f.dff);
     if (e.model.origin == Origin::Nothing) e.model = id.Identify(*a.gta3, false, true, name, f.dff);
     e.rebuilt = id.Identify(*a.gta3, false, false, name, f.txd);
-    if (a.txd) e.textures = id.Identify(*a.txd, true, false, name, f.txd);
+    if (cache) e.textures = id.Identify(*cache, true, false, name, f.txd);
     if (e.textures.origin == Origin::Nothing) e.textures = e.rebuilt;
+    if (a.txd && !cache) {
+        Loaded now = id.Identify(*a.txd, true, false, name, f.txd);
+        if (now.origin != Origin::Nothing && !now.SameSource(e.rebuilt)) {
+            e.beforeRebuild = std::move(now);
+            e.rebuildReason = rebuildReason;
+        }
+    }
     // Two files of no catalogue entry: the same bytes or not.
     if (e.textures.origin == Origin::Other && e.rebuilt.origin == Origin::Other &&
         e.textures.sectors == e.rebuilt.sectors &&
@@ -291,6 +337,12 @@ EntryState ReadEntry(Identifier& id, GameArchives& a, const clsModel& m, bool he
             if (auto d = a.gta3->DigestOf(*g)) e.rebuilt.digest = *d, e.rebuilt.digestKnown = true;
         }
     }
+    // Or the same textures in other bytes, as the game's rebuild writes them.
+    if (e.textures.origin == Origin::Other && e.rebuilt.origin == Origin::Other && e.textures.inTxdArchive &&
+        e.textures.digestKnown && e.rebuilt.digestKnown && !e.textures.SameSource(e.rebuilt) &&
+        id.SameTextures(*a.txd, *a.txd->Find(false, name), e.textures.digest, *a.gta3, *a.gta3->Find(false, name),
+                        e.rebuilt.digest))
+        e.textures.texturesKey = e.rebuilt.texturesKey = e.rebuilt.digest | 1;
     return e;
 }
 
@@ -332,6 +384,10 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
         }
     });
     team.Finish();
+    // The game builds txd.img anew at its start when it or the card's record of
+    // its abilities is missing (re3: CStreaming::Init, CheckVideoCardCaps).
+    if (!state.txdArchive) state.rebuildReason = "models\\txd.img is missing";
+    else if (!FileExists(game->Resolve("data\\CAPS.DAT"))) state.rebuildReason = "data\\CAPS.DAT is missing";
 
     Identifier id(side.files, memo);
     id.DigestOwnFiles(side, archives);
@@ -340,11 +396,13 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
         auto& out = list == &heads ? state.heads : state.models;
         out.reserve(list->Count());
         for (const auto& item : *list) {
-            out.push_back(ReadEntry(id, archives, item.value, list == &heads, side.nameOf[k], side.files[k]));
+            out.push_back(ReadEntry(id, archives, item.value, list == &heads, side.nameOf[k], side.files[k],
+                                    state.rebuildReason));
             ++k;
         }
     }
     memo.Save();
+    id.Save();
     state.read = true;
     return state;
 }

@@ -35,6 +35,9 @@ struct Loaded {
     std::int32_t sectors = 0;
     std::uint64_t digest = 0;   // of its bytes, when they were read
     bool digestKnown = false;
+    // Not 0: a dictionary of no catalogue entry found to hold the same textures
+    // as the other one of that key (the game's copy of it in txd.img).
+    std::uint64_t texturesKey = 0;
 
     // The same source: both the entry's own files, both the same entry's, or
     // the same bytes of something else.
@@ -49,6 +52,10 @@ struct EntryState {
     // The .txd of gta3, which the game copies when it rebuilds its txd archive.
     // The same as `textures` when there is no txd archive.
     Loaded rebuilt;
+    // When the game rebuilds txd.img at its next start (see GameState), what
+    // txd.img holds until then where that differs, and why it is rebuilt.
+    std::optional<Loaded> beforeRebuild;
+    std::string rebuildReason;
 
     bool IsOwn() const { return model.origin == Origin::Own && textures.origin == Origin::Own; }
     // The txd archive and gta3 give the entry different texture dictionaries:
@@ -72,6 +79,9 @@ struct EntryState {
 struct GameState {
     bool read = false;        // false while no game folder is set
     bool txdArchive = false;  // the game has its texture cache (models\txd.img)
+    // Not empty when the game rebuilds txd.img at its next start, and why
+    // ("data\CAPS.DAT is missing"): the textures are then told as gta3 holds them.
+    std::string rebuildReason;
     std::vector<EntryState> models, heads;  // in catalogue order
 
     const EntryState* Find(bool head, const std::string& fullName) const;
@@ -79,7 +89,8 @@ struct GameState {
     std::vector<const EntryState*> Drifted() const;
 };
 
-// Reads both directories and, where sizes match a catalogue file, the bytes.
+// Reads both directories and, where sizes match a catalogue file, the bytes;
+// a texture dictionary of other bytes is told by its textures (TextureMatches).
 // `ownModels` (the user's library of own models, see ownmodel.h) are sources
 // as catalogue entries are, named with " (own model)".
 // Throws kerb::Error when gta3's directory or data file cannot be read.

@@ -30,6 +30,16 @@ std::optional<std::uint64_t> LoadedArchive::DigestOf(const LiveRecord& r) {
     return r.digest;
 }
 
+std::optional<std::string> LoadedArchive::BytesOf(const LiveRecord& r, std::uint64_t limit) {
+    if (!Possible(r) || static_cast<std::uint64_t>(r.size) * kSectorSize > limit) return std::nullopt;
+    if (!in_) in_ = Open();
+    std::string bytes(static_cast<std::size_t>(r.size) * kSectorSize, '\0');
+    const std::int64_t got = in_->ReadAt(static_cast<std::int64_t>(r.offset) * kSectorSize, bytes.data(),
+                                         static_cast<std::int64_t>(bytes.size()));
+    if (got < 0) return std::nullopt;
+    return bytes;
+}
+
 std::unique_ptr<platform::RangeSource> LoadedArchive::Open() const {
     auto in = std::make_unique<platform::RangeSource>(img_);
     if (!in->IsOpen()) throw Error("Could not open the archive " + PathText(img_) + " to read what the game loads.");

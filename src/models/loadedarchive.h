@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -132,6 +133,9 @@ public:
     // the game reads them); nothing when the record is impossible. Throws
     // kerb::Error when the data file cannot be read.
     std::optional<std::uint64_t> DigestOf(const LiveRecord& r);
+    // The record's bytes (zeros past the end of the data file); nothing when
+    // the record is impossible, longer than `limit` or cannot be read.
+    std::optional<std::string> BytesOf(const LiveRecord& r, std::uint64_t limit);
     // What was found for the record (by another thread, too).
     static void Remember(const LiveRecord& r, std::uint64_t digest) {
         r.digest = digest;

@@ -57,6 +57,9 @@ std::string DescribeState(const EntryState& e) {
                Whose(e.textures, e, "textures") + ".";
     }
     if (e.CacheDrift()) text += " After a rebuild of txd.img: " + Whose(e.rebuilt, e, "textures") + ".";
+    if (e.beforeRebuild)
+        text += " txd.img holds " + Whose(*e.beforeRebuild, e, "textures") +
+                ", but the game rebuilds it at its next start (" + e.rebuildReason + ").";
     return text;
 }
 

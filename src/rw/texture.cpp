@@ -187,7 +187,7 @@ RgbaImage DecodeLevel(std::uint32_t format, int compression, int depth, int widt
 
 namespace {
 
-Texture ReadNative(const Chunk& chunk, DecodeBudget& budget) {
+Texture ReadNative(const Chunk& chunk, Pixels pixels, DecodeBudget& budget) {
     Cursor c = Inside(chunk);
     Chunk st = c.Find(kStruct);
     Cursor s(st.body, "the texture native struct");
@@ -215,13 +215,15 @@ Texture ReadNative(const Chunk& chunk, DecodeBudget& budget) {
     if (size > s.Left())
         s.Fail("texture \"" + shown + "\" claims " + std::to_string(size) + " bytes for its first level where " +
                std::to_string(s.Left()) + " are left");
+    const std::string_view level = s.Bytes(size);
+    if (pixels == Pixels::Skip) return t;
     // Checked before decoding; DecodeLevel refuses impossible sizes itself.
     if (t.width <= kMaxSide && t.height <= kMaxSide &&
         !budget.Take(static_cast<std::size_t>(t.width) * t.height, 4))
         s.Fail("texture \"" + shown + "\" would take its decoded pixels beyond the bound of " +
                std::to_string(budget.Bound() >> 20) + " MiB a dictionary may decode");
     try {
-        t.image = DecodeLevel(t.rasterFormat, t.compression, t.depth, t.width, t.height, palette, s.Bytes(size));
+        t.image = DecodeLevel(t.rasterFormat, t.compression, t.depth, t.width, t.height, palette, level);
     } catch (const CannotRead& e) {
         s.Fail("texture \"" + shown + "\": " + e.what());
     }
@@ -230,7 +232,7 @@ Texture ReadNative(const Chunk& chunk, DecodeBudget& budget) {
 
 }  // namespace
 
-TextureDictionary ReadTextureDictionary(std::string_view bytes) {
+TextureDictionary ReadTextureDictionary(std::string_view bytes, Pixels pixels) {
     Cursor top(bytes, "the texture dictionary");
     if (top.Left() < 12) top.Fail("it is too short to hold a chunk");
     Chunk dict = top.NextChunk();
@@ -247,7 +249,8 @@ TextureDictionary ReadTextureDictionary(std::string_view bytes) {
     TextureDictionary out;
     out.textures.reserve(c.CheckCount(count, 12, "texture"));
     DecodeBudget budget(kMaxTextureBytes);
-    for (std::uint16_t i = 0; i < count; ++i) out.textures.push_back(ReadNative(c.Find(kTextureNative), budget));
+    for (std::uint16_t i = 0; i < count; ++i)
+        out.textures.push_back(ReadNative(c.Find(kTextureNative), pixels, budget));
     return out;
 }
 

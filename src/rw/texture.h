@@ -54,6 +54,10 @@ struct TextureDictionary {
     const Texture* Find(std::string_view name) const;
 };
 
+// Whether a read decodes each texture's first level into its image (Skip: its
+// length is still checked, the image stays empty).
+enum class Pixels { Decode, Skip };
+
 // The textures of a dictionary by name, without regard to case, found in one
 // look each; the dictionary must outlive it and stay as it is.
 class TextureIndex {
@@ -66,7 +70,7 @@ private:
 };
 
 // Reads a texture dictionary; throws CannotRead with the reason.
-TextureDictionary ReadTextureDictionary(std::string_view bytes);
+TextureDictionary ReadTextureDictionary(std::string_view bytes, Pixels pixels = Pixels::Decode);
 
 // Decodes one level's pixel bytes; `palette` holds RGBA entries (empty unless
 // palettised). Rows of uncompressed levels are level size / height long.

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive.h"
 #include "cli/cli.h"
 #include "cli/arguments.h"
 #include "cli/terminal.h"
@@ -32,6 +33,7 @@
 #include "core/textfile.h"
 #include "session/setarchive.h"
 #include "gameview.h"
+#include "support/archives.h"
 #include "models/ownmodel.h"
 #include "peddata/edits.h"
 #include "rwwriter.h"
@@ -1493,6 +1495,49 @@ TEST_F(CliTest, StatusTellsWhatTheGameLoadsAndRestoreAllBringsEveryOwnFileBack) 
     GameView g(game_);
     EXPECT_EQ(g.DffBytes("cop"), SectorPadded(FileBytes(CatalogueFile("models", "cop", ".dff"))));
     EXPECT_EQ(g.TxdBytes("joeyh"), SectorPadded(FileBytes(CatalogueFile("heads", "joeyh", ".txd"))));
+}
+
+TEST_F(CliTest, StatusOnACacheTheGameWroteAnewTellsEveryEntryAsItsOwnAndASwitchAfterTheNextRebuild) {
+    using kerb::gameview::Rebuild;
+    kerb::gameview::RebuildTxdArchive(game_, Rebuild::WrittenAnewWithoutDxt);  // the game's first start
+    Result stock = Run({"status"});
+    EXPECT_EQ(stock.rc, 0) << stock.err;
+    EXPECT_EQ(stock.out, "The game loads the own files of every model and head.\n");
+    EXPECT_EQ(stock.err, "");
+    const auto state = LoadAsWindow(game_);
+    const std::vector<std::string> all = Lines(Run({"status", "--all"}).out);
+    EXPECT_EQ(all.size(), state.colModels.Count() + state.colHeads.Count());
+    for (const std::string& line : all) EXPECT_NE(line.find("\town\t"), std::string::npos) << line;
+
+    ASSERT_EQ(Run({"switch", "cop", "army"}).rc, 0);
+    kerb::gameview::RebuildTxdArchive(game_, Rebuild::WrittenAnewWithoutDxt);
+    Result r = Run({"status"});
+    EXPECT_EQ(r.rc, 0) << r.err;
+    ASSERT_EQ(Lines(r.out).size(), 1u) << r.out;
+    EXPECT_TRUE(r.out.starts_with("models\tcop\t")) << r.out;
+    EXPECT_NE(r.out.find("'s model and textures for "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("rebuild"), std::string::npos) << r.out;
+
+    // Without CAPS.DAT the next start builds txd.img anew: status says so, and
+    // where txd.img holds other textures until then, what they are.
+    {
+        kerb::modArchive txd;
+        txd.ReadDirectory(kerb::GameFolder::Open(kerb::PathText(game_))->Archive(kerb::GameArchive::Textures));
+        kerb::testing::AppendFile(txd, CatalogueFile("models", "medic", ".txd"), "fireman.txd");
+        txd.RenameEntry("fireman.txd", "fireman.txd.old");
+    }
+    fs::remove(kerb::ResolveCase(game_ / "data" / "caps.dat"));
+    Result pending = Run({"status"});
+    EXPECT_EQ(pending.rc, 0) << pending.err;
+    EXPECT_EQ(pending.err, "The game builds txd.img anew at its next start (data\\CAPS.DAT is missing): the "
+                           "textures are told as it will load them then.\n");
+    EXPECT_EQ(pending.out, r.out);
+    Result json = Run({"status", "--json", "--all"});
+    EXPECT_TRUE(json.out.starts_with(
+        "{\"txdArchive\": true, \"rebuildAtNextStart\": \"data\\\\CAPS.DAT is missing\", \"entries\": ["))
+        << json.out;
+    EXPECT_NE(json.out.find("\"untilRebuild\": {\"origin\": \"entry\", \"entry\": \"medic\""), std::string::npos);
+    EXPECT_NE(Run({"status", "--all"}).out.find("txd.img holds "), std::string::npos);
 }
 
 // The kept digests are checked before they are trusted, and a restore looks

@@ -66,14 +66,36 @@ private:
     std::vector<std::string> crashers_;
 };
 
+// How a rebuild of the texture cache writes each dictionary.
+enum class Rebuild {
+    // Byte for byte, the sector's rest zeros: not what the game does, but what
+    // a test of where bytes go compares against.
+    Copied,
+    // As the game does (it loads each dictionary and writes it with its own
+    // library): the game's library stamp on every chunk, no filler after the
+    // dictionary or in its extensions, the sector's rest whatever its buffer
+    // held. A dictionary it cannot read is left out.
+    WrittenAnew,
+    // The same on a graphics card without DXT: DXT1 and DXT3 rasters decoded
+    // to 8888 by the game's own (truncating) decoder, every level.
+    WrittenAnewWithoutDxt,
+};
+
+// The stamp the game's library puts on what it writes (3.1.0.1).
+constexpr std::uint32_t kGameStamp = 0x0401FFFF;
+
 // What the game does when it rebuilds its texture cache (on its first start,
 // and whenever data/caps.dat is missing or the graphics card changes): writes
 // models/txd.img and models/txd.dir afresh from the texture dictionaries of
 // gta3 that it would load (the first live record of each name, by the rules
 // above), in gta3's order, names in lower case and NUL-padded, densely packed.
 // An existing txd pair is replaced (whatever its letter case), so the game then
-// sees gta3's dictionaries only.
-void RebuildTxdArchive(const std::filesystem::path& gameFolder);
+// sees gta3's dictionaries only; data/CAPS.DAT is written when missing.
+void RebuildTxdArchive(const std::filesystem::path& gameFolder, Rebuild how = Rebuild::Copied);
+
+// One dictionary as the game writes it anew (see Rebuild); nullopt when the
+// game could not read it.
+std::optional<std::string> WrittenAnew(std::string_view dictionary, bool dxtSupported);
 
 // `bytes` followed by zeros up to a whole number of 2048-byte sectors: what an
 // appended file reads back as.

@@ -6,6 +6,9 @@
 #include <algorithm>
 
 #include <random>
+
+#include "rw/texturecompare.h"
+#include "rwwriter/rwwriter.h"
 #include "support/tempdir.h"
 
 namespace kerb::gameview {
@@ -100,6 +103,40 @@ TEST_F(GameViewTest, ARebuildTakesTheLiveTextureDictionariesOfGta3AndDropsTheOld
     EXPECT_EQ(view.TxdBytes("army"), Sector('f') + std::string(2048, '\0'));
     EXPECT_FALSE(view.Txd("medic"));  // only what gta3 holds survives a rebuild
     EXPECT_EQ(view.DffBytes("cop"), Sector('b'));
+}
+
+TEST_F(GameViewTest, ARebuildAsTheGameWritesEachDictionaryAnew) {
+    using namespace kerb::rwtest;
+    // A modding tool's stamp, a filler after the dictionary, a DXT1 and an 8888 raster.
+    std::vector<std::uint8_t> rgba(8 * 8 * 4);
+    for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i * 7);
+    const std::string cop = WriteTextureDictionary(
+        {DxtTexture("cop", 1, 16, 16, SomeDxtBlocks(1, 16, 16, 3)), EncodeTexture("badge", rw::kFormat8888, 8, 8, rgba)},
+        kStamp34) + "filler of the tool";
+    const std::string junk = Sector('j');  // no dictionary: the game cannot load it, nor write it
+    WriteFile(game / "models" / "gta3.img", SectorPadded(cop) + junk);
+    WriteFile(game / "models" / "gta3.dir", Rec(0, 1, "COP.TXD") + Rec(1, 1, "radar.TXD"));
+    for (Rebuild how : {Rebuild::WrittenAnew, Rebuild::WrittenAnewWithoutDxt}) {
+        SCOPED_TRACE(how == Rebuild::WrittenAnew ? "a card with DXT" : "a card without DXT");
+        RebuildTxdArchive(game, how);
+        const std::string dir = FileBytes(game / "models" / "txd.dir");
+        ASSERT_EQ(dir.size(), 32u);
+        EXPECT_EQ(dir.substr(8), "cop.txd" + std::string(17, '\0'));  // lower case, NUL-padded
+        const std::string txd = *GameView(game).TxdBytes("cop");
+        const std::uint32_t length = static_cast<unsigned char>(txd[4]) | static_cast<unsigned char>(txd[5]) << 8;
+        for (std::size_t at : {std::size_t{8}, std::size_t{20}}) {  // the dictionary's stamp and its struct's
+            EXPECT_EQ(txd.substr(at, 4), I32(static_cast<std::int32_t>(kGameStamp)));
+        }
+        EXPECT_EQ(txd.find("filler"), std::string::npos);
+        EXPECT_NE(txd[length + 12], '\0') << "the sector's rest is not zeros";
+        const rw::TextureDictionary anew = rw::ReadTextureDictionary(txd);
+        ASSERT_EQ(anew.textures.size(), 2u);
+        EXPECT_EQ(anew.Find("cop")->compression, how == Rebuild::WrittenAnew ? 1 : 0);
+        EXPECT_EQ(anew.Find("cop")->rasterFormat & rw::kFormatMask, how == Rebuild::WrittenAnew ? rw::kFormat565 : rw::kFormat8888);
+        EXPECT_TRUE(rw::SameTextureDictionaries(txd, cop));
+        EXPECT_NE(SectorPadded(cop), txd);
+        EXPECT_EQ(GameView(game).Txd("radar")->img.filename(), "gta3.img");  // left out of the cache
+    }
 }
 
 TEST_F(GameViewTest, AGameWithoutItsModelArchiveIsAnError) {

@@ -25,6 +25,8 @@
 #include "models/gamestate.h"
 #include "models/restore.h"
 #include "models/switch.h"
+#include "models/texturematch.h"
+#include "rw/texture.h"
 #include "samplegame.h"
 #include "support/extracted.h"
 #include "support/folders.h"
@@ -168,6 +170,176 @@ TEST_F(GameStateTest, SwitchesRestoresAndRebuildsAreSeenAsTheGameSeesThem) {
         Switch("cop", "cop");
         EXPECT_TRUE(Entry(State(), "cop").IsOwn());
     }
+}
+
+// The game's two ways of writing its texture cache anew (its library's stamp,
+// no filler; on a card without DXT the DXT1 rasters decoded to 8888).
+const std::pair<gameview::Rebuild, const char*> kRebuildsAsTheGame[] = {
+    {gameview::Rebuild::WrittenAnew, "written anew"},
+    {gameview::Rebuild::WrittenAnewWithoutDxt, "written anew, DXT decoded"},
+};
+
+TEST_F(GameStateTest, ACacheTheGameWroteAnewHoldsEveryEntrysOwnTextures) {
+    for (const auto& [how, what] : kRebuildsAsTheGame) {
+        SCOPED_TRACE(what);
+        Fresh();
+        gameview::RebuildTxdArchive(game_, how);
+        // Not one dictionary kept its bytes, and a card without DXT took the DXT1 rasters to 8888.
+        gameview::GameView view(game_);
+        int dxt1 = 0, decoded = 0;
+        for (const auto* list : {&models_, &heads_})
+            for (const auto& item : *list) {
+                const std::string own = ReadFileBytes(File(item.value.sId, ".txd", list == &heads_));
+                const std::string cache = *view.TxdBytes(item.value.sId);
+                EXPECT_NE(cache, gameview::SectorPadded(own)) << item.value.sId;
+                if (rw::ReadTextureDictionary(own).textures.at(0).compression != 1) continue;
+                ++dxt1;
+                if (rw::ReadTextureDictionary(cache).textures.at(0).compression == 0) ++decoded;
+            }
+        EXPECT_GT(dxt1, 10);
+        EXPECT_EQ(decoded, how == gameview::Rebuild::WrittenAnew ? 0 : dxt1);
+
+        for (int read = 0; read < 2; ++read) {  // the second from what the first learnt
+            SCOPED_TRACE(read == 0 ? "first read" : "second read");
+            const GameState s = State();
+            for (const EntryState* e : s.NotOwn()) ADD_FAILURE() << e->sFullName << ": " << DescribeState(*e);
+            EXPECT_TRUE(s.Drifted().empty());
+            EXPECT_TRUE(s.rebuildReason.empty());
+            const EntryState& cop = Entry(s, "cop");
+            EXPECT_TRUE(cop.textures.inTxdArchive);
+            EXPECT_EQ(DescribeState(cop), "The game loads Cop's own model and textures.");
+        }
+    }
+}
+
+TEST_F(GameStateTest, SwitchesAndRestoresAreStillSeenAfterTheGameWritesItsCacheAnew) {
+    for (const auto& [how, what] : kRebuildsAsTheGame) {
+        SCOPED_TRACE(what);
+        Fresh();
+        Switch("cop", "army");
+        Switch("joeyh", "mickyh", /*head=*/true);
+        gameview::RebuildTxdArchive(game_, how);
+        GameState s = State();
+        const EntryState& cop = Entry(s, "cop");
+        for (const Loaded* l : {&cop.model, &cop.textures, &cop.rebuilt}) {
+            EXPECT_EQ(l->origin, Origin::Entry);
+            EXPECT_EQ(l->entryId, "army");
+        }
+        EXPECT_TRUE(cop.textures.inTxdArchive);
+        EXPECT_EQ(Entry(s, "joeyh", true).textures.entryId, "mickyh");
+        EXPECT_TRUE(Entry(s, "joeyh", true).textures.entryIsHead);
+        EXPECT_EQ(s.NotOwn().size(), 2u);
+        EXPECT_TRUE(s.Drifted().empty());
+        EXPECT_EQ(StateSource(cop), "Soldier");
+
+        const BatchResult r = RestoreAll(*folders_.game, models_, heads_, s);
+        EXPECT_TRUE(r.Complete()) << r.Describe("Restored", "Not restored");
+        EXPECT_EQ(r.items.size(), 2u);
+        gameview::RebuildTxdArchive(game_, how);
+        s = State();
+        for (const EntryState* e : s.NotOwn()) ADD_FAILURE() << e->sFullName << ": " << DescribeState(*e);
+        EXPECT_TRUE(s.Drifted().empty());
+    }
+}
+
+TEST_F(GameStateTest, AHalfUndoneSwitchIsStillFoundAndRepairedAfterTheGameWritesItsCacheAnew) {
+    SwitchTheOldWay("cop", "army");  // army's textures in txd.img only
+    gameview::RebuildTxdArchive(game_, gameview::Rebuild::WrittenAnewWithoutDxt);  // which takes gta3's, cop's own
+    GameState s = State();
+    const EntryState& cop = Entry(s, "cop");
+    EXPECT_EQ(cop.model.entryId, "army");
+    EXPECT_EQ(cop.textures.origin, Origin::Own);
+    EXPECT_TRUE(cop.Mismatch());
+    ASSERT_EQ(s.Drifted().size(), 1u);
+    EXPECT_THAT(DriftQuestion(s), HasSubstr("A repair puts Soldier's textures into txd.img and gta3.img."));
+    const BatchResult r = RepairDrift(*folders_.game, models_, heads_, s);
+    EXPECT_TRUE(r.Complete()) << r.Describe("Repaired", "Not repaired");
+    gameview::RebuildTxdArchive(game_, gameview::Rebuild::WrittenAnewWithoutDxt);
+    s = State();
+    EXPECT_TRUE(s.Drifted().empty());
+    EXPECT_EQ(Entry(s, "cop").textures.entryId, "army");
+}
+
+TEST_F(GameStateTest, OtherTexturesInOtherBytesAreToldApartFromTheCatalogues) {
+    ForeignTextures("fireman", GameArchive::Models);  // gta3 only: the game's rebuild takes it
+    gameview::RebuildTxdArchive(game_, gameview::Rebuild::WrittenAnewWithoutDxt);
+    {
+        // A dictionary of medic's texture names and sizes, but other pixels, in the cache.
+        const fs::path other = dir_ / "medic.txd";
+        WriteBytesFile(other, sample::EntryBytes("medic.txd", ReadFileBytes(File("medic", ".txd")).size() + 7));
+        modArchive txd;
+        txd.ReadDirectory(folders_.game->Archive(GameArchive::Textures));
+        AppendFile(txd, other, "medic.txd");
+        txd.RenameEntry("medic.txd", "medic.txd.old");
+        // And a catalogue dictionary that cannot be read, whose entry's cache copy can.
+        WriteBytesFile(File("swat", ".txd"), "not a dictionary");
+    }
+    const GameState s = State();
+    const EntryState& fireman = Entry(s, "fireman");
+    EXPECT_EQ(fireman.textures.origin, Origin::Other);
+    EXPECT_EQ(fireman.rebuilt.origin, Origin::Other);
+    EXPECT_FALSE(fireman.CacheDrift()) << "the game's copy of the same foreign textures";
+    const EntryState& medic = Entry(s, "medic");
+    EXPECT_EQ(medic.textures.origin, Origin::Other);
+    EXPECT_TRUE(medic.CacheDrift());
+    EXPECT_EQ(Entry(s, "swat").textures.origin, Origin::Other);
+    EXPECT_EQ(s.NotOwn().size(), 3u);
+}
+
+TEST_F(GameStateTest, WhatIsLearntOfTexturesIsKeptAndADamagedKeptFileIsIgnored) {
+    gameview::RebuildTxdArchive(game_, gameview::Rebuild::WrittenAnewWithoutDxt);
+    const fs::path kept = dir_ / "catalogue.digests";
+    const fs::path matches = TextureMatchesFile(kept);
+    EXPECT_EQ(matches.filename(), "catalogue.textures");
+    for (const char* damage : {"", "Kerbwright texture matches 1\n= 12 zz\n", "\xff\xfe junk"}) {
+        SCOPED_TRACE(damage);
+        if (*damage) WriteBytesFile(matches, damage);
+        CatalogueDigests digests(kept);
+        const GameState s = ReadGameState(folders_.game, models_, heads_, &digests);
+        EXPECT_TRUE(s.NotOwn().empty());
+        const std::string text = ReadFileBytes(matches);
+        EXPECT_TRUE(text.starts_with("Kerbwright texture matches 1\n= ")) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '='), static_cast<long>(models_.Count() + heads_.Count()));
+    }
+    // A switch since: the kept match of cop's old cache record does not answer for the new one.
+    Switch("cop", "army");
+    gameview::RebuildTxdArchive(game_, gameview::Rebuild::WrittenAnewWithoutDxt);
+    CatalogueDigests digests(kept);
+    EXPECT_EQ(Entry(ReadGameState(folders_.game, models_, heads_, &digests), "cop").textures.entryId, "army");
+}
+
+TEST_F(GameStateTest, WithoutCapsDatOrTxdImgTheTexturesAreThoseOfTheNextStartsRebuild) {
+    SwitchTheOldWay("cop", "army");  // txd.img: army's textures; gta3: cop's own
+    const fs::path caps = game_ / "data" / "CAPS.DAT";
+    fs::rename(caps, game_ / "data" / "caps.dat");  // any letter case serves
+    GameState s = State();
+    EXPECT_TRUE(s.rebuildReason.empty());
+    EXPECT_EQ(Entry(s, "cop").textures.entryId, "army");
+    EXPECT_TRUE(Entry(s, "cop").CacheDrift());
+
+    fs::remove(game_ / "data" / "caps.dat");
+    s = State();
+    EXPECT_EQ(s.rebuildReason, "data\\CAPS.DAT is missing");
+    const EntryState& cop = Entry(s, "cop");
+    EXPECT_EQ(cop.model.entryId, "army");
+    EXPECT_EQ(cop.textures.origin, Origin::Own);  // gta3's, as the rebuild will take them
+    EXPECT_FALSE(cop.CacheDrift());
+    EXPECT_TRUE(cop.Mismatch());
+    ASSERT_TRUE(cop.beforeRebuild);
+    EXPECT_EQ(cop.beforeRebuild->entryId, "army");
+    EXPECT_EQ(DescribeState(cop), "For Cop the game loads Soldier's model and Cop's own textures. txd.img holds "
+                                  "Soldier's textures, but the game rebuilds it at its next start (data\\CAPS.DAT "
+                                  "is missing).");
+    EXPECT_EQ(DescribeState(Entry(s, "medic")), "The game loads Paramedic's own model and textures.");
+    EXPECT_EQ(s.Drifted().size(), 1u);
+
+    // Without txd.img it is built at the next start too, from gta3 alone.
+    fs::remove(game_ / "models" / "txd.img");
+    s = State();
+    EXPECT_EQ(s.rebuildReason, "models\\txd.img is missing");
+    EXPECT_FALSE(s.txdArchive);
+    EXPECT_EQ(Entry(s, "cop").textures.origin, Origin::Own);
+    EXPECT_FALSE(Entry(s, "cop").beforeRebuild);
 }
 
 TEST_F(GameStateTest, FilesOfAnotherToolAreOtherAndRestoreAllBringsTheOwnBack) {

@@ -305,6 +305,70 @@ TextureSpec DxtTexture(const std::string& name, int compression, int width, int 
     return t;
 }
 
+std::string DecodeDxtTruncating(int compression, int width, int height, std::string_view blocks) {
+    std::string out(static_cast<std::size_t>(width) * height * 4, '\0');
+    const int bw = (width + 3) / 4, bh = (height + 3) / 4;
+    const std::size_t blockSize = compression == 1 ? 8 : 16;
+    if (blocks.size() < static_cast<std::size_t>(bw) * bh * blockSize) throw std::invalid_argument("too few blocks");
+    auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(blocks[i])); };
+    for (int by = 0; by < bh; ++by)
+        for (int bx = 0; bx < bw; ++bx) {
+            const std::size_t at = (static_cast<std::size_t>(by) * bw + bx) * blockSize;
+            const std::size_t colour = at + (compression == 1 ? 0 : 8);
+            const unsigned c0 = byte(colour) | byte(colour + 1) << 8, c1 = byte(colour + 2) | byte(colour + 3) << 8;
+            unsigned c[4][4];
+            for (int k = 0; k < 2; ++k) {
+                const unsigned v = k ? c1 : c0;
+                c[k][0] = ((v >> 11) & 0x1F) * 0xFF / 0x1F;
+                c[k][1] = ((v >> 5) & 0x3F) * 0xFF / 0x3F;
+                c[k][2] = (v & 0x1F) * 0xFF / 0x1F;
+                c[k][3] = 0xFF;
+            }
+            const bool four = compression != 1 || c0 > c1;
+            for (int ch = 0; ch < 3; ++ch) {
+                c[2][ch] = four ? (2 * c[0][ch] + c[1][ch]) / 3 : (c[0][ch] + c[1][ch]) / 2;
+                c[3][ch] = four ? (c[0][ch] + 2 * c[1][ch]) / 3 : 0;
+            }
+            c[2][3] = 0xFF;
+            c[3][3] = four ? 0xFF : 0;
+            const std::uint32_t indexes = byte(colour + 4) | byte(colour + 5) << 8 | byte(colour + 6) << 16 |
+                                          static_cast<std::uint32_t>(byte(colour + 7)) << 24;
+            for (int i = 0; i < 16; ++i) {
+                const int x = bx * 4 + i % 4, y = by * 4 + i / 4;
+                if (x >= width || y >= height) continue;
+                const unsigned* px = c[(indexes >> (2 * i)) & 3];
+                unsigned alpha = px[3];
+                if (compression != 1) alpha = ((byte(at + i / 2) >> ((i % 2) * 4)) & 0xF) * 17;
+                char* o = &out[(static_cast<std::size_t>(y) * width + x) * 4];
+                o[0] = static_cast<char>(px[2]);
+                o[1] = static_cast<char>(px[1]);
+                o[2] = static_cast<char>(px[0]);
+                o[3] = static_cast<char>(alpha);
+            }
+        }
+    return out;
+}
+
+std::string SomeDxtBlocks(int compression, int width, int height, std::uint32_t seed) {
+    const std::size_t blocks = static_cast<std::size_t>((width + 3) / 4) * ((height + 3) / 4);
+    std::uint32_t s = seed * 2654435761u + 12345;
+    auto next = [&s] {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        return s;
+    };
+    std::string out;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        if (compression != 1) out += U32(next()) + U32(next());  // DXT3's sixteen 4-bit alphas
+        std::uint16_t c0 = static_cast<std::uint16_t>(next()), c1 = static_cast<std::uint16_t>(next());
+        // Every other block of DXT1 in its three-colour mode, with a see-through texel.
+        if (compression == 1 && (b % 2 == 1) == (c0 > c1)) std::swap(c0, c1);
+        out += U16(c0) + U16(c1) + U32(next());
+    }
+    return out;
+}
+
 GeometrySpec Quad(const Material& material, float y, float halfWidth, float z0, float z1, float centreX) {
     GeometrySpec g;
     // Seen from the front, screen left is +X: the texture's left edge goes there.

@@ -94,6 +94,15 @@ TextureSpec EncodeTexture(const std::string& name, std::uint32_t rasterFormat, i
 // A DXT texture from raw blocks.
 TextureSpec DxtTexture(const std::string& name, int compression, int width, int height, std::string blocks);
 
+// A DXT1/DXT3 level decoded as the game's own library decodes it for a card
+// without DXT (end colours expanded and the colours between them interpolated,
+// both by truncation: a level or two off a rounding decoder), as 8888 pixel
+// bytes (B, G, R, A), the texels a DXT1 block leaves transparent as 0, 0, 0, 0.
+std::string DecodeDxtTruncating(int compression, int width, int height, std::string_view blocks);
+// `blocks` of DXT colour (compression 1) or DXT3 (3) for a width x height
+// level, of colours and indexes that vary with `seed`, in both DXT1 modes.
+std::string SomeDxtBlocks(int compression, int width, int height, std::uint32_t seed);
+
 // Shapes. Models face +Y: seen from the front, Z is up and screen left is +X.
 // A quad in the XZ plane facing the front, its texture spanning it once and
 // reading as it would on a picture: vertices (left, bottom), (right, bottom),

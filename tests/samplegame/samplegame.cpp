@@ -118,6 +118,64 @@ std::size_t PutChunk(std::string& out, std::size_t at, std::uint32_t type, std::
 
 std::size_t Rest(std::size_t length, std::size_t at) { return length > at ? length - at : 0; }
 
+// One texture native of the dictionary's own name, its pixels seeded by the
+// name and the file's length (so files of one name but other lengths differ):
+// DXT1 for about half the names, as low-end texture packs have them, else
+// 8888; square, as large as half the file holds (8 to 512 texels a side), so
+// a full-size game has textures of the stock sizes.
+std::string SampleTextureNative(const std::string& stem, std::size_t length, std::uint32_t version) {
+    std::uint64_t seed = Hash(stem + "/" + std::to_string(length)) | 1;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    const bool dxt1 = (Hash(stem) >> 5) % 2 == 0;
+    auto bytesFor = [dxt1](std::size_t side) { return dxt1 ? side * side / 2 : side * side * 4; };
+    std::size_t side = 8;
+    while (side < 512 && bytesFor(side * 2) <= length / 2) side *= 2;
+    std::string pixels;
+    if (dxt1) {
+        for (std::size_t block = 0; block < side * side / 16; ++block) {
+            std::string b(8, '\0');
+            PutU32(b, 0, static_cast<std::uint32_t>(next()));  // both end colours: either DXT1 mode
+            PutU32(b, 4, static_cast<std::uint32_t>(next()));  // the texels' indexes
+            pixels += b;
+        }
+    } else {
+        pixels.resize(side * side * 4);
+        for (std::size_t i = 0; i < pixels.size(); i += 4) {
+            PutU32(pixels, i, static_cast<std::uint32_t>(next()));
+            pixels[i + 3] = static_cast<char>(0xFF);  // opaque, B, G, R
+        }
+    }
+    std::string name = stem.substr(0, 31), mask;
+    name.resize(32, '\0');
+    mask.resize(32, '\0');
+    std::string st(8, '\0');
+    PutU32(st, 0, 8);  // the PC's Direct3D 8
+    PutU32(st, 4, 0x1106);
+    st += name + mask;
+    std::string fields(12, '\0');
+    PutU32(fields, 0, dxt1 ? 0x200 : 0x500);  // 565 under DXT1, else 8888
+    PutU32(fields, 4, dxt1 ? 0 : 1);          // alpha
+    for (std::size_t at : {std::size_t{8}, std::size_t{10}}) {  // width, height
+        fields[at] = static_cast<char>(side & 0xFF);
+        fields[at + 1] = static_cast<char>(side >> 8);
+    }
+    st += fields + std::string{static_cast<char>(dxt1 ? 16 : 32), 1, 4, static_cast<char>(dxt1 ? 1 : 0)};
+    std::string size(4, '\0');
+    PutU32(size, 0, static_cast<std::uint32_t>(pixels.size()));
+    st += size + pixels;
+    std::string out(12 + 12 + st.size() + 12, '\0');
+    std::size_t at = PutChunk(out, 0, 0x15, out.size() - 12, version);  // Texture native
+    at = PutChunk(out, at, 0x01, st.size(), version);
+    out.replace(at, st.size(), st);
+    PutChunk(out, at + st.size(), 0x03, 0, version);
+    return out;
+}
+
 // ---------------------------------------------------------------- files
 
 void WriteBytes(const fs::path& file, std::string_view bytes) {
@@ -558,10 +616,18 @@ std::string EntryBytes(const std::string& name, std::size_t length) {
         pos += 12;                                                               // no atomics, lights, cameras
         pos = PutChunk(out, pos, 0x03, Rest(length, pos + 12), version);         // extension
     } else if (txd) {
-        pos = PutChunk(out, 0, 0x16, Rest(length, 12), version);                 // Texture dictionary
-        pos = PutChunk(out, pos, 0x01, 4, version);                              // its struct
-        pos += 4;                                                                // no textures, device 0
-        pos = PutChunk(out, pos, 0x03, Rest(length, pos + 12), version);         // extension
+        // Stamped as a modding tool's library would, never as the game's own.
+        constexpr std::array<std::uint32_t, 3> kToolVersions = {0x0800FFFF, 0x0C02FFFF, 0x1003FFFF};
+        const std::uint32_t tool = kToolVersions[state % kToolVersions.size()];
+        const std::string native = SampleTextureNative(lower.substr(0, lower.size() - 4), length, tool);
+        const bool fits = length >= 12 + 16 + native.size() + 12;  // else a dictionary of no textures
+        pos = PutChunk(out, 0, 0x16, Rest(length, 12), tool);                    // Texture dictionary
+        pos = PutChunk(out, pos, 0x01, 4, tool);                                 // its struct
+        if (fits) out[pos] = 1;                                                  // textures; device 0
+        pos += 4;
+        if (fits) out.replace(pos, native.size(), native);
+        if (fits) pos += native.size();
+        pos = PutChunk(out, pos, 0x03, Rest(length, pos + 12), tool);            // extension: the filler
     }
     for (std::size_t i = 0; i < lower.size() && pos < length; ++i) out[pos++] = lower[i];
     while (pos < length) {
@@ -656,6 +722,8 @@ void WriteSampleGame(const fs::path& gameFolder, const Options& options) {
     if (options.withTxdImg) WriteArchive(models / "txd", TxdOf(gta3));
 
     const fs::path data = gameFolder / "data";
+    // What the game writes beside txd.img: the card's abilities it was built for.
+    if (options.withTxdImg) WriteBytes(data / "CAPS.DAT", std::string("\x15\0\0\0\x14\0\0\0\x19\0\0\0\x29\0\0\0", 16));
     WriteLines(data / "pedstats.dat", PedStatsLines());
     WriteLines(data / "ped.dat", PedDatLines());
     WriteLines(data / "pedgrp.dat", PedGrpLines());

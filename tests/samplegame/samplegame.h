@@ -30,7 +30,7 @@ std::vector<std::string> CatalogueModelIds();
 std::vector<std::string> CatalogueHeadIds();
 
 struct Options {
-    bool withTxdImg = true;        // models/txd.img + .dir, as after the game's first start
+    bool withTxdImg = true;        // models/txd.img + .dir and data/CAPS.DAT, as after the game's first start
     bool withSkins = true;         // skins/ with two bitmaps
     bool withPlayerBmp = true;     // models/generic/player.bmp
     // When set, models/gta3 holds every record of this layout table (~163 MiB
@@ -52,7 +52,7 @@ std::vector<LayoutRecord> SampleTxdLayout();
 void WriteArchive(const std::filesystem::path& base, const std::vector<LayoutRecord>& records);
 
 // Writes a complete sample game into `gameFolder` (created when missing):
-// gta3.exe, models/gta3.img/.dir, models/txd.img/.dir, data/pedstats.dat,
+// gta3.exe, models/gta3.img/.dir, models/txd.img/.dir, data/CAPS.DAT, data/pedstats.dat,
 // ped.dat, pedgrp.dat, default.ide, gta3.dat, skins/, models/generic/player.bmp.
 void WriteSampleGame(const std::filesystem::path& gameFolder, const Options& options = {});
 

@@ -4,9 +4,13 @@
 #include <functional>
 #include <random>
 
+#include "archive/archive.h"
+#include "archive/extraction.h"
 #include "core/paths.h"
 #include "core/textfile.h"
+#include "gameview.h"
 #include "samplegame/samplegame.h"
+#include "support/archives.h"
 #include "session/appstate.h"
 #include "support/samplecopy.h"
 
@@ -69,6 +73,11 @@ public:
     void ShowProblems(const std::string& text) override {
         steps.push_back("problems");
         problemText = text;
+    }
+    bool OfferRepair(const std::string& title, const std::string& text) override {
+        steps.push_back("repair:" + title);
+        lastText = text;
+        return false;
     }
     bool firstRunAnswer = true;
     std::vector<std::string> found;  // what the search for the game finds
@@ -306,4 +315,41 @@ TEST(Startup, AUsableStoredFolderWinsOverAnythingFound) {
     EXPECT_EQ(ui.steps, (Steps{"fill", "show"}));
     ASSERT_TRUE(state.gameFolder);
     EXPECT_EQ(state.gameFolder->Text(), box.gameFolder);
+}
+
+TEST(Startup, AFirstStartOnAGameThatWroteItsTextureCacheAnewOffersNoRepair) {
+    // The game builds txd.img by writing each dictionary of gta3 anew: other
+    // bytes, the same textures. Only a real difference is offered for repair.
+    using kerb::gameview::Rebuild;
+    for (bool halfUndone : {false, true}) {
+        for (Rebuild how : {Rebuild::WrittenAnew, Rebuild::WrittenAnewWithoutDxt}) {
+            SCOPED_TRACE(::testing::Message() << (how == Rebuild::WrittenAnew ? "with DXT" : "DXT decoded")
+                                            << (halfUndone ? ", a switch the game half undid" : ""));
+            Sandbox box;
+            kerb::gameview::RebuildTxdArchive(box.copy.game, how);
+            MemorySettingsStore store;
+            store.Write(kAppName, kSection, kKeyGTA3Path, box.gameFolder);
+            AppState state;
+            state.install = Installation(box.root / "install");
+            ScriptedUi ui;
+            ui.onExtract = [&] {
+                RunExtraction(state.install, *state.gameFolder, {});
+                if (!halfUndone) return;
+                // army's model into gta3 under cop's name, as a switch of models alone would.
+                modArchive gta3;
+                gta3.ReadDirectory(state.gameFolder->Archive(GameArchive::Models));
+                kerb::testing::AppendFile(gta3, ResolveCase(box.root / "install" / "data" / "models" / "army" / "army.dff"),
+                                          "cop.dff");
+                gta3.RenameEntry("cop.dff", "cop.dff.old");
+            };
+            EXPECT_EQ(RunStartup(state, store, ui), StartupOutcome::Running);
+            Steps want = {"confirm:Please confirm", "fill", "show", "extract"};
+            if (halfUndone) want.push_back("repair:Repair");
+            EXPECT_EQ(ui.steps, want);
+            EXPECT_TRUE(state.gameStateError.empty()) << state.gameStateError;
+            ASSERT_TRUE(state.game.read);
+            EXPECT_EQ(state.game.NotOwn().size(), halfUndone ? 1u : 0u);
+            EXPECT_EQ(state.game.Drifted().size(), halfUndone ? 1u : 0u);
+        }
+    }
 }

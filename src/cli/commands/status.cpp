@@ -80,7 +80,14 @@ int Run(Context& cx) {
     const GameState& game = cx.state.game;
 
     std::size_t shown = 0;
-    if (json) cx.out << "{\"txdArchive\": " << (game.txdArchive ? "true" : "false") << ", \"entries\": [";
+    if (json) {
+        cx.out << "{\"txdArchive\": " << (game.txdArchive ? "true" : "false");
+        if (!game.rebuildReason.empty()) cx.out << ", \"rebuildAtNextStart\": " << Json(game.rebuildReason);
+        cx.out << ", \"entries\": [";
+    } else if (!game.rebuildReason.empty()) {
+        cx.err << "The game builds txd.img anew at its next start (" << OneLine(game.rebuildReason)
+               << "): the textures are told as it will load them then.\n";
+    }
     for (const auto* list : {&game.models, &game.heads}) {
         for (const EntryState& e : *list) {
             if (!all && e.IsOwn() && !e.Drift()) continue;
@@ -90,7 +97,9 @@ int Run(Context& cx) {
                        << ", \"name\": " << Json(e.sName) << ", \"own\": " << (e.IsOwn() ? "true" : "false")
                        << ", \"drift\": " << (e.Drift() ? "true" : "false") << ", \"model\": " << JsonLoaded(e.model)
                        << ", \"textures\": " << JsonLoaded(e.textures) << ", \"afterRebuild\": "
-                       << JsonLoaded(e.rebuilt) << ", \"text\": " << Json(DescribeState(e)) << "}";
+                       << JsonLoaded(e.rebuilt);
+                if (e.beforeRebuild) cx.out << ", \"untilRebuild\": " << JsonLoaded(*e.beforeRebuild);
+                cx.out << ", \"text\": " << Json(DescribeState(e)) << "}";
             } else {
                 const std::string source = StateSource(e);
                 cx.out << tab << "\t" << OneLine(e.sId) << "\t" << OneLine(source.empty() ? "own" : source) << "\t"
