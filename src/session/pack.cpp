@@ -97,8 +97,39 @@ struct ArchiveCloser {
     void operator()(archive* a) const { archive_read_free(a); }
 };
 
+// UTF-16 (Windows) or UTF-32 wide text as UTF-8; a lone surrogate becomes U+FFFD.
+std::string Utf8FromWide(const wchar_t* w) {
+    std::string out;
+    for (; *w; ++w) {
+        auto c = static_cast<char32_t>(*w);
+        if (c >= 0xD800 && c < 0xDC00 && w[1] >= 0xDC00 && w[1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(*++w) - 0xDC00);
+        else if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 std::string EntryName(archive_entry* e) {
     if (const char* u = archive_entry_pathname_utf8(e)) return u;
+    // Names stored as UTF-16 (7z, zip's Unicode fields) may exist only as wide text
+    // where the locale's code page cannot hold them (Windows).
+    if (const wchar_t* w = archive_entry_pathname_w(e)) return Utf8FromWide(w);
     if (const char* n = archive_entry_pathname(e)) return n;
     return {};
 }

@@ -9,6 +9,33 @@
 #include <stdexcept>
 
 namespace packtest {
+namespace {
+
+#ifdef _WIN32
+// UTF-8 as UTF-16 (Windows' wide text); a stray byte stays a character of its own.
+std::wstring WideFromUtf8(const std::string& s) {
+    std::wstring out;
+    for (size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        char32_t c = n == 1 ? b : b & (0x3F >> (n - 1));
+        size_t k = 1;
+        for (; k < n && i + k < s.size() && (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80; ++k)
+            c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        if (k < n) c = b, k = 1;
+        i += k;
+        if (c >= 0x10000) {
+            out += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<wchar_t>(c);
+        }
+    }
+    return out;
+}
+#endif
+
+}  // namespace
 
 namespace {
 
@@ -30,7 +57,12 @@ struct Writer {
     }
     void Add(const Entry& e) {
         archive_entry* entry = archive_entry_new();
+#ifdef _WIN32
+        // Our names are UTF-8, which libarchive would take as the Windows code page.
+        archive_entry_copy_pathname_w(entry, WideFromUtf8(e.name).c_str());
+#else
         archive_entry_set_pathname(entry, e.name.c_str());
+#endif
         archive_entry_set_mtime(entry, 1700000000, 0);
         if (e.link) {
             archive_entry_set_filetype(entry, AE_IFLNK);
