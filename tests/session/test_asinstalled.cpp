@@ -17,6 +17,7 @@
 #include "session/asinstalled.h"
 #include "session/operations.h"
 #include "support/extracted.h"
+#include "support/sessiongame.h"
 
 namespace fs = std::filesystem;
 using namespace kerb;
@@ -24,26 +25,15 @@ using ::testing::HasSubstr;
 
 namespace {
 
-class AsInstalled : public ::testing::Test {
+class AsInstalled : public kerb::testing::SessionGame<AsInstalled> {
 public:
-    static void SetUpTestSuite() {
-        sample_ = std::make_unique<kerb::testing::ExtractedSample>("kerb-asinstalled", KERB_BIN_DIR "/data");
-    }
-    static void TearDownTestSuite() { sample_.reset(); }
+    static constexpr const char* kFolder = "kerb-asinstalled";
     void SetUp() override {
-        dir_ = sample_->FreshCopy(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        state.install = Installation(dir_ / "install");
-        state.gameFolder = GameFolder::Open((dir_ / "game").string());
-        state.ownLibrary = dir_ / "own";
-        LoadCollections(state);
-        ASSERT_TRUE(state.gameFolder);
+        kerb::testing::SessionGame<AsInstalled>::SetUp();
+        if (HasFatalFailure()) return;
         const RecordOutcome r = RecordGameAsInstalled(state.install, *state.gameFolder);
         ASSERT_TRUE(r.recorded) << r.text;
         recorded = Game();
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     // Every file of the game, by its path under the game folder, with its bytes.
     std::map<std::string, std::string> Game() const {
@@ -52,11 +42,6 @@ public:
         for (const auto& e : fs::recursive_directory_iterator(root))
             if (e.is_regular_file()) all[e.path().lexically_relative(root).generic_string()] = ReadFileBytes(e.path());
         return all;
-    }
-    const clsModel& Model(const std::string& id) const {
-        for (const auto& item : state.colModels)
-            if (item.value.sId == id) return item.value;
-        throw std::runtime_error("no model " + id);
     }
     void Play() {
         ASSERT_TRUE(SwitchEntry(state, Model("cop"), Model("army"), false, prompter).Complete());
@@ -91,13 +76,9 @@ public:
         std::ofstream(a.dir, std::ios::binary | std::ios::app) << rec;
     }
 
-    static std::unique_ptr<kerb::testing::ExtractedSample> sample_;
-    fs::path dir_;
-    AppState state;
     RecordingPrompter prompter;
     std::map<std::string, std::string> recorded;
 };
-std::unique_ptr<kerb::testing::ExtractedSample> AsInstalled::sample_;
 
 TEST_F(AsInstalled, ResetMakesEveryFileAsRecordedAfterSwitchesInstallsRestoresAndEdits) {
     Play();

@@ -16,6 +16,7 @@
 #include "samplegame/samplegame.h"
 #include "session/operations.h"
 #include "support/extracted.h"
+#include "support/sessiongame.h"
 #include "support/samplecopy.h"
 
 namespace fs = std::filesystem;
@@ -24,30 +25,14 @@ using ::testing::HasSubstr;
 
 namespace {
 
-class Operations : public ::testing::Test {
+class Operations : public kerb::testing::SessionGame<Operations> {
 public:
-    static void SetUpTestSuite() {
-        sample_ = std::make_unique<kerb::testing::ExtractedSample>("kerb-operations", KERB_BIN_DIR "/data");
-    }
-    static void TearDownTestSuite() { sample_.reset(); }
+    static constexpr const char* kFolder = "kerb-operations";
     void SetUp() override {
-        dir_ = sample_->FreshCopy(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        state.install = Installation(dir_ / "install");
-        state.gameFolder = GameFolder::Open((dir_ / "game").string());
-        state.ownLibrary = dir_ / "own";
-        LoadCollections(state);
-        ASSERT_TRUE(state.gameFolder);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        kerb::testing::SessionGame<Operations>::SetUp();
+        if (HasFatalFailure()) return;
     }
 
-    const clsModel& Model(const std::string& id) const {
-        for (const auto& item : state.colModels)
-            if (item.value.sId == id) return item.value;
-        throw std::runtime_error("no model " + id);
-    }
     const EntryState& StateOf(const std::string& id) const {
         const EntryState* e = state.game.Find(false, Model(id).sFullName);
         if (!e) throw std::runtime_error("no state of " + id);
@@ -59,13 +44,9 @@ public:
                ReadFileBytes(models / "txd.dir") + ReadFileBytes(models / "txd.img");
     }
 
-    static std::unique_ptr<kerb::testing::ExtractedSample> sample_;
-    fs::path dir_;
-    AppState state;
     RecordingPrompter prompter;
 };
 
-std::unique_ptr<kerb::testing::ExtractedSample> Operations::sample_;
 
 // A model and texture dictionary the readers and the painter accept.
 void WriteDrawable(const fs::path& dff, const fs::path& txd) {

@@ -17,6 +17,7 @@
 #include "session/operations.h"
 #include "session/pack.h"
 #include "support/extracted.h"
+#include "support/sessiongame.h"
 
 namespace fs = std::filesystem;
 using namespace kerb;
@@ -47,29 +48,13 @@ std::vector<packtest::Entry> TwoPeds() {
             {"ReadMe.txt", "Put the cop in the game.\r\nHave fun.\r\n", false}};
 }
 
-class Packs : public ::testing::Test {
+class Packs : public kerb::testing::SessionGame<Packs> {
 public:
-    static void SetUpTestSuite() {
-        sample_ = std::make_unique<kerb::testing::ExtractedSample>("kerb-packs", KERB_BIN_DIR "/data");
-    }
-    static void TearDownTestSuite() { sample_.reset(); }
+    static constexpr const char* kFolder = "kerb-packs";
     void SetUp() override {
-        dir_ = sample_->FreshCopy(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        state.install = Installation(dir_ / "install");
-        state.gameFolder = GameFolder::Open((dir_ / "game").string());
-        state.ownLibrary = dir_ / "own";
-        LoadCollections(state);
-        ASSERT_TRUE(state.gameFolder);
+        kerb::testing::SessionGame<Packs>::SetUp();
+        if (HasFatalFailure()) return;
         fs::create_directories(dir_ / "dl" / "deep" / "deeper");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    const clsModel& Model(const std::string& id) const {
-        for (const auto& item : state.colModels)
-            if (item.value.sId == id) return item.value;
-        throw std::runtime_error("no model " + id);
     }
     // Every file under the test's folder, with its bytes.
     std::map<std::string, std::string> Everything() const {
@@ -80,12 +65,8 @@ public:
     }
     fs::path Pack(const std::string& name) const { return dir_ / "dl" / "deep" / "deeper" / name; }
 
-    static std::unique_ptr<kerb::testing::ExtractedSample> sample_;
-    fs::path dir_;
-    AppState state;
     RecordingPrompter prompter;
 };
-std::unique_ptr<kerb::testing::ExtractedSample> Packs::sample_;
 
 struct Format {
     const char* name;
