@@ -34,6 +34,8 @@ bool GameSees(const std::string& field, const std::string& stem, const std::stri
     const auto dot = name.find('.');
     if (dot == std::string::npos) return false;
     const std::string rest = name.substr(dot + 1);
+    // The game loads only these two kinds; a record of any other ending is never its file.
+    if (ToLower(ext) != "dff" && ToLower(ext) != "txd") return false;
     return ToUpper(name.substr(0, dot)) == ToUpper(stem) && (rest == ToLower(ext) || rest == ToUpper(ext));
 }
 
