@@ -7,6 +7,7 @@
 #include "models/playerskin.h"
 #include "rw/png.h"
 #include "session/operations.h"
+#include "session/ownreload.h"
 
 #include "session/asinstalled.h"
 
@@ -150,21 +151,8 @@ OwnInstallResult InstallOwn(AppState& state, const std::string& name, const OwnF
     const GameFolder game = *state.gameFolder;
     const WriterLock lock(game.Root());
     const AppendJournal journal(state.install, game);  // what the tool appends, for the way back
-    struct Reload {
-        AppState& state;
-        ~Reload() {
-            // The library has a new entry, and what the game loads has changed.
-            // Run on every way out, so nothing may escape: a library that
-            // cannot be listed again is told at the next load.
-            Problems ignored;
-            state.colOwnModels = {};
-            try {
-                LoadOwnModels(state.ownLibrary, state.colOwnModels, ignored);
-            } catch (const std::exception&) {
-            }
-            ReadState(state);
-        }
-    } reload{state};
+    // The library has a new entry, and what the game loads has changed.
+    const ReloadOwnModels reload(state);
     return InstallOwnModel(game, state.ownLibrary, name, check, targets, head, prompter);
 }
 

@@ -3,27 +3,10 @@
 
 #include "core/gamelock.h"
 #include "session/operations.h"
+#include "session/ownreload.h"
 
 namespace kerb {
 
-namespace {
-// The library is listed again on every way out, so the lists show what is there.
-struct ReloadOwn {
-    explicit ReloadOwn(AppState& state) : state(state) {}
-    ~ReloadOwn() {
-        Problems ignored;
-        state.colOwnModels = {};
-        try {
-            LoadOwnModels(state.ownLibrary, state.colOwnModels, ignored);
-        } catch (const std::exception&) {
-        }
-        ReadState(state);
-    }
-    ReloadOwn(const ReloadOwn&) = delete;
-    ReloadOwn& operator=(const ReloadOwn&) = delete;
-    AppState& state;
-};
-}  // namespace
 
 const clsModel& FindOwn(const AppState& state, const std::string& word) {
     const std::string bare = word.starts_with(kOwnPrefix) ? word.substr(kOwnPrefix.size()) : word;
@@ -33,7 +16,7 @@ const clsModel& FindOwn(const AppState& state, const std::string& word) {
 void RenameOwn(AppState& state, const clsModel& entry, const std::string& newName) {
     if (state.ownLibrary.empty()) throw Refused(Refusal::NoOwnLibrary);
     const clsModel copy = entry;  // the collection is loaded again below
-    const ReloadOwn after(state);
+    const ReloadOwnModels after(state);
     RenameOwnModel(state.colOwnModels, copy, newName);
 }
 
@@ -57,7 +40,7 @@ void RemoveOwn(AppState& state, const clsModel& entry) {
         if (const auto uses = OwnModelUses(state.game, copy); !uses.empty())
             throw Error(OwnInUseText(copy.sName, uses));
     }
-    const ReloadOwn after(state);
+    const ReloadOwnModels after(state);
     RemoveOwnModel(state.ownLibrary, copy);
 }
 

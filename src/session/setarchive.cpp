@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "core/textfile.h"
 #include "models/ownmodel.h"
+#include "session/ownreload.h"
 
 #ifdef KERB_HAVE_LIBARCHIVE
 #include <archive.h>
@@ -265,17 +266,7 @@ SetImport ImportSet(AppState& state, const fs::path& zipFile, bool replace) {
     }
     std::map<std::string, clsModel> added;
     {
-        struct Reload {
-            AppState& state;
-            ~Reload() {
-                Problems ignored;
-                state.colOwnModels = {};
-                try {
-                    LoadOwnModels(state.ownLibrary, state.colOwnModels, ignored);
-                } catch (const std::exception&) {
-                }
-            }
-        } reload{state};
+        const ReloadOwnModels reload(state, false);
         for (const auto& [id, check] : checks) added[id] = AddOwnModel(state.ownLibrary, names[id], check);
     }
     for (SetSwitch& s : out.set.switches)
