@@ -257,4 +257,15 @@ void CopyFileOrThrow(const fs::path& from, const fs::path& to) {
     if (ec) throw Error("Could not copy " + PathText(from) + " to " + PathText(to) + ": " + ec.message());
 }
 
+std::optional<std::string> ReadKeptFile(const std::filesystem::path& file, std::uint64_t maxBytes) {
+    if (file.empty()) return std::nullopt;
+    try {
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec)) return std::nullopt;
+        return ReadFileBytes(file, maxBytes);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace kerb

@@ -2,6 +2,7 @@
 // Line-based access to 8-bit text files, and the safe replace of a file.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ std::vector<std::string> SplitLines(std::string_view content);
 // read, when it is no regular file (a folder, a named pipe: refused before
 // anything is read, and without waiting) or when it is longer than `maxBytes`.
 std::string ReadFileBytes(const std::filesystem::path& file, std::uint64_t maxBytes = UINT64_MAX);
+// A file the tool keeps only as a help (a cache): its bytes, or nothing when
+// it is missing, larger than `maxBytes` or cannot be read.
+std::optional<std::string> ReadKeptFile(const std::filesystem::path& file, std::uint64_t maxBytes);
 
 // What a text file of the game or the tool may hold: the game reads its data
 // files through a 16 KiB buffer, and the largest stock one is well under

@@ -95,15 +95,10 @@ std::string_view CatalogueDigests::Keep(std::string_view file) {
 
 void CatalogueDigests::Load() {
     loaded_ = true;
-    if (file_.empty()) return;
-    std::string bytes;
-    try {
-        std::error_code ec;
-        if (!fs::exists(file_, ec)) return;
-        bytes = ReadFileBytes(file_, kMaxDigestsBytes);
-    } catch (const Error&) {
-        return;  // only a help: the catalogue files are read instead
-    }
+    // Only a help: without it the catalogue files are read instead.
+    std::optional<std::string> kept = ReadKeptFile(file_, kMaxDigestsBytes);
+    if (!kept) return;
+    std::string bytes = std::move(*kept);
     // Lines "digest size time path", each field as written below, then the
     // sum; anything else and the whole file is ignored.
     const std::string header = DigestsHeader();

@@ -46,15 +46,10 @@ fs::path TextureMatchesFile(const fs::path& digestsFile) {
 
 void TextureMatches::Load() {
     loaded_ = true;
-    if (file_.empty()) return;
-    std::string bytes;
-    try {
-        std::error_code ec;
-        if (!fs::exists(file_, ec)) return;
-        bytes = ReadFileBytes(file_, kMaxFileBytes);
-    } catch (const Error&) {
-        return;  // only a help: the dictionaries are compared again
-    }
+    // Only a help: without it the dictionaries are compared again.
+    std::optional<std::string> kept = ReadKeptFile(file_, kMaxFileBytes);
+    if (!kept) return;
+    std::string bytes = std::move(*kept);
     if (bytes.compare(0, kHeader.size(), kHeader) != 0) return;
     // Lines "= record dictionary" and "s dictionary key", in hexadecimal.
     std::unordered_map<std::uint64_t, std::uint64_t> same, signature;

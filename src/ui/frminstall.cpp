@@ -311,11 +311,7 @@ void ConfirmAndInstall(QWidget* tab, AppState& state, IPrompter& prompter, const
         // The library and what the game loads are read again, whatever the install managed.
         const ShowStateAfter show(tab->window(), state);
         // The With lists follow the library, however the install ended.
-        struct Refill {
-            QWidget* window;
-            const AppState& state;
-            ~Refill() { RefillOwnEntries(window, state.colOwnModels); }
-        } refill{tab->window(), state};
+        const RefillOwnEntriesAfter refill(tab->window(), state.colOwnModels);
         r = InstallOwn(state, dialog.Name(), check, dialog.Targets(), kind.headMode, prompter);
     }
     if (r.Complete()) {

@@ -300,7 +300,11 @@ void frmMain::ReloadData(bool folderChanged) {
         for (EditGuard* g : guards_) {
             if (!g->Dirty()) continue;
             if (folderChanged) {
-                g->AskBeforeLeaving(false);
+                // An Apply that failed leaves the values unwritten: said, not dropped in silence.
+                if (g->AskBeforeLeaving(false) != EditGuard::Answer::Applied && g->Dirty())
+                    prompter_.Message("Changes not applied",
+                                      ui::S(g->File()) + ": the changes to " + ui::S(g->RecordName()) +
+                                          " could not be written to the previous game and are dropped.");
             } else if (!prompter_.Ask("Changed on disk",
                                       ui::S(g->File()) + " was changed on disk by another program while your changes "
                                       "to " + ui::S(g->RecordName()) + " were not applied.\r\n\r\n"

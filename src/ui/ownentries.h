@@ -18,6 +18,19 @@ QString OwnListText(const clsModel& own);
 void SetOwnEntries(QComboBox* box, const ModelCollection& own);
 // The same for both With lists of the window.
 void RefillOwnEntries(QWidget* window, const ModelCollection& own);
+// RefillOwnEntries when an operation that may change the library ends, on
+// every way out: the With lists follow the library however it ended.
+class RefillOwnEntriesAfter {
+public:
+    RefillOwnEntriesAfter(QWidget* window, const ModelCollection& own) : window_(window), own_(own) {}
+    ~RefillOwnEntriesAfter() { RefillOwnEntries(window_, own_); }
+    RefillOwnEntriesAfter(const RefillOwnEntriesAfter&) = delete;
+    RefillOwnEntriesAfter& operator=(const RefillOwnEntriesAfter&) = delete;
+
+private:
+    QWidget* window_;
+    const ModelCollection& own_;
+};
 
 // True when the list's chosen item is an own model.
 bool ChosenIsOwn(const QComboBox* box);

@@ -51,11 +51,7 @@ void RenameChosenOwn(QWidget* window, QComboBox* with, AppState& state, IPrompte
         const auto name = ask("Rename own model", "New name of \"" + entry.sName + "\":", {}, entry.sName, window);
         if (!name || CleanOwnName(*name) == entry.sName) return;
         const ShowStateAfter show(window, state);
-        struct Refill {
-            QWidget* window;
-            const AppState& state;
-            ~Refill() { RefillOwnEntries(window, state.colOwnModels); }
-        } refill{window, state};
+        const RefillOwnEntriesAfter refill(window, state.colOwnModels);
         BusyCursor busy;
         RenameOwn(state, entry, *name);
     } catch (const std::exception& e) {
@@ -73,11 +69,7 @@ void RemoveChosenOwn(QWidget* window, QComboBox* with, AppState& state, IPrompte
             return;
         {
             const ShowStateAfter show(window, state);
-            struct Refill {
-                QWidget* window;
-                const AppState& state;
-                ~Refill() { RefillOwnEntries(window, state.colOwnModels); }
-            } refill{window, state};
+            const RefillOwnEntriesAfter refill(window, state.colOwnModels);
             BusyCursor busy;
             RemoveOwn(state, entry);
         }

@@ -134,10 +134,7 @@ void Import(const Context& cx) {
     SetImport imported;
     {
         BusyCursor busy;
-        struct Refill {
-            const Context& cx;
-            ~Refill() { RefillOwnEntries(cx.window, cx.state.colOwnModels); }
-        } refill{cx};
+        const RefillOwnEntriesAfter refill(cx.window, cx.state.colOwnModels);
         imported = ImportSet(cx.state, PathS(Q(file)), false);
     }
     std::string text = "The set \"" + imported.set.name + "\" was imported:\r\n\r\n" + DescribeSwitches(imported.set);

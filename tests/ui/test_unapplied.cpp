@@ -109,6 +109,25 @@ TEST_F(Unapplied, AFileChangedOnDiskAsksBeforeItsTypedValuesAreDropped) {
     EXPECT_EQ(s.prompter.prompts.size(), 1u);
 }
 
+// Values that cannot be written to the game left behind are said to be
+// dropped when another game folder is chosen, not lost in silence.
+TEST_F(Unapplied, ANewGameFolderTellsOfValuesItCouldNotApply) {
+    TypeFear("999");  // outside what the game can hold: Apply refuses it
+    const fs::path other = s.temp.path() / "Other";
+    sample::WriteSampleGame(other);
+    s.chooserResult = (other / "gta3.exe").string();
+    s.prompter.choices = {0};  // Apply
+    WhenModal([](QWidget* dlg) {
+        Find<QPushButton>(dlg, "cmdGTA3Browse")->click();
+        Find<QPushButton>(dlg, "cmdDone")->click();
+    });
+    Find<QAction>(w.get(), "mnuOptions")->trigger();
+    bool told = false;
+    for (const auto& p : s.prompter.prompts) told = told || p.title == "Changes not applied" && !p.question;
+    EXPECT_TRUE(told);
+    EXPECT_EQ(ReadBytes(stats), before) << "nothing was written to the game left";
+}
+
 TEST_F(Unapplied, ASwitchSaysInTheStatusLineWhatTheGameNowLoads) {
     w->Tabs()->SetCurrentIndex(0);
     for (const auto& item : s.state.colModels) {
