@@ -170,6 +170,15 @@ std::uint64_t ProcessId();
 // True while the process of that number runs (or may run: when it cannot be told).
 bool ProcessAlive(std::uint64_t pid);
 
+// A shared library loaded at run time by its file name (the system's search
+// path applies), for a part of the program too seldom used to load at every
+// start. Never unloaded. Nothing, with the system's reason in `error`, when
+// it cannot be loaded (and always on Windows, which links what it needs).
+using LibraryFunction = void (*)();
+void* LoadSharedLibrary(const std::string& name, std::string& error);
+// A function of a library LoadSharedLibrary gave; nullptr when it has none.
+LibraryFunction SharedLibraryFunction(void* library, const char* name);
+
 // A file created by this process for writing. Closing without Close() (the
 // destructor) does not sync.
 class OutFile {

@@ -13,6 +13,7 @@
 #include "error.h"
 
 #include <cerrno>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -152,6 +153,23 @@ std::uint64_t ProcessId() {
 bool ProcessAlive(std::uint64_t pid) {
     if (pid == 0 || pid > static_cast<std::uint64_t>(INT32_MAX)) return false;
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// ---------------------------------------------------------------- libraries loaded late
+
+void* LoadSharedLibrary(const std::string& name, std::string& error) {
+    // Bound now, so a missing function shows here and not in the middle of a read.
+    void* library = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* why = ::dlerror();
+        error = why ? why : "it cannot be loaded";
+    }
+    return library;
+}
+
+LibraryFunction SharedLibraryFunction(void* library, const char* name) {
+    // POSIX lets a dlsym address be taken as a function's.
+    return reinterpret_cast<LibraryFunction>(::dlsym(library, name));
 }
 
 // ---------------------------------------------------------------- files written

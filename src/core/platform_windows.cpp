@@ -335,6 +335,14 @@ bool ProcessAlive(std::uint64_t pid) {
     return running;
 }
 
+// What POSIX builds load late is linked into the program here.
+void* LoadSharedLibrary(const std::string& name, std::string& error) {
+    error = name + " is not loaded at run time on Windows";
+    return nullptr;
+}
+
+LibraryFunction SharedLibraryFunction(void*, const char*) { return nullptr; }
+
 // ---------------------------------------------------------------- files written
 
 struct OutFile::Handle {

@@ -12,10 +12,7 @@
 #include "core/textfile.h"
 #include "rw/preview.h"
 
-#ifdef KERB_HAVE_LIBARCHIVE
-#include <archive.h>
-#include <archive_entry.h>
-#endif
+#include "session/archivelib.h"
 
 namespace fs = std::filesystem;
 
@@ -94,7 +91,8 @@ std::string NameProblem(const std::string& name) {
 }
 
 struct ArchiveCloser {
-    void operator()(archive* a) const { archive_read_free(a); }
+    const ArchiveLib* la;
+    void operator()(archive* a) const { la->archive_read_free(a); }
 };
 
 // UTF-16 (Windows) or UTF-32 wide text as UTF-8; a lone surrogate becomes U+FFFD.
@@ -125,23 +123,23 @@ std::string Utf8FromWide(const wchar_t* w) {
     return out;
 }
 
-std::string EntryName(archive_entry* e) {
-    if (const char* u = archive_entry_pathname_utf8(e)) return u;
+std::string EntryName(const ArchiveLib& la, archive_entry* e) {
+    if (const char* u = la.archive_entry_pathname_utf8(e)) return u;
     // Names stored as UTF-16 (7z, zip's Unicode fields) may exist only as wide text
     // where the locale's code page cannot hold them (Windows).
-    if (const wchar_t* w = archive_entry_pathname_w(e)) return Utf8FromWide(w);
-    if (const char* n = archive_entry_pathname(e)) return n;
+    if (const wchar_t* w = la.archive_entry_pathname_w(e)) return Utf8FromWide(w);
+    if (const char* n = la.archive_entry_pathname(e)) return n;
     return {};
 }
 
 // Reads the current entry on into `out` until it holds `limit` bytes or the
 // entry ends; true when it ended.
-bool ReadData(archive* a, std::uint64_t limit, std::string& out, const std::string& source, const std::string& name) {
+bool ReadData(const ArchiveLib& la, archive* a, std::uint64_t limit, std::string& out, const std::string& source, const std::string& name) {
     char buffer[65536];
     while (out.size() < limit) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, limit - out.size()));
-        const la_ssize_t n = archive_read_data(a, buffer, want);
-        if (n < 0) Refuse(source, "its entry " + Quoted(name) + " cannot be read (" + archive_error_string(a) + ")");
+        const la_ssize_t n = la.archive_read_data(a, buffer, want);
+        if (n < 0) Refuse(source, "its entry " + Quoted(name) + " cannot be read (" + la.archive_error_string(a) + ")");
         if (n == 0) return true;
         out.append(buffer, static_cast<std::size_t>(n));
     }
@@ -150,35 +148,46 @@ bool ReadData(archive* a, std::uint64_t limit, std::string& out, const std::stri
 
 // Only the formats packs come in, and filters that need no outside program:
 // a format such as mtree could name files on this machine as its content.
-std::unique_ptr<archive, ArchiveCloser> OpenReader(const fs::path& file, const std::string& source) {
-    std::unique_ptr<archive, ArchiveCloser> a(archive_read_new());
+std::unique_ptr<archive, ArchiveCloser> OpenReader(const ArchiveLib& la, const fs::path& file,
+                                                   const std::string& source) {
+    std::unique_ptr<archive, ArchiveCloser> a(la.archive_read_new(), ArchiveCloser{&la});
     if (!a) Refuse(source, "there is not enough memory to read it");
-    archive_read_support_format_zip(a.get());
-    archive_read_support_format_7zip(a.get());
-    archive_read_support_format_rar(a.get());
-    archive_read_support_format_rar5(a.get());
-    archive_read_support_format_tar(a.get());
-    archive_read_support_format_gnutar(a.get());
-    archive_read_support_filter_gzip(a.get());
-    archive_read_support_filter_bzip2(a.get());
-    archive_read_support_filter_xz(a.get());
-    archive_read_support_filter_lzma(a.get());
-    archive_read_support_filter_zstd(a.get());
-    if (archive_read_open_filename(a.get(), file.string().c_str(), 65536) != ARCHIVE_OK)
-        Refuse(source, std::string("it cannot be opened as an archive (") + archive_error_string(a.get()) + ")");
+    la.archive_read_support_format_zip(a.get());
+    la.archive_read_support_format_7zip(a.get());
+    la.archive_read_support_format_rar(a.get());
+    la.archive_read_support_format_rar5(a.get());
+    la.archive_read_support_format_tar(a.get());
+    la.archive_read_support_format_gnutar(a.get());
+    la.archive_read_support_filter_gzip(a.get());
+    la.archive_read_support_filter_bzip2(a.get());
+    la.archive_read_support_filter_xz(a.get());
+    la.archive_read_support_filter_lzma(a.get());
+    la.archive_read_support_filter_zstd(a.get());
+    if (la.archive_read_open_filename(a.get(), file.string().c_str(), 65536) != ARCHIVE_OK)
+        Refuse(source, std::string("it cannot be opened as an archive (") + la.archive_error_string(a.get()) + ")");
     return a;
 }
 
-void CheckEntry(archive_entry* e, const std::string& name, const std::string& source) {
+// The library, or the reason it cannot be had and what to do instead.
+const ArchiveLib& PackReader(const std::string& source) {
+    try {
+        return Archives("Cannot open the archive " + source);
+    } catch (const Error& e) {
+        throw Error(std::string(e.what()) +
+                    " Or unpack it and choose its model file (.dff) and texture dictionary (.txd).");
+    }
+}
+
+void CheckEntry(const ArchiveLib& la, archive_entry* e, const std::string& name, const std::string& source) {
     if (const std::string why = NameProblem(name); !why.empty()) Refuse(source, why);
-    if (archive_entry_symlink(e) || archive_entry_hardlink(e) || archive_entry_filetype(e) == AE_IFLNK)
+    if (la.archive_entry_symlink(e) || la.archive_entry_hardlink(e) || la.archive_entry_filetype(e) == AE_IFLNK)
         Refuse(source, "its entry " + Quoted(name) + " is a link");
-    const auto type = archive_entry_filetype(e);
+    const auto type = la.archive_entry_filetype(e);
     if (type != AE_IFREG && type != AE_IFDIR && type != 0)
         Refuse(source, "its entry " + Quoted(name) + " is not an ordinary file");
-    if (archive_entry_is_encrypted(e))
+    if (la.archive_entry_is_encrypted(e))
         Refuse(source, "its entry " + Quoted(name) + " is protected by a password");
-    if (archive_entry_size_is_set(e) && archive_entry_size(e) < 0)
+    if (la.archive_entry_size_is_set(e) && la.archive_entry_size(e) < 0)
         Refuse(source, "its entry " + Quoted(name) + " declares a size below zero");
 }
 
@@ -233,29 +242,30 @@ Pack ReadPack(const fs::path& file, const PackBounds& bounds) {
                 ". Unpack it and choose its model file (.dff) and texture dictionary (.txd).");
 #else
     if (!FileExists(ResolveCase(file))) throw Error("Cannot read " + source + ": there is no such file.");
-    auto a = OpenReader(ResolveCase(file), source);
+    const ArchiveLib& la = PackReader(source);
+    auto a = OpenReader(la, ResolveCase(file), source);
     Pack pack;
     pack.source = source;
     std::size_t count = 0;
     std::uint64_t total = 0;
     archive_entry* e = nullptr;
     for (;;) {
-        const int r = archive_read_next_header(a.get(), &e);
+        const int r = la.archive_read_next_header(a.get(), &e);
         if (r == ARCHIVE_EOF) break;
         if (r != ARCHIVE_OK && r != ARCHIVE_WARN)
-            Refuse(source, std::string("it cannot be read (") + archive_error_string(a.get()) + ")");
+            Refuse(source, std::string("it cannot be read (") + la.archive_error_string(a.get()) + ")");
         if (++count > bounds.entries)
             Refuse(source, "it holds more than " + std::to_string(bounds.entries) + " entries");
-        const std::string name = EntryName(e);
-        CheckEntry(e, name, source);
-        if (archive_entry_filetype(e) == AE_IFDIR) continue;
-        const std::uint64_t declared = archive_entry_size_is_set(e) ? static_cast<std::uint64_t>(archive_entry_size(e)) : 0;
+        const std::string name = EntryName(la, e);
+        CheckEntry(la, e, name, source);
+        if (la.archive_entry_filetype(e) == AE_IFDIR) continue;
+        const std::uint64_t declared = la.archive_entry_size_is_set(e) ? static_cast<std::uint64_t>(la.archive_entry_size(e)) : 0;
         if (declared > bounds.totalBytes || total + declared > bounds.totalBytes)
             Refuse(source, "it expands to more than " + std::to_string(bounds.totalBytes >> 20) + " MiB");
         total += declared;
 
         std::string head;
-        const bool ended = ReadData(a.get(), 12, head, source, name);
+        const bool ended = ReadData(la, a.get(), 12, head, source, name);
         const Kind kind = KindOf(head, name);
         if (kind == Kind::Other) continue;
         if (kind != Kind::Readme && declared > bounds.entryBytes)
@@ -264,7 +274,7 @@ Pack ReadPack(const fs::path& file, const PackBounds& bounds) {
         const std::uint64_t limit = kind == Kind::Readme ? bounds.readmeBytes : bounds.entryBytes;
         PackFile f{name, std::move(head), {}, false};
         // One byte past the limit tells an entry that goes on from one that ends there.
-        if (!ended) f.cut = !ReadData(a.get(), limit + 1, f.bytes, source, name) || f.bytes.size() > limit;
+        if (!ended) f.cut = !ReadData(la, a.get(), limit + 1, f.bytes, source, name) || f.bytes.size() > limit;
         // The bytes read count, not the size the header declared.
         if (f.bytes.size() > declared) total += f.bytes.size() - declared;
         if (total > bounds.totalBytes)

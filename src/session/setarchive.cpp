@@ -14,10 +14,7 @@
 #include "models/ownmodel.h"
 #include "session/ownreload.h"
 
-#ifdef KERB_HAVE_LIBARCHIVE
-#include <archive.h>
-#include <archive_entry.h>
-#endif
+#include "session/archivelib.h"
 
 namespace fs = std::filesystem;
 
@@ -40,29 +37,32 @@ bool SetArchivesInBuild() { return true; }
 namespace {
 
 struct ArchiveWriter {
-    ArchiveWriter() : a(archive_write_new()) {}
-    ~ArchiveWriter() { archive_write_free(a); }
+    explicit ArchiveWriter(const ArchiveLib& lib) : la(lib), a(la.archive_write_new()) {}
+    ~ArchiveWriter() { la.archive_write_free(a); }
     ArchiveWriter(const ArchiveWriter&) = delete;
     ArchiveWriter& operator=(const ArchiveWriter&) = delete;
+    const ArchiveLib& la;
     archive* a;
 };
 struct ArchiveReader {
-    ArchiveReader() : a(archive_read_new()) {}
-    ~ArchiveReader() { archive_read_free(a); }
+    explicit ArchiveReader(const ArchiveLib& lib) : la(lib), a(la.archive_read_new()) {}
+    ~ArchiveReader() { la.archive_read_free(a); }
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
+    const ArchiveLib& la;
     archive* a;
 };
 struct Entry {
-    Entry() : e(archive_entry_new()) {}
-    ~Entry() { archive_entry_free(e); }
+    explicit Entry(const ArchiveLib& lib) : la(lib), e(la.archive_entry_new()) {}
+    ~Entry() { la.archive_entry_free(e); }
     Entry(const Entry&) = delete;
     Entry& operator=(const Entry&) = delete;
+    const ArchiveLib& la;
     archive_entry* e;
 };
 
-std::string ArchiveError(archive* a) {
-    const char* s = archive_error_string(a);
+std::string ArchiveError(const ArchiveLib& la, archive* a) {
+    const char* s = la.archive_error_string(a);
     return s ? s : "unknown error";
 }
 
@@ -71,21 +71,23 @@ la_ssize_t AppendTo(archive*, void* out, const void* data, size_t length) {
     return static_cast<la_ssize_t>(length);
 }
 
-void Add(archive* a, const std::string& name, const std::string& bytes, const fs::path& zipFile) {
-    Entry entry;
-    archive_entry_set_pathname(entry.e, name.c_str());
-    archive_entry_set_filetype(entry.e, AE_IFREG);
-    archive_entry_set_perm(entry.e, 0644);
-    archive_entry_set_size(entry.e, static_cast<la_int64_t>(bytes.size()));
-    archive_entry_set_mtime(entry.e, std::time(nullptr), 0);
-    if (archive_write_header(a, entry.e) != ARCHIVE_OK ||
-        archive_write_data(a, bytes.data(), bytes.size()) != static_cast<la_ssize_t>(bytes.size()))
-        throw Error("Could not write the set to " + PathText(zipFile) + ": " + ArchiveError(a) + ".");
+void Add(const ArchiveLib& la, archive* a, const std::string& name, const std::string& bytes,
+         const fs::path& zipFile) {
+    Entry entry(la);
+    la.archive_entry_set_pathname(entry.e, name.c_str());
+    la.archive_entry_set_filetype(entry.e, AE_IFREG);
+    la.archive_entry_set_perm(entry.e, 0644);
+    la.archive_entry_set_size(entry.e, static_cast<la_int64_t>(bytes.size()));
+    la.archive_entry_set_mtime(entry.e, std::time(nullptr), 0);
+    if (la.archive_write_header(a, entry.e) != ARCHIVE_OK ||
+        la.archive_write_data(a, bytes.data(), bytes.size()) != static_cast<la_ssize_t>(bytes.size()))
+        throw Error("Could not write the set to " + PathText(zipFile) + ": " + ArchiveError(la, a) + ".");
 }
 
 }  // namespace
 
 void ExportSet(const AppState& state, const SwitchSet& set, const fs::path& zipFile) {
+    const ArchiveLib& la = Archives("The set \"" + set.name + "\" cannot be exported");
     // Every file is read before anything is written.
     std::map<std::string, std::pair<std::string, std::string>> own;  // id -> model file, dictionary
     for (const SetSwitch& s : set.switches) {
@@ -102,19 +104,19 @@ void ExportSet(const AppState& state, const SwitchSet& set, const fs::path& zipF
     }
     std::string zip;
     {
-        ArchiveWriter w;
+        ArchiveWriter w(la);
         // No padding to a tape's block: the file ends where the zip does.
-        archive_write_set_bytes_in_last_block(w.a, 1);
-        if (archive_write_set_format_zip(w.a) != ARCHIVE_OK ||
-            archive_write_open(w.a, &zip, nullptr, AppendTo, nullptr) != ARCHIVE_OK)
-            throw Error("Could not write the set to " + PathText(zipFile) + ": " + ArchiveError(w.a) + ".");
-        Add(w.a, kSetEntryName, SetText(set), zipFile);
+        la.archive_write_set_bytes_in_last_block(w.a, 1);
+        if (la.archive_write_set_format_zip(w.a) != ARCHIVE_OK ||
+            la.archive_write_open(w.a, &zip, nullptr, AppendTo, nullptr) != ARCHIVE_OK)
+            throw Error("Could not write the set to " + PathText(zipFile) + ": " + ArchiveError(la, w.a) + ".");
+        Add(la, w.a, kSetEntryName, SetText(set), zipFile);
         for (const auto& [id, files] : own) {
-            Add(w.a, OwnEntryName(id, ".dff"), files.first, zipFile);
-            Add(w.a, OwnEntryName(id, ".txd"), files.second, zipFile);
+            Add(la, w.a, OwnEntryName(id, ".dff"), files.first, zipFile);
+            Add(la, w.a, OwnEntryName(id, ".txd"), files.second, zipFile);
         }
-        if (archive_write_close(w.a) != ARCHIVE_OK)
-            throw Error("Could not write the set to " + PathText(zipFile) + ": " + ArchiveError(w.a) + ".");
+        if (la.archive_write_close(w.a) != ARCHIVE_OK)
+            throw Error("Could not write the set to " + PathText(zipFile) + ": " + ArchiveError(la, w.a) + ".");
     }
     WriteWholeOrNothing(zipFile, zip);
 }
@@ -148,12 +150,12 @@ bool ReadName(const std::string& name, Named& out) {
 }
 
 // Reads the entry's data, never past `bound` whatever its header declared.
-std::string ReadData(archive* a, std::uint64_t bound, const std::string& what) {
+std::string ReadData(const ArchiveLib& la, archive* a, std::uint64_t bound, const std::string& what) {
     std::string data;
     char buffer[64 * 1024];
     for (;;) {
-        const la_ssize_t n = archive_read_data(a, buffer, sizeof buffer);
-        if (n < 0) throw Error(what + " cannot be read: " + ArchiveError(a) + ".");
+        const la_ssize_t n = la.archive_read_data(a, buffer, sizeof buffer);
+        if (n < 0) throw Error(what + " cannot be read: " + ArchiveError(la, a) + ".");
         if (n == 0) return data;
         if (data.size() + static_cast<std::uint64_t>(n) > bound) throw Error(what + " is larger than a set may hold.");
         data.append(buffer, static_cast<std::size_t>(n));
@@ -167,34 +169,35 @@ struct Contents {
 };
 
 Contents ReadArchive(const fs::path& zipFile) {
+    const ArchiveLib& la = Archives("The set file " + PathText(zipFile) + " cannot be imported");
     const std::string bytes = ReadFileBytes(zipFile, kMaxSetArchiveBytes);
     const std::string where = "The set file " + PathText(zipFile);
-    ArchiveReader r;
-    archive_read_support_format_zip(r.a);
-    if (archive_read_open_memory(r.a, bytes.data(), bytes.size()) != ARCHIVE_OK)
-        throw Error(where + " is no zip file of a set: " + ArchiveError(r.a) + ".");
+    ArchiveReader r(la);
+    la.archive_read_support_format_zip(r.a);
+    if (la.archive_read_open_memory(r.a, bytes.data(), bytes.size()) != ARCHIVE_OK)
+        throw Error(where + " is no zip file of a set: " + ArchiveError(la, r.a) + ".");
     Contents c;
     std::size_t entries = 0;
     archive_entry* e = nullptr;
     for (;;) {
-        const int rc = archive_read_next_header(r.a, &e);
+        const int rc = la.archive_read_next_header(r.a, &e);
         if (rc == ARCHIVE_EOF) break;
-        if (rc != ARCHIVE_OK) throw Error(where + " cannot be read: " + ArchiveError(r.a) + ".");
+        if (rc != ARCHIVE_OK) throw Error(where + " cannot be read: " + ArchiveError(la, r.a) + ".");
         if (++entries > kMaxSetArchiveEntries) throw Error(where + " holds more entries than a set has.");
-        const char* raw = archive_entry_pathname(e);
+        const char* raw = la.archive_entry_pathname(e);
         const std::string name = raw ? raw : "";
         const std::string shown = "\"" + CleanOwnName(name) + "\"";
-        if (archive_entry_filetype(e) == AE_IFDIR && (name == "own/" || (name.starts_with("own/") && name.ends_with("/"))))
+        if (la.archive_entry_filetype(e) == AE_IFDIR && (name == "own/" || (name.starts_with("own/") && name.ends_with("/"))))
             continue;  // a folder is never made from the archive: nothing to take
         Named n;
-        if (archive_entry_filetype(e) != AE_IFREG || archive_entry_hardlink(e) || archive_entry_symlink(e))
+        if (la.archive_entry_filetype(e) != AE_IFREG || la.archive_entry_hardlink(e) || la.archive_entry_symlink(e))
             throw Error(where + " holds " + shown + ", which is no ordinary file.");
         if (!ReadName(name, n)) throw Error(where + " holds " + shown + ", which no set holds.");
         const std::uint64_t bound = n.set ? kMaxSetFileBytes : kMaxOwnFileBytes;
-        if (archive_entry_size_is_set(e) && (archive_entry_size(e) < 0 ||
-                                             static_cast<std::uint64_t>(archive_entry_size(e)) > bound))
+        if (la.archive_entry_size_is_set(e) && (la.archive_entry_size(e) < 0 ||
+                                             static_cast<std::uint64_t>(la.archive_entry_size(e)) > bound))
             throw Error(where + " holds " + shown + ", which is larger than a set may hold.");
-        std::string data = ReadData(r.a, bound, where + "'s " + shown);
+        std::string data = ReadData(la, r.a, bound, where + "'s " + shown);
         if (n.set) {
             if (c.haveSet) throw Error(where + " holds two sets.");
             c.setText = std::move(data);
