@@ -27,6 +27,8 @@
 #include "cli/cli.h"
 #include "cli/arguments.h"
 #include "cli/terminal.h"
+#include "core/error.h"
+#include "core/faults.h"
 #include "core/paths.h"
 #include "core/settings.h"
 #include "core/text.h"
@@ -1448,6 +1450,59 @@ TEST_F(CliTest, InstallTakesAPackAndPickChoosesAmongItsModels) {
     EXPECT_EQ(bad.rc, 1);
     EXPECT_NE(bad.err.find("names a folder above its own"), std::string::npos) << bad.err;
     EXPECT_FALSE(fs::exists(dir_ / "x.dff"));
+}
+
+// libarchive is loaded at the first pack or set file: where it cannot be, a pack
+// install, a set export and a set import each say which library and what could
+// not be done, and write nothing; once it can be, the same commands work.
+TEST_F(CliTest, WithoutTheArchiveLibraryPacksAndSetFilesAreRefusedAndNothingIsWritten) {
+    const fs::path lib = dir_ / "lib", pack = dir_ / "dl" / "peds.zip", zip = dir_ / "one.zip";
+    fs::create_directories(pack.parent_path());
+    packtest::WriteArchive(pack, "zip", {{"tall.dff", OwnDff(), false}, {"tall.txd", OwnTxd(), false}});
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--library", kerb::PathText(lib)});
+        return Run(args);
+    };
+    ASSERT_EQ(run({"install", "--name", "Tall Cop", "cop", kerb::PathText(pack)}).rc, 0);
+    ASSERT_EQ(run({"set", "save", "One"}).rc, 0);
+    ASSERT_EQ(run({"set", "export", "One", kerb::PathText(zip)}).rc, 0);
+    ASSERT_EQ(run({"restore", "cop"}).rc, 0);
+
+    std::vector<std::string> loads;
+    const kerb::faults::ScopedHook missing([&](std::string_view point, const fs::path& file) {
+        if (point != "load-library") return;
+        loads.push_back(kerb::PathText(file));
+        throw kerb::Error("no such file here");
+    });
+    const auto before = Tree(dir_);
+    const struct {
+        std::vector<std::string> words;
+        std::string says;
+    } cases[] = {
+        {{"install", "swat", kerb::PathText(pack)},
+         "Cannot open the archive " + kerb::PathText(pack) + ": the library "},
+        {{"set", "export", "One", kerb::PathText(dir_ / "two.zip")}, "The set \"One\" cannot be exported: the library "},
+        {{"set", "import", kerb::PathText(zip)}, "The set file " + kerb::PathText(zip) + " cannot be imported: the library "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words[0] + " " + c.words[1]);
+        loads.clear();
+        const Result r = run(c.words);
+        EXPECT_EQ(r.rc, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(" could not be loaded (no such file here). Is libarchive installed?"), std::string::npos)
+            << r.err;
+        ASSERT_EQ(loads.size(), 1u);
+        EXPECT_NE(r.err.find("the library " + loads[0] + " "), std::string::npos) << r.err;
+        EXPECT_EQ(Tree(dir_), before) << "nothing written";
+    }
+    EXPECT_NE(run({"install", "swat", kerb::PathText(pack)}).err.find("Or unpack it and choose its model file (.dff)"),
+              std::string::npos);
+
+    kerb::faults::SetHook(nullptr);
+    const Result installed = run({"install", "swat", kerb::PathText(pack)});
+    EXPECT_EQ(installed.rc, 0) << installed.err;
+    EXPECT_EQ(GameView(game_).DffBytes("swat"), SectorPadded(OwnDff()));
 }
 #endif
 

@@ -170,3 +170,26 @@ TEST(HeldFolder, ListsMakesAndFlushesInsideItOrGoesByItsPath) {
 
 }  // namespace
 }  // namespace kerb
+
+namespace kerb {
+namespace {
+
+// A library loaded late: a missing one is named in the reason, a missing function is nothing.
+TEST(LateLibrary, AMissingLibraryOrFunctionIsReportedNotFollowed) {
+    std::string why;
+    EXPECT_EQ(platform::LoadSharedLibrary("libkerb-no-such-library.so.0", why), nullptr);
+    if (platform::kWindows) GTEST_SKIP() << "Windows links what it needs";
+    EXPECT_NE(why.find("libkerb-no-such-library.so.0"), std::string::npos) << why;
+    why.clear();
+    void* c = platform::LoadSharedLibrary("libc.so.6", why);
+    ASSERT_NE(c, nullptr) << why;
+    EXPECT_EQ(why, "");
+    EXPECT_EQ(platform::SharedLibraryFunction(c, "kerb_no_such_function"), nullptr);
+    using Length = std::size_t (*)(const char*);
+    const auto length = reinterpret_cast<Length>(platform::SharedLibraryFunction(c, "strlen"));
+    ASSERT_NE(length, nullptr);
+    EXPECT_EQ(length("four"), 4u);
+}
+
+}  // namespace
+}  // namespace kerb
