@@ -14,7 +14,8 @@ namespace kerb {
 namespace {
 
 std::string NotLoaded(const std::string& why) {
-    return "the library " + std::string(ArchiveLibName()) + " could not be loaded (" + why + "). Is libarchive installed?";
+    return "the library " + std::string(ArchiveLibName()) + " could not be loaded (" + why +
+           "). Is libarchive installed?";
 }
 
 struct Loaded {
@@ -32,10 +33,11 @@ Loaded Load() {
         return out;
     }
     // The first function missing is named.
-#define KERB_ARCHIVE_RESOLVE(f)                                                                             \
-    out.lib.f = reinterpret_cast<decltype(&::f)>(platform::SharedLibraryFunction(library, #f));              \
-    if (!out.lib.f && out.problem.empty())                                                                   \
-        out.problem = "the library " + std::string(ArchiveLibName()) + " lacks the function " #f " (is it an older libarchive?).";
+#define KERB_ARCHIVE_RESOLVE(f)                                                                                 \
+    out.lib.f = reinterpret_cast<decltype(&::f)>(platform::SharedLibraryFunction(library, #f));                 \
+    if (!out.lib.f && out.problem.empty())                                                                      \
+        out.problem = "the library " + std::string(ArchiveLibName()) + " lacks the function " #f                \
+                      " (is it an older libarchive?).";
     KERB_ARCHIVE_FUNCTIONS(KERB_ARCHIVE_RESOLVE)
 #undef KERB_ARCHIVE_RESOLVE
 #else

@@ -95,6 +95,12 @@ struct ArchiveCloser {
     void operator()(archive* a) const { la->archive_read_free(a); }
 };
 
+// The library's reason for the last failure; it may have none to give.
+std::string Why(const ArchiveLib& la, archive* a) {
+    const char* s = la.archive_error_string(a);
+    return s ? s : "unknown error";
+}
+
 // UTF-16 (Windows) or UTF-32 wide text as UTF-8; a lone surrogate becomes U+FFFD.
 std::string Utf8FromWide(const wchar_t* w) {
     std::string out;
@@ -134,12 +140,13 @@ std::string EntryName(const ArchiveLib& la, archive_entry* e) {
 
 // Reads the current entry on into `out` until it holds `limit` bytes or the
 // entry ends; true when it ended.
-bool ReadData(const ArchiveLib& la, archive* a, std::uint64_t limit, std::string& out, const std::string& source, const std::string& name) {
+bool ReadData(const ArchiveLib& la, archive* a, std::uint64_t limit, std::string& out, const std::string& source,
+              const std::string& name) {
     char buffer[65536];
     while (out.size() < limit) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, limit - out.size()));
         const la_ssize_t n = la.archive_read_data(a, buffer, want);
-        if (n < 0) Refuse(source, "its entry " + Quoted(name) + " cannot be read (" + la.archive_error_string(a) + ")");
+        if (n < 0) Refuse(source, "its entry " + Quoted(name) + " cannot be read (" + Why(la, a) + ")");
         if (n == 0) return true;
         out.append(buffer, static_cast<std::size_t>(n));
     }
@@ -164,7 +171,7 @@ std::unique_ptr<archive, ArchiveCloser> OpenReader(const ArchiveLib& la, const f
     la.archive_read_support_filter_lzma(a.get());
     la.archive_read_support_filter_zstd(a.get());
     if (la.archive_read_open_filename(a.get(), file.string().c_str(), 65536) != ARCHIVE_OK)
-        Refuse(source, std::string("it cannot be opened as an archive (") + la.archive_error_string(a.get()) + ")");
+        Refuse(source, "it cannot be opened as an archive (" + Why(la, a.get()) + ")");
     return a;
 }
 
@@ -253,13 +260,14 @@ Pack ReadPack(const fs::path& file, const PackBounds& bounds) {
         const int r = la.archive_read_next_header(a.get(), &e);
         if (r == ARCHIVE_EOF) break;
         if (r != ARCHIVE_OK && r != ARCHIVE_WARN)
-            Refuse(source, std::string("it cannot be read (") + la.archive_error_string(a.get()) + ")");
+            Refuse(source, "it cannot be read (" + Why(la, a.get()) + ")");
         if (++count > bounds.entries)
             Refuse(source, "it holds more than " + std::to_string(bounds.entries) + " entries");
         const std::string name = EntryName(la, e);
         CheckEntry(la, e, name, source);
         if (la.archive_entry_filetype(e) == AE_IFDIR) continue;
-        const std::uint64_t declared = la.archive_entry_size_is_set(e) ? static_cast<std::uint64_t>(la.archive_entry_size(e)) : 0;
+        const std::uint64_t declared =
+            la.archive_entry_size_is_set(e) ? static_cast<std::uint64_t>(la.archive_entry_size(e)) : 0;
         if (declared > bounds.totalBytes || total + declared > bounds.totalBytes)
             Refuse(source, "it expands to more than " + std::to_string(bounds.totalBytes >> 20) + " MiB");
         total += declared;

@@ -187,7 +187,8 @@ Contents ReadArchive(const fs::path& zipFile) {
         const char* raw = la.archive_entry_pathname(e);
         const std::string name = raw ? raw : "";
         const std::string shown = "\"" + CleanOwnName(name) + "\"";
-        if (la.archive_entry_filetype(e) == AE_IFDIR && (name == "own/" || (name.starts_with("own/") && name.ends_with("/"))))
+        if (la.archive_entry_filetype(e) == AE_IFDIR &&
+            (name == "own/" || (name.starts_with("own/") && name.ends_with("/"))))
             continue;  // a folder is never made from the archive: nothing to take
         Named n;
         if (la.archive_entry_filetype(e) != AE_IFREG || la.archive_entry_hardlink(e) || la.archive_entry_symlink(e))
