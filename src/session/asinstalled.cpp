@@ -40,7 +40,8 @@ std::uint64_t DigestOfRange(const fs::path& file, std::int64_t from, std::int64_
     if (!in) throw Error("Cannot read " + ShownPath(file) + ".");
     in.seekg(from);
     Digester d;
-    std::string buffer(1 << 20, '\0');
+    // No larger than the range: a switch's few appended records are not worth a MiB.
+    std::string buffer(static_cast<std::size_t>(std::clamp<std::int64_t>(to - from, 1, 1 << 20)), '\0');
     std::int64_t left = to - from;
     while (left > 0) {
         const auto want = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
