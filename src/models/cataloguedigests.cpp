@@ -183,8 +183,16 @@ void CatalogueDigests::Distrust() {
 
 void CatalogueDigests::Doubt(std::string_view file) {
     Open();
+    // Every spelling of the name: the kept paths share their folders' long
+    // start, so they are compared from their ends.
+    auto same = [file](std::string_view kept) {
+        if (kept.size() != file.size()) return false;
+        for (std::size_t i = kept.size(); i-- > 0;)
+            if (AsciiLower(kept[i]) != AsciiLower(file[i])) return false;
+        return true;
+    };
     for (auto it = known_.begin(); it != known_.end();) {
-        if (EqualsNoCase(it->first, file)) {
+        if (same(it->first)) {
             doubted_[std::string(it->first)] = it->second;
             it = known_.erase(it);
         } else {
