@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "core/gamelock.h"
 #include "core/paths.h"
+#include "core/platform.h"
 #include "core/text.h"
 #include "core/textfile.h"
 #include "models/gamestate.h"
@@ -28,10 +29,8 @@ constexpr GameFile kCopied[6] = {GameFile::ModelsDir, GameFile::TexturesDir, Gam
                                  GameFile::PedBehaviors, GameFile::PedGroups, GameFile::PedDefaults};
 
 std::int64_t LengthOf(const fs::path& file) {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return -1;
-    const auto n = fs::file_size(file, ec);
-    return ec ? -1 : static_cast<std::int64_t>(n);
+    const platform::FileStamp st = platform::StampOf(file);
+    return st.status == platform::FileStamp::Ok ? static_cast<std::int64_t>(st.size) : -1;
 }
 
 // The digest of the bytes [from, to) of the file; throws when they cannot all be read.
