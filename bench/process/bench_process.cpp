@@ -175,7 +175,7 @@ int main(int argc, char** argv) {
               [&](int) {
                   static bool limitSwitched = false;
                   limitSwitched = !limitSwitched;
-                  return std::vector<std::string>{limit, "swap", lgame, "cop", limitSwitched ? "army" : "-"};
+                  return std::vector<std::string>{limit, "swap", lgame, "cop", limitSwitched ? "army" : "-", linstall};
               }};
     Measure(swap, rounds * 2);
     // Each side's warm-up was a switch: the measured runs are a restore, a switch, and so on.

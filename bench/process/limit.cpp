@@ -2,8 +2,10 @@
 // same reads, the same bytes written, the same flushes), as a process of its
 // own, with nothing else: no catalogue objects, no checks, no messages.
 //   bench_process_limit status GAME INSTALL
-//   bench_process_limit swap GAME TARGET SOURCE   (switch or restore under an intent record: SOURCE's records;
-//                                                  restore: SOURCE "-" = TARGET's first .old records)
+//   bench_process_limit swap GAME TARGET SOURCE [INSTALL]
+//                                                 (switch or restore under an intent record: SOURCE's records;
+//                                                  restore: SOURCE "-" = TARGET's first .old records;
+//                                                  INSTALL: the journal of the appends kept there too)
 //   bench_process_limit stats FILE                (read, one durable rewrite)
 //   bench_process_limit preview DFF TXD OUT BYTES
 //   bench_process_limit extract GAME INSTALL
@@ -183,15 +185,45 @@ void SwapOne(const std::string& game, const char* base, const std::string& targe
     close(dir);
 }
 
+off_t SizeOf(const std::string& file) {
+    struct stat st {};
+    return stat(file.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+// The journal of what the tool appended, which the command keeps for a game
+// recorded as installed (the product's game in the benchmark is): what was
+// appended to each archive read back (for its digest), a line for each, the
+// journal rewritten through a work file, flushed with its folder.
+void Journal(const std::string& install, const std::string& game, const off_t (&before)[2]) {
+    const std::string data = install + "/data";
+    std::string lines = Read(data + "/appended to the archives.txt");
+    const char* const imgs[2] = {"/models/gta3.img", "/models/txd.img"};
+    std::string buffer;
+    for (int i = 0; i < 2; ++i) {
+        const off_t now = SizeOf(game + imgs[i]);
+        if (before[i] < 0 || now <= before[i]) continue;
+        buffer.resize(static_cast<std::size_t>(now - before[i]));
+        const int fd = open((game + imgs[i]).c_str(), O_RDONLY | O_CLOEXEC);
+        const ssize_t got = pread(fd, buffer.data(), buffer.size(), before[i]);
+        close(fd);
+        lines += (i == 0 ? "models\t" : "textures\t") + std::to_string(before[i]) + "\t" + std::to_string(now) + "\t" +
+                 std::string(16, got > 0 ? 'f' : '0') + "\n";
+    }
+    WriteReplacing(data, "appended to the archives.txt", lines, true);
+}
+
 // The three records under an intent record (the steps, through a work file,
-// flushed with its folder), removed and its folder flushed when they are done.
-int Swap(const std::string& game, const std::string& target, const std::string& source) {
+// flushed with its folder), removed and its folder flushed when they are done;
+// with INSTALL, the journal of the appends after it, as the command keeps it.
+int Swap(const std::string& game, const std::string& target, const std::string& source, const std::string& install) {
+    const off_t before[2] = {SizeOf(game + "/models/gta3.img"), SizeOf(game + "/models/txd.img")};
     WriteReplacing(game, "kerbwright.intent", std::string(642, 'x'), true);
     SwapOne(game, "txd", target, source, ".txd");
     SwapOne(game, "gta3", target, source, ".txd");
     SwapOne(game, "gta3", target, source, ".dff");
     unlink((game + "/kerbwright.intent").c_str());
     SyncPath(game);
+    if (!install.empty()) Journal(install, game, before);
     return 0;
 }
 
@@ -304,7 +336,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> a(argv + 1, argv + argc);
     if (a.size() == 1 && a[0] == "none") return 0;
     if (a.size() == 3 && a[0] == "status") return Status(a[1], a[2]);
-    if (a.size() == 4 && a[0] == "swap") return Swap(a[1], a[2], a[3]);
+    if ((a.size() == 4 || a.size() == 5) && a[0] == "swap") return Swap(a[1], a[2], a[3], a.size() == 5 ? a[4] : "");
     if (a.size() == 2 && a[0] == "stats") return Stats(a[1]);
     if (a.size() == 5 && a[0] == "preview") return Preview(a[1], a[2], a[3], std::stoul(a[4]));
     if (a.size() == 3 && a[0] == "extract") return Extract(a[1], a[2]);

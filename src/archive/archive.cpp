@@ -182,40 +182,57 @@ std::vector<std::pair<std::size_t, dir::RecordBytes>> modArchive::PlanRenameGame
     return PlanRenameGameVisibleIn(Records(), fileName, newName);
 }
 
+namespace {
+char UpperOf(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+}  // namespace
+
 std::vector<std::pair<std::size_t, dir::RecordBytes>> modArchive::PlanRenameIn(const dir::View& records,
                                                                               const std::string& oldName,
                                                                               const std::string& newName) {
     const std::string wanted = ToUpper(oldName);
-    return PlanWhere(records, [&](const dir::View& r, std::size_t i) { return NameMatches(r.NameAt(i), wanted); },
-                     newName);
+    const char first = wanted.empty() ? '\0' : wanted[0];
+    return PlanWhere(records, [&](const dir::View& r, std::size_t i) {
+        const std::string_view field = r.NameAt(i);
+        // A first byte that is neither skipped nor the wanted name's settles it
+        // (a switch asks this of every record).
+        const char c = field[0];
+        if (first != '\0' && c != '\0' && c != '\x10' && c != ' ' && UpperOf(c) != first) return false;
+        return NameMatches(field, wanted);
+    }, newName);
 }
 
 std::vector<std::pair<std::size_t, dir::RecordBytes>> modArchive::PlanRenameGameVisibleIn(
     const dir::View& records, const std::string& fileName, const std::string& newName) {
     const dir::LoadedName file = dir::LoadedNameOf(fileName);
-    return PlanWhere(records, [&](const dir::View& r, std::size_t i) { return dir::TakenFor(r, i, file); }, newName);
+    const char first = file.stem.empty() ? '\0' : UpperOf(file.stem[0]);
+    return PlanWhere(records, [&](const dir::View& r, std::size_t i) {
+        // The stem starts the field: another first letter settles it.
+        if (first != '\0' && UpperOf(r.NameAt(i)[0]) != first) return false;
+        return dir::TakenFor(r, i, file);
+    }, newName);
 }
 
 std::vector<RecordChange> modArchive::PlanSetAside(const std::string& live) const {
-    // The second rename is planned on the directory as the first leaves it.
-    std::vector<unsigned char> after = records_;
+    // Both renames planned on the directory as it is, without a copy of it as
+    // the first leaves it: what the second finds there it finds here too, and
+    // the records the first renames it may find here as well, planned with
+    // the same bytes (their offset and size kept, the same new name).
+    const dir::View records = Records();
     std::vector<RecordChange> out;
     auto apply = [&](const std::vector<std::pair<std::size_t, dir::RecordBytes>>& plan) {
         for (const auto& [i, r] : plan) {
-            auto at = after.begin() + static_cast<std::ptrdiff_t>(i * kRecordSize);
             auto found = std::find_if(out.begin(), out.end(), [i = i](const RecordChange& c) { return c.index == i; });
             if (found == out.end()) {
                 RecordChange c;
                 c.index = i;
-                std::copy(at, at + static_cast<std::ptrdiff_t>(kRecordSize), c.before.begin());
+                std::copy_n(records.Raw(i), kRecordSize, c.before.begin());
                 found = out.insert(out.end(), c);
             }
             found->after = r;
-            std::copy(r.begin(), r.end(), at);
         }
     };
-    apply(PlanRenameIn(dir::View(std::span<const unsigned char>(after)), live, live + ".old"));
-    apply(PlanRenameGameVisibleIn(dir::View(std::span<const unsigned char>(after)), live, live + ".old"));
+    apply(PlanRenameIn(records, live, live + ".old"));
+    apply(PlanRenameGameVisibleIn(records, live, live + ".old"));
     return out;
 }
 

@@ -94,10 +94,9 @@ void CutBackQuietly(const fs::path& file, std::int64_t length) {
 }  // namespace
 
 std::int64_t LengthOf(const fs::path& p) {
-    std::error_code ec;
-    if (!fs::is_regular_file(p, ec)) return -1;
-    auto n = fs::file_size(p, ec);
-    return ec ? -1 : static_cast<std::int64_t>(n);
+    // One look at the file, where the system has it (a switch asks often).
+    const platform::FileStamp st = platform::StampOf(p);
+    return st.status == platform::FileStamp::Ok ? static_cast<std::int64_t>(st.size) : -1;
 }
 
 void CheckWritable(const fs::path& file, const std::string& what) {

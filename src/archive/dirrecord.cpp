@@ -70,8 +70,12 @@ LoadedName LoadedNameOf(std::string_view nameField) {
 }
 
 bool TakenFor(const View& records, std::size_t i, const LoadedName& file) {
+    const std::string_view field = records.NameAt(i);
+    // The stem starts the field: a first letter of another name settles it
+    // before anything else is decoded (a switch asks this of every record).
+    if (!file.stem.empty() && AsciiLower(field[0]) != AsciiLower(file.stem[0])) return false;
     if (file.kind == Kind::Ignored || records.SizeAt(i) == 0) return false;
-    const LoadedName g = LoadedNameOf(records.NameAt(i));
+    const LoadedName g = LoadedNameOf(field);
     return g.kind == file.kind && EqualsNoCase(g.stem, file.stem);
 }
 

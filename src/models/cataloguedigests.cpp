@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "core/platform.h"
 #include "core/text.h"
 #include "core/textfile.h"
 #include "models/digest.h"
@@ -138,6 +139,9 @@ std::optional<std::string_view> CatalogueDigests::Spelling(std::string_view file
 
 void CatalogueDigests::Save() {
     recent_.clear();
+    // Doubted and never read again: gone from what is kept.
+    if (!doubted_.empty()) dirty_ = true;
+    doubted_.clear();
     if (!dirty_ || file_.empty()) return;
     std::string text = DigestsHeader();
     char number[32];
@@ -172,8 +176,40 @@ void CatalogueDigests::Distrust() {
     known_.clear();
     spelling_.clear();
     recent_.clear();
+    doubted_.clear();
     learnt_.clear();
     text_.reset();
+}
+
+void CatalogueDigests::Doubt(std::string_view file) {
+    Open();
+    // Every spelling of the name: the kept paths share their folders' long
+    // start, so they are compared from their ends.
+    auto same = [file](std::string_view kept) {
+        if (kept.size() != file.size()) return false;
+        for (std::size_t i = kept.size(); i-- > 0;)
+            if (AsciiLower(kept[i]) != AsciiLower(file[i])) return false;
+        return true;
+    };
+    for (auto it = known_.begin(); it != known_.end();) {
+        if (same(it->first)) {
+            doubted_[std::string(it->first)] = it->second;
+            it = known_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void CatalogueDigests::ConfirmDoubted() {
+    const std::vector<std::pair<std::string, Known>> doubted(doubted_.begin(), doubted_.end());
+    for (const auto& [file, k] : doubted) {
+        const platform::FileStamp st = platform::StampOf(file);
+        if (st.status != platform::FileStamp::Ok || st.size == 0) continue;
+        if (const std::optional<std::uint64_t> d = FileDigest(file))
+            Remember(file, static_cast<std::int64_t>(st.size), static_cast<std::int64_t>(st.time.time_since_epoch().count()),
+                     *d);
+    }
 }
 
 void CatalogueDigests::Open() {
@@ -194,6 +230,15 @@ bool CatalogueDigests::Knows(const std::string& file, std::int64_t size, std::in
 
 void CatalogueDigests::Remember(const std::string& file, std::int64_t size, std::int64_t time, std::uint64_t digest) {
     Open();
+    if (auto it = doubted_.find(file); it != doubted_.end()) {
+        const Known was = it->second;
+        doubted_.erase(it);
+        // The bytes say what was kept: kept as it was, nothing to write.
+        if (was.size == size && was.time == time && was.digest == digest) {
+            known_[Keep(file)] = was;
+            return;
+        }
+    }
     if (SettledTime(time)) {
         const std::string_view name = Keep(file);
         known_[name] = {size, time, digest};

@@ -60,6 +60,14 @@ public:
     // its bytes, and keeps those (after a restore, so that what is shown rests
     // on the bytes written, not on what was kept).
     void Distrust();
+    // Takes the digests kept for `file` (its name in any case) on trust no
+    // more: the next Of or Remember of it confirms or replaces them, and Save
+    // drops those neither confirmed nor replaced (after a restore, for the
+    // files it wrote or compared: what is shown of them rests on their bytes).
+    void Doubt(std::string_view file);
+    // Reads from their bytes the files doubted and not confirmed yet, and
+    // keeps what it finds (a file gone or changed is dropped).
+    void ConfirmDoubted();
     // Ends a read of the state: forgets the digests of files too fresh to
     // keep, and writes what was learnt to the file, in one step (a failure
     // only means the catalogue is read again next time).
@@ -89,6 +97,7 @@ private:
     std::unordered_map<std::string_view, Known> known_;
     std::unordered_set<std::string_view, FoldedHash, FoldedEqual> spelling_;  // one file for each folded name
     std::unordered_map<std::string, Known> recent_;  // files too fresh to keep: for this read only
+    std::unordered_map<std::string, Known> doubted_;  // taken out of known_ until confirmed
 };
 
 // Where the installation keeps its catalogue's digests.

@@ -150,7 +150,8 @@ std::uint64_t PortableDigest(const char* p, std::size_t n) { return Digester().F
 std::optional<std::uint64_t> FileDigest(const std::string& file) {
     std::ifstream in(std::filesystem::path(file), std::ios::binary);
     if (!in) return std::nullopt;
-    const auto buffer = std::make_unique<char[]>(kDigestChunk);
+    // Left as it is: what is not read into it is never digested.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kDigestChunk);
     Digester d;
     while (true) {
         in.read(buffer.get(), static_cast<std::streamsize>(kDigestChunk));

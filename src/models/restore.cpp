@@ -28,6 +28,15 @@ const clsModel* Of(const ModelCollection& models, const ModelCollection& heads, 
     return ById(c, e.sId);
 }
 
+// The entry whose texture dictionary a repair of `e` puts into both archives.
+const clsModel* RepairReplacement(const ModelCollection& models, const ModelCollection& heads, const EntryState& e,
+                                  const ModelCollection* ownModels) {
+    const auto source = e.RepairSource();
+    if (!source) return nullptr;
+    if (source->ownModel) return ownModels ? ById(*ownModels, source->id) : nullptr;
+    return ById(source->head ? heads : models, source->id);
+}
+
 std::string WithoutFinalStop(std::string s) {
     while (!s.empty() && (s.back() == '.' || s.back() == ' ')) s.pop_back();
     return s;
@@ -121,10 +130,7 @@ BatchResult RepairDrift(const GameFolder& game, const ModelCollection& models, c
     return RunBatch(state.Drifted(), [&](const EntryState& e, BatchItem& item) {
         SwitchResult r;
         const clsModel* target = Of(models, heads, e);
-        const auto source = e.RepairSource();
-        const clsModel* replacement = nullptr;
-        if (source && source->ownModel) replacement = ownModels ? ById(*ownModels, source->id) : nullptr;
-        else if (source) replacement = ById(source->head ? heads : models, source->id);
+        const clsModel* replacement = RepairReplacement(models, heads, e, ownModels);
         if (!target) {
             item.why = "it is no longer in the catalogue";
             return r;
@@ -136,6 +142,23 @@ BatchResult RepairDrift(const GameFolder& game, const ModelCollection& models, c
         Collecting quiet;
         return SwitchModel(game, *target, *replacement, e.head, quiet, SwitchParts{true, false});
     });
+}
+
+std::vector<const clsModel*> TouchedByRestoreAll(const ModelCollection& models, const ModelCollection& heads,
+                                                 const GameState& state) {
+    std::vector<const clsModel*> out;
+    for (const EntryState* e : EntriesToRestore(state))
+        if (const clsModel* m = Of(models, heads, *e)) out.push_back(m);
+    return out;
+}
+
+std::vector<const clsModel*> TouchedByRepair(const ModelCollection& models, const ModelCollection& heads,
+                                             const GameState& state, const ModelCollection* ownModels) {
+    std::vector<const clsModel*> out;
+    for (const EntryState* e : state.Drifted())
+        for (const clsModel* m : {Of(models, heads, *e), RepairReplacement(models, heads, *e, ownModels)})
+            if (m) out.push_back(m);
+    return out;
 }
 
 std::string DriftQuestion(const GameState& state) {

@@ -46,6 +46,14 @@ BatchResult RestoreAll(const GameFolder& game, const ModelCollection& models, co
 BatchResult RepairDrift(const GameFolder& game, const ModelCollection& models, const ModelCollection& heads,
                         const GameState& state, const ModelCollection* ownModels = nullptr);
 
+// The entries whose catalogue files RestoreAll (RepairDrift) of `state`
+// puts into the game or compares with its records: the ones it touches and,
+// for a repair, the sources of what it puts there.
+std::vector<const clsModel*> TouchedByRestoreAll(const ModelCollection& models, const ModelCollection& heads,
+                                                 const GameState& state);
+std::vector<const clsModel*> TouchedByRepair(const ModelCollection& models, const ModelCollection& heads,
+                                             const GameState& state, const ModelCollection* ownModels = nullptr);
+
 // The question asked at start-up when entries have drifted (CR LF between lines).
 std::string DriftQuestion(const GameState& state);
 // Puts back the player's skin files that nothing has replaced, as a restore

@@ -85,12 +85,23 @@ Problems NewProblems(const Problems& before, const Problems& after) {
 }
 
 namespace {
+// The kept digests of the entries' files, doubted (see CatalogueDigests::Doubt).
+void DoubtDigestsOf(AppState& state, const std::vector<const clsModel*>& touched) {
+    state.digests.UseFile(CatalogueDigestsFile(state.install));
+    for (const clsModel* m : touched) {
+        const EntryFilePaths files = Installation::EntryFiles(*m);
+        state.digests.Doubt(files.dff.string());
+        state.digests.Doubt(files.txd.string());
+    }
+}
+
 // Reads only the folders and collections of `state`; writes only its digests.
-void ReadStateInto(AppState& state, GameState& game, std::string& error, bool distrust = false) {
+void ReadStateInto(AppState& state, GameState& game, std::string& error,
+                   const std::vector<const clsModel*>* touched = nullptr) {
     error.clear();
     try {
         state.digests.UseFile(CatalogueDigestsFile(state.install));
-        if (distrust) state.digests.Distrust();
+        if (touched) DoubtDigestsOf(state, *touched);
         game = ReadGameState(state.gameFolder, state.colModels, state.colHeads, &state.digests, &state.colOwnModels);
     } catch (const std::exception& e) {
         game = {};
@@ -105,7 +116,19 @@ void ReadState(AppState& state) {
     ReadStateInto(state, state.game, state.gameStateError);
 }
 
-void ReadStateAfterRestore(AppState& state) { ReadStateInto(state, state.game, state.gameStateError, true); }
+void ReadStateAfterRestore(AppState& state, const std::vector<const clsModel*>& touched) {
+    ReadStateInto(state, state.game, state.gameStateError, &touched);
+}
+
+void KeepDigestsAfterRestore(AppState& state, const std::vector<const clsModel*>& touched) {
+    try {
+        DoubtDigestsOf(state, touched);
+        state.digests.ConfirmDoubted();
+        state.digests.Save();
+    } catch (const std::exception&) {
+        // Only a help: the next read takes what it cannot trust from the bytes.
+    }
+}
 
 StateReadAside::StateReadAside(AppState& state) : state_(state) {
     // Where no thread can be had, the read is made here and now.

@@ -58,10 +58,16 @@ struct AppState {
 
 // Reads state.game afresh (never throws).
 void ReadState(AppState& state);
-// The same after a restore: the digests kept are dropped first, so what the
-// state shows rests on the bytes the restore wrote (or found), and what it
-// reads is kept anew.
-void ReadStateAfterRestore(AppState& state);
+// The same after a restore (or a repair) that put the files of `touched`
+// into the game or compared them with its records: their kept digests are
+// doubted first, so what the state shows of them rests on their bytes, and
+// what is read is kept anew. Every other file's digest is kept while its
+// size and time vouch for it, as in any read.
+void ReadStateAfterRestore(AppState& state, const std::vector<const clsModel*>& touched);
+// Only that read's care for the digests, where nothing shows the state: the
+// kept digests of `touched`'s files checked against their bytes, and those
+// found wrong kept anew for the next read (never throws).
+void KeepDigestsAfterRestore(AppState& state, const std::vector<const clsModel*>& touched);
 
 // What a load reads, as a set of these. Each text file comes with the list
 // of the tool's that its tab offers (ped.dat: threatavoid; pedgrp.dat: the

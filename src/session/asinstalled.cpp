@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "core/gamelock.h"
 #include "core/paths.h"
+#include "core/platform.h"
 #include "core/text.h"
 #include "core/textfile.h"
 #include "models/gamestate.h"
@@ -28,10 +29,8 @@ constexpr GameFile kCopied[6] = {GameFile::ModelsDir, GameFile::TexturesDir, Gam
                                  GameFile::PedBehaviors, GameFile::PedGroups, GameFile::PedDefaults};
 
 std::int64_t LengthOf(const fs::path& file) {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return -1;
-    const auto n = fs::file_size(file, ec);
-    return ec ? -1 : static_cast<std::int64_t>(n);
+    const platform::FileStamp st = platform::StampOf(file);
+    return st.status == platform::FileStamp::Ok ? static_cast<std::int64_t>(st.size) : -1;
 }
 
 // The digest of the bytes [from, to) of the file; throws when they cannot all be read.
@@ -40,7 +39,8 @@ std::uint64_t DigestOfRange(const fs::path& file, std::int64_t from, std::int64_
     if (!in) throw Error("Cannot read " + ShownPath(file) + ".");
     in.seekg(from);
     Digester d;
-    std::string buffer(1 << 20, '\0');
+    // No larger than the range: a switch's few appended records are not worth a MiB.
+    std::string buffer(static_cast<std::size_t>(std::clamp<std::int64_t>(to - from, 1, 1 << 20)), '\0');
     std::int64_t left = to - from;
     while (left > 0) {
         const auto want = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));

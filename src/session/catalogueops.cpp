@@ -32,19 +32,24 @@ void Need(Refusal why) {
 
 // Reads what the game loads when the operation is left, however it is left.
 struct ReadStateAfter {
-    // `restored`: the entries' own bytes were put back, so what the game loads
-    // is read from the bytes alone, not from digests kept before (and the
-    // digests kept anew); a switch's read is skipped where nothing shows it.
-    explicit ReadStateAfter(AppState& state, bool restored = false, StateAfter after = StateAfter::Read)
-        : state(state), restored(restored), after(after) {}
+    // A switch's read is skipped where nothing shows it.
+    ReadStateAfter(AppState& state, StateAfter after) : state(state), after(after) {}
+    // A restore's (or a repair's): `touched`, the entries whose files it put
+    // back or compared with the game's records, are read from their bytes,
+    // not from digests kept before (and the digests kept anew); where nothing
+    // shows the state, only their digests are made right for the next read.
+    ReadStateAfter(AppState& state, std::vector<const clsModel*> touched, StateAfter after)
+        : state(state), restored(true), touched(std::move(touched)), after(after) {}
     ~ReadStateAfter() {
-        if (restored) ReadStateAfterRestore(state);
+        if (restored && after == StateAfter::Read) ReadStateAfterRestore(state, touched);
+        else if (restored) KeepDigestsAfterRestore(state, touched);
         else if (after == StateAfter::Read) ReadState(state);
     }
     ReadStateAfter(const ReadStateAfter&) = delete;
     ReadStateAfter& operator=(const ReadStateAfter&) = delete;
     AppState& state;
-    bool restored;
+    bool restored = false;
+    std::vector<const clsModel*> touched;
     StateAfter after;
 };
 }  // namespace
@@ -85,7 +90,8 @@ SwitchResult SwitchEntry(AppState& state, const clsModel& target, const clsModel
     // Held to the end of the read after it: what is shown is what the switch left.
     const WriterLock lock(game.Root());
     const AppendJournal journal(state.install, game);  // what the tool appends, for the way back
-    const ReadStateAfter after(state, &target == &replacement || target.sPath == replacement.sPath, readAfter);
+    const bool restore = &target == &replacement || target.sPath == replacement.sPath;
+    const ReadStateAfter after = restore ? ReadStateAfter(state, {&target}, readAfter) : ReadStateAfter(state, readAfter);
     SwitchParts parts;
     // The player and its head share player.bmp: neither's switch puts it back while the other needs it aside.
     parts.skinPartner = PlayerSkinPartner(target, head, state.colModels, state.colHeads);
@@ -120,12 +126,12 @@ std::string InstallSetsAside(const AppState& state, const std::vector<clsModel>&
     return {};
 }
 
-BatchResult RestoreAllEntries(AppState& state) {
+BatchResult RestoreAllEntries(AppState& state, StateAfter readAfter) {
     Need(SwitchRefusal(state));
     const GameFolder game = *state.gameFolder;
     const WriterLock lock(game.Root());
     const AppendJournal journal(state.install, game);  // what the tool appends, for the way back
-    const ReadStateAfter after(state, true);
+    const ReadStateAfter after(state, TouchedByRestoreAll(state.colModels, state.colHeads, state.game), readAfter);
     return RestoreAll(game, state.colModels, state.colHeads, state.game);
 }
 
@@ -134,7 +140,8 @@ BatchResult RepairDriftedEntries(AppState& state) {
     const GameFolder game = *state.gameFolder;
     const WriterLock lock(game.Root());
     const AppendJournal journal(state.install, game);  // what the tool appends, for the way back
-    const ReadStateAfter after(state, true);
+    const ReadStateAfter after(state, TouchedByRepair(state.colModels, state.colHeads, state.game, &state.colOwnModels),
+                               StateAfter::Read);
     return RepairDrift(game, state.colModels, state.colHeads, state.game, &state.colOwnModels);
 }
 

@@ -61,15 +61,16 @@ void ReadStateOrThrow(AppState& state);
 
 // ---- Switches ---------------------------------------------------------------
 
-// Whether a switch reads what the game loads afterwards: a front end that
-// shows it does; one that ends with the switch has no use for it. A restore
-// always reads it: that read keeps the digests right for the next one.
+// Whether a switch or a restore reads what the game loads afterwards: a
+// front end that shows it does; one that ends with it has no use for it. A
+// restore that does not read it still checks the kept digests of the files
+// it put back against their bytes, so the next read's digests are right.
 enum class StateAfter { Read, NotNeeded };
 
 // Installs `replacement`'s files under `target`'s name (the same entry twice:
 // its own files again), then reads what the game loads, whatever the switch
-// managed (for a switch to another entry's files, unless `after` says it is
-// not needed). Throws Refused before anything is read.
+// managed, unless `after` says it is not needed. Throws Refused before
+// anything is read.
 SwitchResult SwitchEntry(AppState& state, const clsModel& target, const clsModel& replacement, bool head,
                          IPrompter& prompter, StateAfter after = StateAfter::Read);
 // The skins folder and player.bmp put back when a switch of an older version
@@ -83,8 +84,9 @@ std::string SwitchSetsAside(const AppState& state, const clsModel& target, const
 // install dialog's note; empty when nothing.
 std::string InstallSetsAside(const AppState& state, const std::vector<clsModel>& targets, bool head);
 // Gives every entry of EntriesToRestore(state.game) its own files back, from the
-// state as last read, then reads the state again.
-BatchResult RestoreAllEntries(AppState& state);
+// state as last read, then reads the state again (unless `after` says it is
+// not needed).
+BatchResult RestoreAllEntries(AppState& state, StateAfter after = StateAfter::Read);
 // Puts the repair source's texture dictionary back for every drifted entry of
 // state.game, then reads the state again.
 BatchResult RepairDriftedEntries(AppState& state);

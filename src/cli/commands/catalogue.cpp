@@ -60,7 +60,8 @@ int RunRestoreAll(Context& cx) {
         if (!back.empty()) cx.out << ForTerminal(back) << "\n";
         return kExitDone;
     }
-    const BatchResult r = kerb::RestoreAllEntries(cx.state);
+    // The command ends with the restore: what the game loads is not shown.
+    const BatchResult r = kerb::RestoreAllEntries(cx.state, StateAfter::NotNeeded);
     for (const BatchItem& i : r.items) {
         if (i.done)
             cx.out << "restored\t" << (i.head ? "heads" : "models") << "\t" << i.fullName << "\n";
@@ -93,7 +94,7 @@ int SwitchOrRestore(Context& cx, bool restore) {
     // The window runs the extraction (or disables switching) first.
     cx.Refuse(SwitchRefusal(cx.state));
     StderrPrompter prompter(cx.err);
-    // The command ends with the switch: what the game loads is not shown.
+    // The command ends with the switch (or restore): what the game loads is not shown.
     const SwitchResult r = SwitchEntry(cx.state, target, replacement, head, prompter, StateAfter::NotNeeded);
     if (!r.Complete()) {
         cx.err << ForTerminal(r.Describe()) << "\n";
