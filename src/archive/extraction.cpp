@@ -59,6 +59,12 @@ public:
     void EachFolded(F&& f) const {
         for (const auto& [folded, spellings] : names_) f(folded);
     }
+    // True when `name` is there in one spelling only: every look-up of it,
+    // in whatever case, finds that one.
+    bool Unique(std::string_view name) const {
+        auto it = names_.find(FoldCase(name));
+        return it != names_.end() && it->second.size() == 1;
+    }
     void Add(const std::string& name) {
         auto& spellings = names_[FoldCase(name)];
         if (std::find(spellings.begin(), spellings.end(), name) != spellings.end()) return;
@@ -148,8 +154,10 @@ FlushTogether::FlushTogether(Ahead ahead) : ahead_(std::move(ahead)) {
 
 FlushTogether::~FlushTogether() { StopWriteback(); }
 
-void FlushTogether::Add(const platform::OpenFolder& folder, std::string name) {
+void FlushTogether::Add(const platform::OpenFolder& folder, std::string name, bool rides) {
     files_.push_back({&folder, std::move(name)});
+    rides_.push_back(rides);
+    riders_ += rides;
     if (!writeback_ || files_.size() - taken_ < kBatch) return;
     // Copies: the list moves as files are added.
     Files batch(files_.begin() + static_cast<std::ptrdiff_t>(taken_), files_.end());
@@ -185,9 +193,15 @@ void FlushTogether::Flush(Way way) {
     // was written, so that it reports every failed write of theirs.
     std::unordered_set<const platform::OpenFolder*> covered;  // folders whose file system was flushed
     if (way == Way::FileSystem) {
+        std::unordered_map<const platform::OpenFolder*, std::optional<std::uint64_t>> fsOf;
+        std::unordered_set<std::uint64_t> wanted;  // file systems with a file that does not only ride along
+        for (const platform::OpenFolder* folder : folders) fsOf[folder] = folder->FileSystem();
+        for (std::size_t i = 0; i < files_.size(); ++i)
+            if (!rides_[i])
+                if (const auto& id = fsOf[files_[i].first]) wanted.insert(*id);
         std::unordered_map<std::uint64_t, bool> flushed;  // file system -> its flush succeeded
         for (const platform::OpenFolder* folder : folders)
-            if (const auto id = folder->FileSystem()) {
+            if (const auto& id = fsOf[folder]; id && wanted.count(*id)) {
                 auto [it, first] = flushed.try_emplace(*id, false);
                 if (first) it->second = !folder->FlushFileSystem();
                 if (it->second) covered.insert(folder);
@@ -342,7 +356,7 @@ private:
 }  // namespace
 
 ExtractionResult RunExtraction(const Installation& install, const GameFolder& game,
-                               const ExtractionProgress& progress) {
+                               const ExtractionProgress& progress, ReplaceBatch* alongside) {
     // The game is read and the catalogue written by one process at a time.
     const WriterLock gameLock(game.Root());
     const WriterLock catalogueLock(install.DataFolder());
@@ -356,6 +370,11 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
     // New files, flushed to the disk all at once before the marker. Its
     // thread lists the catalogue folders first.
     FlushTogether unsynced([&](const std::atomic<bool>& stop) { folders.ListAhead(stop); });
+    // The staged replaces' work files ride along, first: their folders were
+    // opened before they were written, so a flush of the file system through
+    // one of them reports a failed write of theirs too.
+    if (alongside)
+        for (const ReplaceBatch::WorkFile& w : alongside->WorkFiles()) unsynced.Add(*w.folder, w.name, true);
     std::vector<std::pair<std::size_t, std::string>> sentinel;
 
     ExtractionResult result;
@@ -380,6 +399,7 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
                                       "\") was not extracted: " + why});
     };
     std::array<char, kNameSize> nameRoom;
+    std::vector<std::pair<const FolderNames*, std::string>> written;
     std::string caption;
     std::size_t nextJob = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -435,20 +455,29 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
                                   onDisk ? modArchive::Write::WholeOrNothing : modArchive::Write::NewFile);
         if (!onDisk) unsynced.Add(folder.open(), fileName);
         folder.Add(fileName);
+        written.emplace_back(&folder, fileName);
         ++result.filesWritten;
     }
     // Every file is on the disk before the marker that says they all are: a
     // power cut must not leave a marker over files that never reached it.
     if (!unsynced.Empty()) faults::Check("extract.sync", unsynced.First());
     unsynced.Flush();
+    // Their data are on the disk: only now are they renamed into place (and
+    // their folders flushed), so no rename can reach the disk before the bytes
+    // it names; all of it before the marker.
+    if (alongside) result.alongsideFailed = alongside->RenameFlushed();
     // Start-up takes army's texture dictionary as the sign of a finished first
     // run: it is written last, and whole, so a run cut short is offered again
     // (and its rerun replaces whatever a kill left half-written).
     for (const auto& [i, fileName] : sentinel) {
         archive.ExtractRecordInto(i, folders.Sentinel().folder(), fileName, modArchive::Write::WholeOrNothing);
         folders.Sentinel().Add(fileName);
+        written.emplace_back(&folders.Sentinel(), fileName);
         ++result.filesWritten;
+        result.markerWritten = folders.Sentinel().Unique(fileName);
     }
+    for (const auto& [folder, fileName] : written)
+        if (folder->Unique(fileName)) result.written.push_back(folder->folder() / fileName);
     return result;
 }
 

@@ -16,6 +16,11 @@ fs::path DataFile(const GameFolder& game, GameFile file) { return game.Path(file
 std::string DataFileNotFound(const fs::path& file) { return "The game file " + PathText(file) + " was not found."; }
 
 namespace {
+thread_local ReplaceBatch* backupBatch = nullptr;
+
+const char* const kBackupFailed = "the first-run backup could not be made: ";
+const char* const kLeftAsItWas = "\r\nThe file was left as it was.";  // as SafeReplaceFile says it
+
 fs::path ExistingDataFile(const GameFolder& game, GameFile name) {
     fs::path file = DataFile(game, name);
     if (!FileExists(file)) throw Error(DataFileNotFound(file));
@@ -32,12 +37,29 @@ std::string LoadDataFileBytes(const GameFolder& game, GameFile name, Problems& p
         try {
             // Through a work file: a copy cut short (a full disk, a kill) must not
             // become the backup, since an existing backup is never made again.
-            SafeReplaceFile(backup, bytes);
+            if (backupBatch)
+                backupBatch->Add(backup, bytes);
+            else
+                SafeReplaceFile(backup, bytes);
         } catch (const Error& e) {
-            problems.push_back({PathText(file), 0, std::string("the first-run backup could not be made: ") + e.what()});
+            std::string why = e.what();
+            if (backupBatch) why += kLeftAsItWas;
+            problems.push_back({PathText(file), 0, kBackupFailed + why});
         }
     }
     return bytes;
+}
+
+BackupsInto::BackupsInto(ReplaceBatch& batch) : previous_(backupBatch) { backupBatch = &batch; }
+BackupsInto::~BackupsInto() { backupBatch = previous_; }
+
+void AddBackupProblems(const std::vector<ReplaceBatch::Failure>& failed, Problems& problems) {
+    for (const ReplaceBatch::Failure& f : failed) {
+        // The backup is the data file's name + ".old".
+        std::string file = PathText(f.target);
+        if (file.size() > 4) file.resize(file.size() - 4);
+        problems.push_back({file, 0, kBackupFailed + f.message + (f.replaced ? "" : kLeftAsItWas)});
+    }
 }
 
 void LoadListFile(const Installation& install, ToolFile name, TextCollection& into, Problems& problems,
