@@ -174,6 +174,19 @@ void FlushTogether::Add(const platform::OpenFolder& folder, std::string name, bo
     });
 }
 
+namespace {
+// The one flush of the folder's file system; false where it cannot be had (a
+// failure injected here stands for a system without it).
+bool FlushFileSystemOf(const platform::OpenFolder& folder) {
+    try {
+        faults::Check("flush.filesystem", folder.Path());
+    } catch (const Error&) {
+        return false;
+    }
+    return !folder.FlushFileSystem();
+}
+}  // namespace
+
 void FlushTogether::StopWriteback() {
     stopAhead_ = true;
     worker_.Stop();
@@ -203,7 +216,7 @@ void FlushTogether::Flush(Way way) {
         for (const platform::OpenFolder* folder : folders)
             if (const auto& id = fsOf[folder]; id && wanted.count(*id)) {
                 auto [it, first] = flushed.try_emplace(*id, false);
-                if (first) it->second = !folder->FlushFileSystem();
+                if (first) it->second = FlushFileSystemOf(*folder);
                 if (it->second) covered.insert(folder);
             }
     }
@@ -218,6 +231,7 @@ void FlushTogether::Flush(Way way) {
     // Flushes of separate files overlap on the disk: a few threads wait for them.
     workers::ParallelFor(left.size(), 16, [&](std::size_t i) {
         try {
+            faults::Check("flush.file", left[i]->first->Path() / left[i]->second);
             failed[i] = left[i]->first->FlushFile(left[i]->second);
         } catch (const std::bad_alloc&) {
             failed[i] = std::make_error_code(std::errc::not_enough_memory);

@@ -44,8 +44,13 @@ Problems SaveEdit(AppState& state, const std::string& name, const clsPedDefault&
 bool ExtractOutcome::Complete() const { return alreadyExtracted || (missing.empty() && !stillNeeded); }
 
 namespace {
+// A file as the extraction and the catalogue both spell its folder (else it is
+// looked up), its name without regard to case.
 std::string WrittenKey(const std::filesystem::path& folder, std::string_view name) {
-    return PathText(folder.lexically_normal()) + '\n' + FoldCase(name);
+    std::string key = folder.string();
+    key += '\n';
+    for (char c : name) key += AsciiLower(c);
+    return key;
 }
 
 // The catalogue files an entry still lacks: those the extraction wrote are
