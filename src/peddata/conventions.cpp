@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <system_error>
 
 #include "core/paths.h"
 #include "core/textfile.h"
@@ -33,7 +34,11 @@ std::string LoadDataFileBytes(const GameFolder& game, GameFile name, Problems& p
     std::string bytes = ReadFileBytes(file, kMaxTextFileBytes);
     // The backup takes the real file's spelling; an existing one in any case is kept.
     const fs::path backup = file.parent_path() / (file.filename().string() + ".old");
-    if (!AnythingExists(backup)) {  // a hidden or read-only backup is still the backup
+    // Looked up through the game's listing of the folder, which the load of
+    // the file itself has just taken.
+    std::error_code ec;
+    const bool there = fs::exists(fs::symlink_status(game.Resolve(GameFileText(name) + ".old"), ec));
+    if (!there) {  // a hidden or read-only backup is still the backup
         try {
             // Through a work file: a copy cut short (a full disk, a kill) must not
             // become the backup, since an existing backup is never made again.
