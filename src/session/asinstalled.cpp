@@ -144,14 +144,14 @@ std::string ChangedByTool(const GameFolder& game, const std::vector<std::pair<fs
 std::string RecordText(const GameFolder& game, std::vector<std::pair<fs::path, std::string>>& copied,
                        ArchiveDigestsAhead* ahead, std::vector<std::pair<std::string, std::string>>& copies) {
     std::string text = "game\t" + PathText(game.Root()) + "\n";
-    const ArchiveDigestsAhead::Digest* taken = ahead ? ahead->Take() : nullptr;
     for (int i = 0; i < 2; ++i) {
         const fs::path img = game.Archive(kArchives[i]).img;
+        const ArchiveDigestsAhead::Digest* taken = ahead ? ahead->Take(i) : nullptr;
         std::int64_t n;
         std::string digest;
-        if (taken && taken[i].img == img) {
-            n = taken[i].length;
-            digest = n >= 0 ? Hex(taken[i].digest) : "-";
+        if (taken && taken->img == img) {
+            n = taken->length;
+            digest = n >= 0 ? Hex(taken->digest) : "-";
         } else {
             n = LengthOf(img);
             digest = n >= 0 ? Hex(DigestOfFile(img)) : "-";
@@ -288,23 +288,26 @@ bool Matches(const fs::path& file, std::int64_t length, const std::string& diges
 ArchiveDigestsAhead::ArchiveDigestsAhead(const Installation& install, const GameFolder& game) {
     if (FolderExists(RecordFolder(install))) return;
     for (int i = 0; i < 2; ++i) digests_[i].img = game.Archive(kArchives[i]).img;
-    started_ = worker_.TryPost([this] {
-        for (Digest& d : digests_) {
+    // One thread for each archive: the digest is a chain through the bytes,
+    // so one archive's cannot be split. Where a thread cannot be had, the
+    // record takes that digest itself.
+    for (int i = 0; i < 2; ++i)
+        started_[i] = workers_[i].TryPost([this, i] {
+            Digest& d = digests_[i];
             d.length = LengthOf(d.img);
             if (d.length >= 0) d.digest = DigestOfRange(d.img, 0, d.length, &stop_);
-        }
-    });
+        });
 }
 
 ArchiveDigestsAhead::~ArchiveDigestsAhead() {
     stop_ = true;
-    worker_.Stop();
+    for (workers::Worker& w : workers_) w.Stop();
 }
 
-const ArchiveDigestsAhead::Digest* ArchiveDigestsAhead::Take() {
-    if (!started_) return nullptr;
-    worker_.Wait();
-    return digests_;
+const ArchiveDigestsAhead::Digest* ArchiveDigestsAhead::Take(int archive) {
+    if (!started_[archive]) return nullptr;
+    workers_[archive].Wait();
+    return &digests_[archive];
 }
 
 RecordOutcome RecordGameAsInstalled(const Installation& install, const GameFolder& game, ArchiveDigestsAhead* ahead) {

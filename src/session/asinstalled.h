@@ -40,15 +40,15 @@ public:
         std::int64_t length = -1;  // -1: no such file
         std::uint64_t digest = 0;
     };
-    // Waits for both; rethrows the failure of a read (kerb::Error). Nothing
-    // when they were not taken.
-    const Digest* Take();
+    // Waits for the archive's (0 models, 1 textures); rethrows the failure of
+    // its read (kerb::Error). Nothing when it was not taken.
+    const Digest* Take(int archive);
 
 private:
     Digest digests_[2];
-    bool started_ = false;
+    bool started_[2] = {false, false};
     std::atomic<bool> stop_{false};
-    workers::Worker worker_;
+    workers::Worker workers_[2];
 };
 
 // Records the game in the installation's data folder, unless a record is
