@@ -15,6 +15,7 @@
 #include "gameview.h"
 #include "rwwriter.h"
 #include "samplegame/samplegame.h"
+#include "session/asinstalled.h"
 #include "session/operations.h"
 #include "support/extracted.h"
 #include "support/sessiongame.h"
@@ -443,6 +444,25 @@ TEST(Extraction, ABackupThatCannotBeMadeWithTheExtractionIsReportedAndTheRestIsM
     EXPECT_FALSE(fs::exists(run.copy.game / "data" / "ped.dat.old"));
     EXPECT_TRUE(fs::exists(run.copy.game / "data" / "pedstats.dat.old"));
     EXPECT_FALSE(run.WorkFileLeft());
+}
+
+// The archives' digests the record takes while the extraction copies are
+// the ones it would take after it: the same record as one made on its own.
+TEST(Extraction, TheRecordTakenWhileTheExtractionCopiesIsTheRecordTakenAfterIt) {
+    FirstRun withExtraction, alone;
+    ASSERT_TRUE(withExtraction.Extract().recorded);
+    const RecordOutcome r = RecordGameAsInstalled(alone.state.install, *alone.state.gameFolder);
+    ASSERT_TRUE(r.recorded) << r.text;
+    auto record = [](const FirstRun& run) {
+        const fs::path folder = run.state.install.DataFolder() / kRecordFolderName;
+        std::string text = ReadFileBytes(folder / "record.txt");
+        text.erase(0, text.find('\n'));  // the game's folder differs
+        for (int i = 0; i < 6; ++i) text += ReadFileBytes(folder / ("copy-" + std::to_string(i)));
+        return text;
+    };
+    const std::string made = record(withExtraction);
+    EXPECT_THAT(made, HasSubstr("archive\tmodels\t"));
+    EXPECT_EQ(made, record(alone));
 }
 
 #ifndef _WIN32
