@@ -369,6 +369,27 @@ private:
 
 }  // namespace
 
+namespace {
+// The staged replaces' work files ride along, first: their folders were
+// opened before they were written, so a flush of the file system through one
+// of them reports a failed write of theirs too.
+void RideAlong(FlushTogether& unsynced, const ReplaceBatch* alongside) {
+    if (alongside)
+        for (const ReplaceBatch::WorkFile& w : alongside->WorkFiles()) unsynced.Add(*w.folder, w.name, true);
+}
+
+// Every file is on the disk before the marker that says they all are: a power
+// cut must not leave a marker over files that never reached it. The staged
+// replaces are renamed into place (and their folders flushed) only once their
+// data are on the disk, so no rename can reach it before the bytes it names;
+// all of it before the marker.
+void FlushBeforeMarker(FlushTogether& unsynced, ReplaceBatch* alongside, ExtractionResult& result) {
+    if (!unsynced.Empty()) faults::Check("extract.sync", unsynced.First());
+    unsynced.Flush();
+    if (alongside) result.alongsideFailed = alongside->RenameFlushed();
+}
+}  // namespace
+
 ExtractionResult RunExtraction(const Installation& install, const GameFolder& game,
                                const ExtractionProgress& progress, ReplaceBatch* alongside) {
     // The game is read and the catalogue written by one process at a time.
@@ -384,11 +405,7 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
     // New files, flushed to the disk all at once before the marker. Its
     // thread lists the catalogue folders first.
     FlushTogether unsynced([&](const std::atomic<bool>& stop) { folders.ListAhead(stop); });
-    // The staged replaces' work files ride along, first: their folders were
-    // opened before they were written, so a flush of the file system through
-    // one of them reports a failed write of theirs too.
-    if (alongside)
-        for (const ReplaceBatch::WorkFile& w : alongside->WorkFiles()) unsynced.Add(*w.folder, w.name, true);
+    RideAlong(unsynced, alongside);
     std::vector<std::pair<std::size_t, std::string>> sentinel;
 
     ExtractionResult result;
@@ -472,14 +489,7 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
         written.emplace_back(&folder, fileName);
         ++result.filesWritten;
     }
-    // Every file is on the disk before the marker that says they all are: a
-    // power cut must not leave a marker over files that never reached it.
-    if (!unsynced.Empty()) faults::Check("extract.sync", unsynced.First());
-    unsynced.Flush();
-    // Their data are on the disk: only now are they renamed into place (and
-    // their folders flushed), so no rename can reach the disk before the bytes
-    // it names; all of it before the marker.
-    if (alongside) result.alongsideFailed = alongside->RenameFlushed();
+    FlushBeforeMarker(unsynced, alongside, result);
     // Start-up takes army's texture dictionary as the sign of a finished first
     // run: it is written last, and whole, so a run cut short is offered again
     // (and its rerun replaces whatever a kill left half-written).
