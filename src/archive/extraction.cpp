@@ -241,8 +241,13 @@ void FlushTogether::Flush(Way way) {
         if (failed[i])
             throw Error("Could not flush " + PathText(left[i]->first->Path() / left[i]->second) + " to the disk: " +
                         platform::Reason(failed[i]) + ".");
+    // A folder of riding files only is left: their names are work names, and
+    // whoever renames them flushes the folder after that.
+    std::unordered_set<const platform::OpenFolder*> named;
+    for (std::size_t i = 0; i < files_.size(); ++i)
+        if (!rides_[i]) named.insert(files_[i].first);
     for (const platform::OpenFolder* folder : folders)
-        if (!covered.count(folder))
+        if (!covered.count(folder) && named.count(folder))
             if (auto ec = folder->Flush())
                 throw Error("Could not flush the folder " + PathText(folder->Path()) + " to the disk: " +
                             platform::Reason(ec) + ".");
