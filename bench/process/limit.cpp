@@ -22,6 +22,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -245,8 +246,9 @@ int Preview(const std::string& dff, const std::string& txd, const std::string& o
 
 // The game as installed, recorded after the first run: both archives read
 // whole (for their digests), copies of both directories and the four text
-// files and a record of ~550 bytes, each through a work file flushed with its
-// folder, in a new folder renamed into place.
+// files and a record of ~550 bytes, each through a work file flushed before
+// the renames, their folder flushed once after them, in a new folder renamed
+// into place.
 void RecordAsInstalled(const std::string& game, const std::string& install) {
     std::size_t n = 0;
     std::string buffer(1 << 20, '\0');
@@ -259,9 +261,19 @@ void RecordAsInstalled(const std::string& game, const std::string& install) {
     mkdir(folder.c_str(), 0777);
     const char* const files[] = {"models/gta3.dir", "models/txd.dir", "data/pedstats.dat",
                                  "data/ped.dat",    "data/pedgrp.dat", "data/default.ide"};
-    for (int i = 0; i < 6; ++i)
-        WriteReplacing(folder, "copy-" + std::to_string(i), Read(game + "/" + files[i]), true);
-    WriteReplacing(folder, "record.txt", std::string(550, n ? 'x' : 'y'), true);
+    std::vector<std::pair<std::string, std::string>> work;  // work file, name
+    auto put = [&](const std::string& name, const std::string& bytes) {
+        const std::string w = folder + "/TEMP" + name + "." + std::to_string(getpid());
+        const int fd = open(w.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::perror("write");
+        fsync(fd);
+        close(fd);
+        work.emplace_back(w, folder + "/" + name);
+    };
+    for (int i = 0; i < 6; ++i) put("copy-" + std::to_string(i), Read(game + "/" + files[i]));
+    put("record.txt", std::string(550, n ? 'x' : 'y'));
+    for (const auto& [w, name] : work) rename(w.c_str(), name.c_str());
+    SyncPath(folder);
     rename(folder.c_str(), (install + "/data/game as installed").c_str());
 }
 

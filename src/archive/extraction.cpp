@@ -59,6 +59,12 @@ public:
     void EachFolded(F&& f) const {
         for (const auto& [folded, spellings] : names_) f(folded);
     }
+    // True when `name` is there in one spelling only: every look-up of it,
+    // in whatever case, finds that one.
+    bool Unique(std::string_view name) const {
+        auto it = names_.find(FoldCase(name));
+        return it != names_.end() && it->second.size() == 1;
+    }
     void Add(const std::string& name) {
         auto& spellings = names_[FoldCase(name)];
         if (std::find(spellings.begin(), spellings.end(), name) != spellings.end()) return;
@@ -148,8 +154,10 @@ FlushTogether::FlushTogether(Ahead ahead) : ahead_(std::move(ahead)) {
 
 FlushTogether::~FlushTogether() { StopWriteback(); }
 
-void FlushTogether::Add(const platform::OpenFolder& folder, std::string name) {
+void FlushTogether::Add(const platform::OpenFolder& folder, std::string name, bool rides) {
     files_.push_back({&folder, std::move(name)});
+    rides_.push_back(rides);
+    riders_ += rides;
     if (!writeback_ || files_.size() - taken_ < kBatch) return;
     // Copies: the list moves as files are added.
     Files batch(files_.begin() + static_cast<std::ptrdiff_t>(taken_), files_.end());
@@ -165,6 +173,19 @@ void FlushTogether::Add(const platform::OpenFolder& folder, std::string name) {
         }
     });
 }
+
+namespace {
+// The one flush of the folder's file system; false where it cannot be had (a
+// failure injected here stands for a system without it).
+bool FlushFileSystemOf(const platform::OpenFolder& folder) {
+    try {
+        faults::Check("flush.filesystem", folder.Path());
+    } catch (const Error&) {
+        return false;
+    }
+    return !folder.FlushFileSystem();
+}
+}  // namespace
 
 void FlushTogether::StopWriteback() {
     stopAhead_ = true;
@@ -185,11 +206,17 @@ void FlushTogether::Flush(Way way) {
     // was written, so that it reports every failed write of theirs.
     std::unordered_set<const platform::OpenFolder*> covered;  // folders whose file system was flushed
     if (way == Way::FileSystem) {
+        std::unordered_map<const platform::OpenFolder*, std::optional<std::uint64_t>> fsOf;
+        std::unordered_set<std::uint64_t> wanted;  // file systems with a file that does not only ride along
+        for (const platform::OpenFolder* folder : folders) fsOf[folder] = folder->FileSystem();
+        for (std::size_t i = 0; i < files_.size(); ++i)
+            if (!rides_[i])
+                if (const auto& id = fsOf[files_[i].first]) wanted.insert(*id);
         std::unordered_map<std::uint64_t, bool> flushed;  // file system -> its flush succeeded
         for (const platform::OpenFolder* folder : folders)
-            if (const auto id = folder->FileSystem()) {
+            if (const auto& id = fsOf[folder]; id && wanted.count(*id)) {
                 auto [it, first] = flushed.try_emplace(*id, false);
-                if (first) it->second = !folder->FlushFileSystem();
+                if (first) it->second = FlushFileSystemOf(*folder);
                 if (it->second) covered.insert(folder);
             }
     }
@@ -204,6 +231,7 @@ void FlushTogether::Flush(Way way) {
     // Flushes of separate files overlap on the disk: a few threads wait for them.
     workers::ParallelFor(left.size(), 16, [&](std::size_t i) {
         try {
+            faults::Check("flush.file", left[i]->first->Path() / left[i]->second);
             failed[i] = left[i]->first->FlushFile(left[i]->second);
         } catch (const std::bad_alloc&) {
             failed[i] = std::make_error_code(std::errc::not_enough_memory);
@@ -213,8 +241,13 @@ void FlushTogether::Flush(Way way) {
         if (failed[i])
             throw Error("Could not flush " + PathText(left[i]->first->Path() / left[i]->second) + " to the disk: " +
                         platform::Reason(failed[i]) + ".");
+    // A folder of riding files only is left: their names are work names, and
+    // whoever renames them flushes the folder after that.
+    std::unordered_set<const platform::OpenFolder*> named;
+    for (std::size_t i = 0; i < files_.size(); ++i)
+        if (!rides_[i]) named.insert(files_[i].first);
     for (const platform::OpenFolder* folder : folders)
-        if (!covered.count(folder))
+        if (!covered.count(folder) && named.count(folder))
             if (auto ec = folder->Flush())
                 throw Error("Could not flush the folder " + PathText(folder->Path()) + " to the disk: " +
                             platform::Reason(ec) + ".");
@@ -341,8 +374,29 @@ private:
 
 }  // namespace
 
+namespace {
+// The staged replaces' work files ride along, first: their folders were
+// opened before they were written, so a flush of the file system through one
+// of them reports a failed write of theirs too.
+void RideAlong(FlushTogether& unsynced, const ReplaceBatch* alongside) {
+    if (alongside)
+        for (const ReplaceBatch::WorkFile& w : alongside->WorkFiles()) unsynced.Add(*w.folder, w.name, true);
+}
+
+// Every file is on the disk before the marker that says they all are: a power
+// cut must not leave a marker over files that never reached it. The staged
+// replaces are renamed into place (and their folders flushed) only once their
+// data are on the disk, so no rename can reach it before the bytes it names;
+// all of it before the marker.
+void FlushBeforeMarker(FlushTogether& unsynced, ReplaceBatch* alongside, ExtractionResult& result) {
+    if (!unsynced.Empty()) faults::Check("extract.sync", unsynced.First());
+    unsynced.Flush();
+    if (alongside) result.alongsideFailed = alongside->RenameFlushed();
+}
+}  // namespace
+
 ExtractionResult RunExtraction(const Installation& install, const GameFolder& game,
-                               const ExtractionProgress& progress) {
+                               const ExtractionProgress& progress, ReplaceBatch* alongside) {
     // The game is read and the catalogue written by one process at a time.
     const WriterLock gameLock(game.Root());
     const WriterLock catalogueLock(install.DataFolder());
@@ -356,6 +410,7 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
     // New files, flushed to the disk all at once before the marker. Its
     // thread lists the catalogue folders first.
     FlushTogether unsynced([&](const std::atomic<bool>& stop) { folders.ListAhead(stop); });
+    RideAlong(unsynced, alongside);
     std::vector<std::pair<std::size_t, std::string>> sentinel;
 
     ExtractionResult result;
@@ -380,6 +435,7 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
                                       "\") was not extracted: " + why});
     };
     std::array<char, kNameSize> nameRoom;
+    std::vector<std::pair<const FolderNames*, std::string>> written;
     std::string caption;
     std::size_t nextJob = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -435,20 +491,22 @@ ExtractionResult RunExtraction(const Installation& install, const GameFolder& ga
                                   onDisk ? modArchive::Write::WholeOrNothing : modArchive::Write::NewFile);
         if (!onDisk) unsynced.Add(folder.open(), fileName);
         folder.Add(fileName);
+        written.emplace_back(&folder, fileName);
         ++result.filesWritten;
     }
-    // Every file is on the disk before the marker that says they all are: a
-    // power cut must not leave a marker over files that never reached it.
-    if (!unsynced.Empty()) faults::Check("extract.sync", unsynced.First());
-    unsynced.Flush();
+    FlushBeforeMarker(unsynced, alongside, result);
     // Start-up takes army's texture dictionary as the sign of a finished first
     // run: it is written last, and whole, so a run cut short is offered again
     // (and its rerun replaces whatever a kill left half-written).
     for (const auto& [i, fileName] : sentinel) {
         archive.ExtractRecordInto(i, folders.Sentinel().folder(), fileName, modArchive::Write::WholeOrNothing);
         folders.Sentinel().Add(fileName);
+        written.emplace_back(&folders.Sentinel(), fileName);
         ++result.filesWritten;
+        result.markerWritten = folders.Sentinel().Unique(fileName);
     }
+    for (const auto& [folder, fileName] : written)
+        if (folder->Unique(fileName)) result.written.push_back(folder->folder() / fileName);
     return result;
 }
 

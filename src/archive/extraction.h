@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "core/gamefolder.h"
 #include "core/platform.h"
+#include "core/replacebatch.h"
 #include "core/workers.h"
 
 namespace kerb {
@@ -20,6 +21,14 @@ struct ExtractionResult {
     int entries = 0;        // entries in the directory
     int filesWritten = 0;   // files extracted into the catalogue
     Problems skipped;       // entries refused (unsafe names)
+    // The first run's marker, written last (and the only file of its name in
+    // any letter case).
+    bool markerWritten = false;
+    // The files written, each the only one of its name in its folder in any
+    // letter case: there for every look-up that ignores case.
+    std::vector<std::filesystem::path> written;
+    // The replaces staged before (see RunExtraction) that could not be made.
+    std::vector<ReplaceBatch::Failure> alongsideFailed;
 };
 
 // Called with each caption the window shows: "Extracting : (" percent "%) " name.
@@ -85,10 +94,17 @@ public:
     // FileSystem: the one flush where it can be had, each file elsewhere.
     // EachFile: each file wherever it is.
     enum class Way { FileSystem, EachFile };
-    void Add(const platform::OpenFolder& folder, std::string name);
-    bool Empty() const { return files_.empty(); }
-    // The folder of the first file added.
-    const std::filesystem::path& First() const { return files_.front().first->Path(); }
+    // `rides`: a file flushed with its file system only when others there
+    // call for that flush, else on its own (a few small files are no reason
+    // to flush a whole file system).
+    void Add(const platform::OpenFolder& folder, std::string name, bool rides = false);
+    bool Empty() const { return files_.size() == riders_; }
+    // The folder of the first file added that does not only ride along.
+    const std::filesystem::path& First() const {
+        std::size_t i = 0;
+        while (i + 1 < files_.size() && rides_[i]) ++i;
+        return files_[i].first->Path();
+    }
     // Throws kerb::Error naming the first file (or folder) that could not be flushed.
     void Flush(Way way = Way::FileSystem);
 
@@ -96,6 +112,8 @@ private:
     using Files = std::vector<std::pair<const platform::OpenFolder*, std::string>>;
     void StopWriteback();
     Files files_;  // the owner's thread only
+    std::vector<bool> rides_;  // per file
+    std::size_t riders_ = 0;
     // Files are handed to the writeback thread a few at a time: a task for
     // each costs more than it saves.
     static constexpr std::size_t kBatch = 8;
@@ -107,8 +125,11 @@ private:
 };
 
 // Throws kerb::Error when the archive cannot be read or a file cannot be written;
-// files extracted so far stay.
+// files extracted so far stay. `alongside`: replaces staged before (the text
+// files' first-run backups), made durable by the extraction's own flush and
+// renamed before the marker is written; what failed of them is in the result
+// (on a throw they are left staged).
 ExtractionResult RunExtraction(const Installation& install, const GameFolder& game,
-                               const ExtractionProgress& progress);
+                               const ExtractionProgress& progress, ReplaceBatch* alongside = nullptr);
 
 }  // namespace kerb

@@ -95,6 +95,12 @@ std::size_t Utf8Length(std::string_view s, std::size_t i) {
 }  // namespace
 
 std::string EscapedControls(std::string_view s) {
+    // Plain printable ASCII, what nearly every text is, stays as it is.
+    if (std::all_of(s.begin(), s.end(), [](char ch) {
+            const auto c = static_cast<unsigned char>(ch);
+            return c >= 0x20 && c < 0x7F;
+        }))
+        return std::string(s);
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     out.reserve(s.size());

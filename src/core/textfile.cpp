@@ -165,53 +165,97 @@ public:
 };
 }  // namespace
 
-void WriteWholeOrNothing(const fs::path& target, std::string_view content, Links links) {
-    const std::string name = PathText(target);
+namespace {
+// What a replace of `target` replaces: the file a link leads to when links are
+// followed; refused (kerb::Error) when it is no file, held open by the game or
+// read-only. Stale work files of it are gone afterwards.
+struct ReplaceTarget {
+    fs::path real;
+    bool replacing = false;
+};
+ReplaceTarget CheckReplaceTarget(const fs::path& target, const std::string& name, Links links) {
     std::error_code ec;
+    ReplaceTarget t{target};
     // A link is followed to the file it names, which is the one replaced.
-    fs::path real = target;
     if (links == Links::Follow && fs::is_symlink(fs::symlink_status(target, ec))) {
-        real = fs::canonical(target, ec);
+        t.real = fs::canonical(target, ec);
         if (ec)
             throw Error("Could not write " + name + ": it is a link to " + PathText(fs::read_symlink(target, ec)) +
                         ", which does not exist.");
     }
-    const fs::file_status st = links == Links::Follow ? fs::status(real, ec) : fs::symlink_status(real, ec);
-    const bool replacing = fs::exists(st) && !fs::is_symlink(st);
-    if (replacing && !fs::is_regular_file(st))
-        throw Error("Could not write " + name + ": it is not a file.");
+    const fs::file_status st = links == Links::Follow ? fs::status(t.real, ec) : fs::symlink_status(t.real, ec);
+    t.replacing = fs::exists(st) && !fs::is_symlink(st);
+    if (t.replacing && !fs::is_regular_file(st)) throw Error("Could not write " + name + ": it is not a file.");
     // The running game's hold first: it makes the file look read-only too.
-    if (replacing) RequireNotHeldOpen(real, "file");
-    if (replacing && !platform::CanWriteFile(real))
-        throw Error("Could not write " + name + ": it is read-only.");
-    const fs::path folder = real.parent_path();
-    RemoveStaleWorkFiles(folder, real.filename().string());
+    if (t.replacing) RequireNotHeldOpen(t.real, "file");
+    if (t.replacing && !platform::CanWriteFile(t.real)) throw Error("Could not write " + name + ": it is read-only.");
+    RemoveStaleWorkFiles(t.real.parent_path(), t.real.filename().string());
+    return t;
+}
 
+// The work file of a replace written whole (and flushed when `sync`), then
+// closed; its path. Removed again, with kerb::Error naming the file, on failure.
+fs::path WriteWorkFile(const ReplaceTarget& t, std::string_view content, const std::string& name, bool sync) {
+    const fs::path folder = t.real.parent_path();
     fs::path work;
     try {
-        faults::Check("replace.open", folder / ("TEMP" + real.filename().string()));
-        WorkFile w = CreateWorkFile(folder, real.filename().string(), name);
+        faults::Check("replace.open", folder / ("TEMP" + t.real.filename().string()));
+        WorkFile w = CreateWorkFile(folder, t.real.filename().string(), name);
         work = w.path;
-        if (replacing)
-            if (auto e = w.out->TakeModeAndGroupOf(real)) Fail(name, "the work file could not take the file's permissions", e);
+        if (t.replacing)
+            if (auto e = w.out->TakeModeAndGroupOf(t.real)) Fail(name, "the work file could not take the file's permissions", e);
         faults::Check("replace.write", work);
         if (auto e = w.out->Write(content)) Fail(name, "writing the work file failed", e);
-        faults::Check("replace.sync", work);
-        if (auto e = w.out->Sync()) Fail(name, "the work file could not be flushed to the disk", e);
+        if (sync) {
+            faults::Check("replace.sync", work);
+            if (auto e = w.out->Sync()) Fail(name, "the work file could not be flushed to the disk", e);
+        }
         if (auto e = w.out->Close()) Fail(name, "closing the work file failed", e);
-        faults::Check("replace.rename", real);
-        platform::ReplaceByRename(work, real);
+        return work;
     } catch (const Error& e) {
+        std::error_code ec;
         if (!work.empty()) fs::remove(work, ec);
         std::string msg = e.what();
         if (msg.find(name) == std::string::npos) msg = "Could not write " + name + ": " + msg;
         throw Error(msg);
     }
+}
+
+// The work file renamed over the target; on failure it is removed.
+void RenameWorkFile(const fs::path& work, const fs::path& real, const std::string& name) {
+    try {
+        faults::Check("replace.rename", real);
+        platform::ReplaceByRename(work, real);
+    } catch (const Error& e) {
+        std::error_code ec;
+        fs::remove(work, ec);
+        std::string msg = e.what();
+        if (msg.find(name) == std::string::npos) msg = "Could not write " + name + ": " + msg;
+        throw Error(msg);
+    }
+}
+}  // namespace
+
+void WriteWholeOrNothing(const fs::path& target, std::string_view content, Links links) {
+    const std::string name = PathText(target);
+    const ReplaceTarget t = CheckReplaceTarget(target, name, links);
+    RenameWorkFile(WriteWorkFile(t, content, name, true), t.real, name);
     // The rename itself must reach the disk, or a power cut could bring the old file back.
-    if (auto e = platform::SyncFolder(folder))
+    if (auto e = platform::SyncFolder(t.real.parent_path()))
         throw NotFlushed(name + " was written, but its folder could not be flushed to the disk: " + platform::Reason(e) +
                          ". A power cut now could bring the old file back.");
 }
+
+StagedReplace StageReplace(const fs::path& target, std::string_view content, Links links) {
+    StagedReplace s;
+    s.shown = PathText(target);
+    const ReplaceTarget t = CheckReplaceTarget(target, s.shown, links);
+    s.target = t.real;
+    s.work = WriteWorkFile(t, content, s.shown, false);
+    return s;
+}
+
+void RenameStaged(const StagedReplace& staged) { RenameWorkFile(staged.work, staged.target, staged.shown); }
 
 void SafeReplaceFile(const fs::path& target, std::string_view content, Links links) {
     try {

@@ -48,6 +48,21 @@ void SafeReplaceFile(const std::filesystem::path& target, std::string_view conte
 void WriteWholeOrNothing(const std::filesystem::path& target, std::string_view content,
                          Links links = Links::Follow);
 
+// The same replace in two steps, for replaces whose flushes are shared
+// (core/replacebatch.h): StageReplace makes the checks and writes the work file
+// whole but does not flush it (throws kerb::Error as SafeReplaceFile does,
+// nothing changed); once the caller has made its data durable, RenameStaged
+// renames it over the target (on failure the work file is removed). Flushing
+// the folder afterwards is the caller's.
+struct StagedReplace {
+    std::filesystem::path target;  // the file replaced (where a followed link leads)
+    std::filesystem::path work;    // its work file, in the same folder
+    std::string shown;             // the target as messages name it
+};
+StagedReplace StageReplace(const std::filesystem::path& target, std::string_view content,
+                           Links links = Links::Follow);
+void RenameStaged(const StagedReplace& staged);
+
 // Writes a file that must not exist yet, created exclusively (never through a
 // link) and synced unless the caller syncs it later; removed again when
 // writing fails. Throws kerb::Error. `taken` (when given) is set instead of

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <system_error>
 
 #include "core/paths.h"
 #include "core/textfile.h"
@@ -16,6 +17,11 @@ fs::path DataFile(const GameFolder& game, GameFile file) { return game.Path(file
 std::string DataFileNotFound(const fs::path& file) { return "The game file " + PathText(file) + " was not found."; }
 
 namespace {
+thread_local ReplaceBatch* backupBatch = nullptr;
+
+const char* const kBackupFailed = "the first-run backup could not be made: ";
+const char* const kLeftAsItWas = "\r\nThe file was left as it was.";  // as SafeReplaceFile says it
+
 fs::path ExistingDataFile(const GameFolder& game, GameFile name) {
     fs::path file = DataFile(game, name);
     if (!FileExists(file)) throw Error(DataFileNotFound(file));
@@ -28,16 +34,37 @@ std::string LoadDataFileBytes(const GameFolder& game, GameFile name, Problems& p
     std::string bytes = ReadFileBytes(file, kMaxTextFileBytes);
     // The backup takes the real file's spelling; an existing one in any case is kept.
     const fs::path backup = file.parent_path() / (file.filename().string() + ".old");
-    if (!AnythingExists(backup)) {  // a hidden or read-only backup is still the backup
+    // Looked up through the game's listing of the folder, which the load of
+    // the file itself has just taken.
+    std::error_code ec;
+    const bool there = fs::exists(fs::symlink_status(game.Resolve(GameFileText(name) + ".old"), ec));
+    if (!there) {  // a hidden or read-only backup is still the backup
         try {
             // Through a work file: a copy cut short (a full disk, a kill) must not
             // become the backup, since an existing backup is never made again.
-            SafeReplaceFile(backup, bytes);
+            if (backupBatch)
+                backupBatch->Add(backup, bytes);
+            else
+                SafeReplaceFile(backup, bytes);
         } catch (const Error& e) {
-            problems.push_back({PathText(file), 0, std::string("the first-run backup could not be made: ") + e.what()});
+            std::string why = e.what();
+            if (backupBatch) why += kLeftAsItWas;
+            problems.push_back({PathText(file), 0, kBackupFailed + why});
         }
     }
     return bytes;
+}
+
+BackupsInto::BackupsInto(ReplaceBatch& batch) : previous_(backupBatch) { backupBatch = &batch; }
+BackupsInto::~BackupsInto() { backupBatch = previous_; }
+
+void AddBackupProblems(const std::vector<ReplaceBatch::Failure>& failed, Problems& problems) {
+    for (const ReplaceBatch::Failure& f : failed) {
+        // The backup is the data file's name + ".old".
+        std::string file = PathText(f.target);
+        if (file.size() > 4) file.resize(file.size() - 4);
+        problems.push_back({file, 0, kBackupFailed + f.message + (f.replaced ? "" : kLeftAsItWas)});
+    }
 }
 
 void LoadListFile(const Installation& install, ToolFile name, TextCollection& into, Problems& problems,

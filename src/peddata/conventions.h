@@ -12,6 +12,7 @@
 #include "core/error.h"
 #include "core/keyed_collection.h"
 #include "core/gamefolder.h"
+#include "core/replacebatch.h"
 
 namespace kerb {
 
@@ -24,6 +25,23 @@ std::string DataFileNotFound(const std::filesystem::path& file);
 // First-run backup (name + ".old"), then the file's bytes. Throws kerb::Error
 // when the file cannot be read; a failed backup is added to `problems`.
 std::string LoadDataFileBytes(const GameFolder& game, GameFile file, Problems& problems);
+
+// While one lives, the first-run backups this thread's loads make go into
+// `batch` (their work files written, nothing flushed or renamed yet) instead of
+// being made one by one: a flush that follows (the first-run extraction's)
+// covers them, and whoever holds the batch commits it.
+class BackupsInto {
+public:
+    explicit BackupsInto(ReplaceBatch& batch);
+    ~BackupsInto();
+    BackupsInto(const BackupsInto&) = delete;
+    BackupsInto& operator=(const BackupsInto&) = delete;
+
+private:
+    ReplaceBatch* previous_;
+};
+// The failed backups of a batch, as the load reports a failed backup.
+void AddBackupProblems(const std::vector<ReplaceBatch::Failure>& failed, Problems& problems);
 
 // A list file of the tool's data folder into `into`: one name a line, taken as
 // it stands; empty lines skipped, a repeated name reported and skipped.

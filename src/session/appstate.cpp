@@ -5,6 +5,7 @@
 
 #include "models/ownmodel.h"
 #include "peddata/check.h"
+#include "peddata/conventions.h"
 #include "peddata/rewrite.h"
 #include "session/recovery.h"
 
@@ -37,6 +38,12 @@ void LoadCollections(AppState& state, unsigned parts) {
     // installation without a catalogue folder is broken: worth telling
     // whatever is loaded, and one look each.
     Problems& p = state.problems;
+    state.stagedBackups.reset();
+    std::optional<BackupsInto> staging;
+    if ((parts & kBackupsWithExtraction) && game) {
+        state.stagedBackups = std::make_shared<ReplaceBatch>();
+        staging.emplace(*state.stagedBackups);
+    }
     if (parts & kCatalogueData) {
         LoadModels(state.install, state.colModels, p);
         LoadHeads(state.install, state.colHeads, p);

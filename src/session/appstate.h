@@ -3,6 +3,7 @@
 // and the nine collections, created by the front end and passed by reference to
 // the loaders, savers and tabs.
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/error.h"
 #include "core/gamefolder.h"
 #include "core/keyed_collection.h"
+#include "core/replacebatch.h"
 #include "core/settings.h"
 #include "core/workers.h"
 #include "models/catalogue.h"
@@ -54,6 +56,10 @@ struct AppState {
     GameState game;
     std::string gameStateError;
     CatalogueDigests digests;
+    // The text files' first-run backups a load staged (kBackupsWithExtraction)
+    // for the extraction to make; their work files go with it when it is not
+    // made.
+    std::shared_ptr<ReplaceBatch> stagedBackups;
 };
 
 // Reads state.game afresh (never throws).
@@ -80,6 +86,10 @@ enum DataPart : unsigned {
     kPedGroupsData = 1u << 3,
     kPedDefaultsData = 1u << 4,
     kAllData = (1u << 5) - 1,
+    // Not data: the text files' first-run backups are staged for the
+    // extraction that follows (ExtractCatalogue), whose flush covers them,
+    // instead of each being made and flushed at once.
+    kBackupsWithExtraction = 1u << 5,
 };
 
 // ReadState on a thread of its own, so start-up fills and shows the window

@@ -12,6 +12,7 @@
 #include "core/gamelock.h"
 #include "core/paths.h"
 #include "core/platform.h"
+#include "core/replacebatch.h"
 #include "core/text.h"
 #include "core/textfile.h"
 #include "models/gamestate.h"
@@ -33,21 +34,24 @@ std::int64_t LengthOf(const fs::path& file) {
     return st.status == platform::FileStamp::Ok ? static_cast<std::int64_t>(st.size) : -1;
 }
 
-// The digest of the bytes [from, to) of the file; throws when they cannot all be read.
-std::uint64_t DigestOfRange(const fs::path& file, std::int64_t from, std::int64_t to) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw Error("Cannot read " + ShownPath(file) + ".");
-    in.seekg(from);
+// The digest of the bytes [from, to) of the file; throws when they cannot all
+// be read, or when `stop` is set meanwhile (the digest is not wanted then).
+std::uint64_t DigestOfRange(const fs::path& file, std::int64_t from, std::int64_t to,
+                            const std::atomic<bool>* stop = nullptr) {
+    const platform::RangeSource in(file);
+    if (!in.IsOpen()) throw Error("Cannot read " + ShownPath(file) + ".");
     Digester d;
-    // No larger than the range: a switch's few appended records are not worth a MiB.
-    std::string buffer(static_cast<std::size_t>(std::clamp<std::int64_t>(to - from, 1, 1 << 20)), '\0');
-    std::int64_t left = to - from;
-    while (left > 0) {
-        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
-        if (!in.read(buffer.data(), static_cast<std::streamsize>(want)))
+    // A piece small enough to be digested while it is still in the cache, and
+    // no larger than the range: a switch's few appended records are not worth more.
+    std::string buffer(static_cast<std::size_t>(std::clamp<std::int64_t>(to - from, 1, 256 * 1024)), '\0');
+    std::int64_t at = from;
+    while (true) {
+        if (stop && *stop) throw Error("Reading " + ShownPath(file) + " was stopped.");
+        const auto want = static_cast<std::size_t>(std::min<std::int64_t>(to - at, static_cast<std::int64_t>(buffer.size())));
+        if (want > 0 && in.ReadAt(at, buffer.data(), static_cast<std::int64_t>(want)) != static_cast<std::int64_t>(want))
             throw Error("Cannot read " + ShownPath(file) + ": it is shorter than recorded.");
-        left -= static_cast<std::int64_t>(want);
-        if (left > 0) {
+        at += static_cast<std::int64_t>(want);
+        if (at < to) {
             d.Blocks(buffer.data(), want);
         } else {
             const std::size_t whole = want - want % 1024;
@@ -55,9 +59,15 @@ std::uint64_t DigestOfRange(const fs::path& file, std::int64_t from, std::int64_
             return d.Finish(buffer.data() + whole, want - whole);
         }
     }
-    return d.Finish(buffer.data(), 0);
 }
 std::uint64_t DigestOfFile(const fs::path& file) { return DigestOfRange(file, 0, LengthOf(file)); }
+// The same digest of bytes in memory.
+std::uint64_t DigestOfBytes(std::string_view bytes) {
+    Digester d;
+    const std::size_t whole = bytes.size() - bytes.size() % 1024;
+    d.Blocks(bytes.data(), whole);
+    return d.Finish(bytes.data() + whole, bytes.size() - whole);
+}
 
 std::string Hex(std::uint64_t v) {
     static const char* digits = "0123456789abcdef";
@@ -97,12 +107,23 @@ std::vector<fs::path> PlayerFiles(const GameFolder& game) {
     return out;
 }
 
+// The files the record copies, each read once: its path and bytes (those
+// that are not there are left out).
+std::vector<std::pair<fs::path, std::string>> ReadCopied(const GameFolder& game) {
+    std::vector<std::pair<fs::path, std::string>> out;
+    for (GameFile f : kCopied)
+        if (const fs::path p = game.Path(f); FileExists(p)) out.emplace_back(p, ReadFileBytes(p));
+    return out;
+}
+
 // A reason the game is not as installed: the tool set something aside in it.
-std::string ChangedByTool(const GameFolder& game) {
+// `copied`: what ReadCopied read (the directories among it).
+std::string ChangedByTool(const GameFolder& game, const std::vector<std::pair<fs::path, std::string>>& copied) {
     for (GameArchive a : kArchives) {
         const fs::path dir = game.Archive(a).dir;
-        if (!FileExists(dir)) continue;
-        const std::string bytes = ReadFileBytes(dir);
+        const auto it = std::find_if(copied.begin(), copied.end(), [&](const auto& c) { return c.first == dir; });
+        if (it == copied.end()) continue;
+        const std::string& bytes = it->second;
         for (std::size_t at = 0; at + 32 <= bytes.size(); at += 32) {
             std::string name(bytes.data() + at + 8, 24);
             name = FoldCase(TrimSpaces(name.substr(0, name.find('\0'))));  // the tool pads renamed records with blanks
@@ -117,25 +138,35 @@ std::string ChangedByTool(const GameFolder& game) {
     return {};
 }
 
-std::string RecordText(const GameFolder& game, std::vector<std::pair<std::string, std::string>>& copies) {
+// The record's text; `copied` (ReadCopied) becomes the copies, by the names
+// the record gives them.
+std::string RecordText(const GameFolder& game, std::vector<std::pair<fs::path, std::string>>& copied,
+                       ArchiveDigestsAhead* ahead, std::vector<std::pair<std::string, std::string>>& copies) {
     std::string text = "game\t" + PathText(game.Root()) + "\n";
     for (int i = 0; i < 2; ++i) {
         const fs::path img = game.Archive(kArchives[i]).img;
-        const std::int64_t n = LengthOf(img);
-        text += std::string("archive\t") + kArchiveWords[i] + "\t" + std::to_string(n) + "\t" +
-                (n >= 0 ? Hex(DigestOfFile(img)) : "-") + "\n";
+        const ArchiveDigestsAhead::Digest* taken = ahead ? ahead->Take(i) : nullptr;
+        std::int64_t n;
+        std::string digest;
+        if (taken && taken->img == img) {
+            n = taken->length;
+            digest = n >= 0 ? Hex(taken->digest) : "-";
+        } else {
+            n = LengthOf(img);
+            digest = n >= 0 ? Hex(DigestOfFile(img)) : "-";
+        }
+        text += std::string("archive\t") + kArchiveWords[i] + "\t" + std::to_string(n) + "\t" + digest + "\n";
     }
-    std::vector<fs::path> files;
-    for (GameFile f : kCopied)
-        if (FileExists(game.Path(f))) files.push_back(game.Path(f));
-    const std::size_t copied = files.size();
-    for (const fs::path& p : PlayerFiles(game)) files.push_back(p);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        const std::string copy = i < copied ? "copy-" + std::to_string(i) : "-";
-        if (i < copied) copies.emplace_back(copy, ReadFileBytes(files[i]));
-        text += "file\t" + Relative(game, files[i]) + "\t" + std::to_string(LengthOf(files[i])) + "\t" +
-                Hex(DigestOfFile(files[i])) + "\t" + copy + "\n";
+    for (std::size_t i = 0; i < copied.size(); ++i) {
+        const std::string copy = "copy-" + std::to_string(i);
+        const std::string& bytes = copied[i].second;
+        text += "file\t" + Relative(game, copied[i].first) + "\t" + std::to_string(bytes.size()) + "\t" +
+                Hex(DigestOfBytes(bytes)) + "\t" + copy + "\n";
+        copies.emplace_back(copy, std::move(copied[i].second));
     }
+    for (const fs::path& p : PlayerFiles(game))
+        text += "file\t" + Relative(game, p) + "\t" + std::to_string(LengthOf(p)) + "\t" + Hex(DigestOfFile(p)) +
+                "\t-\n";
     return text;
 }
 
@@ -253,7 +284,32 @@ bool Matches(const fs::path& file, std::int64_t length, const std::string& diges
 
 }  // namespace
 
-RecordOutcome RecordGameAsInstalled(const Installation& install, const GameFolder& game) {
+ArchiveDigestsAhead::ArchiveDigestsAhead(const Installation& install, const GameFolder& game) {
+    if (FolderExists(RecordFolder(install))) return;
+    for (int i = 0; i < 2; ++i) digests_[i].img = game.Archive(kArchives[i]).img;
+    // One thread for each archive: the digest is a chain through the bytes,
+    // so one archive's cannot be split. Where a thread cannot be had, the
+    // record takes that digest itself.
+    for (int i = 0; i < 2; ++i)
+        started_[i] = workers_[i].TryPost([this, i] {
+            Digest& d = digests_[i];
+            d.length = LengthOf(d.img);
+            if (d.length >= 0) d.digest = DigestOfRange(d.img, 0, d.length, &stop_);
+        });
+}
+
+ArchiveDigestsAhead::~ArchiveDigestsAhead() {
+    stop_ = true;
+    for (workers::Worker& w : workers_) w.Stop();
+}
+
+const ArchiveDigestsAhead::Digest* ArchiveDigestsAhead::Take(int archive) {
+    if (!started_[archive]) return nullptr;
+    workers_[archive].Wait();
+    return &digests_[archive];
+}
+
+RecordOutcome RecordGameAsInstalled(const Installation& install, const GameFolder& game, ArchiveDigestsAhead* ahead) {
     const WriterLock lock(game.Root());
     RecordOutcome out;
     const fs::path folder = RecordFolder(install);
@@ -261,13 +317,14 @@ RecordOutcome RecordGameAsInstalled(const Installation& install, const GameFolde
         out.text = "The game as installed was recorded before: that record is kept.";
         return out;
     }
-    if (const std::string why = ChangedByTool(game); !why.empty()) {
+    std::vector<std::pair<fs::path, std::string>> copied = ReadCopied(game);
+    if (const std::string why = ChangedByTool(game, copied); !why.empty()) {
         out.text = "The game was not recorded as installed: it has been changed by this tool before (" + why +
                    "), so \"Put the game back as it was\" cannot be offered for it.";
         return out;
     }
     std::vector<std::pair<std::string, std::string>> copies;
-    const std::string text = RecordText(game, copies);
+    const std::string text = RecordText(game, copied, ahead, copies);
     // Written whole under a work name, then renamed into place.
     const fs::path work = install.DataFolder() / (std::string(".") + kRecordFolderName + ".new");
     std::error_code ec;
@@ -275,8 +332,12 @@ RecordOutcome RecordGameAsInstalled(const Installation& install, const GameFolde
     if (!fs::create_directory(work, ec) || ec)
         throw Error("Could not create the folder " + ShownPath(work) + ": " + ec.message() + ".");
     try {
-        for (const auto& [name, bytes] : copies) WriteWholeOrNothing(work / name, bytes);
-        WriteWholeOrNothing(work / kRecordFile, text);
+        // Each file through a work file, their flushes shared (replacebatch.h):
+        // every one whole on the disk before the folder is renamed into place.
+        ReplaceBatch files;
+        for (const auto& [name, bytes] : copies) files.Add(work / name, bytes);
+        files.Add(work / kRecordFile, text);
+        if (const auto failed = files.Commit(); !failed.empty()) throw Error(failed.front().message);
         fs::rename(work, folder, ec);
         if (ec) throw Error("Could not rename " + ShownPath(work) + " to " + ShownPath(folder) + ": " + ec.message() + ".");
     } catch (...) {

@@ -3,12 +3,14 @@
 // directories and the four text files; names, lengths and digests of every
 // file the tool changes, the archives' lengths), a journal of what the tool
 // appends to the archives since, and the way back to the record.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/gamefolder.h"
+#include "core/workers.h"
 
 namespace kerb {
 
@@ -20,12 +22,43 @@ struct RecordOutcome {
     std::string text;  // what was done, or why nothing was
 };
 
+// The archives' lengths and digests for the record, read on a thread of their
+// own while other work goes on (the first-run extraction, which only reads
+// the archives, under the game's writer lock held by the caller throughout):
+// each archive is read once, and the record waits only for what is left.
+// Nothing is read when the installation holds a record already.
+class ArchiveDigestsAhead {
+public:
+    ArchiveDigestsAhead(const Installation& install, const GameFolder& game);
+    // Stops the reading (what is left is not read).
+    ~ArchiveDigestsAhead();
+    ArchiveDigestsAhead(const ArchiveDigestsAhead&) = delete;
+    ArchiveDigestsAhead& operator=(const ArchiveDigestsAhead&) = delete;
+
+    struct Digest {
+        std::filesystem::path img;
+        std::int64_t length = -1;  // -1: no such file
+        std::uint64_t digest = 0;
+    };
+    // Waits for the archive's (0 models, 1 textures); rethrows the failure of
+    // its read (kerb::Error). Nothing when it was not taken.
+    const Digest* Take(int archive);
+
+private:
+    Digest digests_[2];
+    bool started_[2] = {false, false};
+    std::atomic<bool> stop_{false};
+    workers::Worker workers_[2];
+};
+
 // Records the game in the installation's data folder, unless a record is
 // there already, or the game shows the tool's changes (records set aside as
 // .old, skins.old, player.bmp.old): then nothing is recorded, and `text`
 // says why. Holds the game's writer lock. Throws kerb::Error when the record
 // cannot be written (nothing of it is left then).
-RecordOutcome RecordGameAsInstalled(const Installation& install, const GameFolder& game);
+// `ahead`: the archives' digests, taken while the extraction ran.
+RecordOutcome RecordGameAsInstalled(const Installation& install, const GameFolder& game,
+                                    ArchiveDigestsAhead* ahead = nullptr);
 
 // What the tool is about to append: the archives' lengths now. Made under the
 // game's writer lock before an operation and ended under the same lock: each

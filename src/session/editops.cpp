@@ -1,8 +1,13 @@
 // The saves of the data tabs' edits, and the first-run extraction.
 #include <optional>
+#include <unordered_set>
 
 #include "core/gamelock.h"
 #include "core/paths.h"
+#include "core/text.h"
+#include "core/textfile.h"
+#include "peddata/conventions.h"
+#include "session/asinstalled.h"
 #include "session/operations.h"
 
 namespace kerb {
@@ -39,23 +44,42 @@ Problems SaveEdit(AppState& state, const std::string& name, const clsPedDefault&
 bool ExtractOutcome::Complete() const { return alreadyExtracted || (missing.empty() && !stillNeeded); }
 
 namespace {
-// The catalogue files an entry still lacks, from the installation's listing
-// of each entry's folder (spelled as on disk): one listing per folder, not a
-// walk from the root for each file the archive spelled in another case.
+// A file as the extraction and the catalogue both spell its folder (else it is
+// looked up), its name without regard to case.
+std::string WrittenKey(const std::filesystem::path& folder, std::string_view name) {
+    std::string key = folder.string();
+    key += '\n';
+    for (char c : name) key += AsciiLower(c);
+    return key;
+}
+
+// The catalogue files an entry still lacks: those the extraction wrote are
+// there (`written`, as WrittenKey); the others from the installation's
+// listing of each entry's folder (spelled as on disk): one listing per
+// folder, not a walk from the root for each file the archive spelled in
+// another case.
 void AddMissingFiles(const Installation& install, const ModelCollection* entries,
-                     std::vector<std::filesystem::path>& out) {
+                     const std::unordered_set<std::string>& written, std::vector<std::filesystem::path>& out) {
     if (!entries) return;
     for (const auto& item : *entries) {
         const EntryFilePaths files = Installation::EntryFiles(item.value);
-        for (const std::filesystem::path* file : {&files.dff, &files.txd})
+        for (const std::filesystem::path* file : {&files.dff, &files.txd}) {
+            if (written.count(WrittenKey(file->parent_path(), file->filename().string()))) continue;
             if (!install.EntryFile(file->parent_path(), file->filename().string()).ordinary) out.push_back(*file);
+        }
     }
+}
+
+// The replaces staged at the load (the text files' first-run backups), made
+// by themselves where the extraction does not make them.
+void CommitAlone(ReplaceBatch* staged, Problems& problems) {
+    if (staged && !staged->WorkFiles().empty()) AddBackupProblems(staged->Commit(), problems);
 }
 }  // namespace
 
 ExtractOutcome ExtractCatalogue(const Installation& install, const std::optional<GameFolder>& game,
                                 const ModelCollection* models, const ModelCollection* heads,
-                                const ExtractionProgress& progress) {
+                                const ExtractionProgress& progress, ReplaceBatch* staged) {
     if (!game) throw Refused(Refusal::NoGameFolder);
     ExtractOutcome outcome;
     // Whether the first run is still needed is asked under the locks the
@@ -63,21 +87,38 @@ ExtractOutcome ExtractCatalogue(const Installation& install, const std::optional
     const WriterLock gameLock(game->Root());
     const WriterLock catalogueLock(install.DataFolder());
     if (!install.ExtractionNeeded()) {
+        CommitAlone(staged, outcome.backups);
         // Extracting again would take the catalogue's originals from an
         // archive that switches may have changed since.
         outcome.alreadyExtracted = true;
         return outcome;
     }
-    outcome.extraction = RunExtraction(install, *game, progress);
+    // The record's digests of the archives are taken while the extraction
+    // copies: the archives are only read until the record is made.
+    ArchiveDigestsAhead digests(install, *game);
+    try {
+        outcome.extraction = RunExtraction(install, *game, progress, staged);
+    } catch (...) {
+        try {
+            CommitAlone(staged, outcome.backups);
+        } catch (...) {
+            // The extraction's failure is the one the user hears of.
+        }
+        throw;
+    }
+    AddBackupProblems(outcome.extraction.alongsideFailed, outcome.backups);
     // A catalogue left short is a failure: a switch to a missing entry would fail later.
-    AddMissingFiles(install, models, outcome.missing);
-    AddMissingFiles(install, heads, outcome.missing);
-    outcome.stillNeeded = install.ExtractionNeeded();
+    std::unordered_set<std::string> written;
+    for (const std::filesystem::path& f : outcome.extraction.written)
+        written.insert(WrittenKey(f.parent_path(), f.filename().string()));
+    AddMissingFiles(install, models, written, outcome.missing);
+    AddMissingFiles(install, heads, written, outcome.missing);
+    outcome.stillNeeded = !outcome.extraction.markerWritten && install.ExtractionNeeded();
     // The game as installed, for the way back to it; a record that cannot be
     // written does not undo the extraction.
     if (outcome.Complete()) {
         try {
-            const RecordOutcome r = RecordGameAsInstalled(install, *game);
+            const RecordOutcome r = RecordGameAsInstalled(install, *game, &digests);
             outcome.recorded = r.recorded;
             outcome.record = r.text;
         } catch (const Error& e) {
@@ -97,7 +138,8 @@ ResetOutcome PutGameBack(AppState& state, bool force) {
 }
 
 ExtractOutcome ExtractCatalogue(const AppState& state, const ExtractionProgress& progress) {
-    return ExtractCatalogue(state.install, state.gameFolder, &state.colModels, &state.colHeads, progress);
+    return ExtractCatalogue(state.install, state.gameFolder, &state.colModels, &state.colHeads, progress,
+                            state.stagedBackups.get());
 }
 
 }  // namespace kerb

@@ -161,15 +161,19 @@ struct ExtractOutcome {
     // The record of the game as installed, made after a whole extraction: what it says.
     bool recorded = false;
     std::string record;
+    // The text files' first-run backups staged at the load that could not be made.
+    Problems backups;
     bool Complete() const;
 };
 
 // The extraction, if the catalogue still needs it (asked under the locks the
 // extraction holds, so two at once extract once), with each caption passed to
-// `progress`. Throws Refused without a game folder.
+// `progress`. Throws Refused without a game folder. `staged`: the first-run
+// backups staged at the load (kBackupsWithExtraction), made on every way out:
+// by the extraction's flush, else by themselves.
 ExtractOutcome ExtractCatalogue(const Installation& install, const std::optional<GameFolder>& game,
                                 const ModelCollection* models, const ModelCollection* heads,
-                                const ExtractionProgress& progress);
+                                const ExtractionProgress& progress, ReplaceBatch* staged = nullptr);
 ExtractOutcome ExtractCatalogue(const AppState& state, const ExtractionProgress& progress);
 
 // ---- Back to the game as it was --------------------------------------------

@@ -1,6 +1,9 @@
 // The first-run extraction: which entries land in which catalogue folder, and what the window is told.
 #include "archive/extraction.h"
 
+#include <algorithm>
+#include <mutex>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +12,8 @@
 #include "core/faults.h"
 #include "core/paths.h"
 #include "core/platform.h"
+#include "core/replacebatch.h"
+#include "core/textfile.h"
 #include "fixture.h"
 #include "support/folders.h"
 
@@ -297,6 +302,91 @@ TEST_F(ExtractionTest, FailuresStopWithAnErrorAndKeepWhatWasExtracted) {
     EXPECT_TRUE(fs::exists(Models() / "cop" / "cop.dff"));
     EXPECT_FALSE(fs::exists(Models() / "army" / "army.dff"));
     EXPECT_EQ(std::distance(fs::directory_iterator(Models() / "army"), fs::directory_iterator()), 1);
+}
+
+// Replaces staged before the run (the text files' first-run backups) ride on
+// its flush: written before the copies, renamed only once the flush has their
+// bytes on the disk, their folder flushed, all before the marker; where the
+// file system cannot be flushed as one, each file is flushed on its own.
+TEST_F(ExtractionTest, StagedReplacesAreRenamedAfterTheFlushAndBeforeTheMarker) {
+    Game({{"ARMY.TXD", "army txd"}, {"cop.DFF", "cop"}, {"medic.txd", "medic"}});
+    const fs::path data = tmp.path() / "game" / "data";
+    fs::create_directories(data);
+    for (bool withoutFileSystemFlush : {false, true}) {
+        SCOPED_TRACE(withoutFileSystemFlush ? "no flush of the file system" : "one flush of the file system");
+        for (const char* id : {"cop", "army", "medic"})
+            for (auto& f : fs::directory_iterator(Models() / id))
+                if (f.path().filename() != "model.des") fs::remove(f.path());
+        for (const char* f : {"ped.dat.old", "pedstats.dat.old"}) fs::remove(data / f);
+        ReplaceBatch staged;
+        staged.Add(data / "ped.dat.old", "ped bytes");
+        staged.Add(data / "pedstats.dat.old", "stats bytes");
+        std::mutex m;
+        std::vector<std::string> steps;
+        ExtractionResult r;
+        {
+            faults::ScopedHook hook([&](std::string_view point, const fs::path& file) {
+                {
+                    const std::lock_guard lock(m);
+                    steps.push_back(std::string(point) + " " + file.filename().string());
+                }
+                if (point == "flush.filesystem" && withoutFileSystemFlush) throw Error("no such call");
+            });
+            r = RunExtraction(folders.install, *folders.game, {}, &staged);
+        }
+        EXPECT_TRUE(r.alongsideFailed.empty());
+        EXPECT_TRUE(r.markerWritten);
+        EXPECT_EQ(ReadFileBytes(data / "ped.dat.old"), "ped bytes");
+        EXPECT_EQ(ReadFileBytes(data / "pedstats.dat.old"), "stats bytes");
+        EXPECT_FALSE(folders.install.ExtractionNeeded());
+        auto at = [&](const std::string& step) {
+            return std::find(steps.begin(), steps.end(), step) - steps.begin();
+        };
+        const auto renamed = at("replace.rename ped.dat.old"), folder = at("batch.folder data");
+        EXPECT_LT(at("extract.write cop.DFF"), at("extract.sync cop"));
+        EXPECT_LT(at("extract.sync cop"), renamed);
+        EXPECT_LT(renamed, at("replace.rename pedstats.dat.old"));
+        EXPECT_LT(at("replace.rename pedstats.dat.old"), folder);
+        EXPECT_LT(folder, at("extract.write ARMY.TXD"));
+        // The backups' work files are flushed with the copies: by the one flush
+        // of their file system, else each on its own, as every copy then is.
+        int eachFile = 0, backups = 0;
+        for (const std::string& s : steps) {
+            eachFile += s.starts_with("flush.file ");
+            backups += s.starts_with("flush.file TEMPped");
+        }
+        const bool oneFlush = std::count_if(steps.begin(), steps.end(), [](const std::string& s) {
+                                  return s.starts_with("flush.filesystem");
+                              }) == 1;
+        EXPECT_TRUE(oneFlush);
+        if (withoutFileSystemFlush) {
+            EXPECT_EQ(eachFile, 4);
+            EXPECT_EQ(backups, 2);
+        }
+    }
+}
+
+// Staged replaces and nothing else to flush: no file system is flushed for
+// them; each is flushed on its own.
+TEST_F(ExtractionTest, StagedReplacesAloneAreFlushedOneByOne) {
+    Game({{"nothing.dff", "not in the catalogue"}});
+    const fs::path data = tmp.path() / "game" / "data";
+    fs::create_directories(data);
+    ReplaceBatch staged;
+    staged.Add(data / "ped.dat.old", "ped bytes");
+    std::vector<std::string> steps;
+    ExtractionResult r;
+    {
+        faults::ScopedHook hook([&](std::string_view point, const fs::path& file) {
+            if (point.starts_with("flush.")) steps.push_back(std::string(point) + " " + file.filename().string());
+        });
+        r = RunExtraction(folders.install, *folders.game, {}, &staged);
+    }
+    EXPECT_EQ(r.filesWritten, 0);
+    EXPECT_TRUE(r.alongsideFailed.empty());
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_TRUE(steps[0].starts_with("flush.file TEMPped.dat.old")) << steps[0];
+    EXPECT_EQ(ReadFileBytes(data / "ped.dat.old"), "ped bytes");
 }
 
 // ---------------------------------------------------------------- flushed together

@@ -8,16 +8,23 @@
 #include <memory>
 #include <string>
 
+#include "core/faults.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/textfile.h"
 #include "gameview.h"
 #include "rwwriter.h"
 #include "samplegame/samplegame.h"
+#include "session/asinstalled.h"
 #include "session/operations.h"
 #include "support/extracted.h"
 #include "support/sessiongame.h"
 #include "support/samplecopy.h"
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace kerb;
@@ -346,3 +353,154 @@ TEST(Extraction, RunsOnceAndNamesWhatTheArchiveLacks) {
 }
 
 }  // namespace
+
+namespace kerb {
+namespace {
+
+const char* const kTextFiles[] = {"pedstats.dat", "ped.dat", "pedgrp.dat", "default.ide"};
+
+struct FirstRun {
+    FirstRun() : copy("kerb-extract-backups") {
+        state.install = Installation(copy.install);
+        state.gameFolder = GameFolder::Open(copy.GameText());
+        for (const char* f : kTextFiles) original.push_back(ReadFileBytes(copy.game / "data" / f));
+    }
+    // The first run as the extract command makes it: the backups staged at the load.
+    ExtractOutcome Extract() {
+        LoadCollections(state, kAllData | kBackupsWithExtraction);
+        return ExtractCatalogue(state, {});
+    }
+    // Each backup is whole, or (`orNone`) not there at all; never torn.
+    void ExpectBackups(bool orNone) const {
+        for (std::size_t i = 0; i < 4; ++i) {
+            const fs::path backup = copy.game / "data" / (std::string(kTextFiles[i]) + ".old");
+            if (orNone && !fs::exists(backup)) continue;
+            ASSERT_TRUE(fs::exists(backup)) << backup;
+            EXPECT_EQ(ReadFileBytes(backup), original[i]) << backup;
+        }
+    }
+    bool WorkFileLeft() const {
+        for (const auto& e : fs::directory_iterator(copy.game / "data"))
+            if (e.path().filename().string().starts_with("TEMP")) return true;
+        return false;
+    }
+    kerb::testing::SampleCopy copy;
+    AppState state;
+    std::vector<std::string> original;
+};
+
+// The backups the extract command's load stages are made by the extraction:
+// written before the copies, renamed after their flush and before the marker;
+// where no extraction runs they are made by themselves.
+TEST(Extraction, TheBackupsStagedAtTheLoadAreMadeWithTheExtraction) {
+    FirstRun run;
+    LoadCollections(run.state, kAllData | kBackupsWithExtraction);
+    ASSERT_TRUE(run.state.stagedBackups);
+    EXPECT_EQ(run.state.stagedBackups->WorkFiles().size(), 4u);
+    EXPECT_FALSE(fs::exists(run.copy.game / "data" / "ped.dat.old")) << "made before the extraction";
+    std::vector<std::string> order;
+    ExtractOutcome r;
+    {
+        faults::ScopedHook hook([&](std::string_view point, const fs::path& file) {
+            if (point == "replace.rename" || point == "extract.sync" || point == "extract.write")
+                order.push_back(std::string(point) + " " + file.filename().string());
+        });
+        r = ExtractCatalogue(run.state, {});
+    }
+    EXPECT_TRUE(r.Complete());
+    EXPECT_TRUE(r.backups.empty()) << FormatProblems(r.backups);
+    EXPECT_TRUE(r.recorded) << r.record;
+    run.ExpectBackups(false);
+    EXPECT_FALSE(run.WorkFileLeft());
+    const auto at = [&](const std::string& s) {
+        return std::find_if(order.begin(), order.end(), [&](const std::string& o) { return EqualsNoCase(o, s); }) -
+               order.begin();
+    };
+    const auto sync = std::find_if(order.begin(), order.end(), [](const std::string& s) {
+                          return s.starts_with("extract.sync");
+                      }) - order.begin();
+    EXPECT_LT(sync, at("replace.rename ped.dat.old"));
+    EXPECT_LT(at("replace.rename default.ide.old"), at("extract.write army.txd"));
+
+    // Extracted already: a backup staged again is made by itself.
+    fs::remove(run.copy.game / "data" / "ped.dat.old");
+    const ExtractOutcome again = run.Extract();
+    EXPECT_TRUE(again.alreadyExtracted);
+    EXPECT_TRUE(again.backups.empty()) << FormatProblems(again.backups);
+    run.ExpectBackups(false);
+    EXPECT_FALSE(run.WorkFileLeft());
+}
+
+TEST(Extraction, ABackupThatCannotBeMadeWithTheExtractionIsReportedAndTheRestIsMade) {
+    FirstRun run;
+    faults::ScopedHook hook([&](std::string_view point, const fs::path& file) {
+        if (point == "replace.rename" && file.filename() == "ped.dat.old") throw Error("injected failure");
+    });
+    const ExtractOutcome r = run.Extract();
+    EXPECT_TRUE(r.Complete());
+    ASSERT_EQ(r.backups.size(), 1u);
+    EXPECT_THAT(FormatProblem(r.backups[0]), HasSubstr("ped.dat"));
+    EXPECT_THAT(FormatProblem(r.backups[0]), HasSubstr("the first-run backup could not be made"));
+    EXPECT_FALSE(fs::exists(run.copy.game / "data" / "ped.dat.old"));
+    EXPECT_TRUE(fs::exists(run.copy.game / "data" / "pedstats.dat.old"));
+    EXPECT_FALSE(run.WorkFileLeft());
+}
+
+// The archives' digests the record takes while the extraction copies are
+// the ones it would take after it: the same record as one made on its own.
+TEST(Extraction, TheRecordTakenWhileTheExtractionCopiesIsTheRecordTakenAfterIt) {
+    FirstRun withExtraction, alone;
+    ASSERT_TRUE(withExtraction.Extract().recorded);
+    const RecordOutcome r = RecordGameAsInstalled(alone.state.install, *alone.state.gameFolder);
+    ASSERT_TRUE(r.recorded) << r.text;
+    auto record = [](const FirstRun& run) {
+        const fs::path folder = run.state.install.DataFolder() / kRecordFolderName;
+        std::string text = ReadFileBytes(folder / "record.txt");
+        text.erase(0, text.find('\n'));  // the game's folder differs
+        for (int i = 0; i < 6; ++i) text += ReadFileBytes(folder / ("copy-" + std::to_string(i)));
+        return text;
+    };
+    const std::string made = record(withExtraction);
+    EXPECT_THAT(made, HasSubstr("archive\tmodels\t"));
+    EXPECT_EQ(made, record(alone));
+}
+
+#ifndef _WIN32
+// Killed between the steps of the first run: each backup whole or not there,
+// never torn; the next run makes every one and leaves no work file.
+TEST(Extraction, KilledBetweenTheStepsEachBackupIsWholeOrNotThere) {
+    struct Case {
+        const char* point;
+        const char* file;  // the point's file name, or any when null
+    } cases[] = {{"extract.sync", nullptr},
+                 {"replace.rename", "pedgrp.dat.old"},
+                 {"batch.folder", nullptr},
+                 {"extract.write", "army.txd"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.point);
+        FirstRun run;
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            faults::SetHook([&](std::string_view point, const fs::path& file) {
+                if (point == c.point && (!c.file || EqualsNoCase(file.filename().string(), c.file))) ::_exit(3);
+            });
+            run.Extract();
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 3) << "the kill was never reached";
+        run.ExpectBackups(true);
+        ASSERT_TRUE(run.state.install.ExtractionNeeded());
+        const ExtractOutcome r = run.Extract();
+        EXPECT_TRUE(r.Complete());
+        run.ExpectBackups(false);
+        EXPECT_FALSE(run.WorkFileLeft());
+    }
+}
+#endif
+
+}  // namespace
+}  // namespace kerb

@@ -17,6 +17,7 @@ int Run(Context& cx) {
         CaptionLine line(cx.err, cx.errIsTerminal);
         r = ExtractCatalogue(cx.state, [&line](const std::string& caption) { line.Show(TerminalSafe(caption)); });
     }
+    for (const Problem& p : r.backups) cx.Warn(FormatProblem(p));
     if (r.alreadyExtracted) {
         // Extracting again would take the catalogue's originals from an
         // archive that switches may have changed since.
@@ -37,9 +38,9 @@ int Run(Context& cx) {
 
 const Command& ExtractCommand() {
     // Everything, as the window's first start loads it: that load makes the
-    // text files' first-run backups.
+    // text files' first-run backups, flushed with the extraction's files.
     static const Command c{"extract", "  extract                       the first-run extraction of the catalogue\n",
-                           NoArguments, Run};
+                           NoArguments, Run, {}, {}, true, kAllData | kBackupsWithExtraction};
     return c;
 }
 
