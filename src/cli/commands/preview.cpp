@@ -15,9 +15,14 @@ int Run(Context& cx) {
     const ModelCollection& c = head ? cx.state.colHeads : cx.state.colModels;
     cx.NeedData(head ? "heads" : "models", c.Empty());
     const clsModel& entry = FindEntry(c, cx.args[first], head);
-    cx.Refuse(PreviewRefusal(cx.state));
-    // A picture that cannot be drawn is a kerb::Error naming the file and why.
-    WritePreviewPng(cx.state, entry, cx.args[first + 1]);
+    // A picture that cannot be drawn is a kerb::Error naming the file and why;
+    // the operation's own refusal is told with this front end's advice.
+    try {
+        WritePreviewPng(cx.state, entry, cx.args[first + 1]);
+    } catch (const Refused& e) {
+        cx.Refuse(e.why);
+        throw;
+    }
     return kExitDone;
 }
 }  // namespace
