@@ -193,6 +193,44 @@ Model SegmentedPed() {
     return ReadModel(WriteModel({c}));
 }
 
+// Sine and cosine by polynomials of + and * alone: the same floats on every
+// platform, where the C library's may differ in the last place (and a picture
+// compared within one level would with it).
+float Sine(float a) {
+    while (a > 3.14159265f) a -= 6.2831853f;
+    while (a < -3.14159265f) a += 6.2831853f;
+    const float a2 = a * a;
+    return a * (1 - a2 / 6 * (1 - a2 / 20 * (1 - a2 / 42 * (1 - a2 / 72 * (1 - a2 / 110)))));
+}
+float Cosine(float a) { return Sine(a + 1.5707963f); }
+
+// A stock-shaped ped as the benchmarks draw it (a tube of about `triangles`
+// triangles, 1.8 high, narrow at the feet and neck), of portable floats.
+GeometrySpec TubePed(int triangles, const std::string& texture) {
+    const int around = 20, rows = std::max(1, triangles / (2 * around));
+    GeometrySpec g;
+    for (int r = 0; r <= rows; ++r) {
+        const float z = 1.8f * static_cast<float>(r) / static_cast<float>(rows);
+        const float radius = 0.12f + 0.15f * Sine(3.14159f * z / 1.8f);
+        for (int k = 0; k <= around; ++k) {
+            const float a = 6.2831853f * static_cast<float>(k) / static_cast<float>(around);
+            g.vertices.push_back({radius * Cosine(a), radius * Sine(a), z});
+            g.normals.push_back({Cosine(a), Sine(a), 0});
+            g.texCoords.push_back({static_cast<float>(k) / around, 1.0f - z / 1.8f});
+        }
+    }
+    for (int r = 0; r < rows; ++r)
+        for (int k = 0; k < around; ++k) {
+            const auto i = static_cast<std::uint16_t>(r * (around + 1) + k);
+            const auto j = static_cast<std::uint16_t>(i + around + 1);
+            g.triangles.push_back({{i, static_cast<std::uint16_t>(i + 1), j}, 0});
+            g.triangles.push_back({{static_cast<std::uint16_t>(i + 1), static_cast<std::uint16_t>(j + 1), j}, 0});
+        }
+    g.materials = {Material{{255, 255, 255, 255}, texture, ""}};
+    g.binMesh = true;
+    return g;
+}
+
 // The skinned ped with its body textured: texture coordinates from its height and side.
 Model TexturedSkinnedPed() {
     ClumpSpec c = SkinnedPed(Material{{255, 255, 255, 255}, "cop", ""}, Plain(0, 0, 255));
@@ -214,8 +252,8 @@ Model SubPixelEdges() {
         const float r = 0.45f + 0.013f * static_cast<float>(k);
         const auto base = static_cast<std::uint16_t>(fan.vertices.size());
         fan.vertices.push_back(hub);
-        fan.vertices.push_back({hub.x + r * std::cos(a), hub.y, hub.z + r * std::sin(a)});
-        fan.vertices.push_back({hub.x + r * std::cos(b), hub.y, hub.z + r * std::sin(b)});
+        fan.vertices.push_back({hub.x + r * Cosine(a), hub.y, hub.z + r * Sine(a)});
+        fan.vertices.push_back({hub.x + r * Cosine(b), hub.y, hub.z + r * Sine(b)});
         for (int i = 0; i < 3; ++i)
             fan.prelit.push_back({static_cast<std::uint8_t>(37 * k), static_cast<std::uint8_t>(255 - 9 * k),
                                   static_cast<std::uint8_t>(i * 120), 255});
@@ -281,7 +319,7 @@ PaintOptions SizedFlat(int width, int height, int margin) {
 TEST(RwPainter, PicturesAreThoseOfTheFloatPainterWithinOneLevel) {
     const TextureDictionary ped = ReadTextureDictionary(WriteTextureDictionary({PedTexture("cop", 128)}));
     ClumpSpec stock;
-    stock.geometries = {PedShape(2000, "cop")};
+    stock.geometries = {TubePed(2000, "cop")};
     const struct {
         const char* name;
         Model model;
