@@ -32,6 +32,10 @@ struct WorldTriangle {
     const RgbaImage* texture;
 };
 
+// As std::min({a, b, c}) and std::max({a, b, c}): the first of equal ones.
+float Min3(float a, float b, float c) { return std::min(a, std::min(b, c)); }
+float Max3(float a, float b, float c) { return std::max(a, std::max(b, c)); }
+
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 Vec3 Normalized(Vec3 v) {
@@ -178,6 +182,18 @@ int Wrap(float t, int n) {
     return std::min(static_cast<int>((t - whole) * static_cast<float>(n)), n - 1);
 }
 
+// floor(v) and ceil(v) held to 0..hi, for the finite coordinates of a triangle's box.
+int FloorIn(float v, int hi) {
+    if (!(v > 0)) return 0;
+    return v >= static_cast<float>(hi) ? hi : static_cast<int>(v);
+}
+int CeilIn(float v, int hi) {
+    if (!(v > 0)) return 0;
+    if (v >= static_cast<float>(hi)) return hi;
+    const int whole = static_cast<int>(v);
+    return static_cast<float>(whole) < v ? whole + 1 : whole;
+}
+
 void Raster(const Job& job, Samples& out) {
     const int width = out.width, height = out.height;
     const ScreenVertex& a = job.v[0];
@@ -185,11 +201,8 @@ void Raster(const Job& job, Samples& out) {
     const ScreenVertex& c = job.v[2];
     const float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
     if (!(std::fabs(area) > 1e-12f)) return;
-    auto clampTo = [](float v, int hi) { return static_cast<int>(std::clamp(v, 0.0f, static_cast<float>(hi))); };
-    const int x0 = clampTo(std::floor(std::min({a.x, b.x, c.x})), width);
-    const int x1 = clampTo(std::ceil(std::max({a.x, b.x, c.x})), width);
-    const int y0 = clampTo(std::floor(std::min({a.y, b.y, c.y})), height);
-    const int y1 = clampTo(std::ceil(std::max({a.y, b.y, c.y})), height);
+    const int x0 = FloorIn(Min3(a.x, b.x, c.x), width), x1 = CeilIn(Max3(a.x, b.x, c.x), width);
+    const int y0 = FloorIn(Min3(a.y, b.y, c.y), height), y1 = CeilIn(Max3(a.y, b.y, c.y), height);
     const float inv = 1.0f / area;
     const RgbaImage* tex = job.texture;
     // Opaque corners: the weights sum to 1 within a few ulps, so the alpha
@@ -269,8 +282,8 @@ RgbImage PaintPreview(const Model& model, const TextureDictionary& textures, con
     // triangles over one another cost as much as millions of small ones.
     std::uint64_t samples = 0;
     for (const WorldTriangle& t : tris) {
-        const float x0 = std::min({-t.p[0].x, -t.p[1].x, -t.p[2].x}), x1 = std::max({-t.p[0].x, -t.p[1].x, -t.p[2].x});
-        const float z0 = std::min({t.p[0].z, t.p[1].z, t.p[2].z}), z1 = std::max({t.p[0].z, t.p[1].z, t.p[2].z});
+        const float x0 = Min3(-t.p[0].x, -t.p[1].x, -t.p[2].x), x1 = Max3(-t.p[0].x, -t.p[1].x, -t.p[2].x);
+        const float z0 = Min3(t.p[0].z, t.p[1].z, t.p[2].z), z1 = Max3(t.p[0].z, t.p[1].z, t.p[2].z);
         const auto w = static_cast<std::uint64_t>(std::min<float>((x1 - x0) * scale + 2, static_cast<float>(W)));
         const auto h = static_cast<std::uint64_t>(std::min<float>((z1 - z0) * scale + 2, static_cast<float>(H)));
         samples += w * h;
