@@ -74,6 +74,10 @@ enum DataPart : unsigned {
     kPedGroupsData = 1u << 3,
     kPedDefaultsData = 1u << 4,
     kAllData = (1u << 5) - 1,
+    // One catalogue alone, for a command about one of its entries: the other
+    // catalogue's folder only looked for, the own models not read.
+    kModelCatalogueData = 1u << 5,
+    kHeadCatalogueData = 1u << 6,
 };
 
 // ReadState on a thread of its own, so start-up fills and shows the window

@@ -9,6 +9,11 @@ void Check(const Command&, const std::vector<std::string>& a) {
     if (words != 2) throw UsageError{"preview needs ID and FILE.png."};
 }
 
+// The entry's own catalogue: nothing of the other or of the own models is used.
+unsigned Reads(const std::vector<std::string>& a) {
+    return (!a.empty() && a[0] == "--head") ? kHeadCatalogueData : kModelCatalogueData;
+}
+
 int Run(Context& cx) {
     const bool head = cx.args[0] == "--head";
     const std::size_t first = head ? 1 : 0;
@@ -29,7 +34,7 @@ int Run(Context& cx) {
 
 const Command& PreviewCommand() {
     static const Command c{"preview", "  preview [--head] ID FILE.png  the entry drawn from its files, as a picture\n",
-                           Check, Run, {}, {}, true, kCatalogueData};
+                           Check, Run, {}, {}, true, kCatalogueData, Reads};
     return c;
 }
 
