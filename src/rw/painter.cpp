@@ -165,8 +165,6 @@ struct Samples {
 // The nearest level to a colour of 0..1.
 std::uint8_t Level(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
-// The texel a coordinate falls in, the texture repeating: its fraction t - floor(t)
-// of n texels. Beyond 2^23 every float is whole (fraction 0); so is what is not finite.
 // k / 255.0f for every level k, looked up instead of divided.
 constexpr std::array<float, 256> kUnit = [] {
     std::array<float, 256> t{};
@@ -174,6 +172,9 @@ constexpr std::array<float, 256> kUnit = [] {
     return t;
 }();
 
+// The texel a coordinate falls in, the texture repeating: its fraction t - floor(t)
+// of n texels, without the library's floor. Beyond 2^23 every float is whole
+// (fraction 0); so is what is not finite.
 int Wrap(float t, int n) {
     if (t >= 0.0f && t < 1.0f) return std::min(static_cast<int>(t * static_cast<float>(n)), n - 1);
     if (!(std::fabs(t) < 8388608.0f)) return 0;
