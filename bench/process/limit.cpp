@@ -7,7 +7,7 @@
 //                                                  restore: SOURCE "-" = TARGET's first .old records;
 //                                                  INSTALL: the journal of the appends kept there too)
 //   bench_process_limit stats FILE                (read, one durable rewrite)
-//   bench_process_limit preview DFF TXD OUT BYTES
+//   bench_process_limit preview DFF TXD OUT BYTES  (OUT a path with a folder; one durable write)
 //   bench_process_limit extract GAME INSTALL
 //   bench_process_limit none                      (a process start and exit)
 // Linux only, as the rest of this folder: the calls are the ones the product's
@@ -237,10 +237,10 @@ int Stats(const std::string& file) {
 
 int Preview(const std::string& dff, const std::string& txd, const std::string& out, std::size_t size) {
     const std::size_t n = Read(dff).size() + Read(txd).size();
-    const std::string png(size, '\0');
-    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (write(fd, png.data(), png.size()) != static_cast<ssize_t>(png.size())) std::perror("write");
-    close(fd);
+    // The picture is written whole or not at all, as the command writes it:
+    // through a work file, flushed with its folder.
+    const std::size_t slash = out.rfind('/');
+    WriteReplacing(out.substr(0, slash), out.substr(slash + 1), std::string(size, '\0'), true);
     return n > 0 ? 0 : 1;
 }
 

@@ -51,7 +51,7 @@ void Load(const Options& o, ISettingsStore& userStore, const Machine& machine, c
             cx.Warn("no gta3.exe in " + EscapedControls(candidate) + (o.game ? " (given with --game)" : " (the folder the window stored)") +
                     "; the game folder is taken as not set.");
     }
-    LoadCollections(state, cx.command.reads);
+    LoadCollections(state, cx.command.readsFor ? cx.command.readsFor(cx.args) : cx.command.reads);
     for (const Problem& p : state.problems) cx.Warn(FormatProblem(p));
 }
 

@@ -89,6 +89,8 @@ struct Command {
     // What it reads of the installation and the game (DataPart bits): a
     // command reads its own data only, so a fault elsewhere cannot stop it.
     unsigned reads = kAllData;
+    // When set, what it reads as its words say (instead of `reads`).
+    unsigned (*readsFor)(const std::vector<std::string>& args) = nullptr;
 };
 
 // Every command, in the order of the usage text.

@@ -115,8 +115,13 @@ void LoadHeads(const Installation& install, ModelCollection& colHeads, Problems&
 }
 
 void ReportMissingCatalogueFolders(const Installation& install, Problems& problems) {
-    ReportedMissing(install, install.ModelsText(), install.ModelsFolder(), "model", problems);
-    ReportedMissing(install, install.HeadsText(), install.HeadsFolder(), "head", problems);
+    ReportMissingCatalogueFolder(install, false, problems);
+    ReportMissingCatalogueFolder(install, true, problems);
+}
+
+void ReportMissingCatalogueFolder(const Installation& install, bool heads, Problems& problems) {
+    if (heads) ReportedMissing(install, install.HeadsText(), install.HeadsFolder(), "head", problems);
+    else ReportedMissing(install, install.ModelsText(), install.ModelsFolder(), "model", problems);
 }
 
 }  // namespace kerb

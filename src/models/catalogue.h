@@ -22,5 +22,7 @@ void LoadHeads(const Installation& install, ModelCollection& colHeads, Problems&
 // For a catalogue that is not loaded: each of its two folders that is not
 // there, reported as the load reports it; nothing in them is read.
 void ReportMissingCatalogueFolders(const Installation& install, Problems& problems);
+// The same for one of them: the heads' folder, or the models'.
+void ReportMissingCatalogueFolder(const Installation& install, bool heads, Problems& problems);
 
 }  // namespace kerb

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/paths.h"
+#include "core/platform.h"
 #include "core/textfile.h"
 #include "rw/model.h"
 #include "rw/texture.h"
@@ -17,6 +18,9 @@ namespace {
 // File names come from outside (a download, a catalogue folder): shown escaped.
 // `real` is the file as found on disk; `asked` as it was named, for when it is not there.
 std::string ReadFound(const fs::path& real, const fs::path& asked) {
+    // One open in the usual case; any other outcome is told by the checks below.
+    std::string bytes;
+    if (platform::ReadRegularFile(real, kMaxFileBytes, bytes).status == platform::ReadResult::Ok) return bytes;
     std::error_code ec;
     const fs::file_status st = fs::status(real, ec);
     if (ec || !fs::exists(st)) throw Error("Cannot read " + ShownPath(asked) + ": there is no such file.");
@@ -26,7 +30,7 @@ std::string ReadFound(const fs::path& real, const fs::path& asked) {
     if (size > kMaxFileBytes)
         throw Error("Cannot read " + ShownPath(real) + ": it is " + std::to_string(size) + " bytes long, more than a model or texture file holds.");
     std::ifstream in(real, std::ios::binary);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
+    bytes.assign(static_cast<std::size_t>(size), '\0');
     if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(size)))
         throw Error("Cannot read " + ShownPath(real) + ": it could not be opened or read.");
     return bytes;

@@ -50,32 +50,8 @@ std::string ChunkName(std::uint32_t type) {
     return buf;
 }
 
-std::string_view Cursor::Take(std::size_t n) {
-    if (n > Left())
-        Fail("it is cut short (" + std::to_string(n) + " more bytes needed, " + std::to_string(Left()) + " left)");
-    std::string_view out = bytes_.substr(pos_, n);
-    pos_ += n;
-    return out;
-}
-
-std::uint16_t Cursor::U16() {
-    auto b = Take(2);
-    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[0]) | (static_cast<std::uint8_t>(b[1]) << 8));
-}
-
-std::uint32_t Cursor::U32() {
-    auto b = Take(4);
-    return static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[0])) |
-           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[1])) << 8) |
-           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[2])) << 16) |
-           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[3])) << 24);
-}
-
-float Cursor::F32() {
-    const std::uint32_t u = U32();
-    float f;
-    std::memcpy(&f, &u, sizeof f);
-    return f;
+void Cursor::CutShort(std::size_t n) const {
+    Fail("it is cut short (" + std::to_string(n) + " more bytes needed, " + std::to_string(Left()) + " left)");
 }
 
 std::string Cursor::FixedString(std::size_t n) {

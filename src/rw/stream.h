@@ -72,10 +72,23 @@ public:
     std::size_t Position() const { return pos_; }
 
     std::uint8_t U8() { return static_cast<std::uint8_t>(Take(1)[0]); }
-    std::uint16_t U16();
-    std::uint32_t U32();
+    // Inline: a model holds thousands of each.
+    std::uint16_t U16() {
+        const auto* b = reinterpret_cast<const unsigned char*>(Take(2).data());
+        return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+    }
+    std::uint32_t U32() {
+        const auto* b = reinterpret_cast<const unsigned char*>(Take(4).data());
+        return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+               (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+    }
     std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
-    float F32();
+    float F32() {
+        const std::uint32_t u = U32();
+        float f;
+        std::memcpy(&f, &u, sizeof f);
+        return f;
+    }
     std::string_view Bytes(std::size_t n) { return Take(n); }
     void Skip(std::size_t n) { Take(n); }
     // A fixed-size, NUL-padded name.
@@ -93,7 +106,13 @@ public:
     [[noreturn]] void Fail(const std::string& why) const;
 
 private:
-    std::string_view Take(std::size_t n);
+    std::string_view Take(std::size_t n) {
+        if (n > Left()) CutShort(n);
+        const std::string_view out(bytes_.data() + pos_, n);
+        pos_ += n;
+        return out;
+    }
+    [[noreturn]] void CutShort(std::size_t n) const;
 
     std::string_view bytes_;
     std::size_t pos_ = 0;

@@ -1,5 +1,6 @@
 #include "rw/texture.h"
 
+#include <cstring>
 #include <unordered_map>
 
 #include "core/text.h"
@@ -141,21 +142,25 @@ RgbaImage DecodeLevel(std::uint32_t format, int compression, int depth, int widt
     const std::size_t entries = pal ? palette.size() / 4 : 0;
     const auto* pp = reinterpret_cast<const std::uint8_t*>(palette.data());
     img.pixels.resize(count * 4);
+    if (pal) {
+        // Each index through a table of all 256, those past the palette's end opaque black.
+        std::uint8_t table[256][4];
+        for (unsigned k = 0; k < 256; ++k) {
+            static constexpr std::uint8_t kBlack[4] = {0, 0, 0, 255};
+            std::memcpy(table[k], k < entries ? pp + k * 4 : kBlack, 4);
+        }
+        std::uint8_t* to = img.pixels.data();
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* row = data + static_cast<std::size_t>(y) * stride;
+            for (int x = 0; x < width; ++x, to += 4) std::memcpy(to, table[row[x]], 4);
+        }
+        return img;
+    }
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = data + static_cast<std::size_t>(y) * stride;
         for (int x = 0; x < width; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * width + x;
             const std::uint8_t* p = row + x * bpp;
-            if (pal) {
-                const unsigned k = p[0];
-                if (k >= entries) {
-                    Put(img.pixels, i, 0, 0, 0, 255);
-                } else {
-                    const std::uint8_t* e = pp + k * 4;
-                    Put(img.pixels, i, e[0], e[1], e[2], e[3]);
-                }
-                continue;
-            }
             switch (base) {
                 case kFormat8888: Put(img.pixels, i, p[2], p[1], p[0], p[3]); break;
                 case kFormat888: Put(img.pixels, i, p[2], p[1], p[0], 255); break;

@@ -48,6 +48,11 @@ void LoadCollections(AppState& state, unsigned parts) {
         LoadModels(state.install, state.colModels, p);
         LoadHeads(state.install, state.colHeads, p);
         LoadOwnModels(state.ownLibrary, state.colOwnModels, p);
+    } else if (parts & (kModelCatalogueData | kHeadCatalogueData)) {
+        if (parts & kModelCatalogueData) LoadModels(state.install, state.colModels, p);
+        else ReportMissingCatalogueFolder(state.install, false, p);
+        if (parts & kHeadCatalogueData) LoadHeads(state.install, state.colHeads, p);
+        else ReportMissingCatalogueFolder(state.install, true, p);
     } else {
         ReportMissingCatalogueFolders(state.install, p);
     }

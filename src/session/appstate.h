@@ -90,6 +90,10 @@ enum DataPart : unsigned {
     // extraction that follows (ExtractCatalogue), whose flush covers them,
     // instead of each being made and flushed at once.
     kBackupsWithExtraction = 1u << 5,
+    // One catalogue alone, for a command about one of its entries: the other
+    // catalogue's folder only looked for, the own models not read.
+    kModelCatalogueData = 1u << 6,
+    kHeadCatalogueData = 1u << 7,
 };
 
 // ReadState on a thread of its own, so start-up fills and shows the window

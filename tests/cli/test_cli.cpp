@@ -1159,6 +1159,48 @@ TEST_F(CliTest, PreviewWritesTheDrawnPictureOrSaysWhyItCannot) {
     EXPECT_NE(taken.err.find("taken.png"), std::string::npos) << taken.err;
 }
 
+// A preview reads its entry's own catalogue only: with the other catalogue's
+// folder gone it warns of that folder as a load of the whole catalogue does,
+// and draws (a head's preview without the model catalogue is refused as
+// before: the extraction's marker is in it).
+TEST_F(CliTest, PreviewReadsItsOwnCatalogueAndTellsOfTheOtherFolderMissing) {
+    const kerb::rw::Material skin{{255, 255, 255, 255}, "skin", ""};
+    kerb::rwtest::ClumpSpec clump;
+    clump.geometries = {kerb::rwtest::Quad(skin)};
+    std::vector<std::uint8_t> px(16 * 4, 90);
+    const std::string txd =
+        kerb::rwtest::WriteTextureDictionary({kerb::rwtest::EncodeTexture("skin", kerb::rw::kFormat8888, 4, 4, px)});
+    kerb::WriteWholeOrNothing(CatalogueFile("models", "cop", ".dff"), kerb::rwtest::WriteModel({clump}));
+    kerb::WriteWholeOrNothing(CatalogueFile("models", "cop", ".txd"), txd);
+    const struct {
+        const char* gone;  // the other catalogue's folder, set aside
+        std::vector<std::string> words;
+        const char* lister;  // a command that loads the whole catalogue
+        int rc;
+        std::string after;  // what follows the warning
+    } cases[] = {
+        {"heads", {"preview", "cop"}, "models", 0, ""},
+        {"models", {"preview", "--head", "joeyh"}, "heads", 1,
+         "The model files of the catalogue have not been extracted yet: run the extract command first.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gone);
+        const fs::path folder = kerb::ResolveCase(install_ / "data" / c.gone), aside = install_ / "aside";
+        fs::rename(folder, aside);
+        const Result whole = Run({c.lister});
+        std::vector<std::string> words = c.words;
+        words.push_back(kerb::PathText(dir_ / "p.png"));
+        const Result r = Run(words);
+        fs::rename(aside, folder);
+        const std::string warning = whole.err.substr(0, whole.err.find('\n') + 1);
+        EXPECT_NE(warning.find("catalogue folder is missing"), std::string::npos) << whole.err;
+        EXPECT_EQ(r.rc, c.rc) << r.err;
+        EXPECT_EQ(r.err, warning + c.after);
+        EXPECT_EQ(fs::exists(dir_ / "p.png"), c.rc == 0);
+        fs::remove(dir_ / "p.png");
+    }
+}
+
 // A model of one textured quad and a dictionary holding `texture`.
 std::string OwnDff(const std::string& texture = "body") {
     kerb::rw::Material m;

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
+#include "core/textfile.h"
 #include "rw/painter.h"
 #include "rwwriter.h"
 
@@ -166,13 +171,6 @@ TEST(RwPainter, PrelitColoursWithoutLightAndNothingToDraw) {
 }
 
 namespace {
-// FNV-1a of the picture's bytes: a picture that changes in any pixel changes it.
-std::uint64_t PictureDigest(const RgbImage& img) {
-    std::uint64_t h = 1469598103934665603ull;
-    for (std::uint8_t b : img.pixels) h = (h ^ b) * 1099511628211ull;
-    return h;
-}
-
 // A segmented ped as the game's own are: parts on frames of their own, turned
 // and moved by them, textured and lit.
 Model SegmentedPed() {
@@ -194,13 +192,178 @@ Model SegmentedPed() {
     c.atomics = {{0, 0}, {1, 1}, {2, 2}, {3, 1}};
     return ReadModel(WriteModel({c}));
 }
+
+// Sine and cosine by polynomials of + and * alone: the same floats on every
+// platform, where the C library's may differ in the last place (and a picture
+// compared within one level would with it).
+float Sine(float a) {
+    while (a > 3.14159265f) a -= 6.2831853f;
+    while (a < -3.14159265f) a += 6.2831853f;
+    const float a2 = a * a;
+    return a * (1 - a2 / 6 * (1 - a2 / 20 * (1 - a2 / 42 * (1 - a2 / 72 * (1 - a2 / 110)))));
+}
+float Cosine(float a) { return Sine(a + 1.5707963f); }
+
+// A stock-shaped ped as the benchmarks draw it (a tube of about `triangles`
+// triangles, 1.8 high, narrow at the feet and neck), of portable floats.
+GeometrySpec TubePed(int triangles, const std::string& texture) {
+    const int around = 20, rows = std::max(1, triangles / (2 * around));
+    GeometrySpec g;
+    for (int r = 0; r <= rows; ++r) {
+        const float z = 1.8f * static_cast<float>(r) / static_cast<float>(rows);
+        const float radius = 0.12f + 0.15f * Sine(3.14159f * z / 1.8f);
+        for (int k = 0; k <= around; ++k) {
+            const float a = 6.2831853f * static_cast<float>(k) / static_cast<float>(around);
+            g.vertices.push_back({radius * Cosine(a), radius * Sine(a), z});
+            g.normals.push_back({Cosine(a), Sine(a), 0});
+            g.texCoords.push_back({static_cast<float>(k) / around, 1.0f - z / 1.8f});
+        }
+    }
+    for (int r = 0; r < rows; ++r)
+        for (int k = 0; k < around; ++k) {
+            const auto i = static_cast<std::uint16_t>(r * (around + 1) + k);
+            const auto j = static_cast<std::uint16_t>(i + around + 1);
+            g.triangles.push_back({{i, static_cast<std::uint16_t>(i + 1), j}, 0});
+            g.triangles.push_back({{static_cast<std::uint16_t>(i + 1), static_cast<std::uint16_t>(j + 1), j}, 0});
+        }
+    g.materials = {Material{{255, 255, 255, 255}, texture, ""}};
+    g.binMesh = true;
+    return g;
+}
+
+// The skinned ped with its body textured: texture coordinates from its height and side.
+Model TexturedSkinnedPed() {
+    ClumpSpec c = SkinnedPed(Material{{255, 255, 255, 255}, "cop", ""}, Plain(0, 0, 255));
+    GeometrySpec& g = c.geometries[0];
+    for (const Vec3& v : g.vertices) g.texCoords.push_back({v.x * 1.7f + 0.5f, 1.0f - v.z / 1.2f});
+    return ReadModel(WriteModel({c}));
+}
+
+// Edges that fall between pixels and between samples: slanted slivers, a fan
+// of thin triangles, triangles smaller than a sample, prelit colours without
+// light and a see-through texture over a lit quad, on a picture of odd size
+// whose fit leaves fractional offsets.
+Model SubPixelEdges() {
+    GeometrySpec fan;
+    fan.flags = kPositions | kPrelit;  // shown as prelit, not lit
+    const Vec3 hub{0.1f, 0.2f, 0.55f};
+    for (int k = 0; k < 24; ++k) {
+        const float a = 0.2617994f * static_cast<float>(k) + 0.05f, b = a + 0.17f;
+        const float r = 0.45f + 0.013f * static_cast<float>(k);
+        const auto base = static_cast<std::uint16_t>(fan.vertices.size());
+        fan.vertices.push_back(hub);
+        fan.vertices.push_back({hub.x + r * Cosine(a), hub.y, hub.z + r * Sine(a)});
+        fan.vertices.push_back({hub.x + r * Cosine(b), hub.y, hub.z + r * Sine(b)});
+        for (int i = 0; i < 3; ++i)
+            fan.prelit.push_back({static_cast<std::uint8_t>(37 * k), static_cast<std::uint8_t>(255 - 9 * k),
+                                  static_cast<std::uint8_t>(i * 120), 255});
+        fan.triangles.push_back({{base, static_cast<std::uint16_t>(base + 1), static_cast<std::uint16_t>(base + 2)}, 0});
+    }
+    // Specks a fraction of a sample across, each its own triangle.
+    for (int k = 0; k < 40; ++k) {
+        const float x = -0.6f + 0.031f * static_cast<float>(k), z = 0.05f + 0.023f * static_cast<float>(k);
+        const auto base = static_cast<std::uint16_t>(fan.vertices.size());
+        fan.vertices.push_back({x, 0.4f, z});
+        fan.vertices.push_back({x - 0.004f, 0.4f, z + 0.003f});
+        fan.vertices.push_back({x + 0.002f, 0.4f, z + 0.006f});
+        for (int i = 0; i < 3; ++i) fan.prelit.push_back({0, 0, 0, 255});
+        fan.triangles.push_back({{base, static_cast<std::uint16_t>(base + 1), static_cast<std::uint16_t>(base + 2)}, 0});
+    }
+    fan.materials = {Plain(255, 255, 255)};
+    const GeometrySpec sliver = Quad(Plain(250, 120, 10), 0.6f, 0.0071f, 0.013f, 1.07f, 0.33f);
+    const GeometrySpec glass = Quad({{255, 255, 255, 255}, "quadrants", ""}, 0.3f, 0.3217f, 0.1f, 0.9f, -0.21f);
+    const GeometrySpec back = Quad(Plain(90, 160, 220), -0.2f, 0.7f, 0.0f, 1.13f, 0.0f);
+    return ModelOf({back, glass, fan, sliver});
+}
+
+// Pictures as binary PPM files (P6, 8 bits): any picture viewer opens them.
+std::filesystem::path PictureFile(const std::string& name) {
+    return std::filesystem::path(KERB_SOURCE_DIR) / "tests" / "rw" / "pictures" / (name + ".ppm");
+}
+std::string PpmOf(const RgbImage& img) {
+    std::string out = "P6\n" + std::to_string(img.width) + " " + std::to_string(img.height) + "\n255\n";
+    out.append(reinterpret_cast<const char*>(img.pixels.data()), img.pixels.size());
+    return out;
+}
+RgbImage FromPpm(const std::string& bytes) {
+    std::istringstream in(bytes);
+    std::string magic;
+    RgbImage img;
+    int depth = 0;
+    in >> magic >> img.width >> img.height >> depth;
+    in.get();
+    if (magic != "P6" || depth != 255 || img.width <= 0 || img.height <= 0) return {};
+    const std::size_t at = static_cast<std::size_t>(in.tellg());
+    img.pixels.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
+    if (img.pixels.size() != static_cast<std::size_t>(img.width) * img.height * 3) return {};
+    return img;
+}
+
+PaintOptions SizedFlat(int width, int height, int margin) {
+    PaintOptions o = Flat();
+    o.width = width;
+    o.height = height;
+    o.margin = margin;
+    return o;
+}
 }  // namespace
 
-TEST(RwPainter, ASegmentedPedIsDrawnAsBefore) {
-    // The digest of the picture the painter drew before skinned models were posed.
-    const RgbImage img = PaintPreview(SegmentedPed(), Quadrants());
-    EXPECT_GT(Drawn(img).bottom - Drawn(img).top, 100);
-    EXPECT_EQ(PictureDigest(img), 17832694677386974878ull);
+// Each picture against the one the painter drew when it kept every sample's
+// colour as floats and rounded only their average (tests/rw/pictures, made
+// with KERB_WRITE_PICTURES=FOLDER). Which triangle covers each sample, its
+// depth, texture coordinates and alpha test are reckoned as they were, so no
+// sample changes hands; the samples' colours are now kept as 8-bit levels and
+// averaged as such. Each level is within half a level of its float, so their
+// average is within half a level of the float average, and rounding the two
+// can land one level apart, never more: one level per channel is allowed.
+TEST(RwPainter, PicturesAreThoseOfTheFloatPainterWithinOneLevel) {
+    const TextureDictionary ped = ReadTextureDictionary(WriteTextureDictionary({PedTexture("cop", 128)}));
+    ClumpSpec stock;
+    stock.geometries = {TubePed(2000, "cop")};
+    const struct {
+        const char* name;
+        Model model;
+        TextureDictionary textures;
+        PaintOptions options;
+    } cases[] = {
+        {"segmented-ped", SegmentedPed(), Quadrants(), {}},
+        {"stock-ped", ReadModel(WriteModel({stock})), ped, {}},
+        {"skinned-ped", ReadModel(WriteModel({SkinnedPed(Plain(255, 0, 0), Plain(0, 0, 255))})), {}, {}},
+        {"skinned-ped-textured", TexturedSkinnedPed(), ped, {}},
+        {"sub-pixel-edges", SubPixelEdges(), Quadrants(0), SizedFlat(61, 47, 3)},
+        {"sub-pixel-edges-lit", SubPixelEdges(), Quadrants(0), [] {
+             PaintOptions o;
+             o.width = 53;
+             o.height = 71;
+             o.margin = 5;
+             return o;
+         }()},
+    };
+    const char* writeTo = std::getenv("KERB_WRITE_PICTURES");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RgbImage img = PaintPreview(c.model, c.textures, c.options);
+        if (writeTo) {
+            std::ofstream(std::filesystem::path(writeTo) / (std::string(c.name) + ".ppm"), std::ios::binary) << PpmOf(img);
+            continue;
+        }
+        const RgbImage want = FromPpm(kerb::ReadFileBytes(PictureFile(c.name)));
+        ASSERT_EQ(img.width, want.width);
+        ASSERT_EQ(img.height, want.height);
+        int off = 0, worst = 0;
+        for (std::size_t i = 0; i < img.pixels.size(); ++i) {
+            const int d = std::abs(img.pixels[i] - want.pixels[i]);
+            off += d > 0 ? 1 : 0;
+            if (d > worst) {
+                worst = d;
+                if (d > 1)
+                    ADD_FAILURE() << "pixel (" << i / 3 % img.width << "," << i / 3 / img.width << ") channel " << i % 3
+                                  << " is " << int{img.pixels[i]} << ", was " << int{want.pixels[i]};
+            }
+        }
+        EXPECT_LE(worst, 1) << off << " channels differ";
+        EXPECT_GT(Drawn(img).bottom - Drawn(img).top, img.height / 3);
+    }
 }
 
 // A skinned ped whose root frame turns it as converted peds are: its preview
