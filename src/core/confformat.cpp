@@ -1,6 +1,10 @@
 #include "confformat.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace kerb::conf {
 
@@ -81,6 +85,98 @@ done:
     return length > 0;
 }
 
+// One UTF-8 sequence as Qt's decoder reads it: its length, kError, or kCut
+// when it has not all come yet.
+constexpr int kError = -1, kCut = -2;
+int DecodeOne(const unsigned char* p, std::size_t avail, char32_t& cp) {
+    const unsigned char b = p[0];
+    if (b < 0x80) {
+        cp = b;
+        return 1;
+    }
+    int need;
+    char32_t least;
+    if (b <= 0xC1) return kError;
+    if (b < 0xE0) need = 2, least = 0x80, cp = b & 0x1F;
+    else if (b < 0xF0) need = 3, least = 0x800, cp = b & 0x0F;
+    else if (b < 0xF5) need = 4, least = 0x10000, cp = b & 0x07;
+    else return kError;
+    auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    if (avail < static_cast<std::size_t>(need)) {
+        for (std::size_t k = 1; k < avail && k <= 2; ++k)
+            if (!continuation(p[k])) return kError;
+        return kCut;
+    }
+    for (int k = 1; k < need; ++k) {
+        if (!continuation(p[k])) return kError;
+        cp = (cp << 6) | (p[k] & 0x3F);
+    }
+    if (cp < least || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return kError;
+    return need;
+}
+
+void Append(Text& out, char32_t cp) {
+    if (cp >= 0x10000) {
+        out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+        out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+        out += static_cast<char16_t>(cp);
+    }
+}
+
+// The decoder Qt runs over the pieces of one value (QStringDecoder): a sequence
+// cut at the end of a piece waits for the next piece, one still cut at the end
+// is dropped, and a byte order mark is dropped only as the first character.
+// Its quirk is kept too: a waiting sequence that turns out wrong costs the next
+// piece its first byte.
+class PieceDecoder {
+public:
+    Text Decode(std::string_view piece) {
+        Text out;
+        const auto* src = reinterpret_cast<const unsigned char*>(piece.data());
+        std::size_t i = 0;
+        if (!pending_.empty() || !headerDone_) {
+            std::string buf = pending_;
+            buf.append(piece.substr(0, std::min<std::size_t>(4 - pending_.size(), piece.size())));
+            char32_t cp = 0;
+            const int res = DecodeOne(reinterpret_cast<const unsigned char*>(buf.data()), buf.size(), cp);
+            if (res == kCut) {
+                pending_ = buf;
+                return out;
+            }
+            if (res == kError) {
+                out += u'\uFFFD';
+                i = 1;
+            } else {
+                if (headerDone_ || cp != 0xFEFF) Append(out, cp);
+                i = static_cast<std::size_t>(res) - pending_.size();
+            }
+            headerDone_ = true;
+            pending_.clear();
+        }
+        while (i < piece.size()) {
+            char32_t cp = 0;
+            const int res = DecodeOne(src + i, piece.size() - i, cp);
+            if (res == kCut) {
+                pending_ = std::string(piece.substr(i));
+                break;
+            }
+            if (res == kError) {
+                out += u'\uFFFD';
+                ++i;
+            } else {
+                Append(out, cp);
+                i += static_cast<std::size_t>(res);
+            }
+        }
+        return out;
+    }
+
+private:
+    std::string pending_;
+    bool headerDone_ = false;
+};
+
 void ChopTrailingSpaces(Text& s, std::size_t limit) {
     while (s.size() > limit && (s.back() == u' ' || s.back() == u'\t')) s.pop_back();
 }
@@ -121,6 +217,58 @@ std::vector<Text> SplitArgs(const Text& s, std::size_t idx) {
     return result;
 }
 
+// A QVariant as Qt 4.0's QDataStream wrote it (the type, then the value, big
+// endian), far enough to give its text: false when Qt would read no value.
+// Types other than numbers, texts and bytes give an empty text.
+bool ReadVariantStream(const std::string& b, Text& shown) {
+    auto number = [&](std::size_t at, std::size_t size) {
+        unsigned long long v = 0;
+        for (std::size_t k = 0; k < size; ++k) v = (v << 8) | (at + k < b.size() ? static_cast<unsigned char>(b[at + k]) : 0);
+        return at + size <= b.size() ? v : 0;  // a short read gives 0, as QDataStream does
+    };
+    unsigned long long type = b.size() >= 4 ? number(0, 4) : 0;
+    // Qt 4's numbering, as Qt maps it
+    if (type >= 128 && type != 127) type -= 97;
+    else if (type > 75 && type <= 86) type -= 1;
+    const bool core = type >= 1 && type <= 57 && type != 27, gui = type >= 0x1000 && type <= 0x1017;
+    if (!core && !gui && type != 75 && type != 127) return false;
+    shown.clear();
+    char buf[64];
+    switch (type) {
+    case 1: shown = number(4, 1) ? u"true" : u"false"; break;
+    case 2: std::snprintf(buf, sizeof buf, "%d", static_cast<int>(static_cast<std::uint32_t>(number(4, 4)))); shown = Latin1(buf); break;
+    case 3: std::snprintf(buf, sizeof buf, "%u", static_cast<unsigned>(number(4, 4))); shown = Latin1(buf); break;
+    case 4: std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(number(4, 8))); shown = Latin1(buf); break;
+    case 5: std::snprintf(buf, sizeof buf, "%llu", number(4, 8)); shown = Latin1(buf); break;
+    case 6: {
+        const unsigned long long bits = number(4, 8);
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        std::snprintf(buf, sizeof buf, "%.17g", d);
+        // The shortest text that reads back as the same number, as Qt gives it.
+        for (int precision = 1; precision <= 17; ++precision) {
+            std::snprintf(buf, sizeof buf, "%.*g", precision, d);
+            if (std::strtod(buf, nullptr) == d) break;
+        }
+        shown = Latin1(buf);
+        break;
+    }
+    case 10:
+    case 12: {
+        const unsigned long long length = number(4, 4);
+        if (length == 0xFFFFFFFFull || b.size() < 8 + length || (type == 10 && length % 2)) break;
+        if (type == 12) {
+            shown = FromUtf8(std::string_view(b).substr(8, length));
+        } else {
+            for (std::size_t k = 0; k < length; k += 2) shown += static_cast<char16_t>(number(8 + k, 2));
+        }
+        break;
+    }
+    default: break;
+    }
+    return true;
+}
+
 Value StringValue(Text s) {
     Value v;
     v.kind = Value::String;
@@ -147,6 +295,9 @@ Value StringToVariant(const Text& s) {
                 v.text = s;
                 for (char16_t& c : v.text)
                     if (c > 0xFF) c = u'?';
+                if (s[1] == u'D') return v;  // a date and time: its text is not worked out here
+                std::string bytes(v.text.begin() + 9, v.text.end() - 1);
+                if (!ReadVariantStream(bytes, v.shown)) return Value{};
                 return v;
             }
             struct Geometry {
@@ -244,38 +395,18 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 Text FromUtf8(std::string_view s) {
     Text out;
     out.reserve(s.size());
-    std::size_t i = 0;
+    std::size_t i = s.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     while (i < s.size()) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            out += static_cast<char16_t>(c);
+        char32_t cp = 0;
+        const int res = DecodeOne(p + i, s.size() - i, cp);
+        if (res < 0) {
+            out += u'\uFFFD';  // one for each byte of a wrong or cut sequence
             ++i;
-            continue;
-        }
-        std::size_t need = 0;
-        char32_t cp = 0, least = 0;
-        if ((c & 0xE0) == 0xC0) need = 1, cp = c & 0x1F, least = 0x80;
-        else if ((c & 0xF0) == 0xE0) need = 2, cp = c & 0x0F, least = 0x800;
-        else if ((c & 0xF8) == 0xF0) need = 3, cp = c & 0x07, least = 0x10000;
-        bool ok = need != 0 && i + need < s.size();
-        for (std::size_t k = 1; ok && k <= need; ++k) {
-            const unsigned char d = static_cast<unsigned char>(s[i + k]);
-            ok = (d & 0xC0) == 0x80;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        ok = ok && cp >= least && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-        if (!ok) {
-            out += u'\uFFFD';
-            ++i;
-            continue;
-        }
-        if (cp >= 0x10000) {
-            out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
         } else {
-            out += static_cast<char16_t>(cp);
+            Append(out, cp);
+            i += static_cast<std::size_t>(res);
         }
-        i += need + 1;
     }
     return out;
 }
@@ -353,13 +484,17 @@ Text UnescapeKey(std::string_view key) {
             ++i;
             continue;
         }
-        // As QString::toUShort(16) takes them: hex digits, after an optional "0x".
-        std::size_t k = first;
+        // As QString::toUShort(16) takes them: spaces around, an optional "0x",
+        // hex digits.
         const std::size_t end = first + digits;
-        if (end - k > 2 && d[k] == u'0' && (d[k + 1] == u'x' || d[k + 1] == u'X')) k += 2;
-        bool ok = k < end;
+        auto space = [](char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); };
+        std::size_t k = first, stop = end;
+        while (k < stop && space(d[k])) ++k;
+        while (stop > k && space(d[stop - 1])) --stop;
+        if (stop - k > 2 && d[k] == u'0' && (d[k + 1] == u'x' || d[k + 1] == u'X')) k += 2;
+        bool ok = k < stop;
         unsigned v = 0;
-        for (; ok && k < end; ++k) {
+        for (; ok && k < stop; ++k) {
             ok = IsHex(d[k]);
             v = v * 16 + (ok ? HexValue(d[k]) : 0);
         }
@@ -428,6 +563,7 @@ bool UnescapeStringList(std::string_view str, Text& result, std::vector<Text>& l
                                        {'v', '\v'}, {'"', '"'},  {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
     enum { SkipSpaces, Normal, HexEscape, OctEscape, End } state = SkipSpaces;
     bool isList = false, inQuoted = false, currentQuoted = false;
+    PieceDecoder decoder;
     char16_t escape = 0;
     std::size_t i = 0, chopLimit = 0;
     const std::size_t n = str.size();
@@ -496,7 +632,7 @@ bool UnescapeStringList(std::string_view str, Text& result, std::vector<Text>& l
                 } else {
                     std::size_t j = i + 1;
                     while (j < n && str[j] != '\\' && str[j] != '"' && str[j] != ',') ++j;
-                    result += FromUtf8(str.substr(i, j - i));
+                    result += decoder.Decode(str.substr(i, j - i));
                     i = j;
                 }
             }
@@ -609,6 +745,7 @@ std::optional<std::string> ToString(const Value& v) {
         std::string bytes(v.text.begin(), v.text.end());
         return ToUtf8(FromUtf8(bytes));
     }
+    case Value::Stream: return ToUtf8(v.shown);
     default: return std::string();  // a list of several, or a type with no text of its own
     }
 }

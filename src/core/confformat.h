@@ -22,6 +22,7 @@ struct Value {
     std::vector<Text> list;    // StringList
     std::vector<Value> items;  // VariantList
     int n[4] = {0, 0, 0, 0};   // Rect, Size, Point
+    Text shown;                // Stream: what toString() gives
 };
 
 // Full keys ("Settings/GTA3Path", a key of [General] alone) in Qt's order.
@@ -39,7 +40,8 @@ std::optional<std::string> ToString(const Value& v);
 Value FromString(std::string_view utf8);
 
 // UTF-8 the way QString decodes and encodes it: a byte of no valid sequence
-// becomes U+FFFD, a lone surrogate '?'.
+// becomes U+FFFD, a lone surrogate '?', and a byte order mark at the start is
+// dropped.
 Text FromUtf8(std::string_view s);
 std::string ToUtf8(const Text& s);
 

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
@@ -13,6 +14,7 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QSysInfo>
+#include <QVariantMap>
 
 #include <atomic>
 #include <chrono>
@@ -166,6 +168,9 @@ TEST(ConfStore, FilesWrittenByHandAreReadAsQtReadsThem) {
         {"non-ASCII", "[Settings]\nGTA3Path=/zo\xC3\xAB/\xE3\x82\xB2/\n", "/zo\xC3\xAB/\xE3\x82\xB2/"},
         {"invalid UTF-8", "[Settings]\nGTA3Path=/a\xFF" "b/\n", "/a\xEF\xBF\xBD" "b/"},
         {"a \\x escape beyond Latin-1", "[Settings]\nGTA3Path=\\x263a\n", "\xE2\x98\xBA"},
+        {"@Variant() of a text", "[Settings]\nGTA3Path=@Variant(\\0\\0\\0\\n\\0\\0\\0\\x4\\0/\\0x)\n", "/x"},
+        {"@Variant() of a number", "[Settings]\nGTA3Path=@Variant(\\0\\0\\0\\x2\\0\\0\\0*)\n", "42"},
+        {"@Variant() of nothing Qt knows", "[Settings]\nGTA3Path=@Variant(junk)\n", "def"},
         {"an empty file", "", "def"},
         {"an unclosed section", "[Settings\nGTA3Path=/u/\n", "/u/"},
         {"an unclosed quote", "[Settings]\nGTA3Path=\"/a/\nSavePath=x\n", "/a/\nSavePath=x\n"},
@@ -196,6 +201,8 @@ TEST(ConfStore, AWriteKeepsEveryOtherGroupKeyAndValueAsQtWouldWriteThem) {
         s.setValue("Window/point", QPoint(-5, 6));
         s.setValue("Window/number", 42);
         s.setValue("Window/flag", true);
+        s.setValue("Window/when", QDate(2027, 1, 5));
+        s.setValue("Window/map", QVariantMap{{"a", 1}, {"b", "two"}});
         s.setValue("Lists/strings", QStringList{"a", "b, c", "@d", ""});
         s.setValue("Lists/variants", QVariantList{1, QRect(0, 0, 1, 1), "x"});
         s.setValue("Lists/empty", QStringList{});
