@@ -40,7 +40,9 @@ std::vector<fs::path> ConfFileSettingsStore::Files(const std::string& app) const
     const std::string appFile = app + "/" + app + ".conf", orgFile = app + ".conf";
     auto whole = [&](const fs::path& p) {
         if (p.is_absolute()) return p.lexically_normal();
-        return ((current_.empty() ? fs::current_path() : current_) / p).lexically_normal();
+        std::error_code ec;
+        const fs::path here = current_.empty() ? fs::current_path(ec) : current_;
+        return (here / p).lexically_normal();  // a current folder that is gone: as given
     };
     std::vector<fs::path> files{whole(user / appFile), whole(user / orgFile)};
     std::vector<std::string> dirs;
