@@ -12,7 +12,7 @@
 #ifdef KERB_REGISTRY_STORE
 #include "core/registrystore.h"
 #else
-#include "qtsettings/qtsettingsstore.h"
+#include "core/confstore.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     // The registry key the window's Qt store uses: one set of settings for both.
     kerb::RegistrySettingsStore store;
 #else
-    kerb::QtSettingsStore store;
+    // The file the window's Qt store keeps, read and written as Qt does.
+    kerb::ConfFileSettingsStore store;
 #endif
     kerb::cli::Machine machine;
     try {

@@ -1,5 +1,6 @@
 #pragma once
 // The few calls that differ between platforms. Everything else is standard C++.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -236,6 +237,32 @@ public:
 private:
     std::unique_ptr<Handle> h_;
 };
+
+// A lock file made as Qt's QLockFile makes it (POSIX only): created exclusively,
+// holding this process's number and name, the host's name, the machine's and the
+// boot's ids, and locked with flock, so that a program using QLockFile on the same
+// name and this one never hold it at once. Removed when the object goes.
+class LockFile {
+public:
+    ~LockFile();
+    LockFile(const LockFile&) = delete;
+    LockFile& operator=(const LockFile&) = delete;
+
+    struct Handle;
+    explicit LockFile(std::unique_ptr<Handle> h);
+
+private:
+    std::unique_ptr<Handle> h_;
+};
+
+// Takes the lock file `file` as QLockFile::lock() does: waits while another
+// process holds it, and removes (under "<file>.rmlock") one that is stale: its
+// process is gone from this host, it is from an earlier boot, or it is older than
+// `staleAfter` (Qt's default is 30 s). nullptr with `ec` set when it cannot be
+// made at all (no permission, a read-only file system).
+inline constexpr std::chrono::milliseconds kQtStaleLockTime{30000};
+std::unique_ptr<LockFile> TakeLockFile(const std::filesystem::path& file, std::chrono::milliseconds staleAfter,
+                                       std::error_code& ec);
 
 // Takes the lock without waiting: nullptr with `ec` clear when another process
 // holds it, nullptr with `ec` set when it cannot be taken at all.

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSettings>
 #include <QStringList>
 #endif
 
@@ -1819,5 +1820,28 @@ TEST_F(CliTest, TheProgramAnswersAsTheCommandsDo) {
         EXPECT_EQ(in.err, exe.err);
         EXPECT_EQ(DataBytes(game_), afterExe);
     }
+}
+#endif
+
+#ifdef KERB_TEST_PROGRAMS
+// The built program, which loads no Qt, finds the game folder the window's
+// QSettings stored, and leaves the window's file as it was.
+TEST_F(CliTest, TheProgramReadsTheGameFolderTheWindowStored) {
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(kerb::PathText(root_ / "config")));
+    const fs::path file = root_ / "config" / "prjKRBG" / "prjKRBG.conf";
+    {
+        QSettings window(QSettings::NativeFormat, QSettings::UserScope, "prjKRBG", "prjKRBG");
+        window.setValue("Settings/GTA3Path", QString::fromStdString(Folder(game_)));
+        window.setValue("Settings/SavePath", "C:\\");
+        window.setValue("Window/geometry", QByteArray("\x01\x02", 2));
+    }
+    const std::string before = kerb::ReadFileBytes(file);
+    const Result r = RunExe({"--install", kerb::PathText(install_), "info"});
+    const std::string after = kerb::ReadFileBytes(file);
+    fs::remove_all(root_ / "config" / "prjKRBG");
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_TRUE(r.out.starts_with("game folder: " + Folder(game_) + "\n")) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(after, before);
 }
 #endif
