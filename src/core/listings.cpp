@@ -13,46 +13,87 @@ namespace kerb {
 
 namespace {
 
+using platform::EntryKind;
+using platform::FolderEntry;
+
 bool Exists(const fs::path& p) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(p, ec));
 }
 
-const std::string* Match(const std::vector<std::string>& list, std::string_view name) {
-    for (const std::string& n : list)
-        if (n == name) return &n;
-    for (const std::string& n : list)
-        if (EqualsNoCase(n, name)) return &n;
+const FolderEntry* Match(const std::vector<FolderEntry>& list, std::string_view name, std::string_view preferred) {
+    for (const FolderEntry& e : list)
+        if (e.name == name) return &e;
+    if (!preferred.empty())
+        for (const FolderEntry& e : list)
+            if (e.name == preferred && EqualsNoCase(e.name, name)) return &e;
+    for (const FolderEntry& e : list)
+        if (EqualsNoCase(e.name, name)) return &e;
     return nullptr;
 }
 
+bool PlainName(std::string_view name) { return !name.empty() && name != "." && name != ".."; }
+
 }  // namespace
 
-const std::vector<std::string>& FolderListings::List(const fs::path& dir) {
-    std::vector<std::string>& out = names_[dir];
-    out.clear();
-    std::error_code ec;
-    for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end; it.increment(ec))
-        out.push_back(it->path().filename().string());
-    std::sort(out.begin(), out.end());  // several spellings: a stable, predictable choice
-    return out;
+FolderListings::Reading::Reading(std::shared_ptr<FolderListings> listings) : listings_(std::move(listings)) {
+    std::lock_guard lock(listings_->mutex_);
+    if (listings_->reads_++ == 0) ++listings_->generation_;
 }
 
-std::optional<std::string> FolderListings::Entry(const fs::path& dir, std::string_view name) {
-    std::lock_guard lock(mutex_);
-    auto it = names_.find(dir);
-    if (it != names_.end()) {
-        const std::string* hit = Match(it->second, name);
-        // Where names ignore case, existence cannot tell a renamed spelling: list again.
-        if (hit && !platform::NamesIgnoreCase() && Exists(dir / *hit)) return *hit;
+FolderListings::Reading::~Reading() {
+    if (!listings_) return;  // moved from
+    std::lock_guard lock(listings_->mutex_);
+    --listings_->reads_;
+}
+
+FolderListings::Listing FolderListings::List(const fs::path& dir, std::uint64_t generation) {
+    Listing l;
+    l.generation = generation;
+    l.listed = platform::ListFolder(dir, l.entries);
+    // Several spellings: a stable, predictable choice.
+    std::sort(l.entries.begin(), l.entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return l;
+}
+
+std::optional<FolderListings::Found> FolderListings::Find(const fs::path& dir, std::string_view name,
+                                                          std::string_view preferred) {
+    std::unique_lock lock(mutex_);
+    if (auto it = listings_.find(dir); it != listings_.end()) {
+        const Listing& kept = it->second;
+        if (Trusted(kept.generation)) {
+            const FolderEntry* e = Match(kept.entries, name, preferred);
+            if (!e) return std::nullopt;
+            return Found{e->name, e->kind};
+        }
+        // Outside a read the kept listing names the entry, the disk says it is
+        // still there. Where names ignore case, existence cannot tell a renamed
+        // spelling: list again.
+        if (reads_ == 0) {
+            const FolderEntry* e = Match(kept.entries, name, preferred);
+            if (e && !platform::NamesIgnoreCase() && Exists(dir / e->name)) return Found{e->name, e->kind};
+        }
     }
-    // Not listed yet, or the listing is out of date: list again.
-    const std::string* hit = Match(List(dir), name);
-    if (hit) return *hit;
-    return std::nullopt;
+    // Not listed yet (in this read), or the listing is out of date: list again,
+    // without holding up the look-ups of other folders meanwhile.
+    const std::uint64_t generation = generation_;
+    lock.unlock();
+    Listing fresh = List(dir, generation);
+    lock.lock();
+    Listing& slot = listings_[dir];
+    slot = std::move(fresh);
+    const FolderEntry* e = Match(slot.entries, name, preferred);
+    if (!e) return std::nullopt;
+    return Found{e->name, e->kind};
 }
 
 fs::path FolderListings::Resolve(const fs::path& base, const std::string_view* parts, std::size_t count) {
+    bool reading;
+    {
+        std::lock_guard lock(mutex_);
+        reading = reads_ > 0;
+    }
     fs::path out = base;
     bool missing = false;  // once a component is missing, keep the rest as spelled
     for (std::size_t i = 0; i < count; ++i) {
@@ -64,13 +105,14 @@ fs::path FolderListings::Resolve(const fs::path& base, const std::string_view* p
         }
         fs::path candidate = out / fs::path(std::string(part));
         // Where names ignore case, an existing path may be spelled otherwise on disk:
-        // the listing gives the real name, the one to write back to.
-        if (!platform::NamesIgnoreCase() && Exists(candidate)) {
+        // the listing gives the real name, the one to write back to. Within a
+        // read the listing answers alone.
+        if (!reading && !platform::NamesIgnoreCase() && Exists(candidate)) {
             out = std::move(candidate);
             continue;
         }
-        if (auto hit = Entry(out, part)) {
-            out /= fs::path(*hit);
+        if (auto hit = Find(out, part)) {
+            out /= fs::path(hit->name);
         } else {
             missing = true;
             out = std::move(candidate);
@@ -80,7 +122,27 @@ fs::path FolderListings::Resolve(const fs::path& base, const std::string_view* p
 }
 
 FolderListings::File FolderListings::FileIn(const fs::path& dir, std::string_view name) {
-    if (!platform::NamesIgnoreCase() && !name.empty() && name != "." && name != "..") {
+    bool reading;
+    {
+        std::lock_guard lock(mutex_);
+        reading = reads_ > 0;
+    }
+    if (PlainName(name) && reading) {
+        const auto hit = Find(dir, name);
+        if (!hit) return {dir / fs::path(std::string(name)), false};
+        fs::path found = dir / fs::path(hit->name);
+        bool ordinary = false;
+        switch (hit->kind) {
+            case EntryKind::File: ordinary = !platform::IsHiddenOrSystem(found); break;
+            // What a link points at, or an entry the listing did not type, is looked at.
+            case EntryKind::Link:
+            case EntryKind::Unknown: ordinary = IsOrdinaryFile(found); break;
+            case EntryKind::Folder:
+            case EntryKind::Other: break;
+        }
+        return {std::move(found), ordinary};
+    }
+    if (PlainName(name) && !platform::NamesIgnoreCase()) {
         fs::path exact = dir / fs::path(std::string(name));
         std::error_code ec;
         if (fs::is_regular_file(fs::status(exact, ec))) {
@@ -93,9 +155,27 @@ FolderListings::File FolderListings::FileIn(const fs::path& dir, std::string_vie
     return {std::move(found), ordinary};
 }
 
+fs::path FolderListings::Base(const fs::path& folder) {
+    std::unique_lock lock(mutex_);
+    const bool reading = reads_ > 0;
+    if (reading)
+        if (auto it = bases_.find(folder); it != bases_.end() && it->second.generation == generation_)
+            return it->second.resolved;
+    const std::uint64_t generation = generation_;
+    lock.unlock();
+    std::error_code ec;
+    fs::path root = folder.empty() || fs::is_directory(folder, ec) ? folder : ResolveCase(folder);
+    if (reading) {
+        lock.lock();
+        bases_[folder] = {root, generation};
+    }
+    return root;
+}
+
 void FolderListings::Forget() {
     std::lock_guard lock(mutex_);
-    names_.clear();
+    listings_.clear();
+    bases_.clear();
 }
 
 }  // namespace kerb

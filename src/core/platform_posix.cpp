@@ -13,6 +13,7 @@
 #include "error.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -91,6 +92,27 @@ FileStamp StampOf(const std::string& file) {
     f.time = file_clock::from_sys(sys_time<nanoseconds>(seconds(st.st_mtim.tv_sec) + nanoseconds(st.st_mtim.tv_nsec)));
     f.status = FileStamp::Ok;
     return f;
+}
+
+bool ListFolder(const fs::path& folder, std::vector<FolderEntry>& out) {
+    out.clear();
+    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!d) return false;
+    while (const dirent* e = ::readdir(d)) {
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        EntryKind kind = EntryKind::Other;
+        switch (e->d_type) {
+            case DT_REG: kind = EntryKind::File; break;
+            case DT_DIR: kind = EntryKind::Folder; break;
+            case DT_LNK: kind = EntryKind::Link; break;
+            case DT_UNKNOWN: kind = EntryKind::Unknown; break;
+            default: break;
+        }
+        out.push_back({n, kind});
+    }
+    ::closedir(d);
+    return true;
 }
 
 bool NamesIgnoreCase() {

@@ -106,15 +106,20 @@ std::string ReadDescriptionName(const std::string& content) {
     return std::string(text.substr(i, end - i));
 }
 
+// Each of the catalogue's folders is listed once for the load, and every
+// entry's description is found in the listing of its folder.
 void LoadModels(const Installation& install, ModelCollection& colModels, Problems& problems) {
+    const FolderListings::Reading reading = install.Reading();
     LoadCatalogue(install, install.ModelsText(), install.ModelsFolder(), "model", colModels, problems);
 }
 
 void LoadHeads(const Installation& install, ModelCollection& colHeads, Problems& problems) {
+    const FolderListings::Reading reading = install.Reading();
     LoadCatalogue(install, install.HeadsText(), install.HeadsFolder(), "head", colHeads, problems);
 }
 
 void ReportMissingCatalogueFolders(const Installation& install, Problems& problems) {
+    const FolderListings::Reading reading = install.Reading();
     ReportedMissing(install, install.ModelsText(), install.ModelsFolder(), "model", problems);
     ReportedMissing(install, install.HeadsText(), install.HeadsFolder(), "head", problems);
 }

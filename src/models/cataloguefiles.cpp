@@ -27,49 +27,29 @@ CatalogueFile MakeCatalogueFile(const clsModel& m, bool head, std::string path, 
 }  // namespace
 
 std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, const fs::path& named, bool head,
-                                               std::optional<std::vector<fs::directory_entry>>& listing,
-                                               const CatalogueDigests& memo) {
+                                               FolderListings& listings, const CatalogueDigests& memo) {
     const std::string wanted = named.filename().string();
+    // The spelling found on an earlier read, preferred to other spellings.
+    std::string_view preferred;
+    if (const auto known = memo.Spelling(named.string())) {
+        const auto cut = known->find_last_of("/\\");
+        preferred = cut == std::string_view::npos ? *known : known->substr(cut + 1);
+    }
+    fs::path dir = named.parent_path();
+    auto hit = listings.Find(dir, wanted, preferred);
+    // An entry's folder spelled otherwise on disk since the catalogue was read.
     std::error_code ec;
-    std::string exact = named.string();
+    if (!hit && !fs::is_directory(dir, ec)) {
+        dir = ResolveCase(dir);
+        hit = listings.Find(dir, wanted, preferred);
+    }
+    if (!hit || hit->kind == platform::EntryKind::Folder || hit->kind == platform::EntryKind::Other)
+        return std::nullopt;
+    std::string file = (dir / hit->name).string();
     // Length and time in one call: anything but a regular file of some bytes is no file.
-    const platform::FileStamp atExact = platform::StampOf(exact);
-    if (atExact.status != platform::FileStamp::Missing) {
-        if (atExact.status != platform::FileStamp::Ok || atExact.size == 0) return std::nullopt;
-        return MakeCatalogueFile(m, head, std::move(exact), atExact.size, atExact.time);
-    }
-    // The spelling found on an earlier read, while it is still there.
-    if (const auto known = memo.Spelling(exact)) {
-        std::string file(*known);
-        const platform::FileStamp st = platform::StampOf(file);
-        if (st.status == platform::FileStamp::Ok && st.size > 0)
-            return MakeCatalogueFile(m, head, std::move(file), st.size, st.time);
-    }
-    if (!listing) {
-        listing.emplace();
-        fs::path dir = m.sPath;
-        if (!fs::is_directory(dir, ec)) dir = ResolveCase(dir);
-        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) listing->push_back(*it);
-    }
-    const fs::directory_entry* hit = nullptr;
-    for (const auto& e : *listing) {
-        const std::string name = e.path().filename().string();
-        if (name == wanted) {
-            hit = &e;
-            break;
-        }
-        if (!hit && EqualsNoCase(name, wanted)) hit = &e;
-    }
-    if (!hit) return std::nullopt;
-    if (!hit->is_regular_file(ec)) return std::nullopt;
-    const platform::FileStamp st = platform::StampOf(hit->path());
+    const platform::FileStamp st = platform::StampOf(file);
     if (st.status != platform::FileStamp::Ok || st.size == 0) return std::nullopt;
-    return MakeCatalogueFile(m, head, hit->path().string(), st.size, st.time);
+    return MakeCatalogueFile(m, head, std::move(file), st.size, st.time);
 }
-
-// The few threads of one read of the state, started once for both of its
-// kinds of work: finding the catalogue's files (the kept digests read first)
-// from the start, and reading the game's records once this thread has read
-// the directories. A thread costs tens of microseconds to start, a tenth of
 
 }  // namespace kerb

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/listings.h"
 #include "models/catalogue.h"
 #include "models/cataloguedigests.h"
 
@@ -24,11 +25,11 @@ struct CatalogueFile {
 };
 
 // The entry's file `named` (one of its Installation::EntryFiles), found in its
-// folder without regard to case. The name as the catalogue spells it is tried
-// first, so a folder is listed (into `listing`, once for both files) only when
-// that is missing.
+// folder without regard to case through the listing of that folder in
+// `listings`: the name as the catalogue spells it, else the spelling found on
+// an earlier read (kept in `memo`), else the first that matches in name order.
+// Nothing when no such file of some bytes is there.
 std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, const std::filesystem::path& named, bool head,
-                                               std::optional<std::vector<std::filesystem::directory_entry>>& listing,
-                                               const CatalogueDigests& memo);
+                                               FolderListings& listings, const CatalogueDigests& memo);
 
 }  // namespace kerb

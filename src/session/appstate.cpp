@@ -91,7 +91,8 @@ void ReadStateInto(AppState& state, GameState& game, std::string& error, bool di
     try {
         state.digests.UseFile(CatalogueDigestsFile(state.install));
         if (distrust) state.digests.Distrust();
-        game = ReadGameState(state.gameFolder, state.colModels, state.colHeads, &state.digests, &state.colOwnModels);
+        game = ReadGameState(state.gameFolder, state.colModels, state.colHeads, &state.digests, &state.colOwnModels,
+                             &state.install);
     } catch (const std::exception& e) {
         game = {};
         error = e.what();
