@@ -34,6 +34,16 @@ const FolderEntry* Match(const std::vector<FolderEntry>& list, std::string_view 
 
 bool PlainName(std::string_view name) { return !name.empty() && name != "." && name != ".."; }
 
+// The key of a look-up kept within a read.
+std::string KeyOf(const fs::path& base, const std::string_view* parts, std::size_t count) {
+    std::string key = base.string();
+    for (std::size_t i = 0; i < count; ++i) {
+        key += '\0';
+        key += parts[i];
+    }
+    return key;
+}
+
 }  // namespace
 
 FolderListings::Reading::Reading(std::shared_ptr<FolderListings> listings) : listings_(std::move(listings)) {
@@ -47,6 +57,11 @@ FolderListings::Reading::~Reading() {
     --listings_->reads_;
 }
 
+bool FolderListings::InRead() {
+    std::lock_guard lock(mutex_);
+    return reads_ > 0;
+}
+
 FolderListings::Listing FolderListings::List(const fs::path& dir, std::uint64_t generation) {
     Listing l;
     l.generation = generation;
@@ -55,6 +70,16 @@ FolderListings::Listing FolderListings::List(const fs::path& dir, std::uint64_t 
     std::sort(l.entries.begin(), l.entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     return l;
+}
+
+std::optional<std::optional<FolderListings::Found>> FolderListings::Listed(const fs::path& dir, std::string_view name,
+                                                                           std::string_view preferred) {
+    std::lock_guard lock(mutex_);
+    auto it = listings_.find(dir);
+    if (it == listings_.end() || !Trusted(it->second.generation)) return std::nullopt;
+    const FolderEntry* e = Match(it->second.entries, name, preferred);
+    if (!e) return std::optional<Found>();
+    return std::optional<Found>(Found{e->name, e->kind});
 }
 
 std::optional<FolderListings::Found> FolderListings::Find(const fs::path& dir, std::string_view name,
@@ -88,12 +113,8 @@ std::optional<FolderListings::Found> FolderListings::Find(const fs::path& dir, s
     return Found{e->name, e->kind};
 }
 
-fs::path FolderListings::Resolve(const fs::path& base, const std::string_view* parts, std::size_t count) {
-    bool reading;
-    {
-        std::lock_guard lock(mutex_);
-        reading = reads_ > 0;
-    }
+fs::path FolderListings::ResolveNow(const fs::path& base, const std::string_view* parts, std::size_t count,
+                                    bool reading) {
     fs::path out = base;
     bool missing = false;  // once a component is missing, keep the rest as spelled
     for (std::size_t i = 0; i < count; ++i) {
@@ -103,44 +124,88 @@ fs::path FolderListings::Resolve(const fs::path& base, const std::string_view* p
             out /= fs::path(std::string(part));
             continue;
         }
-        fs::path candidate = out / fs::path(std::string(part));
-        // Where names ignore case, an existing path may be spelled otherwise on disk:
-        // the listing gives the real name, the one to write back to. Within a
-        // read the listing answers alone.
-        if (!reading && !platform::NamesIgnoreCase() && Exists(candidate)) {
-            out = std::move(candidate);
-            continue;
+        std::optional<Found> hit;
+        if (auto listed = reading ? Listed(out, part, {}) : std::nullopt) {
+            hit = std::move(*listed);  // a listing of this read answers
+        } else {
+            fs::path candidate = out / fs::path(std::string(part));
+            // Where names ignore case, an existing path may be spelled otherwise on disk:
+            // the listing gives the real name, the one to write back to.
+            if (!platform::NamesIgnoreCase() && Exists(candidate)) {
+                out = std::move(candidate);
+                continue;
+            }
+            hit = Find(out, part);
         }
-        if (auto hit = Find(out, part)) {
+        if (hit) {
             out /= fs::path(hit->name);
         } else {
             missing = true;
-            out = std::move(candidate);
+            out /= fs::path(std::string(part));
         }
     }
     return out;
 }
 
-FolderListings::File FolderListings::FileIn(const fs::path& dir, std::string_view name) {
-    bool reading;
+fs::path FolderListings::Resolve(const fs::path& base, const std::string_view* parts, std::size_t count) {
+    if (!InRead()) return ResolveNow(base, parts, count, false);
+    // Within a read a path is resolved once.
+    const std::string key = KeyOf(base, parts, count);
+    std::uint64_t generation;
     {
         std::lock_guard lock(mutex_);
-        reading = reads_ > 0;
+        if (auto it = resolved_.find(key); it != resolved_.end() && Trusted(it->second.generation))
+            return it->second.value;
+        generation = generation_;
     }
+    fs::path out = ResolveNow(base, parts, count, true);
+    std::lock_guard lock(mutex_);
+    resolved_[key] = {out, generation};
+    return out;
+}
+
+FolderListings::File FolderListings::FileOf(fs::path found, EntryKind kind) const {
+    bool ordinary = false;
+    switch (kind) {
+        case EntryKind::File: ordinary = !platform::IsHiddenOrSystem(found); break;
+        // What a link points at, or an entry the listing did not type, is looked at.
+        case EntryKind::Link:
+        case EntryKind::Unknown: ordinary = IsOrdinaryFile(found); break;
+        case EntryKind::Folder:
+        case EntryKind::Other: break;
+    }
+    return {std::move(found), ordinary};
+}
+
+FolderListings::File FolderListings::FileIn(const fs::path& dir, std::string_view name) {
+    const bool reading = InRead();
     if (PlainName(name) && reading) {
-        const auto hit = Find(dir, name);
-        if (!hit) return {dir / fs::path(std::string(name)), false};
-        fs::path found = dir / fs::path(hit->name);
-        bool ordinary = false;
-        switch (hit->kind) {
-            case EntryKind::File: ordinary = !platform::IsHiddenOrSystem(found); break;
-            // What a link points at, or an entry the listing did not type, is looked at.
-            case EntryKind::Link:
-            case EntryKind::Unknown: ordinary = IsOrdinaryFile(found); break;
-            case EntryKind::Folder:
-            case EntryKind::Other: break;
+        const std::string key = KeyOf(dir, &name, 1);
+        std::uint64_t generation;
+        {
+            std::lock_guard lock(mutex_);
+            if (auto it = files_.find(key); it != files_.end() && Trusted(it->second.generation))
+                return it->second.value;
+            generation = generation_;
         }
-        return {std::move(found), ordinary};
+        File f;
+        if (auto listed = Listed(dir, name, {})) {
+            f = *listed ? FileOf(dir / fs::path((*listed)->name), (*listed)->kind)
+                        : File{dir / fs::path(std::string(name)), false};
+        } else {
+            fs::path exact = dir / fs::path(std::string(name));
+            std::error_code ec;
+            if (!platform::NamesIgnoreCase() && fs::is_regular_file(fs::status(exact, ec))) {
+                f = FileOf(std::move(exact), EntryKind::File);
+            } else if (const auto hit = Find(dir, name)) {
+                f = FileOf(dir / fs::path(hit->name), hit->kind);
+            } else {
+                f = {std::move(exact), false};
+            }
+        }
+        std::lock_guard lock(mutex_);
+        files_[key] = {f, generation};
+        return f;
     }
     if (PlainName(name) && !platform::NamesIgnoreCase()) {
         fs::path exact = dir / fs::path(std::string(name));
@@ -159,8 +224,8 @@ fs::path FolderListings::Base(const fs::path& folder) {
     std::unique_lock lock(mutex_);
     const bool reading = reads_ > 0;
     if (reading)
-        if (auto it = bases_.find(folder); it != bases_.end() && it->second.generation == generation_)
-            return it->second.resolved;
+        if (auto it = bases_.find(folder); it != bases_.end() && Trusted(it->second.generation))
+            return it->second.value;
     const std::uint64_t generation = generation_;
     lock.unlock();
     std::error_code ec;
@@ -176,6 +241,8 @@ void FolderListings::Forget() {
     std::lock_guard lock(mutex_);
     listings_.clear();
     bases_.clear();
+    resolved_.clear();
+    files_.clear();
 }
 
 }  // namespace kerb

@@ -21,14 +21,14 @@ namespace kerb {
 class FolderListings {
 public:
     // A read of the folders (the catalogue's load, the state's read): while one
-    // lasts, each folder is listed once, when first looked into, and every
-    // look-up into it is answered from that listing, with no look at the disk.
-    // A listing taken before the read began is taken again, so a read sees
-    // the folders as they are when it starts: what changed since the last read
-    // (another program, the tool's own writes) is seen. Reads may nest (a
-    // command that loads and reads makes them one); they may be held from
-    // several threads at once. Outside a read every look-up checks the disk,
-    // as a folder may change at any time. Hold one only where nothing is
+    // lasts, what a look-up found is kept, and a folder listed once (where a
+    // name is not there as spelled) answers every look-up into it from that
+    // listing. What was found before the read began is looked at again, so a
+    // read sees the folders as they are when it starts: what changed since the
+    // last read (another program, the tool's own writes) is seen. Reads may
+    // nest (a command that loads and reads makes them one); they may be held
+    // from several threads at once. Outside a read every look-up checks the
+    // disk, as a folder may change at any time. Hold one only where nothing is
     // written into these folders while it lasts.
     class Reading {
     public:
@@ -57,7 +57,7 @@ public:
     // `name` in `dir` (spelled as on disk), resolved as Resolve does, and whether
     // an ordinary file, neither hidden nor a system file, is there (a link to
     // one counts). Where names keep their case, a file under its exact name
-    // costs one look at it outside a read, none within one.
+    // costs one look at it.
     struct File {
         std::filesystem::path path;
         bool ordinary = false;
@@ -89,16 +89,27 @@ private:
         std::uint64_t generation = 0;
         bool listed = false;  // false: the folder could not be listed (missing)
     };
-    struct BaseSeen {
-        std::filesystem::path resolved;
+    template <class T>
+    struct Seen {
+        T value;
         std::uint64_t generation = 0;
     };
     bool Trusted(std::uint64_t generation) const { return reads_ > 0 && generation == generation_; }
+    bool InRead();
     static Listing List(const std::filesystem::path& dir, std::uint64_t generation);
+    // From a listing of this read, when one is held: the entry `name` means
+    // (nothing inside when none does).
+    std::optional<std::optional<Found>> Listed(const std::filesystem::path& dir, std::string_view name,
+                                               std::string_view preferred);
+    File FileOf(std::filesystem::path found, platform::EntryKind kind) const;
+    std::filesystem::path ResolveNow(const std::filesystem::path& base, const std::string_view* parts,
+                                     std::size_t count, bool reading);
 
     std::mutex mutex_;
     std::map<std::filesystem::path, Listing> listings_;
-    std::map<std::filesystem::path, BaseSeen> bases_;
+    std::map<std::filesystem::path, Seen<std::filesystem::path>> bases_;
+    std::map<std::string, Seen<std::filesystem::path>> resolved_;  // within a read: base and parts
+    std::map<std::string, Seen<File>> files_;                      // within a read: folder and name
     int reads_ = 0;
     std::uint64_t generation_ = 0;  // a new one for every read that begins
 };

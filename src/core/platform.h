@@ -46,9 +46,11 @@ struct FolderEntry {
     EntryKind kind = EntryKind::Unknown;
 };
 // The names in `folder` ("." and ".." left out), in the system's order, with
-// what each is; false (and `out` empty) when the folder cannot be listed.
-// One pass over the folder, no call per entry where the system types them.
-bool ListFolder(const std::filesystem::path& folder, std::vector<FolderEntry>& out);
+// what each is; false (and `out` empty, the reason in `error` when given)
+// when the folder cannot be listed. One pass over the folder, no call per
+// entry where the system types them.
+bool ListFolder(const std::filesystem::path& folder, std::vector<FolderEntry>& out,
+                std::error_code* error = nullptr);
 // True where file names are matched without regard to case (Windows).
 bool NamesIgnoreCase();
 // True when another program holds the file open and lets no one write it, as the

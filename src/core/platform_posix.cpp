@@ -94,11 +94,24 @@ FileStamp StampOf(const std::string& file) {
     return f;
 }
 
-bool ListFolder(const fs::path& folder, std::vector<FolderEntry>& out) {
+bool ListFolder(const fs::path& folder, std::vector<FolderEntry>& out, std::error_code* error) {
     out.clear();
     DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!d) return false;
-    while (const dirent* e = ::readdir(d)) {
+    if (!d) {
+        if (error) *error = std::error_code(errno, std::generic_category());
+        return false;
+    }
+    while (true) {
+        errno = 0;
+        const dirent* e = ::readdir(d);
+        if (!e) {
+            const int failed = errno;
+            ::closedir(d);
+            if (failed == 0) return true;
+            if (error) *error = std::error_code(failed, std::generic_category());
+            out.clear();
+            return false;
+        }
         const char* n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
         EntryKind kind = EntryKind::Other;
@@ -111,8 +124,6 @@ bool ListFolder(const fs::path& folder, std::vector<FolderEntry>& out) {
         }
         out.push_back({n, kind});
     }
-    ::closedir(d);
-    return true;
 }
 
 bool NamesIgnoreCase() {

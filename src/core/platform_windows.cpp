@@ -70,11 +70,14 @@ std::filesystem::path ExecutableFolder() {
     return fs::path(std::wstring(buf, n)).parent_path();
 }
 
-bool ListFolder(const fs::path& folder, std::vector<FolderEntry>& out) {
+bool ListFolder(const fs::path& folder, std::vector<FolderEntry>& out, std::error_code* error) {
     out.clear();
     std::error_code ec;
     fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
-    if (ec) return false;
+    if (ec) {
+        if (error) *error = ec;
+        return false;
+    }
     for (fs::directory_iterator end; it != end; it.increment(ec)) {
         std::error_code e2;
         const fs::file_status st = it->symlink_status(e2);
@@ -87,7 +90,10 @@ bool ListFolder(const fs::path& folder, std::vector<FolderEntry>& out) {
         }
         out.push_back({it->path().filename().string(), kind});
     }
-    if (ec) out.clear();
+    if (ec) {
+        out.clear();
+        if (error) *error = ec;
+    }
     return !ec;
 }
 

@@ -28,25 +28,29 @@ CatalogueFile MakeCatalogueFile(const clsModel& m, bool head, std::string path, 
 
 std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, const fs::path& named, bool head,
                                                FolderListings& listings, const CatalogueDigests& memo) {
-    const std::string wanted = named.filename().string();
-    // The spelling found on an earlier read, preferred to other spellings.
-    std::string_view preferred;
-    if (const auto known = memo.Spelling(named.string())) {
-        const auto cut = known->find_last_of("/\\");
-        preferred = cut == std::string_view::npos ? *known : known->substr(cut + 1);
+    std::string exact = named.string();
+    // Length and time in one call: anything but a regular file of some bytes is no file.
+    const platform::FileStamp atExact = platform::StampOf(exact);
+    if (atExact.status != platform::FileStamp::Missing) {
+        if (atExact.status != platform::FileStamp::Ok || atExact.size == 0) return std::nullopt;
+        return MakeCatalogueFile(m, head, std::move(exact), atExact.size, atExact.time);
     }
+    // The spelling found on an earlier read, while it is still there.
+    const auto known = memo.Spelling(exact);
+    if (known) {
+        std::string file(*known);
+        const platform::FileStamp st = platform::StampOf(file);
+        if (st.status == platform::FileStamp::Ok && st.size > 0)
+            return MakeCatalogueFile(m, head, std::move(file), st.size, st.time);
+    }
+    // Else the listing of the folder, taken once for the read.
     fs::path dir = named.parent_path();
-    auto hit = listings.Find(dir, wanted, preferred);
-    // An entry's folder spelled otherwise on disk since the catalogue was read.
     std::error_code ec;
-    if (!hit && !fs::is_directory(dir, ec)) {
-        dir = ResolveCase(dir);
-        hit = listings.Find(dir, wanted, preferred);
-    }
+    if (!fs::is_directory(dir, ec)) dir = ResolveCase(dir);
+    const auto hit = listings.Find(dir, named.filename().string());
     if (!hit || hit->kind == platform::EntryKind::Folder || hit->kind == platform::EntryKind::Other)
         return std::nullopt;
     std::string file = (dir / hit->name).string();
-    // Length and time in one call: anything but a regular file of some bytes is no file.
     const platform::FileStamp st = platform::StampOf(file);
     if (st.status != platform::FileStamp::Ok || st.size == 0) return std::nullopt;
     return MakeCatalogueFile(m, head, std::move(file), st.size, st.time);

@@ -25,10 +25,11 @@ struct CatalogueFile {
 };
 
 // The entry's file `named` (one of its Installation::EntryFiles), found in its
-// folder without regard to case through the listing of that folder in
-// `listings`: the name as the catalogue spells it, else the spelling found on
-// an earlier read (kept in `memo`), else the first that matches in name order.
-// Nothing when no such file of some bytes is there.
+// folder without regard to case: the name as the catalogue spells it, else the
+// spelling found on an earlier read (kept in `memo`), else the first that
+// matches in name order in the listing of the folder (taken once for the read
+// in `listings`, and only where the names tried first are not there). Nothing
+// when no such file of some bytes is there.
 std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, const std::filesystem::path& named, bool head,
                                                FolderListings& listings, const CatalogueDigests& memo);
 
