@@ -62,8 +62,8 @@ void LoadCollections(AppState& state, unsigned parts) {
         ReportIfMissing(game, DataFileId::PedDefaults, p);
 }
 
-Problems CheckGame(const AppState& state) {
-    Problems problems = CheckGameTextFiles(state.dataGameFolder);
+Problems CheckGame(const AppState& state, TextCheckMemo* memo) {
+    Problems problems = CheckGameTextFiles(state.dataGameFolder, memo);
     std::vector<std::string> models, heads;
     for (const auto& item : state.colModels) models.push_back(item.value.sId);
     for (const auto& item : state.colHeads) heads.push_back(item.value.sId);
