@@ -74,9 +74,9 @@ bool HoldsNoCase(const std::vector<std::string>& names, std::string_view name) {
 }
 
 std::optional<checks::FileCheck> Open(const GameFolder& game, GameFile name, Problems& problems) {
-    const fs::path path = DataFile(game, name);
+    const auto [path, present] = game.Find(name);
     try {
-        if (!FileExists(path)) throw Error("The game file " + PathText(path) + " was not found.");
+        if (!present) throw Error("The game file " + PathText(path) + " was not found.");
         return checks::FileCheck{PathText(path), ReadFileBytes(path), problems};
     } catch (const Error& e) {
         problems.push_back({PathText(path), 0, std::string(e.what()) + " The game cannot start without it."});
@@ -126,6 +126,8 @@ std::string Joined(const std::optional<std::vector<std::string>>& names) {
 Problems CheckGameTextFiles(const std::optional<GameFolder>& game, TextCheckMemo* memo) {
     Problems problems;
     if (!game) return problems;
+    // One read of the game's folders for the four files.
+    const FolderListings::Reading read = game->Reading();
     auto stats = Open(*game, GameFile::PedStats, problems);
     auto peds = Open(*game, GameFile::PedBehaviors, problems);
     auto groups = Open(*game, GameFile::PedGroups, problems);
