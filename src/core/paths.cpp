@@ -102,12 +102,16 @@ std::vector<fs::path> List(const fs::path& folder, bool wantFolders, Spelling sp
     // Each name folded once, not once per comparison.
     std::vector<std::pair<std::string, fs::path>> keyed;
     keyed.reserve(entries.size());
+    // Joined as text: a path joined to a path copies every component of both.
+    std::string dirText = dir.string();
+    if (!dirText.empty() && dirText.back() != '/' && dirText.back() != fs::path::preferred_separator)
+        dirText += Sep();
     for (platform::FolderEntry& e : entries) {
         using platform::EntryKind;
         if (e.kind == EntryKind::Other || (e.kind == EntryKind::File && wantFolders) ||
             (e.kind == EntryKind::Folder && !wantFolders))
             continue;
-        fs::path p = dir / e.name;
+        fs::path p = dirText + e.name;
         if (e.kind == EntryKind::Link || e.kind == EntryKind::Unknown) {
             // What a link points at decides, as for a listing that follows links.
             std::error_code e2;

@@ -75,7 +75,9 @@ void LoadCatalogue(const Installation& install, const std::string& rootText, con
         // Where names keep their case the description is read as the catalogue
         // spells it, the open telling whether a file is there; only where it is
         // not is the folder looked into.
-        fs::path des = folder / kDescription;
+        // Joined as text: a path joined to a path copies every component of both.
+        const std::string folderText = folder.string();
+        fs::path des = folderText + Sep() + std::string(kDescription);
         std::string text;
         if (platform::NamesIgnoreCase() || !ReadAsSpelled(des, text)) {
             const auto found = install.EntryFile(folder, kDescription);
@@ -94,7 +96,7 @@ void LoadCatalogue(const Installation& install, const std::string& rootText, con
         }
         model.sName = ReadDescriptionName(text);
         model.sFullName = model.sName + "   [" + model.sId + "]";
-        model.sPath = folder / "";
+        model.sPath = folderText + Sep();
 
         const std::string key = model.sFullName;
         if (!collection.TryAdd(key, std::move(model))) {

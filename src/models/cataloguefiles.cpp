@@ -26,9 +26,9 @@ CatalogueFile MakeCatalogueFile(const clsModel& m, bool head, std::string path, 
 
 }  // namespace
 
-std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, const fs::path& named, bool head,
+std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, std::string named, bool head,
                                                FolderListings& listings, const CatalogueDigests& memo) {
-    std::string exact = named.string();
+    std::string exact = std::move(named);
     // Length and time in one call: anything but a regular file of some bytes is no file.
     const platform::FileStamp atExact = platform::StampOf(exact);
     if (atExact.status != platform::FileStamp::Missing) {
@@ -44,10 +44,11 @@ std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, const fs::path
             return MakeCatalogueFile(m, head, std::move(file), st.size, st.time);
     }
     // Else the listing of the folder, taken once for the read.
-    fs::path dir = named.parent_path();
+    const fs::path path(exact);
+    fs::path dir = path.parent_path();
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) dir = ResolveCase(dir);
-    const auto hit = listings.Find(dir, named.filename().string());
+    const auto hit = listings.Find(dir, path.filename().string());
     if (!hit || hit->kind == platform::EntryKind::Folder || hit->kind == platform::EntryKind::Other)
         return std::nullopt;
     std::string file = (dir / hit->name).string();

@@ -30,7 +30,7 @@ struct CatalogueFile {
 // matches in name order in the listing of the folder (taken once for the read
 // in `listings`, and only where the names tried first are not there). Nothing
 // when no such file of some bytes is there.
-std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, const std::filesystem::path& named, bool head,
+std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, std::string named, bool head,
                                                FolderListings& listings, const CatalogueDigests& memo);
 
 }  // namespace kerb

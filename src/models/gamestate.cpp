@@ -108,10 +108,14 @@ struct CatalogueSide {
     // Finds source i's files (a few calls to the file system each).
     void Find(std::size_t i, const CatalogueDigests& memo, FolderListings& listings) {
         const Source& src = sources[i];
-        const EntryFilePaths named = Installation::EntryFiles(*src.m);
+        // Installation::EntryFiles, joined as text: a path joined to a path
+        // copies every component of both.
+        std::string folder = src.m->sPath;
+        if (!folder.empty() && folder.back() != '/' && folder.back() != fs::path::preferred_separator)
+            folder += Sep();
         Files& f = files[i];
-        f = {FindCatalogueFile(*src.m, named.dff, src.head, listings, memo),
-             FindCatalogueFile(*src.m, named.txd, src.head, listings, memo)};
+        f = {FindCatalogueFile(*src.m, folder + src.m->sId + ".dff", src.head, listings, memo),
+             FindCatalogueFile(*src.m, folder + src.m->sId + ".txd", src.head, listings, memo)};
         for (std::optional<CatalogueFile>* c : {&f.dff, &f.txd}) {
             if (!*c) continue;
             (*c)->ownModel = src.own;
