@@ -27,12 +27,16 @@ namespace {
 // consulted at all; the store is never written.
 // "--game auto" is the first usable copy found in the usual places (./auto
 // names a folder of that name).
-void Load(const Options& o, ISettingsStore& userStore, const Machine& machine, const Context& cx) {
+// A command that writes nothing reads the installation and the game as one
+// read (`reads`), so each folder is listed once for the run.
+void Load(const Options& o, ISettingsStore& userStore, const Machine& machine, const Context& cx,
+          std::vector<FolderListings::Reading>& reads) {
     AppState& state = cx.state;
     state.ownLibrary = o.library ? std::filesystem::absolute(*o.library).lexically_normal()
                                  : std::filesystem::path(machine.ownLibrary);
     state.install = Installation(o.install ? PathText(std::filesystem::absolute(*o.install).lexically_normal())
                                            : machine.installFolder);
+    if (cx.command.writesNothing) reads.push_back(state.install.Reading());
     std::string candidate;
     if (o.game && *o.game == kAutoGame) {
         const FoundGame found = FirstGameFolder(machine.env);
@@ -51,6 +55,7 @@ void Load(const Options& o, ISettingsStore& userStore, const Machine& machine, c
             cx.Warn("no gta3.exe in " + EscapedControls(candidate) + (o.game ? " (given with --game)" : " (the folder the window stored)") +
                     "; the game folder is taken as not set.");
     }
+    if (cx.command.writesNothing && state.gameFolder) reads.push_back(state.gameFolder->Reading());
     LoadCollections(state, cx.command.readsFor ? cx.command.readsFor(cx.args) : cx.command.reads);
     for (const Problem& p : state.problems) cx.Warn(FormatProblem(p));
 }
@@ -104,7 +109,8 @@ int Run(const std::vector<std::string>& args, ISettingsStore& userStore, const M
         Context cx(*command, o.args, state, out, err, errIsTerminal, machine);
         cx.dataFolderSource = o.install ? "given with --install" : machine.dataFolderSource;
         if (o.args.size() > 1 && !command->fields.empty()) cx.Assignments();
-        if (command->loads) Load(o, userStore, machine, cx);
+        std::vector<FolderListings::Reading> reads;
+        if (command->loads) Load(o, userStore, machine, cx, reads);
         return command->run(cx);
     } catch (const UsageError& e) {
         err << "kerbwright-cli: " << e.message << "\n" << UsageLines(command);

@@ -89,6 +89,9 @@ struct Command {
     // What it reads of the installation and the game (DataPart bits): a
     // command reads its own data only, so a fault elsewhere cannot stop it.
     unsigned reads = kAllData;
+    // Writes nothing into the game or the installation: each of their folders
+    // is listed once for the whole run.
+    bool writesNothing = false;
     // When set, what it reads as its words say (instead of `reads`).
     unsigned (*readsFor)(const std::vector<std::string>& args) = nullptr;
 };

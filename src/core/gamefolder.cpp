@@ -40,7 +40,7 @@ constexpr Location kGameLocations[] = {
     {GameFile::Remaster, {"Gameface"}, 1},
 };
 
-const Location& Find(GameFile file) {
+const Location& LocationOf(GameFile file) {
     for (const Location& l : kGameLocations)
         if (l.file == file) return l;
     throw std::logic_error("a game location without an entry in the table");
@@ -72,7 +72,7 @@ std::string StripTrailingSeparators(std::string s) {
 }  // namespace
 
 std::string GameFileText(GameFile file) {
-    const Location& l = Find(file);
+    const Location& l = LocationOf(file);
     std::string out;
     for (std::size_t i = 0; i < l.count; ++i) {
         if (i) out += '\\';
@@ -82,7 +82,7 @@ std::string GameFileText(GameFile file) {
 }
 
 std::string GameFileName(GameFile file) {
-    const Location& l = Find(file);
+    const Location& l = LocationOf(file);
     return std::string(l.parts[l.count - 1]);
 }
 
@@ -102,7 +102,7 @@ std::optional<GameFolder> GameFolder::Open(const std::string& folder) {
 }
 
 fs::path GameFolder::Path(GameFile file) const {
-    const Location& l = Find(file);
+    const Location& l = LocationOf(file);
     return listings_->Resolve(root_, l.parts.data(), l.count);
 }
 
@@ -111,7 +111,8 @@ ArchiveFiles GameFolder::Archive(GameArchive archive) const {
     return {Path(GameFile::TexturesDir), Path(GameFile::TexturesImg)};
 }
 
-fs::path GameFolder::Resolve(std::string_view relative) const {
+namespace {
+std::vector<std::string_view> SplitRelative(std::string_view relative) {
     std::vector<std::string_view> parts;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= relative.size(); ++i) {
@@ -120,7 +121,33 @@ fs::path GameFolder::Resolve(std::string_view relative) const {
             start = i + 1;
         }
     }
+    return parts;
+}
+// The last component that names something; the folder's parts before it.
+FolderListings::File FileOf(FolderListings& listings, const fs::path& root, const std::string_view* parts,
+                            std::size_t count) {
+    while (count > 0 && (parts[count - 1].empty() || parts[count - 1] == ".")) --count;
+    if (count == 0 || parts[count - 1] == "..") {
+        fs::path p = listings.Resolve(root, parts, count);
+        return {p, IsOrdinaryFile(p)};
+    }
+    return listings.FileIn(listings.Resolve(root, parts, count - 1), parts[count - 1]);
+}
+}  // namespace
+
+fs::path GameFolder::Resolve(std::string_view relative) const {
+    const std::vector<std::string_view> parts = SplitRelative(relative);
     return listings_->Resolve(root_, parts.data(), parts.size());
+}
+
+FolderListings::File GameFolder::Find(GameFile file) const {
+    const Location& l = LocationOf(file);
+    return FileOf(*listings_, root_, l.parts.data(), l.count);
+}
+
+FolderListings::File GameFolder::Find(std::string_view relative) const {
+    const std::vector<std::string_view> parts = SplitRelative(relative);
+    return FileOf(*listings_, root_, parts.data(), parts.size());
 }
 
 fs::path GameFolder::PathIn(const fs::path& folder, GameFile file) {
@@ -137,9 +164,7 @@ Installation::Installation(fs::path folder)
 fs::path Installation::Resolve(std::initializer_list<std::string_view> parts) const {
     // The folder comes whole (beside the program, the user's data folder, a
     // command line): only where it is not spelled as on disk is it looked up.
-    std::error_code ec;
-    const fs::path root = folder_.empty() || fs::is_directory(folder_, ec) ? folder_ : ResolveCase(folder_);
-    return listings_->Resolve(root, parts);
+    return listings_->Resolve(listings_->Base(folder_), parts);
 }
 
 std::string Installation::DataText() const {
@@ -191,6 +216,8 @@ fs::path Installation::FirstRunMarker() const {
     return Resolve({kDataFolder, kModelsFolder, kMarkerFolder, kMarkerFile});
 }
 
-bool Installation::ExtractionNeeded() const { return !IsOrdinaryFile(FirstRunMarker()); }
+bool Installation::ExtractionNeeded() const {
+    return !listings_->FileIn(Resolve({kDataFolder, kModelsFolder, kMarkerFolder}), kMarkerFile).ordinary;
+}
 
 }  // namespace kerb

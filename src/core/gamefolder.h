@@ -72,7 +72,15 @@ public:
     // not hold (an archive named on a command line, tests).
     std::filesystem::path Resolve(std::string_view relative) const;
 
+    // A location and whether an ordinary file is there (a link to one counts).
+    FolderListings::File Find(GameFile file) const;
+    FolderListings::File Find(std::string_view relative) const;
+
     void Refresh() const;
+
+    // A read of the game folder (FolderListings::Reading): while it lasts,
+    // each folder is listed once and look-ups are answered from that listing.
+    FolderListings::Reading Reading() const { return FolderListings::Reading(listings_); }
 
     // A location in a folder that need not be a game folder (yet): for telling
     // what a folder lacks.
@@ -141,6 +149,13 @@ public:
     std::filesystem::path EntryPicture(const std::filesystem::path& entryFolder) const;
     // The relative name of a tool file ("threatavoid.kwf"), for messages.
     static std::string FileName(ToolFile file);
+
+    // A read of the installation's folders (FolderListings::Reading): while it
+    // lasts, each folder, an entry's among them, is listed once and look-ups
+    // are answered from that listing.
+    FolderListings::Reading Reading() const { return FolderListings::Reading(listings_); }
+    // The listings themselves, for the readers of the entries' files.
+    FolderListings& Listings() const { return *listings_; }
 
     // The first-run marker: army's texture dictionary in the models catalogue.
     // Until it is there the catalogue's model files count as not extracted.

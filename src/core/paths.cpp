@@ -96,23 +96,36 @@ std::vector<fs::path> List(const fs::path& folder, bool wantFolders, Spelling sp
     const fs::path dir = spelling == Spelling::Resolve ? ResolveCase(folder) : folder;
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) throw Error("The folder " + PathText(folder) + " does not exist.");
-    std::vector<fs::path> out;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code e2;
-        bool isDir = it->is_directory(e2);
-        bool isFile = it->is_regular_file(e2);
-        if (platform::IsHiddenOrSystem(it->path())) continue;
-        if ((wantFolders && isDir) || (!wantFolders && isFile)) out.push_back(it->path());
-    }
-    if (ec) throw Error("Could not list the folder " + PathText(folder) + ": " + ec.message());
+    std::vector<platform::FolderEntry> entries;
+    if (!platform::ListFolder(dir, entries, &ec))
+        throw Error("Could not list the folder " + PathText(folder) + ": " + ec.message());
     // Each name folded once, not once per comparison.
     std::vector<std::pair<std::string, fs::path>> keyed;
-    keyed.reserve(out.size());
-    for (auto& p : out) keyed.emplace_back(FoldCase(p.filename().string()), std::move(p));
+    keyed.reserve(entries.size());
+    // Joined as text: a path joined to a path copies every component of both.
+    std::string dirText = dir.string();
+    if (!dirText.empty() && dirText.back() != '/' && dirText.back() != fs::path::preferred_separator)
+        dirText += Sep();
+    for (platform::FolderEntry& e : entries) {
+        using platform::EntryKind;
+        if (e.kind == EntryKind::Other || (e.kind == EntryKind::File && wantFolders) ||
+            (e.kind == EntryKind::Folder && !wantFolders))
+            continue;
+        fs::path p = dirText + e.name;
+        if (e.kind == EntryKind::Link || e.kind == EntryKind::Unknown) {
+            // What a link points at decides, as for a listing that follows links.
+            std::error_code e2;
+            const fs::file_status st = fs::status(p, e2);
+            if (!(wantFolders ? fs::is_directory(st) : fs::is_regular_file(st))) continue;
+        }
+        if (platform::IsHiddenOrSystem(p)) continue;
+        keyed.emplace_back(FoldCase(e.name), std::move(p));
+    }
     std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : a.second.filename() < b.second.filename();
     });
-    out.clear();
+    std::vector<fs::path> out;
+    out.reserve(keyed.size());
     for (auto& [key, p] : keyed) out.push_back(std::move(p));
     return out;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 #include <type_traits>
+#include <vector>
 
 namespace kerb::platform {
 
@@ -37,6 +38,20 @@ FileStamp StampOf(const std::filesystem::path& file);
 // The same for a name already spelled as a string, without a path object
 // made of it where the system takes the string as it is.
 FileStamp StampOf(const std::string& file);
+// What a folder's listing says a name is, without a look at the entry
+// itself: a link or an entry the system does not type is looked at when it
+// matters.
+enum class EntryKind : unsigned char { File, Folder, Link, Other, Unknown };
+struct FolderEntry {
+    std::string name;
+    EntryKind kind = EntryKind::Unknown;
+};
+// The names in `folder` ("." and ".." left out), in the system's order, with
+// what each is; false (and `out` empty, the reason in `error` when given)
+// when the folder cannot be listed. One pass over the folder, no call per
+// entry where the system types them.
+bool ListFolder(const std::filesystem::path& folder, std::vector<FolderEntry>& out,
+                std::error_code* error = nullptr);
 // True where file names are matched without regard to case (Windows).
 bool NamesIgnoreCase();
 // True when another program holds the file open and lets no one write it, as the

@@ -13,6 +13,7 @@
 #include "error.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -92,6 +93,38 @@ FileStamp StampOf(const std::string& file) {
     f.time = file_clock::from_sys(sys_time<nanoseconds>(seconds(st.st_mtim.tv_sec) + nanoseconds(st.st_mtim.tv_nsec)));
     f.status = FileStamp::Ok;
     return f;
+}
+
+bool ListFolder(const fs::path& folder, std::vector<FolderEntry>& out, std::error_code* error) {
+    out.clear();
+    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!d) {
+        if (error) *error = std::error_code(errno, std::generic_category());
+        return false;
+    }
+    while (true) {
+        errno = 0;
+        const dirent* e = ::readdir(d);
+        if (!e) {
+            const int failed = errno;
+            ::closedir(d);
+            if (failed == 0) return true;
+            if (error) *error = std::error_code(failed, std::generic_category());
+            out.clear();
+            return false;
+        }
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        EntryKind kind = EntryKind::Other;
+        switch (e->d_type) {
+            case DT_REG: kind = EntryKind::File; break;
+            case DT_DIR: kind = EntryKind::Folder; break;
+            case DT_LNK: kind = EntryKind::Link; break;
+            case DT_UNKNOWN: kind = EntryKind::Unknown; break;
+            default: break;
+        }
+        out.push_back({n, kind});
+    }
 }
 
 bool NamesIgnoreCase() {

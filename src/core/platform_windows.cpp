@@ -70,6 +70,33 @@ std::filesystem::path ExecutableFolder() {
     return fs::path(std::wstring(buf, n)).parent_path();
 }
 
+bool ListFolder(const fs::path& folder, std::vector<FolderEntry>& out, std::error_code* error) {
+    out.clear();
+    std::error_code ec;
+    fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec);
+    if (ec) {
+        if (error) *error = ec;
+        return false;
+    }
+    for (fs::directory_iterator end; it != end; it.increment(ec)) {
+        std::error_code e2;
+        const fs::file_status st = it->symlink_status(e2);
+        EntryKind kind = EntryKind::Unknown;
+        if (!e2) {
+            if (fs::is_symlink(st)) kind = EntryKind::Link;
+            else if (fs::is_regular_file(st)) kind = EntryKind::File;
+            else if (fs::is_directory(st)) kind = EntryKind::Folder;
+            else kind = EntryKind::Other;
+        }
+        out.push_back({it->path().filename().string(), kind});
+    }
+    if (ec) {
+        out.clear();
+        if (error) *error = ec;
+    }
+    return !ec;
+}
+
 bool IsHiddenOrSystem(const fs::path& file) {
     DWORD a = GetFileAttributesW(file.c_str());
     return a != INVALID_FILE_ATTRIBUTES && (a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));

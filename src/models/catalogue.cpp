@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core/paths.h"
+#include "core/platform.h"
 #include "core/text.h"
 #include "core/textfile.h"
 
@@ -18,6 +19,16 @@ constexpr const char* kReinstall = "Try deleting the Kerbwright folder and reins
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+constexpr std::string_view kDescription = "model.des";
+
+// The whole file at `file` as spelled, when an ordinary file is there and reads
+// whole; anything else (missing, a folder, too long, a failed read) is left to
+// the slower path, which tells it.
+bool ReadAsSpelled(const fs::path& file, std::string& out) {
+    const platform::ReadResult r = platform::ReadRegularFile(file, kMaxTextFileBytes, out);
+    return r.status == platform::ReadResult::Ok && !platform::IsHiddenOrSystem(file);
+}
 
 void Report(Problems& problems, const fs::path& file, std::string what) {
     problems.push_back(Problem{PathText(file), 0, std::move(what)});
@@ -61,20 +72,31 @@ void LoadCatalogue(const Installation& install, const std::string& rootText, con
         }
 
         // The folder is spelled as listed: only its own entries are looked at.
-        const auto [des, present] = install.EntryFile(folder, "model.des");
-        if (!present) {
-            Report(problems, des, std::string("The description file is missing; the ") + kind +
-                                      " " + model.sId + " is left out. " + kReinstall);
-            continue;
+        // Where names keep their case the description is read as the catalogue
+        // spells it, the open telling whether a file is there; only where it is
+        // not is the folder looked into.
+        // Joined as text: a path joined to a path copies every component of both.
+        const std::string folderText = folder.string();
+        fs::path des = folderText + Sep() + std::string(kDescription);
+        std::string text;
+        if (platform::NamesIgnoreCase() || !ReadAsSpelled(des, text)) {
+            const auto found = install.EntryFile(folder, kDescription);
+            des = found.path;
+            if (!found.ordinary) {
+                Report(problems, des, std::string("The description file is missing; the ") + kind + " " +
+                                          model.sId + " is left out. " + kReinstall);
+                continue;
+            }
+            try {
+                text = ReadFileBytes(des, kMaxTextFileBytes);
+            } catch (const Error& e) {
+                Report(problems, des, std::string(e.what()) + " The " + kind + " " + model.sId + " is left out.");
+                continue;
+            }
         }
-        try {
-            model.sName = ReadDescriptionName(ReadFileBytes(des, kMaxTextFileBytes));
-        } catch (const Error& e) {
-            Report(problems, des, std::string(e.what()) + " The " + kind + " " + model.sId + " is left out.");
-            continue;
-        }
+        model.sName = ReadDescriptionName(text);
         model.sFullName = model.sName + "   [" + model.sId + "]";
-        model.sPath = folder / "";
+        model.sPath = folderText + Sep();
 
         const std::string key = model.sFullName;
         if (!collection.TryAdd(key, std::move(model))) {
@@ -106,20 +128,26 @@ std::string ReadDescriptionName(const std::string& content) {
     return std::string(text.substr(i, end - i));
 }
 
+// Each of the catalogue's folders is listed once for the load, and every
+// entry's description is found in the listing of its folder.
 void LoadModels(const Installation& install, ModelCollection& colModels, Problems& problems) {
+    const FolderListings::Reading reading = install.Reading();
     LoadCatalogue(install, install.ModelsText(), install.ModelsFolder(), "model", colModels, problems);
 }
 
 void LoadHeads(const Installation& install, ModelCollection& colHeads, Problems& problems) {
+    const FolderListings::Reading reading = install.Reading();
     LoadCatalogue(install, install.HeadsText(), install.HeadsFolder(), "head", colHeads, problems);
 }
 
 void ReportMissingCatalogueFolders(const Installation& install, Problems& problems) {
+    const FolderListings::Reading reading = install.Reading();
     ReportMissingCatalogueFolder(install, false, problems);
     ReportMissingCatalogueFolder(install, true, problems);
 }
 
 void ReportMissingCatalogueFolder(const Installation& install, bool heads, Problems& problems) {
+    const FolderListings::Reading reading = install.Reading();
     if (heads) ReportedMissing(install, install.HeadsText(), install.HeadsFolder(), "head", problems);
     else ReportedMissing(install, install.ModelsText(), install.ModelsFolder(), "model", problems);
 }

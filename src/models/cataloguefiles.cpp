@@ -26,12 +26,9 @@ CatalogueFile MakeCatalogueFile(const clsModel& m, bool head, std::string path, 
 
 }  // namespace
 
-std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, const fs::path& named, bool head,
-                                               std::optional<std::vector<fs::directory_entry>>& listing,
-                                               const CatalogueDigests& memo) {
-    const std::string wanted = named.filename().string();
-    std::error_code ec;
-    std::string exact = named.string();
+std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, std::string named, bool head,
+                                               FolderListings& listings, const CatalogueDigests& memo) {
+    std::string exact = std::move(named);
     // Length and time in one call: anything but a regular file of some bytes is no file.
     const platform::FileStamp atExact = platform::StampOf(exact);
     if (atExact.status != platform::FileStamp::Missing) {
@@ -39,37 +36,25 @@ std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, const fs::path
         return MakeCatalogueFile(m, head, std::move(exact), atExact.size, atExact.time);
     }
     // The spelling found on an earlier read, while it is still there.
-    if (const auto known = memo.Spelling(exact)) {
+    const auto known = memo.Spelling(exact);
+    if (known) {
         std::string file(*known);
         const platform::FileStamp st = platform::StampOf(file);
         if (st.status == platform::FileStamp::Ok && st.size > 0)
             return MakeCatalogueFile(m, head, std::move(file), st.size, st.time);
     }
-    if (!listing) {
-        listing.emplace();
-        fs::path dir = m.sPath;
-        if (!fs::is_directory(dir, ec)) dir = ResolveCase(dir);
-        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) listing->push_back(*it);
-    }
-    const fs::directory_entry* hit = nullptr;
-    for (const auto& e : *listing) {
-        const std::string name = e.path().filename().string();
-        if (name == wanted) {
-            hit = &e;
-            break;
-        }
-        if (!hit && EqualsNoCase(name, wanted)) hit = &e;
-    }
-    if (!hit) return std::nullopt;
-    if (!hit->is_regular_file(ec)) return std::nullopt;
-    const platform::FileStamp st = platform::StampOf(hit->path());
+    // Else the listing of the folder, taken once for the read.
+    const fs::path path(exact);
+    fs::path dir = path.parent_path();
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) dir = ResolveCase(dir);
+    const auto hit = listings.Find(dir, path.filename().string());
+    if (!hit || hit->kind == platform::EntryKind::Folder || hit->kind == platform::EntryKind::Other)
+        return std::nullopt;
+    std::string file = (dir / hit->name).string();
+    const platform::FileStamp st = platform::StampOf(file);
     if (st.status != platform::FileStamp::Ok || st.size == 0) return std::nullopt;
-    return MakeCatalogueFile(m, head, hit->path().string(), st.size, st.time);
+    return MakeCatalogueFile(m, head, std::move(file), st.size, st.time);
 }
-
-// The few threads of one read of the state, started once for both of its
-// kinds of work: finding the catalogue's files (the kept digests read first)
-// from the start, and reading the game's records once this thread has read
-// the directories. A thread costs tens of microseconds to start, a tenth of
 
 }  // namespace kerb

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/listings.h"
 #include "models/catalogue.h"
 #include "models/cataloguedigests.h"
 
@@ -24,11 +25,12 @@ struct CatalogueFile {
 };
 
 // The entry's file `named` (one of its Installation::EntryFiles), found in its
-// folder without regard to case. The name as the catalogue spells it is tried
-// first, so a folder is listed (into `listing`, once for both files) only when
-// that is missing.
-std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, const std::filesystem::path& named, bool head,
-                                               std::optional<std::vector<std::filesystem::directory_entry>>& listing,
-                                               const CatalogueDigests& memo);
+// folder without regard to case: the name as the catalogue spells it, else the
+// spelling found on an earlier read (kept in `memo`), else the first that
+// matches in name order in the listing of the folder (taken once for the read
+// in `listings`, and only where the names tried first are not there). Nothing
+// when no such file of some bytes is there.
+std::optional<CatalogueFile> FindCatalogueFile(const clsModel& m, std::string named, bool head,
+                                               FolderListings& listings, const CatalogueDigests& memo);
 
 }  // namespace kerb

@@ -106,13 +106,16 @@ struct CatalogueSide {
         files.resize(sources.size());
     }
     // Finds source i's files (a few calls to the file system each).
-    void Find(std::size_t i, const CatalogueDigests& memo) {
+    void Find(std::size_t i, const CatalogueDigests& memo, FolderListings& listings) {
         const Source& src = sources[i];
-        const EntryFilePaths named = Installation::EntryFiles(*src.m);
-        std::optional<std::vector<fs::directory_entry>> listing;
+        // Installation::EntryFiles, joined as text: a path joined to a path
+        // copies every component of both.
+        std::string folder = src.m->sPath;
+        if (!folder.empty() && folder.back() != '/' && folder.back() != fs::path::preferred_separator)
+            folder += Sep();
         Files& f = files[i];
-        f = {FindCatalogueFile(*src.m, named.dff, src.head, listing, memo),
-             FindCatalogueFile(*src.m, named.txd, src.head, listing, memo)};
+        f = {FindCatalogueFile(*src.m, folder + src.m->sId + ".dff", src.head, listings, memo),
+             FindCatalogueFile(*src.m, folder + src.m->sId + ".txd", src.head, listings, memo)};
         for (std::optional<CatalogueFile>* c : {&f.dff, &f.txd}) {
             if (!*c) continue;
             (*c)->ownModel = src.own;
@@ -349,9 +352,16 @@ EntryState ReadEntry(Identifier& id, GameArchives& a, const clsModel& m, bool he
 }  // namespace
 
 GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollection& models,
-                        const ModelCollection& heads, CatalogueDigests* digests, const ModelCollection* ownModels) {
+                        const ModelCollection& heads, CatalogueDigests* digests, const ModelCollection* ownModels,
+                        const Installation* install) {
     GameState state;
     if (!game) return state;
+    // One read of the folders: each is listed once, every file of the catalogue
+    // and of the game found in the listing of its folder.
+    const std::shared_ptr<FolderListings> ownListings = install ? nullptr : std::make_shared<FolderListings>();
+    FolderListings& listings = install ? install->Listings() : *ownListings;
+    const FolderListings::Reading catalogueRead = install ? install->Reading() : FolderListings::Reading(ownListings);
+    const FolderListings::Reading gameRead = game->Reading();
     CatalogueDigests local;
     CatalogueDigests& memo = digests ? *digests : local;
     const ModelCollection noOwn;
@@ -362,12 +372,12 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
     // then all read the game's records. A thread costs tens of microseconds
     // to start, a tenth of a whole read: the team's are started once for both.
     workers::Team team(workers::ThreadsFor(side.sources.size(), 16));
-    team.Add(side.sources.size(), [&](std::size_t i) { side.Find(i, memo); }, [&] { memo.Open(); });
+    team.Add(side.sources.size(), [&](std::size_t i) { side.Find(i, memo, listings); }, [&] { memo.Open(); });
 
     GameArchives archives;
     // HasTxdArchive, from the path resolved for the archive anyway.
     const ArchiveFiles txdFiles = game->Archive(GameArchive::Textures);
-    state.txdArchive = FileExists(txdFiles.img);
+    state.txdArchive = game->Find(GameFile::TexturesImg).ordinary;
     if (state.txdArchive) archives.txd.emplace(txdFiles.dir, txdFiles.img, side.names);
     const ArchiveFiles gta3Files = game->Archive(GameArchive::Models);
     archives.gta3.emplace(gta3Files.dir, gta3Files.img, side.names);
@@ -387,7 +397,7 @@ GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollec
     // The game builds txd.img anew at its start when it or the card's record of
     // its abilities is missing (re3: CStreaming::Init, CheckVideoCardCaps).
     if (!state.txdArchive) state.rebuildReason = "models\\txd.img is missing";
-    else if (!FileExists(game->Resolve("data\\CAPS.DAT"))) state.rebuildReason = "data\\CAPS.DAT is missing";
+    else if (!game->Find("data\\CAPS.DAT").ordinary) state.rebuildReason = "data\\CAPS.DAT is missing";
 
     Identifier id(side.files, memo);
     id.DigestOwnFiles(side, archives);

@@ -93,10 +93,13 @@ struct GameState {
 // a texture dictionary of other bytes is told by its textures (TextureMatches).
 // `ownModels` (the user's library of own models, see ownmodel.h) are sources
 // as catalogue entries are, named with " (own model)".
+// The catalogue's files are found through the listings of `install` (those of
+// the catalogue's load, where one read holds both), else through listings of
+// this read's own.
 // Throws kerb::Error when gta3's directory or data file cannot be read.
 GameState ReadGameState(const std::optional<GameFolder>& game, const ModelCollection& models,
-                        const ModelCollection& heads,
-                        CatalogueDigests* digests = nullptr, const ModelCollection* ownModels = nullptr);
+                        const ModelCollection& heads, CatalogueDigests* digests = nullptr,
+                        const ModelCollection* ownModels = nullptr, const Installation* install = nullptr);
 
 // The name of the entry a Loaded of Origin::Entry comes from: "Army", or
 // "My Cop (own model)" for an own model.

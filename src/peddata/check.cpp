@@ -74,9 +74,9 @@ bool HoldsNoCase(const std::vector<std::string>& names, std::string_view name) {
 }
 
 std::optional<checks::FileCheck> Open(const GameFolder& game, GameFile name, Problems& problems) {
-    const fs::path path = DataFile(game, name);
+    const auto [path, present] = game.Find(name);
     try {
-        if (!FileExists(path)) throw Error("The game file " + PathText(path) + " was not found.");
+        if (!present) throw Error("The game file " + PathText(path) + " was not found.");
         return checks::FileCheck{PathText(path), ReadFileBytes(path), problems};
     } catch (const Error& e) {
         problems.push_back({PathText(path), 0, std::string(e.what()) + " The game cannot start without it."});
@@ -86,23 +86,78 @@ std::optional<checks::FileCheck> Open(const GameFolder& game, GameFile name, Pro
 
 }  // namespace
 
-Problems CheckGameTextFiles(const std::optional<GameFolder>& game) {
+namespace {
+// `check` of `f`, or what the memo kept of the same check (slot `slot`).
+template <class Check>
+void CheckOnce(TextCheckMemo* memo, std::size_t slot, checks::FileCheck& f, std::string_view against,
+               const Check& check) {
+    if (!memo) {
+        check(f);
+        return;
+    }
+    std::string key = f.file;
+    key += '\0';
+    key += f.bytes;
+    key += '\0';
+    key += against;
+    if (memo->files.size() <= slot) memo->files.resize(slot + 1);
+    TextCheckMemo::Kept& kept = memo->files[slot];
+    if (kept.key != key) {
+        Problems found;
+        checks::FileCheck own{f.file, std::move(f.bytes), found};
+        check(own);
+        f.bytes = std::move(own.bytes);
+        kept = {std::move(key), std::move(found)};
+    }
+    f.problems.insert(f.problems.end(), kept.found.begin(), kept.found.end());
+}
+
+std::string Joined(const std::optional<std::vector<std::string>>& names) {
+    if (!names) return "-";
+    std::string out;
+    for (const std::string& n : *names) {
+        out += n;
+        out += '\n';
+    }
+    return out;
+}
+}  // namespace
+
+Problems CheckGameTextFiles(const std::optional<GameFolder>& game, TextCheckMemo* memo) {
     Problems problems;
     if (!game) return problems;
+    // One read of the game's folders for the four files.
+    const FolderListings::Reading read = game->Reading();
     auto stats = Open(*game, GameFile::PedStats, problems);
     auto peds = Open(*game, GameFile::PedBehaviors, problems);
     auto groups = Open(*game, GameFile::PedGroups, problems);
     auto defs = Open(*game, GameFile::PedDefaults, problems);
     std::optional<std::vector<std::string>> statNames, pedNames;
-    if (stats) statNames = checks::StatNames(stats->bytes);
-    if (defs) {
-        pedNames.emplace();
-        for (const checks::GamePed& p : checks::GamePeds(defs->bytes)) pedNames->push_back(p.model);
+    TextCheckMemo none;
+    TextCheckMemo& m = memo ? *memo : none;
+    if (stats) {
+        if (!memo || !m.statNames || m.statsBytes != stats->bytes) {
+            m.statNames = checks::StatNames(stats->bytes);
+            m.statsBytes = stats->bytes;
+        }
+        statNames = m.statNames;
     }
-    if (stats) checks::CheckPedStats(*stats);
-    if (peds) checks::CheckPedDat(*peds);
-    if (groups) checks::CheckPedGrp(*groups, pedNames ? &*pedNames : nullptr);
-    if (defs) checks::CheckDefaultIde(*defs, statNames ? &*statNames : nullptr);
+    if (defs) {
+        if (!memo || !m.pedNames || m.pedsBytes != defs->bytes) {
+            m.pedNames.emplace();
+            for (const checks::GamePed& p : checks::GamePeds(defs->bytes)) m.pedNames->push_back(p.model);
+            m.pedsBytes = defs->bytes;
+        }
+        pedNames = m.pedNames;
+    }
+    if (stats) CheckOnce(memo, 0, *stats, {}, [](checks::FileCheck& f) { checks::CheckPedStats(f); });
+    if (peds) CheckOnce(memo, 1, *peds, {}, [](checks::FileCheck& f) { checks::CheckPedDat(f); });
+    if (groups)
+        CheckOnce(memo, 2, *groups, Joined(pedNames),
+                  [&](checks::FileCheck& f) { checks::CheckPedGrp(f, pedNames ? &*pedNames : nullptr); });
+    if (defs)
+        CheckOnce(memo, 3, *defs, Joined(statNames),
+                  [&](checks::FileCheck& f) { checks::CheckDefaultIde(f, statNames ? &*statNames : nullptr); });
     return problems;
 }
 
@@ -110,7 +165,8 @@ Problems CheckCatalogue(const Installation& install, const std::optional<GameFol
                         const std::vector<std::string>& modelIds, const std::vector<std::string>& headIds) {
     Problems problems;
     std::vector<std::string> pedNames;
-    if (game) {
+    // With no ids to check (a command that loads no catalogue) nothing is read.
+    if (game && !(modelIds.empty() && headIds.empty())) {
         const fs::path ide = DataFile(*game, GameFile::PedDefaults);
         try {
             if (FileExists(ide))

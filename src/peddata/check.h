@@ -19,7 +19,22 @@ namespace kerb {
 // order, known ped types and names, 31 zone groups of 8 known peds, and each
 // ped's statistics type and animation group. Without a game folder there is
 // nothing to check. Reads only; nothing is written or backed up.
-Problems CheckGameTextFiles(const std::optional<GameFolder>& game);
+//
+// With `memo`, what a check found is kept there, and a later check given the
+// same memo takes it for a file whose bytes (and the names it is checked
+// against) are the same, instead of checking it again: the check after a
+// save checks only what the save changed.
+class TextCheckMemo {
+public:
+    struct Kept {
+        std::string key;  // the file, its bytes, the names they were checked against
+        Problems found;
+    };
+    std::vector<Kept> files;  // by file, in the order of the check
+    std::string pedsBytes, statsBytes;
+    std::optional<std::vector<std::string>> pedNames, statNames;
+};
+Problems CheckGameTextFiles(const std::optional<GameFolder>& game, TextCheckMemo* memo = nullptr);
 
 // The catalogue's ids as the game can take them: names the archives can hold
 // (a texture dictionary name has at most 19 characters), models the game

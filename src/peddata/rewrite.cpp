@@ -59,8 +59,8 @@ std::optional<std::string> ReadDataFileForLoad(const std::optional<GameFolder>& 
 void ReportIfMissing(const std::optional<GameFolder>& game, DataFileId file, Problems& problems) {
     if (!game) return;
     const DataFileTexts& t = TextsOf(file);
-    const fs::path path = DataFile(*game, t.file);
-    if (!FileExists(path)) problems.push_back({PathText(path), 0, DataFileNotFound(path) + " " + t.cannotEdit});
+    const auto [path, present] = game->Find(t.file);
+    if (!present) problems.push_back({PathText(path), 0, DataFileNotFound(path) + " " + t.cannotEdit});
 }
 
 }  // namespace kerb

@@ -74,8 +74,8 @@ void LoadCollections(AppState& state, unsigned parts) {
         ReportIfMissing(game, DataFileId::PedDefaults, p);
 }
 
-Problems CheckGame(const AppState& state) {
-    Problems problems = CheckGameTextFiles(state.dataGameFolder);
+Problems CheckGame(const AppState& state, TextCheckMemo* memo) {
+    Problems problems = CheckGameTextFiles(state.dataGameFolder, memo);
     std::vector<std::string> models, heads;
     for (const auto& item : state.colModels) models.push_back(item.value.sId);
     for (const auto& item : state.colHeads) heads.push_back(item.value.sId);
@@ -114,7 +114,8 @@ void ReadStateInto(AppState& state, GameState& game, std::string& error,
     try {
         state.digests.UseFile(CatalogueDigestsFile(state.install));
         if (touched) DoubtDigestsOf(state, *touched);
-        game = ReadGameState(state.gameFolder, state.colModels, state.colHeads, &state.digests, &state.colOwnModels);
+        game = ReadGameState(state.gameFolder, state.colModels, state.colHeads, &state.digests, &state.colOwnModels,
+                             &state.install);
     } catch (const std::exception& e) {
         game = {};
         error = e.what();

@@ -23,6 +23,7 @@
 #include "peddata/pedstats.h"
 
 namespace kerb {
+class TextCheckMemo;
 
 struct AppState {
     Installation install;  // holds data/
@@ -126,7 +127,9 @@ void LoadCollections(AppState& state, unsigned parts = kAllData);
 
 // The game's rules for its text files and the catalogue, checked against the
 // files on disk and the catalogue as loaded (warnings only).
-Problems CheckGame(const AppState& state);
+// With `memo`, a second check takes what the first found in a file unchanged
+// since (CheckGameTextFiles).
+Problems CheckGame(const AppState& state, TextCheckMemo* memo = nullptr);
 // The problems of `after` that `before` did not have: those of lines that
 // broke no rule before, and new problems of whole files.
 Problems NewProblems(const Problems& before, const Problems& after);

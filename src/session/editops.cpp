@@ -8,6 +8,7 @@
 #include "core/textfile.h"
 #include "peddata/conventions.h"
 #include "session/asinstalled.h"
+#include "peddata/check.h"
 #include "session/operations.h"
 
 namespace kerb {
@@ -19,9 +20,11 @@ template <class Save>
 Problems SaveWithCheck(const AppState& state, const Save& save) {
     std::optional<WriterLock> lock;
     if (state.dataGameFolder) lock.emplace(state.dataGameFolder->Root());
-    const Problems before = CheckGame(state);
+    // The check after the save checks again only what the save changed.
+    TextCheckMemo memo;
+    const Problems before = CheckGame(state, &memo);
     save();
-    return NewProblems(before, CheckGame(state));
+    return NewProblems(before, CheckGame(state, &memo));
 }
 }  // namespace
 

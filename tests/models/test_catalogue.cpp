@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -165,6 +169,37 @@ TEST_F(Catalogue, DescriptionFoundWithoutRegardToCase) {
     EXPECT_EQ(col.At(0).sName, "Cop");
     EXPECT_EQ(col.At(1).sName, "SWAT officer");
 }
+
+#ifndef _WIN32
+TEST_F(Catalogue, LinksPipesAndOversizedDescriptionsAsAFileIsExpected) {
+    const fs::path models = root_ / "models";
+    Entry("models", "army", "Soldier\r\n");
+    fs::create_symlink(models / "army" / "model.des", Entry("models", "link", nullptr) / "model.des");
+    fs::create_symlink(models / "nowhere", Entry("models", "dangling", nullptr) / "MODEL.DES");
+    ASSERT_EQ(::mkfifo((Entry("models", "pipe", nullptr) / "model.des").c_str(), 0600), 0);
+    Entry("models", "huge", std::string(kMaxTextFileBytes + 1, 'x').c_str());
+    fs::create_symlink(models / "army", models / "linked");  // an entry's folder through a link
+    std::ofstream(models / "stray") << "a file among the folders";
+
+    const ModelCollection col = LoadedModels();
+    std::vector<std::string> ids;
+    for (const auto& item : col) ids.push_back(item.value.sId + "=" + item.value.sName);
+    EXPECT_EQ(ids, (std::vector<std::string>{"army=Soldier", "link=Soldier", "linked=Soldier"}));
+    const struct {
+        fs::path file;
+        const char* says;
+    } told[] = {
+        {models / "dangling" / "MODEL.DES", "The description file is missing; the model dangling is left out."},
+        {models / "huge" / "model.des", "bytes long, more than such a file can be"},
+        {models / "pipe" / "model.des", "The description file is missing; the model pipe is left out."},
+    };
+    ASSERT_EQ(problems_.size(), std::size(told)) << FormatProblems(problems_);
+    for (std::size_t i = 0; i < std::size(told); ++i) {
+        EXPECT_EQ(fs::path(problems_[i].file), told[i].file);
+        EXPECT_NE(problems_[i].what.find(told[i].says), std::string::npos) << problems_[i].what;
+    }
+}
+#endif
 
 TEST_F(Catalogue, MissingRootIsReportedNotThrown) {
     fs::remove_all(root_ / "models");

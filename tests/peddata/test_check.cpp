@@ -337,6 +337,33 @@ TEST_F(GameCheck, TheCatalogueNamesWhatTheGameLoads) {
     EXPECT_NE(all.find("the game has no cut-scene head cop"), std::string::npos) << all;
 }
 
+// The check after a save takes, from the check before it, what it found in
+// the files left as they were: it must say what a check of its own says,
+// whichever file changed, the names one file gives the other's check included.
+TEST(GameCheckAgain, SaysWhatAFreshCheckSaysWhateverFileChanged) {
+    const struct {
+        const char* change;
+        std::function<void(Sample&)> apply;
+    } cases[] = {
+        {"nothing", [](Sample&) {}},
+        {"a stats name default.ide uses", [](Sample& t) { t.Replace("pedstats.dat", "STAT_COP", "STAT_KOP"); }},
+        {"a ped type in ped.dat", [](Sample& t) { t.Append("ped.dat", "GANG10 1.0 1.0 1.0 1.0 1.0\r\n"); }},
+        {"a ped name pedgrp.dat uses", [](Sample& t) { t.Replace("default.ide", " male03,", " mele03,"); }},
+        {"a group line", [](Sample& t) { t.Append("pedgrp.dat", "male02, male03\r\n"); }},
+        {"a file gone", [](Sample& t) { std::filesystem::remove(t.game.GameData() / "ped.dat"); }},
+    };
+    for (const auto& c : cases) {
+        Sample t;
+        t.Replace("pedgrp.dat", "female01", "nobody");  // a problem there before, too
+        TextCheckMemo memo;
+        const Problems before = CheckGameTextFiles(t.game.folders.game, &memo);
+        c.apply(t);
+        const Problems fresh = CheckGameTextFiles(t.game.folders.game);
+        EXPECT_EQ(FormatProblems(CheckGameTextFiles(t.game.folders.game, &memo)), FormatProblems(fresh)) << c.change;
+        if (std::string(c.change) != "nothing") EXPECT_NE(FormatProblems(fresh), FormatProblems(before)) << c.change;
+    }
+}
+
 TEST_F(GameCheck, WithoutAGameFolderThereIsNothingToCheck) {
     game.UnsetGame();
     EXPECT_TRUE(CheckGameTextFiles(game.folders.game).empty());

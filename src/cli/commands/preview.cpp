@@ -34,7 +34,7 @@ int Run(Context& cx) {
 
 const Command& PreviewCommand() {
     static const Command c{"preview", "  preview [--head] ID FILE.png  the entry drawn from its files, as a picture\n",
-                           Check, Run, {}, {}, true, kCatalogueData, Reads};
+                           Check, Run, {}, {}, true, kCatalogueData, false, Reads};
     return c;
 }
 

@@ -119,7 +119,7 @@ const Command& StatusCommand() {
     static const Command c{"status",
                            "  status [--all] [--json]       what the game loads in place of each entry (--all: "
                            "every entry)\n",
-                           CheckWords, Run, {}, {}, true, kCatalogueData};
+                           CheckWords, Run, {}, {}, true, kCatalogueData, true};
     return c;
 }
 
