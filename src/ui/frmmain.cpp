@@ -303,6 +303,7 @@ void frmMain::Refresh() {
 }
 
 void frmMain::DrawAllPreviews() {
+    drawAllWhenPainted_ = false;
     std::vector<clsModel> entries;
     for (const ModelCollection* col : {&state_.colModels, &state_.colHeads, &state_.colOwnModels})
         for (const auto& item : *col) entries.push_back(item.value);
@@ -313,7 +314,21 @@ void frmMain::FillLists() {
     listsFilled_ = true;
     for (const auto& fill : fills_)
         if (fill) fill();
-    DrawAllPreviews();
+    // The entries chosen are drawn first in any case; the others once the
+    // window has painted, so that their drawing does not share its start.
+    if (painted_) DrawAllPreviews();
+    else drawAllWhenPainted_ = true;
+}
+
+void frmMain::paintEvent(QPaintEvent* e) {
+    QMainWindow::paintEvent(e);
+    if (painted_) return;
+    painted_ = true;
+    if (drawAllWhenPainted_)
+        QMetaObject::invokeMethod(this, [this] {
+            // Unless a reload drew them all since.
+            if (drawAllWhenPainted_) DrawAllPreviews();
+        }, Qt::QueuedConnection);
 }
 
 bool frmMain::Load() {

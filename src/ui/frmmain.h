@@ -68,6 +68,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    // The first paint starts what the window does not show at once (the
+    // pictures of the entries not chosen).
+    void paintEvent(QPaintEvent* e) override;
     void changeEvent(QEvent* e) override;
     // Files or packs dropped on the window open the install of the Heads tab
     // when it is shown, else of the Models tab.
@@ -140,6 +143,8 @@ private:
     bool listsFilled_ = false;
     bool switchingDisabled_ = false;
     bool laidOut_ = false;
+    bool painted_ = false;
+    bool drawAllWhenPainted_ = false;
     bool unloaded_ = false;
     std::string optionsNote_;  // the next options dialog's line on why it opened
 };
