@@ -237,6 +237,22 @@ private:
     QPushButton* button_ = nullptr;
 };
 
+// More pixels than a line of `text` can take in `fm` (each character no wider
+// than the font's widest), across and down: asking the label itself, which
+// lays the text out, is needed only where this much would not fit.
+QSize TextBound(const QString& text, const QFontMetrics& fm) {
+    const int lines = static_cast<int>(text.count(QLatin1Char('\n'))) + 1;
+    return {static_cast<int>(text.size()) * fm.maxWidth() + 2, lines * fm.lineSpacing() + 2};
+}
+
+// A label whose text fits its room at this scale whatever its glyphs.
+bool FitsAnyway(const PlacedText& t, const QFontMetrics& fm, double sx, double sy) {
+    if (t.kind != PlacedText::kLabel) return false;
+    const QSize bound = TextBound(QString::fromStdString(t.text), fm);
+    return (bound.width() + 1) * kTwipsPerPixel <= sx * (t.roomRight - t.roomLeft) &&
+           (bound.height() + 1) * kTwipsPerPixel <= sy * t.twips.height();
+}
+
 // Raises the scale so that the text of `t`, shown by `w`, fits; paragraphs apart.
 void RaiseFor(const PlacedText& t, QWidget* w, double& sx, double& sy) {
     // One pixel to spare against the rounding of the edges.
@@ -308,6 +324,7 @@ Scale FitLayout(QWidget* root, const std::vector<TextRoom>& extra, const std::ve
     StandIns standIns(root);
     for (const PlacedText& t : unbuilt) measured.emplace_back(t, nullptr);
     for (auto& [t, w] : measured) {
+        if (FitsAnyway(t, w ? w->fontMetrics() : root->fontMetrics(), sx, sy)) continue;
         if (!w) w = standIns.For(t);
         RaiseFor(t, w, sx, sy);
     }
@@ -331,7 +348,7 @@ Scale FitLayout(QWidget* root, const std::vector<TextRoom>& extra, const std::ve
             continue;
         }
         if (QLabel* l = p.label) {
-            if (!l->wordWrap()) {
+            if (!l->wordWrap() && TextBound(l->text(), l->fontMetrics()).width() > r.width()) {
                 const int need = l->sizeHint().width();
                 if (need > r.width()) {
                     const auto [left, right] = RoomAcross(p, all, l->alignment());
@@ -340,7 +357,7 @@ Scale FitLayout(QWidget* root, const std::vector<TextRoom>& extra, const std::ve
                     else
                         r.setWidth(std::min(need, s.X(right) - r.left()));
                 }
-            } else {
+            } else if (l->wordWrap()) {
                 const int need = l->heightForWidth(r.width());
                 if (need > r.height()) r.setHeight(std::min(need, s.Y(RoomBelow(p, all)) - r.top()));
             }
