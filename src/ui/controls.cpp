@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
+#include <utility>
 
 namespace kerb::ui {
 
@@ -169,9 +171,145 @@ QSize ButtonText(const QPushButton* b) {
     return {fm.horizontalAdvance(b->text()) + 10, fm.height() + 4};
 }
 
+// What FitLayout measures of a placed control (none: nothing, as for a list).
+std::optional<PlacedText> TextOf(const Placed& p, const std::vector<Placed>& all) {
+    if (p.keepsPixels) return std::nullopt;
+    const QRect& t = p.twips;
+    PlacedText out{PlacedText::kTextBox, {}, t, t.left(), t.left() + t.width(), t.top() + t.height(), 0};
+    if (QLabel* l = p.label) {
+        out.kind = l->wordWrap() ? PlacedText::kParagraph : PlacedText::kLabel;
+        out.text = l->text().toStdString();
+        out.align = static_cast<int>(l->alignment());
+        std::tie(out.roomLeft, out.roomRight) = RoomAcross(p, all, l->alignment());
+        if (l->wordWrap()) out.roomBottom = RoomBelow(p, all);
+    } else if (auto* c = qobject_cast<QCheckBox*>(p.w)) {
+        out.kind = PlacedText::kCheckBox;
+        out.text = c->text().toStdString();
+    } else if (auto* b = qobject_cast<QPushButton*>(p.w)) {
+        out.kind = PlacedText::kButton;
+        out.text = b->text().toStdString();
+    } else if (!qobject_cast<QComboBox*>(p.w) && !qobject_cast<QLineEdit*>(p.w)) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+// Controls of each kind that stand in for those of pages not built yet: the
+// same classes in the same font and style give the same sizes.
+class StandIns {
+public:
+    explicit StandIns(QWidget* root) : root_(root) {}
+    ~StandIns() {
+        delete label_;
+        delete check_;
+        delete button_;
+    }
+    QWidget* For(const PlacedText& t) {
+        const QString text = QString::fromStdString(t.text);
+        switch (t.kind) {
+            case PlacedText::kLabel:
+            case PlacedText::kParagraph:
+                if (!label_) label_ = new QLabel(root_);
+                label_->setWordWrap(t.kind == PlacedText::kParagraph);
+                label_->setAlignment(Qt::Alignment(t.align));
+                label_->setText(text);
+                return label_;
+            case PlacedText::kCheckBox:
+                if (!check_) {
+                    check_ = new QCheckBox(root_);
+                    check_->setLayoutDirection(Qt::RightToLeft);
+                }
+                check_->setText(text);
+                return check_;
+            case PlacedText::kButton:
+                if (!button_) button_ = new QPushButton(root_);
+                button_->setText(text);
+                return button_;
+            case PlacedText::kTextBox: return root_;
+        }
+        return root_;
+    }
+
+private:
+    QWidget* root_;
+    QLabel* label_ = nullptr;
+    QCheckBox* check_ = nullptr;
+    QPushButton* button_ = nullptr;
+};
+
+// More pixels than a line of `text` can take in `fm` (each character no wider
+// than the font's widest), across and down: asking the label itself, which
+// lays the text out, is needed only where this much would not fit.
+QSize TextBound(const QString& text, const QFontMetrics& fm) {
+    const int lines = static_cast<int>(text.count(QLatin1Char('\n'))) + 1;
+    return {static_cast<int>(text.size()) * fm.maxWidth() + 2, lines * fm.lineSpacing() + 2};
+}
+
+// A label whose text fits its room at this scale whatever its glyphs.
+bool FitsAnyway(const PlacedText& t, const QFontMetrics& fm, double sx, double sy) {
+    if (t.kind != PlacedText::kLabel) return false;
+    const QSize bound = TextBound(QString::fromStdString(t.text), fm);
+    return (bound.width() + 1) * kTwipsPerPixel <= sx * (t.roomRight - t.roomLeft) &&
+           (bound.height() + 1) * kTwipsPerPixel <= sy * t.twips.height();
+}
+
+// Raises the scale so that the text of `t`, shown by `w`, fits; paragraphs apart.
+void RaiseFor(const PlacedText& t, QWidget* w, double& sx, double& sy) {
+    // One pixel to spare against the rounding of the edges.
+    auto raise = [](double& s, int pixels, int twips) {
+        if (pixels > 0 && twips > 0) s = std::max(s, (pixels + 1) * kTwipsPerPixel / twips);
+    };
+    switch (t.kind) {
+        case PlacedText::kLabel: {
+            const QSize hint = w->sizeHint();
+            raise(sx, hint.width(), t.roomRight - t.roomLeft);
+            raise(sy, hint.height(), t.twips.height());
+            break;
+        }
+        case PlacedText::kCheckBox: {
+            // Across: the box, the gap and the caption; down: the taller of box and text.
+            raise(sx, w->sizeHint().width(), t.twips.width());
+            const int box = w->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, w);
+            raise(sy, std::max(box, w->fontMetrics().height()), t.twips.height());
+            break;
+        }
+        case PlacedText::kButton: {
+            const QSize need = ButtonText(static_cast<QPushButton*>(w));
+            raise(sx, need.width(), t.twips.width());
+            raise(sy, need.height(), t.twips.height());
+            break;
+        }
+        case PlacedText::kTextBox: raise(sy, w->fontMetrics().height() + 4, t.twips.height()); break;
+        case PlacedText::kParagraph: break;
+    }
+}
+
 }  // namespace
 
-Scale FitLayout(QWidget* root, const std::vector<TextRoom>& extra) {
+std::vector<PlacedText> PlacedTextsOf(QWidget* page) {
+    const std::vector<Placed> all = PlacedUnder(page);
+    std::vector<PlacedText> out;
+    for (const Placed& p : all)
+        if (auto t = TextOf(p, all)) out.push_back(*t);
+    return out;
+}
+
+std::string PlacedTextsSource(const std::vector<PlacedText>& texts) {
+    static const char* const kKinds[] = {"kLabel", "kParagraph", "kButton", "kCheckBox", "kTextBox"};
+    std::string out;
+    for (const PlacedText& t : texts) {
+        std::string text;
+        for (char c : t.text) text += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+        const QRect& r = t.twips;
+        out += "{PlacedText::" + std::string(kKinds[t.kind]) + ", \"" + text + "\", {" + std::to_string(r.x()) + ", " +
+               std::to_string(r.y()) + ", " + std::to_string(r.width()) + ", " + std::to_string(r.height()) + "}, " +
+               std::to_string(t.roomLeft) + ", " + std::to_string(t.roomRight) + ", " + std::to_string(t.roomBottom) +
+               ", " + std::to_string(t.align) + "},\n";
+    }
+    return out;
+}
+
+Scale FitLayout(QWidget* root, const std::vector<TextRoom>& extra, const std::vector<PlacedText>& unbuilt) {
     const std::vector<Placed> all = PlacedUnder(root);
     const Scale base = Scale::ForFont(root->font());
     double sx = base.x(), sy = base.y();
@@ -179,37 +317,27 @@ Scale FitLayout(QWidget* root, const std::vector<TextRoom>& extra) {
     auto raise = [](double& s, int pixels, int twips) {
         if (pixels > 0 && twips > 0) s = std::max(s, (pixels + 1) * kTwipsPerPixel / twips);
     };
-    for (const Placed& p : all) {
-        if (p.keepsPixels) continue;
-        if (QLabel* l = p.label) {
-            if (l->wordWrap()) continue;  // below, once the width is known
-            const QSize hint = l->sizeHint();
-            const auto [left, right] = RoomAcross(p, all, l->alignment());
-            raise(sx, hint.width(), right - left);
-            raise(sy, hint.height(), p.twips.height());
-        } else if (auto* c = qobject_cast<QCheckBox*>(p.w)) {
-            // Across: the box, the gap and the caption; down: the taller of box and text.
-            raise(sx, c->sizeHint().width(), p.twips.width());
-            const int box = c->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, c);
-            raise(sy, std::max(box, c->fontMetrics().height()), p.twips.height());
-        } else if (auto* b = qobject_cast<QPushButton*>(p.w)) {
-            const QSize need = ButtonText(b);
-            raise(sx, need.width(), p.twips.width());
-            raise(sy, need.height(), p.twips.height());
-        } else if (qobject_cast<QComboBox*>(p.w) || qobject_cast<QLineEdit*>(p.w)) {
-            raise(sy, p.w->fontMetrics().height() + 4, p.twips.height());
-        }
+    // What is built is measured on itself; what is not, on stand-ins.
+    std::vector<std::pair<PlacedText, QWidget*>> measured;
+    for (const Placed& p : all)
+        if (auto t = TextOf(p, all)) measured.emplace_back(std::move(*t), p.w);
+    StandIns standIns(root);
+    for (const PlacedText& t : unbuilt) measured.emplace_back(t, nullptr);
+    for (auto& [t, w] : measured) {
+        if (FitsAnyway(t, w ? w->fontMetrics() : root->fontMetrics(), sx, sy)) continue;
+        if (!w) w = standIns.For(t);
+        RaiseFor(t, w, sx, sy);
     }
     for (const TextRoom& r : extra) {
         raise(sx, r.pixels.width(), r.twips.width());
         raise(sy, r.pixels.height(), r.twips.height());
     }
     // A paragraph wraps at the width the scale gives it and needs its lines' height.
-    for (const Placed& p : all) {
-        QLabel* l = p.label;
-        if (!l || !l->wordWrap() || p.keepsPixels) continue;
-        const int width = Scale(sx, sy).Rect(p.twips).width();
-        raise(sy, l->heightForWidth(width), RoomBelow(p, all) - p.twips.top());
+    for (auto& [t, w] : measured) {
+        if (t.kind != PlacedText::kParagraph) continue;
+        const int width = Scale(sx, sy).Rect(t.twips).width();
+        QWidget* shown = TwipsOf(w) ? w : standIns.For(t);
+        raise(sy, shown->heightForWidth(width), t.roomBottom - t.twips.top());
     }
 
     const Scale s(sx, sy);
@@ -220,7 +348,7 @@ Scale FitLayout(QWidget* root, const std::vector<TextRoom>& extra) {
             continue;
         }
         if (QLabel* l = p.label) {
-            if (!l->wordWrap()) {
+            if (!l->wordWrap() && TextBound(l->text(), l->fontMetrics()).width() > r.width()) {
                 const int need = l->sizeHint().width();
                 if (need > r.width()) {
                     const auto [left, right] = RoomAcross(p, all, l->alignment());
@@ -229,7 +357,7 @@ Scale FitLayout(QWidget* root, const std::vector<TextRoom>& extra) {
                     else
                         r.setWidth(std::min(need, s.X(right) - r.left()));
                 }
-            } else {
+            } else if (l->wordWrap()) {
                 const int need = l->heightForWidth(r.width());
                 if (need > r.height()) r.setHeight(std::min(need, s.Y(RoomBelow(p, all)) - r.top()));
             }

@@ -12,6 +12,7 @@
 #include <QSize>
 #include <QString>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ui/qtext.h"
@@ -79,11 +80,32 @@ struct TextRoom {
     QSize twips;
 };
 
+// What FitLayout asks of one placed control, in twips and words only, so that
+// a page not built yet is measured as it will be: its kind, its text (the one
+// it has when built), its box and the room its text may take (RoomAcross and
+// RoomBelow of controls.cpp, in its parent's twips).
+struct PlacedText {
+    enum Kind { kLabel, kParagraph, kButton, kCheckBox, kTextBox };
+    Kind kind;
+    std::string text;  // UTF-8
+    QRect twips;
+    int roomLeft, roomRight, roomBottom;
+    int align;  // Qt::Alignment of a label
+    bool operator==(const PlacedText&) const = default;
+};
+// Those of every control placed under a built `page`, as FitLayout finds them.
+std::vector<PlacedText> PlacedTextsOf(QWidget* page);
+// `texts` in the source form of an initialiser list, one control a line.
+std::string PlacedTextsSource(const std::vector<PlacedText>& texts);
+
 // Chooses the scale for everything placed under `root` with its current fonts:
 // the font's dialog-unit scale, raised where a caption would not fit its room
 // otherwise, then puts every placed control at its pixels. Run again when the
-// font changes. The scale chosen is kept on `root` (LayoutScale).
-Scale FitLayout(QWidget* root, const std::vector<TextRoom>& extra = {});
+// font changes. The scale chosen is kept on `root` (LayoutScale). `unbuilt`:
+// the controls of pages under `root` not built yet, measured in its font as
+// if they were there, so that building them later needs no other scale.
+Scale FitLayout(QWidget* root, const std::vector<TextRoom>& extra = {},
+                const std::vector<PlacedText>& unbuilt = {});
 // The scale FitLayout last chose for `root` (the drawn layout before that).
 Scale LayoutScale(const QWidget* root);
 // A placed control's twips, as the form gives them.

@@ -42,12 +42,17 @@ void MakeFilterable(QComboBox* box) {
     box->setEditable(true);
     // A typed text is a search, never a new entry.
     box->setInsertPolicy(QComboBox::NoInsert);
-    auto* completer = new QCompleter(box->model(), box);
+    // The list's own completer (an editable list makes one over its entries),
+    // made to search: another one would be made and kept beside it for nothing.
+    QCompleter* completer = box->completer();
+    if (!completer) {
+        completer = new QCompleter(box->model(), box);
+        box->setCompleter(completer);
+    }
     completer->setCompletionColumn(box->modelColumn());
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setFilterMode(Qt::MatchContains);
     completer->setCompletionMode(QCompleter::PopupCompletion);
-    box->setCompleter(completer);
     box->setMaxVisibleItems(VisibleItemsFor(box));
     completer->setMaxVisibleItems(box->maxVisibleItems());
     box->setCurrentIndex(index);

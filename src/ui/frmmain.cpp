@@ -1,4 +1,5 @@
 #include "ui/frmmain.h"
+#include "ui/frmmain_parts.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -44,6 +45,8 @@
 
 namespace kerb::ui {
 
+using namespace mainform;
+
 std::string AboutText(const std::string& dataFolder) {
     return "Kerbwright v" + std::to_string(KERB_VERSION_MAJOR) + "." + std::to_string(KERB_VERSION_MINOR) +
            "\r\n"
@@ -72,21 +75,6 @@ std::string HelpText() {
            "F1 shows this help, Ctrl+Q quits.";
 }
 
-namespace {
-// The client area and the tab control, in twips.
-// The pages are kPageGrowth taller than the forms give them, for the Heads tab's pictures.
-constexpr int kClientWidth = 5535, kClientHeight = 5295 + kPageGrowth;
-constexpr int kTabsLeft = 60, kTabsTop = 0, kTabsWidth = 5415, kTabsHeight = 5235 + kPageGrowth;
-constexpr int kTabsPerRow = 3;
-// Two rows of tabs 300 twips high: the pages' first controls start at 720.
-constexpr int kTabRowHeight = 300;
-}  // namespace
-
-namespace {
-const InstallTabKind kModelInstall{"model", "cmdInstallOwn", "cmbToReplace", "picToReplace", false};
-const InstallTabKind kHeadInstall{"head", "cmdHeadInstallOwn", "cmbHeadToReplace", "picHeadToReplace", true};
-}  // namespace
-
 frmMain::frmMain(AppState& state, ISettingsStore& store, IPrompter& prompter, FileChooser chooser, QWidget* parent)
     : QMainWindow(parent), state_(state), store_(store), prompter_(prompter), chooser_(std::move(chooser)) {
     setObjectName(QStringLiteral("frmMain"));
@@ -112,6 +100,7 @@ frmMain::frmMain(AppState& state, ISettingsStore& store, IPrompter& prompter, Fi
     connect(watcher_, &GameWatcher::archivesChanged, this, [this] { Refresh(); });
     connect(watcher_, &GameWatcher::dataFilesChanged, this, [this] { ReloadData(false); });
     Relayout();
+    laidOut_ = true;
     // Fixed size: the client area plus the menu bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -142,7 +131,12 @@ void frmMain::InstallDropped(const std::vector<std::filesystem::path>& files) {
 
 void frmMain::Relayout() {
     QWidget* client = centralWidget();
-    const Scale s = FitLayout(client, {{tabs_->TitleRoom(), QSize(kTabsWidth / kTabsPerRow, kTabRowHeight)}});
+    // The pages not built yet count as they will be: none grows the window when opened.
+    std::vector<PlacedText> unbuilt;
+    for (int i = 0; i < tabs_->Count(); ++i)
+        if (!tabs_->Built(i)) unbuilt.insert(unbuilt.end(), PageTexts(i).begin(), PageTexts(i).end());
+    const Scale s =
+        FitLayout(client, {{tabs_->TitleRoom(), QSize(kTabsWidth / kTabsPerRow, kTabRowHeight)}}, unbuilt);
     tabs_->SetRowHeight(s.Y(kTabRowHeight));
     client->setFixedSize(s.X(kClientWidth), s.Y(kClientHeight));
 }
@@ -213,72 +207,13 @@ QComboBox* frmMain::CurrentWithList() const {
     return findChild<QComboBox*>(heads ? QStringLiteral("cmbHeadReplaceWith") : QStringLiteral("cmbReplaceWith"));
 }
 
-void frmMain::BuildTabs() {
-    tabs_ = new MultiRowTabs(kTabsPerRow, Scale().Y(kTabRowHeight), centralWidget());
-    Place(tabs_, "tabMain", kTabsLeft, kTabsTop, kTabsWidth, kTabsHeight);
-    // Each page fills its own lists from the state, in this order.
-    auto* models = new TabModels(state_, prompter_, *previews_, tabs_);
-    auto* heads = new TabHeads(state_, prompter_, *previews_, tabs_);
-    AddInstallButton(models, state_, prompter_, chooser_, kModelInstall);
-    AddInstallButton(heads, state_, prompter_, chooser_, kHeadInstall);
-    modelsPage_ = models;
-    headsPage_ = heads;
-    auto* pedStats = new TabPedStats(state_, prompter_, tabs_);
-    auto* pedBehaviors = new TabPedBehaviors(state_, prompter_, tabs_);
-    auto* pedGroups = new TabPedGroups(state_, prompter_, tabs_);
-    auto* pedGeneral = new TabPedGeneral(state_, prompter_, tabs_);
-    // Values typed but not applied are never dropped without a question.
-    auto guard = [this](auto* tab, const char* list, const char* file) {
-        auto* g = new EditGuard(tab, tab->template findChild<QComboBox*>(QString::fromLatin1(list)),
-                                [tab] { return tab->Apply(); }, QString::fromLatin1(file), prompter_);
-        guards_.push_back(g);
-        connect(tab, &std::remove_pointer_t<decltype(tab)>::applied, this, [this, g](const QString& what) {
-            g->Reset();
-            ShowStatus(this, what);
-        });
-    };
-    guard(pedStats, "cmbPedStat", "pedstats.dat");
-    guard(pedBehaviors, "cmbPedBehavior", "ped.dat");
-    guard(pedGroups, "cmbPedGroup", "pedgrp.dat");
-    guard(pedGeneral, "cmbPedDefault", "default.ide");
-    fills_ = {[models] { models->Fill(); },         [heads] { heads->Fill(); },
-              [pedStats] { pedStats->Fill(); },     [pedBehaviors] { pedBehaviors->Fill(); },
-              [pedGroups] { pedGroups->Fill(); },   [pedGeneral] { pedGeneral->Fill(); }};
-    const std::pair<QWidget*, const char*> pages[] = {
-        {models, "Models"},         {heads, "Heads"},           {pedStats, "Ped Stats"},
-        {pedBehaviors, "Ped Behaviors"}, {pedGroups, "Ped Groups"}, {pedGeneral, "Ped General Info"},
-    };
-    for (const auto& [page, title] : pages) {
-        // Each page covers the whole tab control.
-        SetTwipsArea(page, kTabsWidth, kTabsHeight);
-        tabs_->AddPage(page, QString::fromLatin1(title));
-    }
-    tabs_->SetCurrentIndex(0);
-    for (int i = 0; i < tabs_->Count(); ++i) MakeAccessible(tabs_->Page(i));
-    connect(tabs_, &MultiRowTabs::currentChanged, this, [this](int index) { OnTabChanged(index); });
-    // Ctrl+Tab and Ctrl+Shift+Tab go round the tabs, as in any tabbed window.
-    auto step = [this](int by) {
-        const int n = tabs_->Count();
-        tabs_->SetCurrentIndex((tabs_->CurrentIndex() + by + n) % n);
-    };
-    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);
-    next->setObjectName(QStringLiteral("keyNextTab"));
-    connect(next, &QShortcut::activated, this, [step] { step(1); });
-    auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this);
-    previous->setObjectName(QStringLiteral("keyPreviousTab"));
-    connect(previous, &QShortcut::activated, this, [step] { step(-1); });
-    // Some platforms report Ctrl+Shift+Tab as Ctrl+Shift+Tab, not as Backtab.
-    auto* previousTab = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), this);
-    connect(previousTab, &QShortcut::activated, this, [step] { step(-1); });
-}
-
 void frmMain::OnTabChanged(int index) {
     const int left = shownTab_;
     shownTab_ = index;
     if (returningToTab_ || left < 0) return;
     // The ped tabs come third to sixth, in the order of their guards.
     const int g = left - 2;
-    if (g < 0 || g >= static_cast<int>(guards_.size())) return;
+    if (g < 0 || g >= static_cast<int>(guards_.size()) || !guards_[static_cast<std::size_t>(g)]) return;
     if (guards_[static_cast<std::size_t>(g)]->AskBeforeLeaving(true) == EditGuard::Answer::Cancelled) {
         returningToTab_ = true;
         tabs_->SetCurrentIndex(left);
@@ -298,7 +233,7 @@ void frmMain::ReloadData(bool folderChanged) {
         // for, dropped, or (a file changed on disk) kept over what it holds now.
         std::map<EditGuard*, EditGuard::Values> keep;
         for (EditGuard* g : guards_) {
-            if (!g->Dirty()) continue;
+            if (!g || !g->Dirty()) continue;
             if (folderChanged) {
                 // An Apply that failed leaves the values unwritten: said, not dropped in silence.
                 if (g->AskBeforeLeaving(false) != EditGuard::Answer::Applied && g->Dirty())
@@ -313,7 +248,8 @@ void frmMain::ReloadData(bool folderChanged) {
             }
         }
         BusyCursor busy;
-        for (EditGuard* g : guards_) g->SetQuiet(true);
+        for (EditGuard* g : guards_)
+            if (g) g->SetQuiet(true);
         std::map<const char*, std::string> chosen;
         for (const char* name : kChoiceLists)
             if (auto* box = findChild<QComboBox*>(QString::fromLatin1(name))) chosen[name] = EntryKey(box);
@@ -323,7 +259,8 @@ void frmMain::ReloadData(bool folderChanged) {
             box->clear();
             box->setCurrentIndex(-1);
         }
-        for (const auto& fill : fills_) fill();
+        for (const auto& fill : fills_)
+            if (fill) fill();
         // The same choices again where they still exist; their handlers show what they hold now.
         for (const auto& [name, key] : chosen) {
             auto* box = findChild<QComboBox*>(QString::fromLatin1(name));
@@ -331,6 +268,7 @@ void frmMain::ReloadData(bool folderChanged) {
             if (i >= 0 && i != box->currentIndex()) box->setCurrentIndex(i);
         }
         for (EditGuard* g : guards_) {
+            if (!g) continue;
             g->SetQuiet(false);
             g->Reset();
             if (keep.count(g)) g->PutBack(keep[g]);
@@ -344,7 +282,8 @@ void frmMain::ReloadData(bool folderChanged) {
                                        : QStringLiteral("The game's files changed on disk: read again"));
         if (!state_.problems.empty()) ShowProblems(FormatProblems(state_.problems));
     } catch (const std::exception& e) {
-        for (EditGuard* g : guards_) g->SetQuiet(false);
+        for (EditGuard* g : guards_)
+            if (g) g->SetQuiet(false);
         prompter_.Message("Error", e.what());
     }
 }
@@ -364,6 +303,7 @@ void frmMain::Refresh() {
 }
 
 void frmMain::DrawAllPreviews() {
+    drawAllWhenPainted_ = false;
     std::vector<clsModel> entries;
     for (const ModelCollection* col : {&state_.colModels, &state_.colHeads, &state_.colOwnModels})
         for (const auto& item : *col) entries.push_back(item.value);
@@ -371,8 +311,24 @@ void frmMain::DrawAllPreviews() {
 }
 
 void frmMain::FillLists() {
-    for (const auto& fill : fills_) fill();
-    DrawAllPreviews();
+    listsFilled_ = true;
+    for (const auto& fill : fills_)
+        if (fill) fill();
+    // The entries chosen are drawn first in any case; the others once the
+    // window has painted, so that their drawing does not share its start.
+    if (painted_) DrawAllPreviews();
+    else drawAllWhenPainted_ = true;
+}
+
+void frmMain::paintEvent(QPaintEvent* e) {
+    QMainWindow::paintEvent(e);
+    if (painted_) return;
+    painted_ = true;
+    if (drawAllWhenPainted_)
+        QMetaObject::invokeMethod(this, [this] {
+            // Unless a reload drew them all since.
+            if (drawAllWhenPainted_) DrawAllPreviews();
+        }, Qt::QueuedConnection);
 }
 
 bool frmMain::Load() {
@@ -403,7 +359,7 @@ void frmMain::Unload() {
 void frmMain::closeEvent(QCloseEvent* e) {
     if (!unloaded_) {
         for (EditGuard* g : guards_) {
-            if (g->AskBeforeLeaving(true) == EditGuard::Answer::Cancelled) {
+            if (g && g->AskBeforeLeaving(true) == EditGuard::Answer::Cancelled) {
                 e->ignore();
                 return;
             }
@@ -510,6 +466,7 @@ void frmMain::PutGameBack() {
 }
 
 void frmMain::DisableSwitching() {
+    switchingDisabled_ = true;
     for (const char* name : {"cmdKerbmix", "cmdHeadKerbmix"})
         if (auto* b = findChild<QPushButton*>(QString::fromLatin1(name))) b->setEnabled(false);
     for (const char* name : {"mnuRestoreAll", "mnuSetApply", "mnuSetRestore"})

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: six tabs, the menus, start-up and shut-down.
 #include <QMainWindow>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -45,7 +46,8 @@ public:
     // Unload: saves the settings.
     void Unload();
 
-    // Puts the loaded collections into the lists of all six tabs (once).
+    // Puts the loaded collections into the lists of all six tabs (once); a
+    // tab built later fills its lists when it is built.
     void FillLists() override;
 
     MultiRowTabs* Tabs() const { return tabs_; }
@@ -66,6 +68,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    // The first paint starts what the window does not show at once (the
+    // pictures of the entries not chosen).
+    void paintEvent(QPaintEvent* e) override;
     void changeEvent(QEvent* e) override;
     // Files or packs dropped on the window open the install of the Heads tab
     // when it is shown, else of the Models tab.
@@ -106,6 +111,10 @@ private:
     // The With list of the Models or Heads tab, whichever is shown (Models otherwise).
     QComboBox* CurrentWithList() const;
     void BuildTabs();
+    // The page of the tab `index`, made when first shown (ui/frmmain_tabs.cpp).
+    QWidget* BuildPage(int index);
+    // A page just built: wired, filled and laid out as the others are.
+    void OnPageBuilt(int index, QWidget* page);
     // Every catalogue entry's preview, drawn in the background.
     void DrawAllPreviews();
 
@@ -127,10 +136,15 @@ private:
     QWidget *modelsPage_ = nullptr, *headsPage_ = nullptr;
     PreviewCache* previews_ = nullptr;
     GameWatcher* watcher_ = nullptr;
-    std::vector<EditGuard*> guards_;  // the four ped tabs', in tab order
+    std::array<EditGuard*, 4> guards_{};  // the four ped tabs', in tab order; null until built
     int shownTab_ = 0;
     bool returningToTab_ = false;
-    std::vector<std::function<void()>> fills_;  // each page's Fill, in FillLists' order
+    std::array<std::function<void()>, 6> fills_;  // each built page's Fill, in FillLists' order
+    bool listsFilled_ = false;
+    bool switchingDisabled_ = false;
+    bool laidOut_ = false;
+    bool painted_ = false;
+    bool drawAllWhenPainted_ = false;
     bool unloaded_ = false;
     std::string optionsNote_;  // the next options dialog's line on why it opened
 };

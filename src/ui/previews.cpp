@@ -91,7 +91,7 @@ void PreviewCache::DrawNext() {
     QMetaObject::invokeMethod(this, [this, folder] { emit EntryDrawn(folder); }, Qt::QueuedConnection);
 }
 
-QLabel* PreviewBox(QWidget* parent, const char* name, int left, int top) {
+QLabel* PreviewBox(QWidget* parent, const char* name, int left, int top, bool pictureLater) {
     auto* box = MakePictureBox(parent, QString::fromLatin1(name), left, top, 1185, 2310);
     box->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     box->setLineWidth(2);
@@ -100,7 +100,12 @@ QLabel* PreviewBox(QWidget* parent, const char* name, int left, int top) {
     pal.setColor(QPalette::Window, Qt::white);
     box->setPalette(pal);
     box->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    SetPicture(box, NoPreviewPicture());
+    if (pictureLater) {
+        const int border = 2 * box->frameWidth();
+        box->resize(75 + border, 150 + border);
+    } else {
+        SetPicture(box, NoPreviewPicture());
+    }
     box->setAccessibleName(QStringLiteral("Preview"));
     return box;
 }

@@ -87,8 +87,10 @@ private:
 constexpr int kHeadPicturesTop = 3120;
 constexpr int kPageGrowth = kHeadPicturesTop + 2310 + 60 - 5235;
 
-// A picture box of the Models and Heads tabs: white, sunken, sized to its picture.
-QLabel* PreviewBox(QWidget* parent, const char* name, int left, int top);
+// A picture box of the Models and Heads tabs: white, sunken, sized to its
+// picture, the built-in one at first. `pictureLater`: sized for it, empty
+// until a picture is set (a list's box, shown once the list is filled).
+QLabel* PreviewBox(QWidget* parent, const char* name, int left, int top, bool pictureLater = false);
 // Loads a picture into a self-sizing picture box (its 2-pixel border included).
 void SetPicture(QLabel* box, const QPixmap& picture);
 // The preview of the list's entry: its own preview.bmp, else its drawn picture,

@@ -29,9 +29,10 @@ TabHeads::TabHeads(AppState& state, IPrompter& prompter, PreviewCache& previews,
               QStringLiteral("N.B. You will only see those heads during cutscenes, not during gameplay."), 120, 2340,
               3015, 735);
     // The pictures as on the Models tab, below the note.
-    auto* picToReplace = PreviewBox(this, "picHeadToReplace", 60, kHeadPicturesTop);
+    // Their pictures come with the lists' choices (Fill).
+    auto* picToReplace = PreviewBox(this, "picHeadToReplace", 60, kHeadPicturesTop, true);
     MakeLabel(this, "Label32", QStringLiteral(">>>"), 1380, kHeadPicturesTop + 1080, 255, 255);
-    auto* picReplaceWith = PreviewBox(this, "picHeadReplaceWith", 1740, kHeadPicturesTop);
+    auto* picReplaceWith = PreviewBox(this, "picHeadReplaceWith", 1740, kHeadPicturesTop, true);
     auto* kerbmix = MakeButton(this, "cmdHeadKerbmix", QStringLiteral("Kerbmix those heads!"), 3240, 4260, 1875, 495);
     // What the game loads for the head to replace, in words, as on the Models
     // tab; beside the pictures, under the button, where the page has room.
@@ -70,6 +71,9 @@ void TabHeads::Fill() {
     SelectFirstIfMoreThan(headToReplace, 1);
     SelectFirstIfMoreThan(headReplaceWith, 1);
     SetOwnEntries(headReplaceWith, state_.colOwnModels);
+    // A list left without a choice shows the built-in picture.
+    for (auto [list, name] : {std::pair{headToReplace, "picHeadToReplace"}, std::pair{headReplaceWith, "picHeadReplaceWith"}})
+        if (list->currentIndex() < 0) ShowPreview(list, findChild<QLabel*>(QString::fromLatin1(name)));
 }
 
 }  // namespace kerb::ui

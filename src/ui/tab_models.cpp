@@ -40,9 +40,10 @@ TabModels::TabModels(AppState& state, IPrompter& prompter, PreviewCache& preview
     cmbReplaceWith_ = MakeCombo(this, "cmbReplaceWith", 60, 1860, 5115, 315);
     MakeFilterable(cmbToReplace_);
     MakeFilterable(cmbReplaceWith_);
-    picToReplace_ = PreviewBox(this, "picToReplace", 60, 2400);
+    // Their pictures come with the lists' choices (Fill).
+    picToReplace_ = PreviewBox(this, "picToReplace", 60, 2400, true);
     MakeLabel(this, "Label22", QStringLiteral(">>>"), 1380, 3480, 255, 255);
-    picReplaceWith_ = PreviewBox(this, "picReplaceWith", 1740, 2400);
+    picReplaceWith_ = PreviewBox(this, "picReplaceWith", 1740, 2400, true);
     auto* kerbmix = MakeButton(this, "cmdKerbmix", QStringLiteral("Kerbmix those peds!"), 3240, 4260, 1875, 495);
     // What the game loads for the entry to replace, in words.
     auto* gameLoads = MakeLabel(this, "lblGameLoads", QString(), 60, 4770, 5115, 600);
@@ -82,6 +83,9 @@ void TabModels::Fill() {
     SelectFirstIfMoreThan(toReplace, 1);
     SelectFirstIfMoreThan(replaceWith, 1);
     SetOwnEntries(replaceWith, state_.colOwnModels);
+    // A list left without a choice shows the built-in picture.
+    for (auto [list, picture] : {std::pair{cmbToReplace_, picToReplace_}, std::pair{cmbReplaceWith_, picReplaceWith_}})
+        if (list->currentIndex() < 0) ShowPreview(list, picture);
 }
 
 }  // namespace kerb::ui

@@ -30,8 +30,16 @@ MultiRowTabs::MultiRowTabs(int perRow, int rowHeight, QWidget* parent)
     header_->raise();
 }
 
+int MultiRowTabs::AddPage(std::function<QWidget*()> build, const QString& title) {
+    // A blank stands in for the page until it is built.
+    const int index = AddPage(new QWidget(stack_), title);
+    builders_[static_cast<std::size_t>(index)] = std::move(build);
+    return index;
+}
+
 int MultiRowTabs::AddPage(QWidget* page, const QString& title) {
     const int index = stack_->addWidget(page);
+    builders_.resize(static_cast<std::size_t>(stack_->count()));
     auto* button = new QPushButton(title, header_);
     button->setObjectName(objectName() + QStringLiteral("Tab") + QString::number(index));
     button->setCheckable(true);
@@ -47,13 +55,36 @@ int MultiRowTabs::CurrentIndex() const { return stack_->currentIndex(); }
 
 void MultiRowTabs::SetCurrentIndex(int index) {
     if (index < 0 || index >= stack_->count()) return;
+    Page(index);
     if (auto* b = group_->button(index)) b->setChecked(true);
     if (stack_->currentIndex() == index) return;
     stack_->setCurrentIndex(index);
     emit currentChanged(index);
 }
 
-QWidget* MultiRowTabs::Page(int index) const { return stack_->widget(index); }
+QWidget* MultiRowTabs::Page(int index) {
+    if (index < 0 || index >= stack_->count()) return nullptr;
+    auto& build = builders_[static_cast<std::size_t>(index)];
+    if (!build) return stack_->widget(index);
+    const auto make = std::move(build);
+    build = nullptr;
+    QWidget* blank = stack_->widget(index);
+    QWidget* page = make();
+    stack_->insertWidget(index, page);
+    stack_->removeWidget(blank);
+    delete blank;
+    page->setGeometry(0, 0, width(), height());
+    emit pageBuilt(index, page);
+    return page;
+}
+
+bool MultiRowTabs::Built(int index) const {
+    return index >= 0 && index < stack_->count() && !builders_[static_cast<std::size_t>(index)];
+}
+
+void MultiRowTabs::BuildAll() {
+    for (int i = 0; i < stack_->count(); ++i) Page(i);
+}
 int MultiRowTabs::Count() const { return stack_->count(); }
 
 void MultiRowTabs::SetRowHeight(int pixels) {

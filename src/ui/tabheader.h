@@ -3,6 +3,8 @@
 // header of checkable tab buttons over a stack of pages. Each page covers the
 // whole control, so controls are placed relative to the control as on the forms.
 #include <QWidget>
+#include <functional>
+#include <vector>
 
 class QButtonGroup;
 class QFrame;
@@ -18,9 +20,16 @@ public:
 
     // The tab button is named objectName() + "Tab" + index.
     int AddPage(QWidget* page, const QString& title);
+    // A page made by `build` when it is first shown or asked for (Page), so
+    // that a window shows its first page without building the others.
+    int AddPage(std::function<QWidget*()> build, const QString& title);
     int CurrentIndex() const;
     void SetCurrentIndex(int index);
-    QWidget* Page(int index) const;
+    // The page, built now if it was not yet.
+    QWidget* Page(int index);
+    bool Built(int index) const;
+    // Every page not built yet, built in tab order.
+    void BuildAll();
     int Count() const;
     // Rows follow the window's scale.
     void SetRowHeight(int pixels);
@@ -29,6 +38,8 @@ public:
 
 signals:
     void currentChanged(int index);
+    // A page made by its builder, before it is shown.
+    void pageBuilt(int index, QWidget* page);
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -42,6 +53,7 @@ private:
     QStackedWidget* stack_;
     QWidget* header_;
     QButtonGroup* group_;
+    std::vector<std::function<QWidget*()>> builders_;  // by index; empty once built
 };
 
 }  // namespace kerb::ui

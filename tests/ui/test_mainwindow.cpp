@@ -28,6 +28,7 @@
 #include "core/detect.h"
 #include "ui/controls.h"
 #include "ui/frmextract.h"
+#include "ui/frmmain_parts.h"
 #include "ui/frmoption.h"
 #include "ui/qtprompter.h"
 #include "ui/tabheader.h"
@@ -281,6 +282,37 @@ struct WindowInFont : ::testing::TestWithParam<FontCase> {
 };
 
 TEST_P(WindowInFont, NoTextIsClippedShrunkOrOverlappedOnAnyTabOrDialog) { ExpectEveryTabAndDialogFits(*s, *w); }
+
+// The window is laid out before its later pages are built from what they hold
+// as built: the texts and boxes written out for them are theirs.
+TEST(MainWindowPages, TheTextsWrittenOutForEachLaterPageAreThoseItIsBuiltWith) {
+    App();
+    GameSetup s;
+    auto w = s.MakeMain();
+    for (int i = 1; i < w->Tabs()->Count(); ++i) {
+        ASSERT_FALSE(w->Tabs()->Built(i)) << i;
+        // On a mismatch the lines to write out for the page (ui/frmmain_texts.cpp) are printed.
+        EXPECT_EQ(ui::PlacedTextsSource(ui::PlacedTextsOf(w->Tabs()->Page(i))),
+                  ui::PlacedTextsSource(ui::mainform::PageTexts(i)))
+            << "page " << i;
+    }
+}
+
+// The pages behind the first tab are built when first opened: in these fonts
+// none needs more room than the window was shown with, so it keeps its size.
+TEST_P(WindowInFont, KeepsItsSizeAsEachTabIsFirstOpened) {
+    ASSERT_TRUE(w->isVisible());
+    for (int i = 1; i < w->Tabs()->Count(); ++i) EXPECT_FALSE(w->Tabs()->Built(i)) << i;
+    const QSize shown = w->size();
+    const ui::Scale scale = ui::LayoutScale(w->centralWidget());
+    for (int i = 1; i < w->Tabs()->Count(); ++i) {
+        w->Tabs()->SetCurrentIndex(i);
+        QApplication::processEvents();
+        EXPECT_EQ(w->size(), shown) << "tab " << i;
+        EXPECT_EQ(ui::LayoutScale(w->centralWidget()).x(), scale.x()) << "tab " << i;
+        EXPECT_EQ(ui::LayoutScale(w->centralWidget()).y(), scale.y()) << "tab " << i;
+    }
+}
 
 // The window grows with its font's metrics, on both axes, and never below the drawn layout.
 TEST_P(WindowInFont, TheWindowFollowsTheFontsMetrics) {

@@ -18,6 +18,7 @@
 #include "ui/browsedir.h"
 #include "ui/frmmain.h"
 #include "ui/qtext.h"
+#include "ui/tabheader.h"
 #include "support/samplecopy.h"
 #include "support/tempdir.h"
 
@@ -58,6 +59,13 @@ struct GameSetup {
 template <class W>
 W* Find(QObject* root, const char* name) {
     return root->findChild<W*>(QString::fromLatin1(name));
+}
+// The window builds a tab's page when the tab is first opened: its controls
+// are reached as if every tab had been opened.
+template <class W>
+W* Find(ui::frmMain* window, const char* name) {
+    window->Tabs()->BuildAll();
+    return Find<W>(static_cast<QObject*>(window), name);
 }
 
 // Selects a list's entry by its text, as a user's choice would.

@@ -9,6 +9,7 @@
 #include "harness.h"
 #include "samplegame/samplegame.h"
 #include "ui/frmmain.h"
+#include "ui/tabheader.h"
 #include "support/samplecopy.h"
 
 using namespace kerb;
@@ -89,6 +90,8 @@ TEST(PedTabsOnTheSampleGame, ApplyingEveryEntryWithoutAnEditKeepsEveryRecord) {
         return std::string();
     });
     w.FillLists();
+    // The pages built as their tabs are first opened.
+    w.Tabs()->BuildAll();
     const std::pair<const char*, const char*> tabs[] = {{"cmbPedStat", "cmdPedStatApply"},
                                                         {"cmbPedBehavior", "cmdPedBehaviorApply"},
                                                         {"cmbPedGroup", "cmdPedGroupApply"},

@@ -17,8 +17,10 @@ struct Window {
                  }) {
         w.FillLists();
     }
+    // Each tab's page is built when first opened; here every one is reached.
     template <class T>
     T* Find(const QString& name) {
+        w.Tabs()->BuildAll();
         return Get<T>(&w, name);
     }
     Game game;

@@ -1,0 +1,107 @@
+// What the layout needs of the pages built when first opened, written out
+// from the pages as they are built (FitLayout measures these in the window's
+// font before the pages exist). A test compares them with the built pages and
+// prints the lines to put here when a page changes.
+#include "ui/frmmain_parts.h"
+
+namespace kerb::ui::mainform {
+
+const std::vector<PlacedText>& PageTexts(int index) {
+    static const std::vector<PlacedText> kPages[] = {
+        {},
+        {
+            {PlacedText::kLabel, "Replace :", {60, 720, 1695, 255}, 60, 5415, 975, 33},
+            {PlacedText::kTextBox, "", {60, 960, 5115, 315}, 60, 5175, 1275, 0},
+            {PlacedText::kLabel, "With :", {60, 1380, 1695, 255}, 60, 5415, 1635, 33},
+            {PlacedText::kLabel, "(Those are based on the originals. Not the one already modified)", {60, 1620, 4635, 315}, 60, 5415, 1935, 33},
+            {PlacedText::kTextBox, "", {60, 1860, 5115, 315}, 60, 5175, 2175, 0},
+            {PlacedText::kParagraph, "N.B. You will only see those heads during cutscenes, not during gameplay.", {120, 2340, 3015, 735}, 120, 5415, 3120, 33},
+            {PlacedText::kLabel, ">>>", {1380, 4200, 255, 255}, 1380, 1740, 4455, 33},
+            {PlacedText::kButton, "Kerbmix those heads!", {3240, 4260, 1875, 495}, 3240, 5115, 4755, 0},
+            {PlacedText::kButton, "Install from files…", {3240, 3660, 1875, 495}, 3240, 5115, 4155, 0},
+        },
+        {
+            {PlacedText::kLabel, "Pedestrian statistics :", {60, 720, 1695, 255}, 60, 5415, 975, 33},
+            {PlacedText::kTextBox, "", {60, 960, 5115, 315}, 60, 5175, 1275, 0},
+            {PlacedText::kLabel, "Flee Distance (Real)", {60, 1440, 2055, 255}, 0, 2115, 1695, 130},
+            {PlacedText::kTextBox, "", {2220, 1380, 615, 315}, 2220, 2835, 1695, 0},
+            {PlacedText::kCheckBox, "Punch Only", {3120, 1440, 1995, 255}, 3120, 5115, 1695, 0},
+            {PlacedText::kLabel, "Heading Change Rate (Real)", {60, 1800, 2055, 255}, 0, 2115, 2055, 130},
+            {PlacedText::kTextBox, "", {2220, 1740, 615, 315}, 2220, 2835, 2055, 0},
+            {PlacedText::kCheckBox, "Can Knee Head", {3120, 1800, 1995, 255}, 3120, 5115, 2055, 0},
+            {PlacedText::kLabel, "Attack Strength (Real)", {120, 2160, 1995, 255}, 0, 2115, 2415, 130},
+            {PlacedText::kTextBox, "", {2220, 2100, 615, 315}, 2220, 2835, 2415, 0},
+            {PlacedText::kCheckBox, "Can Kick", {3120, 2160, 1995, 255}, 3120, 5115, 2415, 0},
+            {PlacedText::kLabel, "Defend Weakness (Real)", {60, 2520, 2055, 255}, 0, 2115, 2775, 130},
+            {PlacedText::kTextBox, "", {2220, 2460, 615, 315}, 2220, 2835, 2775, 0},
+            {PlacedText::kCheckBox, "Can Round House", {3120, 2520, 1995, 255}, 3120, 5115, 2775, 0},
+            {PlacedText::kLabel, "Fear (0-100)", {180, 2880, 1935, 255}, 0, 2115, 3135, 130},
+            {PlacedText::kTextBox, "", {2220, 2820, 615, 315}, 2220, 2835, 3135, 0},
+            {PlacedText::kCheckBox, "No Dive", {3120, 2880, 1995, 255}, 3120, 5115, 3135, 0},
+            {PlacedText::kLabel, "Temper (0-100)", {180, 3240, 1935, 255}, 0, 2115, 3495, 130},
+            {PlacedText::kTextBox, "", {2220, 3180, 615, 315}, 2220, 2835, 3495, 0},
+            {PlacedText::kCheckBox, "1 Hit Knock Down", {3120, 3240, 1995, 255}, 3120, 5115, 3495, 0},
+            {PlacedText::kLabel, "Lawfullness (0-100)", {180, 3600, 1935, 255}, 0, 2115, 3855, 130},
+            {PlacedText::kTextBox, "", {2220, 3540, 615, 315}, 2220, 2835, 3855, 0},
+            {PlacedText::kCheckBox, "Shopping Bags", {3120, 3600, 1995, 255}, 3120, 5115, 3855, 0},
+            {PlacedText::kLabel, "Sexiness (0-100)", {180, 3960, 1935, 255}, 0, 2115, 4215, 130},
+            {PlacedText::kTextBox, "", {2220, 3900, 615, 315}, 2220, 2835, 4215, 0},
+            {PlacedText::kCheckBox, "Gun Panic", {3120, 3960, 1995, 255}, 3120, 5115, 4215, 0},
+            {PlacedText::kButton, "Apply", {3180, 4620, 1875, 495}, 3180, 5055, 5115, 0},
+        },
+        {
+            {PlacedText::kLabel, "Pedestrian behaviors :", {60, 720, 1695, 255}, 60, 5415, 975, 33},
+            {PlacedText::kTextBox, "", {60, 960, 5115, 315}, 60, 5175, 1275, 0},
+            {PlacedText::kLabel, "In Use", {135, 60, 1815, 255}, 135, 2115, 315, 33},
+            {PlacedText::kLabel, "Not Used", {2955, 60, 1815, 255}, 2955, 5025, 315, 33},
+            {PlacedText::kButton, "<", {2115, 300, 735, 315}, 2115, 2850, 615, 0},
+            {PlacedText::kButton, ">", {2115, 660, 735, 315}, 2115, 2850, 975, 0},
+            {PlacedText::kButton, "<<", {2115, 1020, 735, 315}, 2115, 2850, 1335, 0},
+            {PlacedText::kButton, ">>", {2115, 1380, 735, 315}, 2115, 2850, 1695, 0},
+            {PlacedText::kLabel, "In Use", {135, 60, 1815, 255}, 135, 2115, 315, 33},
+            {PlacedText::kLabel, "Not Used", {2955, 60, 1815, 255}, 2955, 5025, 315, 33},
+            {PlacedText::kButton, "<", {2115, 300, 735, 315}, 2115, 2850, 615, 0},
+            {PlacedText::kButton, ">", {2115, 660, 735, 315}, 2115, 2850, 975, 0},
+            {PlacedText::kButton, "<<", {2115, 1020, 735, 315}, 2115, 2850, 1335, 0},
+            {PlacedText::kButton, ">>", {2115, 1380, 735, 315}, 2115, 2850, 1695, 0},
+            {PlacedText::kButton, "Apply", {3180, 4620, 1875, 495}, 3180, 5055, 5115, 0},
+        },
+        {
+            {PlacedText::kLabel, "Zone :", {60, 720, 1695, 255}, 60, 5415, 975, 33},
+            {PlacedText::kTextBox, "", {60, 960, 5115, 315}, 60, 5175, 1275, 0},
+            {PlacedText::kLabel, "Peds In The Zone :", {60, 1500, 1695, 255}, 60, 2700, 1755, 33},
+            {PlacedText::kTextBox, "", {60, 1740, 2475, 315}, 60, 2535, 2055, 0},
+            {PlacedText::kTextBox, "", {60, 2160, 2475, 315}, 60, 2535, 2475, 0},
+            {PlacedText::kTextBox, "", {60, 2580, 2475, 315}, 60, 2535, 2895, 0},
+            {PlacedText::kTextBox, "", {60, 3000, 2475, 315}, 60, 2535, 3315, 0},
+            {PlacedText::kTextBox, "", {2700, 1740, 2475, 315}, 2700, 5175, 2055, 0},
+            {PlacedText::kTextBox, "", {2700, 2160, 2475, 315}, 2700, 5175, 2475, 0},
+            {PlacedText::kTextBox, "", {2700, 2580, 2475, 315}, 2700, 5175, 2895, 0},
+            {PlacedText::kTextBox, "", {2700, 3000, 2475, 315}, 2700, 5175, 3315, 0},
+            {PlacedText::kLabel, "Text in red =", {60, 3420, 975, 255}, 60, 1020, 3675, 33},
+            {PlacedText::kParagraph, "R* Suggest that you do not use male01 in any groups even if they seem to use it. Experience at your own risk.", {1020, 3420, 4155, 675}, 1035, 5415, 4620, 33},
+            {PlacedText::kButton, "Apply", {3180, 4620, 1875, 495}, 3180, 5055, 5115, 0},
+        },
+        {
+            {PlacedText::kLabel, "Ped ID :", {60, 720, 1695, 255}, 60, 5415, 975, 33},
+            {PlacedText::kTextBox, "", {60, 960, 5115, 315}, 60, 5175, 1275, 0},
+            {PlacedText::kLabel, "Based on :", {60, 1500, 1695, 255}, 60, 3120, 1755, 33},
+            {PlacedText::kTextBox, "", {60, 1740, 2595, 315}, 60, 2655, 2055, 0},
+            {PlacedText::kLabel, "Animation group :", {60, 2160, 2475, 255}, 60, 3090, 2415, 33},
+            {PlacedText::kLabel, "(affects the walking style)", {60, 2400, 2415, 255}, 60, 3090, 2655, 33},
+            {PlacedText::kTextBox, "", {60, 2640, 2595, 315}, 60, 2655, 2955, 0},
+            {PlacedText::kLabel, "Can Drive :", {3120, 1500, 855, 255}, 3120, 5415, 1755, 33},
+            {PlacedText::kCheckBox, "Poor Family Car", {3090, 1800, 2055, 255}, 3090, 5145, 2055, 0},
+            {PlacedText::kCheckBox, "Rich Family Car", {3090, 2100, 2055, 255}, 3090, 5145, 2355, 0},
+            {PlacedText::kCheckBox, "Executive Car", {3090, 2400, 2055, 255}, 3090, 5145, 2655, 0},
+            {PlacedText::kCheckBox, "Worker Car", {3090, 2700, 2055, 255}, 3090, 5145, 2955, 0},
+            {PlacedText::kCheckBox, "Special Car", {3090, 3000, 2055, 255}, 3090, 5145, 3255, 0},
+            {PlacedText::kCheckBox, "Big Car", {3090, 3600, 2055, 255}, 3090, 5145, 3855, 0},
+            {PlacedText::kCheckBox, "Taxi Car", {3090, 3300, 2055, 255}, 3090, 5145, 3555, 0},
+            {PlacedText::kButton, "Apply", {3180, 4620, 1875, 495}, 3180, 5055, 5115, 0},
+        },
+    };
+    return kPages[index >= 0 && index < 6 ? index : 0];
+}
+
+}  // namespace kerb::ui::mainform
