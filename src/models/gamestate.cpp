@@ -110,7 +110,7 @@ struct CatalogueSide {
         const Source& src = sources[i];
         // Installation::EntryFiles, joined as text: a path joined to a path
         // copies every component of both.
-        std::string folder = src.m->sPath;
+        std::string folder = src.m->sPath.string();
         if (!folder.empty() && folder.back() != '/' && folder.back() != fs::path::preferred_separator)
             folder += Sep();
         Files& f = files[i];
