@@ -358,8 +358,14 @@ TEST_F(ExtractionTest, StagedReplacesAreRenamedAfterTheFlushAndBeforeTheMarker) 
         const bool oneFlush = std::count_if(steps.begin(), steps.end(), [](const std::string& s) {
                                   return s.starts_with("flush.filesystem");
                               }) == 1;
+#ifdef _WIN32
+        // No flush of a whole file system there: every file is flushed on its own.
+        EXPECT_FALSE(oneFlush);
+        if (true) {
+#else
         EXPECT_TRUE(oneFlush);
         if (withoutFileSystemFlush) {
+#endif
             EXPECT_EQ(eachFile, 4);
             EXPECT_EQ(backups, 2);
         }

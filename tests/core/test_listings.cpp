@@ -100,7 +100,9 @@ TEST(ListingsInARead, AFolderChangedBetweenTwoReadsIsSeenByTheSecond) {
         const FolderListings::Reading read = install.Reading();
         EXPECT_FALSE(install.ExtractionNeeded());
         EXPECT_EQ(install.FirstRunMarker(), army / "Army.Txd");
-        EXPECT_EQ(install.EntryFile(army, "model.des").path, army / "Model.Des");
+        // Where names ignore case the name as spelled is there too, and wins.
+        EXPECT_EQ(install.EntryFile(army, "model.des").path,
+                  army / (platform::NamesIgnoreCase() ? "model.des" : "Model.Des"));
         // Reads nest: an inner one is the same read.
         const FolderListings::Reading inner = install.Reading();
         fs::remove(army / "Army.Txd");
@@ -140,8 +142,8 @@ TEST(ListingsInARead, AMissingFolderKeepsTheSpellingAsked) {
     auto listings = std::make_shared<FolderListings>();
     const FolderListings::Reading read(listings);
     EXPECT_EQ(listings->Resolve(dir.path(), {"none", "Sub", "file.dat"}), dir / "none" / "Sub" / "file.dat");
-    EXPECT_EQ(listings->Resolve(dir.path(), {"DATA", "New.dat"}),
-              dir / (platform::NamesIgnoreCase() ? "DATA" : "Data") / "New.dat");
+    // The folder as the disk spells it, the one to write back to.
+    EXPECT_EQ(listings->Resolve(dir.path(), {"DATA", "New.dat"}), dir / "Data" / "New.dat");
     EXPECT_FALSE(listings->Find(dir / "none", "x"));
 }
 

@@ -68,9 +68,14 @@ public:
         const std::string fileName = id + ext;
         std::string text = ReadFileBytes(DigestsFile());
         text.erase(text.rfind('\n', text.size() - 2) + 1);  // the sum
-        std::size_t at = ToLower(text).find("/" + fileName + "\n");
+        const std::string lower = ToLower(text);
+        std::size_t at = lower.find("/" + fileName + "\n");
+        if (at == std::string::npos) at = lower.find("\\" + fileName + "\n");  // Windows' separator
         ASSERT_NE(at, std::string::npos) << fileName;
         at = text.rfind('\n', at) + 1;
+        // The file as the state spelt it when it kept the digest ("digest size time path").
+        std::string keptAs = text.substr(at, text.find('\n', at) - at);
+        for (int field = 0; field < 3; ++field) keptAs.erase(0, keptAs.find(' ') + 1);
         text[at] = text[at] == '0' ? '1' : '0';
         char hex[17];
         const auto end = std::to_chars(hex, hex + 16, Digest(text.data(), text.size()), 16);
@@ -79,7 +84,7 @@ public:
         // It answers for the file as it is now.
         CatalogueDigests misled(DigestsFile());
         misled.Open();
-        const std::string file = File(id, ext);
+        const std::string& file = keptAs;
         const platform::FileStamp st = platform::StampOf(file);
         const auto kept = misled.Kept(file, static_cast<std::int64_t>(st.size),
                                       static_cast<std::int64_t>(st.time.time_since_epoch().count()));
