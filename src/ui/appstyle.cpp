@@ -47,6 +47,12 @@ private:
     std::optional<QIcon> real_;
 };
 
+#ifdef QT_STATIC
+constexpr bool kPluginsAreLibraries = false;
+#else
+constexpr bool kPluginsAreLibraries = true;
+#endif
+
 class DrawingLate : public QProxyStyle {
 public:
     explicit DrawingLate(QStyle* base) : QProxyStyle(base) {}
@@ -65,6 +71,9 @@ public:
 QStyle* StyleDrawingLate(QStyle* base) { return new DrawingLate(base); }
 
 void UseStyleDrawingLate() {
+    // A static Qt has its image plug-ins linked in: nothing to load early, and
+    // its style is left as it is.
+    if (!kPluginsAreLibraries) return;
     // The proxy takes the application's style as its base, and owns it.
     QApplication::setStyle(StyleDrawingLate(QApplication::style()));
 }

@@ -11,7 +11,8 @@ namespace kerb::ui {
 // plug-ins before the window is painted.
 QStyle* StyleDrawingLate(QStyle* base);
 
-// Puts StyleDrawingLate around the application's style.
+// Puts StyleDrawingLate around the application's style where Qt's plug-ins
+// are libraries of their own (a shared Qt).
 void UseStyleDrawingLate();
 
 }  // namespace kerb::ui
