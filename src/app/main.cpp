@@ -11,6 +11,7 @@
 #include "qtsettings/qtsettingsstore.h"
 #include "session/appstate.h"
 #include "session/recovery.h"
+#include "ui/appstyle.h"
 #include "ui/browsedir.h"
 #include "ui/controls.h"
 #include "ui/frmmain.h"
@@ -19,6 +20,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    kerb::ui::UseStyleDrawingLate();
     // Also the name of the per-user data folder (AppDataLocation).
     QApplication::setApplicationName(QString::fromLatin1(kerb::kUserDataName));
     QApplication::setWindowIcon(kerb::ui::AppIcon());

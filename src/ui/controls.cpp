@@ -237,12 +237,24 @@ private:
     QPushButton* button_ = nullptr;
 };
 
-// More pixels than a line of `text` can take in `fm` (each character no wider
-// than the font's widest), across and down: asking the label itself, which
-// lays the text out, is needed only where this much would not fit.
+// More pixels than a line of `text` can take in `fm` (each character's own
+// advance, which shaping does not widen, and the font's widest glyph to spare
+// for the bearings at the ends), across and down: asking the label itself,
+// which lays the text out, is needed only where this much would not fit. The
+// advances come from the glyph cache, without shaping the text.
 QSize TextBound(const QString& text, const QFontMetrics& fm) {
-    const int lines = static_cast<int>(text.count(QLatin1Char('\n'))) + 1;
-    return {static_cast<int>(text.size()) * fm.maxWidth() + 2, lines * fm.lineSpacing() + 2};
+    int lines = 1, line = 0, widest = 0;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n')) {
+            ++lines;
+            line = 0;
+            continue;
+        }
+        // A character outside the basic plane counts the font's widest for each half.
+        line += c.isSurrogate() ? fm.maxWidth() : std::max(0, fm.horizontalAdvance(c));
+        widest = std::max(widest, line);
+    }
+    return {widest + fm.maxWidth() + 2, lines * fm.lineSpacing() + 2};
 }
 
 // A label whose text fits its room at this scale whatever its glyphs.
@@ -400,7 +412,8 @@ void ApplyFontSizeChoice() {
     QApplication::setFont(f);
 }
 
-QIcon AppIcon() {
+namespace {
+QIcon DrawAppIcon() {
     QIcon icon;
     for (int size : {16, 32, 48}) {
         QPixmap pm(size, size);
@@ -422,6 +435,15 @@ QIcon AppIcon() {
     }
     return icon;
 }
+}  // namespace
+
+QIcon AppIcon() {
+    // Drawn once: the application and every window of it show the same icon
+    // (kept to the end, its pixmaps never freed after the application).
+    static const QIcon* const drawn = new QIcon(DrawAppIcon());
+    return *drawn;
+}
+
 
 QPixmap NoPreviewPicture() {
     // Drawn once for each application font (its family is the picture's),

@@ -56,8 +56,11 @@ void ShowGameState(QWidget* window, const AppState& state) {
         if (!box) continue;
         for (int i = 0; i < box->count(); ++i) {
             const std::string key = KeyAt(box, i);
-            box->setItemData(i, Q(key), kKeyRole);
-            box->setItemText(i, StateListText(key, state.game.read ? state.game.Find(t.head, key) : nullptr));
+            const QString text = StateListText(key, state.game.read ? state.game.Find(t.head, key) : nullptr);
+            // The key is kept beside a text that is more than it; a text that
+            // is the key is its own (each change redraws the list).
+            if (!box->itemData(i, kKeyRole).isValid() && text != Q(key)) box->setItemData(i, Q(key), kKeyRole);
+            if (box->itemText(i) != text) box->setItemText(i, text);
         }
         ShowEntryState(window->findChild<QLabel*>(QString::fromLatin1(t.line)), state, box, t.head);
     }

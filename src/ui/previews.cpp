@@ -1,6 +1,8 @@
 #include "ui/previews.h"
 
 #include <QComboBox>
+#include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPalette>
@@ -119,8 +121,14 @@ void SetPicture(QLabel* box, const QPixmap& picture) {
 namespace {
 // The file found, or empty when there is none or it is no picture.
 QPixmap LoadPicture(const FolderListings::File& found) {
+    if (!found.ordinary) return {};
+    const QString name = QString::fromStdString(found.path.string());
+    QImageReader bmp(name, "bmp");
+    bmp.setAutoDetectImageFormat(false);
+    QImage image = bmp.read();
+    if (!image.isNull()) return QPixmap::fromImage(std::move(image));
     QPixmap pm;
-    if (found.ordinary) pm.load(QString::fromStdString(found.path.string()));
+    pm.load(name);
     return pm;
 }
 }  // namespace

@@ -3,6 +3,9 @@
 #include <QSignalBlocker>
 #include <QStringList>
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/text.h"
 
@@ -55,12 +58,18 @@ void AddSorted(QComboBox* box, std::vector<const std::string*> texts) {
         for (const std::string* t : texts) InsertSorted(box, Q(*t));
         return;
     }
-    // The core's rule on the bytes themselves, as SortsBefore compares them.
-    std::stable_sort(texts.begin(), texts.end(),
-                     [](const std::string* a, const std::string* b) { return ListOrderLess(*a, *b); });
+    // The core's rule on the bytes themselves, as SortsBefore compares them:
+    // the folded text, then the text; each text folded once, not at every comparison.
+    std::vector<std::pair<std::string, const std::string*>> keyed;
+    keyed.reserve(texts.size());
+    for (const std::string* t : texts) keyed.emplace_back(FoldCase(*t), t);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return *a.second < *b.second;
+    });
     QStringList items;
-    items.reserve(static_cast<qsizetype>(texts.size()));
-    for (const std::string* t : texts) items.push_back(Q(*t));
+    items.reserve(static_cast<qsizetype>(keyed.size()));
+    for (const auto& k : keyed) items.push_back(Q(*k.second));
     // As one insert after another: nothing selected, no handler run.
     QSignalBlocker block(box);
     box->addItems(items);

@@ -161,6 +161,20 @@ TEST_F(Previews, AnEntrysOwnPreviewComesBeforeItsDrawnOne) {
     EXPECT_EQ(Shown(pic), own);
 }
 
+TEST_F(Previews, AnEntrysOwnPreviewNamedBmpIsReadByItsContents) {
+    WriteDrawable(s, "models", "army", 20, 220, 30);
+    QImage own(40, 90, QImage::Format_RGB888);
+    own.fill(QColor(200, 20, 130));
+    // A picture saved as PNG under the name the tool looks for.
+    ASSERT_TRUE(own.save(QString::fromStdString((s.install / "data/models/army/preview.bmp").string()), "PNG"));
+    Up();
+    auto* pic = Find<QLabel>(w.get(), "picToReplace");
+    Choose(Find<QComboBox>(w.get(), "cmbToReplace"), FullName(s.state.colModels, "army"));
+    Settle();
+    EXPECT_EQ(Shown(pic), own);
+    EXPECT_TRUE(s.prompter.prompts.empty());
+}
+
 TEST_F(Previews, AnEntrysFilesAreFoundInAnotherLetterCaseThanTheCatalogueSpells) {
     WriteDrawable(s, "models", "swat", 20, 30, 220);
     WriteDrawable(s, "models", "army", 20, 220, 30);
