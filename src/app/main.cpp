@@ -38,14 +38,17 @@ int main(int argc, char** argv) {
     state.ownLibrary = kerb::OwnModelLibrary(
         kerb::ui::PathS(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
     kerb::QtSettingsStore store;
-    kerb::ui::frmMain window(state, store, prompter, kerb::ui::QtFileChooser(state.install.Folder().string()));
-    prompter.SetOwner(&window);
     // What a killed writer left is settled by the first lock taken; the user
     // hears of it once the work in hand is done, on the window's own thread.
     kerb::SettleCutShortWrites([&prompter](const std::string& text) {
         QMetaObject::invokeMethod(
             qApp, [&prompter, text] { prompter.Message("Kerbwright", text); }, Qt::QueuedConnection);
     });
+    // The settings and the game's files are read while the window is built,
+    // which touches neither.
+    kerb::DataLoadAside loading(state, store);
+    kerb::ui::frmMain window(state, store, prompter, kerb::ui::QtFileChooser(state.install.Folder().string()));
+    prompter.SetOwner(&window);
     window.SetDataFolderNote(data.Note());
     window.SetGameDetector([] {
         std::vector<std::string> folders;
@@ -54,6 +57,6 @@ int main(int argc, char** argv) {
         return folders;
     });
 
-    if (!window.Load()) return 0;
+    if (!window.Load(&loading)) return 0;
     return app.exec();
 }

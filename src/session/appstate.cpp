@@ -17,6 +17,25 @@ void LoadAllData(AppState& state, ISettingsStore& store) {
     LoadCollections(state);
 }
 
+DataLoadAside::DataLoadAside(AppState& state, ISettingsStore& store) {
+    // Where no thread can be had, the load is made here and now.
+    worker_.Post([&state, &store] { LoadAllData(state, store); });
+}
+
+DataLoadAside::~DataLoadAside() {
+    try {
+        worker_.Wait();
+    } catch (...) {
+        // Not taken: nobody is left to tell.
+    }
+}
+
+void DataLoadAside::Take() {
+    if (taken_) return;
+    taken_ = true;
+    worker_.Wait();
+}
+
 void LoadCollections(AppState& state, unsigned parts) {
     // A second run discards everything the first one loaded.
     state.colModels = {};

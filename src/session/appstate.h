@@ -119,6 +119,23 @@ private:
 
 // New collections, the two settings from the store, then every loader in order.
 void LoadAllData(AppState& state, ISettingsStore& store);
+
+// LoadAllData on a thread of its own, begun before the window is built, so
+// that the files are read while it is. Until Take (or the end) nothing else
+// may use the state or the store.
+class DataLoadAside {
+public:
+    DataLoadAside(AppState& state, ISettingsStore& store);
+    ~DataLoadAside();
+    DataLoadAside(const DataLoadAside&) = delete;
+    DataLoadAside& operator=(const DataLoadAside&) = delete;
+    // Waits for the load; what it let out is thrown here, as LoadAllData would.
+    void Take();
+
+private:
+    bool taken_ = false;
+    workers::Worker worker_;
+};
 // New collections, then the loaders of `parts` in order over state.install and
 // state.gameFolder (as the caller set them); the data tabs' folder becomes
 // state.gameFolder. Of what is not loaded, a game text file or a catalogue
@@ -174,7 +191,8 @@ enum class StartupOutcome { Running, EndedAtFirstRun, EndedWithoutFolder };
 
 // The start-up sequence. On an "Ended" outcome the caller unloads the window
 // (which saves the settings).
-StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui);
+// With `loading`, the first load is the one it made.
+StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui, DataLoadAside* loading = nullptr);
 
 // The exact message texts of start-up.
 std::string FirstRunText();

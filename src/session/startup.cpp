@@ -40,8 +40,9 @@ std::string GameNotFoundText() {
     return "The game was not found in the usual places: click Browse and pick gta3.exe in the game's folder.";
 }
 
-StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui) {
-    LoadAllData(state, store);
+StartupOutcome RunStartup(AppState& state, ISettingsStore& store, IStartupUi& ui, DataLoadAside* loading) {
+    if (loading) loading->Take();
+    else LoadAllData(state, store);
 
     // The game first: the first-run question is about its archives.
     // A stored folder without gta3.exe was already taken as none by the load.

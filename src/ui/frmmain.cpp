@@ -331,9 +331,9 @@ void frmMain::paintEvent(QPaintEvent* e) {
         }, Qt::QueuedConnection);
 }
 
-bool frmMain::Load() {
+bool frmMain::Load(DataLoadAside* loading) {
     try {
-        if (RunStartup(state_, store_, *this) == StartupOutcome::Running) {
+        if (RunStartup(state_, store_, *this, loading) == StartupOutcome::Running) {
             watcher_->Watch(state_.gameFolder);
             return true;
         }

@@ -42,7 +42,8 @@ public:
 
     // The start-up sequence. False when start-up ended the program: the window
     // was never shown and the settings are saved.
-    bool Load();
+    // With `loading`, the first load is the one it made.
+    bool Load(DataLoadAside* loading = nullptr);
     // Unload: saves the settings.
     void Unload();
 

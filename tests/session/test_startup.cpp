@@ -353,3 +353,64 @@ TEST(Startup, AFirstStartOnAGameThatWroteItsTextureCacheAnewOffersNoRepair) {
         }
     }
 }
+
+// The window's start begins the load before the window is built: the start
+// goes on from it as from a load of its own, the questions included.
+TEST(Startup, ALoadMadeAsideGoesOnAsTheStartsOwnLoad) {
+    struct Case {
+        const char* name;
+        bool extracted;
+        bool storeGame;
+        bool walkStylesThere;
+        Steps steps;
+    };
+    const Case cases[] = {
+        {"extracted, nothing to ask", true, true, true, {"fill", "show"}},
+        {"a first run", false, true, true, {"confirm:Please confirm", "fill", "show", "extract"}},
+        {"no folder stored", true, false, true, {"find", "options", "message:Need path"}},
+        {"a loader's problem", true, true, false, {"fill", "show", "problems"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        if (c.extracted) box.MarkExtracted();
+        if (!c.walkStylesThere) fs::remove(box.root / "install" / "data" / "WalkStyles.kwf");
+        MemorySettingsStore store;
+        if (c.storeGame) store.Write(kAppName, kSection, kKeyGTA3Path, box.gameFolder);
+        AppState state;
+        state.install = Installation(box.root / "install");
+        ScriptedUi ui;
+        ui.onExtract = [&] { box.MarkExtracted(); };
+        StartupOutcome outcome;
+        {
+            DataLoadAside loading(state, store);
+            outcome = RunStartup(state, store, ui, &loading);
+        }
+        EXPECT_EQ(outcome, c.storeGame ? StartupOutcome::Running : StartupOutcome::EndedWithoutFolder);
+        EXPECT_EQ(ui.steps, c.steps);
+        if (!c.storeGame) continue;
+        EXPECT_EQ(state.colModels.Count(), 92u);
+        EXPECT_EQ(state.colPedStats.Count(), 35u);
+        EXPECT_EQ(state.colWalkStyles.Empty(), !c.walkStylesThere);
+        EXPECT_EQ(state.problems.empty(), c.walkStylesThere) << FormatProblems(state.problems);
+        ASSERT_TRUE(state.gameFolder);
+        EXPECT_EQ(state.gameFolder->Text(), box.gameFolder);
+    }
+}
+
+// What the load aside lets out reaches the start where its own load would have thrown it.
+TEST(Startup, AFailedLoadMadeAsideThrowsAtTheStart) {
+    struct FailingStore : MemorySettingsStore {
+        std::string Read(const std::string&, const std::string&, const std::string&, const std::string&) override {
+            throw Error("The settings cannot be read.");
+        }
+    };
+    Sandbox box;
+    FailingStore store;
+    AppState state;
+    state.install = Installation(box.root / "install");
+    ScriptedUi ui;
+    DataLoadAside loading(state, store);
+    EXPECT_THROW(RunStartup(state, store, ui, &loading), Error);
+    EXPECT_TRUE(ui.steps.empty());
+}
