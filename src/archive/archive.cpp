@@ -203,7 +203,7 @@ std::vector<std::pair<std::size_t, dir::RecordBytes>> modArchive::PlanRenameIn(c
 
 std::vector<std::pair<std::size_t, dir::RecordBytes>> modArchive::PlanRenameGameVisibleIn(
     const dir::View& records, const std::string& fileName, const std::string& newName) {
-    const dir::LoadedName file = dir::LoadedNameOf(fileName);
+    const dir::LoadedName file = dir::FileAsked(fileName);
     const char first = file.stem.empty() ? '\0' : UpperOf(file.stem[0]);
     return PlanWhere(records, [&](const dir::View& r, std::size_t i) {
         // The stem starts the field: another first letter settles it.
@@ -405,7 +405,7 @@ void modArchive::CheckCanWrite() const {
 }
 
 std::optional<std::size_t> modArchive::LoadedRecord(const std::string& fileName) const {
-    const dir::LoadedName file = dir::LoadedNameOf(fileName);
+    const dir::LoadedName file = dir::FileAsked(fileName);
     const dir::View records = Records();
     for (std::size_t i = 0; i < records.Count(); ++i)
         if (dir::TakenFor(records, i, file)) return i;

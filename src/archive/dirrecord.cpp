@@ -69,6 +69,19 @@ LoadedName LoadedNameOf(std::string_view nameField) {
     return f;
 }
 
+LoadedName FileAsked(std::string_view fileName) {
+    const auto dot = fileName.find('.');
+    if (dot == std::string_view::npos) return {};
+    const std::string_view ext = fileName.substr(dot + 1);
+    LoadedName f;
+    f.stem = fileName.substr(0, dot);
+    if (EqualsNoCase(ext, "dff"))
+        f.kind = Kind::Model;
+    else if (EqualsNoCase(ext, "txd"))
+        f.kind = Kind::Textures;
+    return f;
+}
+
 bool TakenFor(const View& records, std::size_t i, const LoadedName& file) {
     const std::string_view field = records.NameAt(i);
     // The stem starts the field: a first letter of another name settles it

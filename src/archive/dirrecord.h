@@ -85,13 +85,16 @@ struct LoadedName {
     std::string_view stem;  // before the dot, in the record's own spelling
 };
 LoadedName LoadedNameOf(std::string_view nameField);
+// The file a caller asks for ("cop.dff"), its ending in any case: the game
+// asks in its own spelling, so only the records' endings are held to theirs.
+LoadedName FileAsked(std::string_view fileName);
 
 // The one rule for which record the game loads: of the live records (size
 // not 0) it takes for one file by LoadedNameOf, stems compared without regard
 // to case, the first in the directory. Both the reading of what the game
 // loads and the switch's planning go by it.
 
-// True when the game takes record `i` for `file` (as LoadedNameOf gives it for
+// True when the game takes record `i` for `file` (as FileAsked gives it for
 // "cop.dff"); it loads the first record of which this holds.
 bool TakenFor(const View& records, std::size_t i, const LoadedName& file);
 

@@ -1,6 +1,9 @@
 // The IMG archive pair: reading the directory, renaming, extracting, appending.
 #include "archive/archive.h"
 
+#include <cstring>
+#include <optional>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -436,6 +439,33 @@ TEST_F(ArchiveTest, AFailedRecordWriteKeepsTheDirectoryWhole) {
     EXPECT_EQ(Bytes(Dir()), Record(0, 1, "cop.dff"));
     // The data may have grown by whole sectors; the next append still points true.
     EXPECT_EQ(fs::file_size(Img()) % 2048, 0u);
+}
+
+// The game holds a record's ending to "dff"/"DFF" (or "txd"/"TXD"), but the
+// file asked for is its own name: whatever the case of the ending asked, the
+// same records answer.
+TEST(LoadedRecord, TheEndingAskedForIsReadInAnyCaseAndTheRecordsInTheirOwn) {
+    auto record = [](const std::string& name, std::uint32_t sectors) {
+        std::string r(32, '\0');
+        const std::uint32_t offset = 1;
+        std::memcpy(r.data(), &offset, 4);
+        std::memcpy(r.data() + 4, &sectors, 4);
+        std::memcpy(r.data() + 8, name.data(), name.size());
+        return r;
+    };
+    modArchive a;
+    a.LoadDirectory(record(".DFF", 1) + record("cop.dff", 0) + record("COP.dFf", 1) + record("cop.DFF", 1) +
+                    record("cop.txd", 1));
+    const struct {
+        const char* asked;
+        std::optional<std::size_t> loaded;
+    } cases[] = {{"cop.dff", 3}, {"cop.DfF", 3}, {"COP.DFF", 3}, {".dFF", 0}, {"cop.TXD", 4}, {"cop.col", {}}, {"cop", {}}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(a.LoadedRecord(c.asked), c.loaded) << c.asked;
+        const auto plan = a.PlanRenameGameVisible(c.asked, std::string(c.asked) + ".old");
+        ASSERT_EQ(plan.size(), c.loaded ? 1u : 0u) << c.asked;
+        if (c.loaded) EXPECT_EQ(plan[0].first, *c.loaded) << c.asked;
+    }
 }
 
 }  // namespace
