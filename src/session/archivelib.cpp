@@ -50,6 +50,11 @@ Loaded Load() {
 
 }  // namespace
 
+std::string ArchiveReason(const ArchiveLib& la, archive* a) {
+    const char* s = la.archive_error_string(a);
+    return s ? s : "unknown error";
+}
+
 const char* ArchiveLibName() {
 #ifdef KERB_LIBARCHIVE_SONAME
     return KERB_LIBARCHIVE_SONAME;

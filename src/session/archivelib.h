@@ -36,6 +36,9 @@ struct ArchiveLib {
 #undef KERB_ARCHIVE_MEMBER
 };
 
+// The library's reason for the last failure of `a`; it may have none to give.
+std::string ArchiveReason(const ArchiveLib& la, archive* a);
+
 // The library's name as messages give it (its file name where it is loaded).
 const char* ArchiveLibName();
 

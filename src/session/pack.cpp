@@ -95,12 +95,6 @@ struct ArchiveCloser {
     void operator()(archive* a) const { la->archive_read_free(a); }
 };
 
-// The library's reason for the last failure; it may have none to give.
-std::string Why(const ArchiveLib& la, archive* a) {
-    const char* s = la.archive_error_string(a);
-    return s ? s : "unknown error";
-}
-
 // UTF-16 (Windows) or UTF-32 wide text as UTF-8; a lone surrogate becomes U+FFFD.
 std::string Utf8FromWide(const wchar_t* w) {
     std::string out;
@@ -146,7 +140,7 @@ bool ReadData(const ArchiveLib& la, archive* a, std::uint64_t limit, std::string
     while (out.size() < limit) {
         const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, limit - out.size()));
         const la_ssize_t n = la.archive_read_data(a, buffer, want);
-        if (n < 0) Refuse(source, "its entry " + Quoted(name) + " cannot be read (" + Why(la, a) + ")");
+        if (n < 0) Refuse(source, "its entry " + Quoted(name) + " cannot be read (" + ArchiveReason(la, a) + ")");
         if (n == 0) return true;
         out.append(buffer, static_cast<std::size_t>(n));
     }
@@ -171,7 +165,7 @@ std::unique_ptr<archive, ArchiveCloser> OpenReader(const ArchiveLib& la, const f
     la.archive_read_support_filter_lzma(a.get());
     la.archive_read_support_filter_zstd(a.get());
     if (la.archive_read_open_filename(a.get(), file.string().c_str(), 65536) != ARCHIVE_OK)
-        Refuse(source, "it cannot be opened as an archive (" + Why(la, a.get()) + ")");
+        Refuse(source, "it cannot be opened as an archive (" + ArchiveReason(la, a.get()) + ")");
     return a;
 }
 
@@ -260,7 +254,7 @@ Pack ReadPack(const fs::path& file, const PackBounds& bounds) {
         const int r = la.archive_read_next_header(a.get(), &e);
         if (r == ARCHIVE_EOF) break;
         if (r != ARCHIVE_OK && r != ARCHIVE_WARN)
-            Refuse(source, "it cannot be read (" + Why(la, a.get()) + ")");
+            Refuse(source, "it cannot be read (" + ArchiveReason(la, a.get()) + ")");
         if (++count > bounds.entries)
             Refuse(source, "it holds more than " + std::to_string(bounds.entries) + " entries");
         const std::string name = EntryName(la, e);

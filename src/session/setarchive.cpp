@@ -36,35 +36,19 @@ bool SetArchivesInBuild() { return true; }
 
 namespace {
 
-struct ArchiveWriter {
-    explicit ArchiveWriter(const ArchiveLib& lib) : la(lib), a(la.archive_write_new()) {}
-    ~ArchiveWriter() { la.archive_write_free(a); }
-    ArchiveWriter(const ArchiveWriter&) = delete;
-    ArchiveWriter& operator=(const ArchiveWriter&) = delete;
+// One object of the library's, freed with it.
+template <class T, auto Make, auto Free>
+struct Owned {
+    explicit Owned(const ArchiveLib& lib) : la(lib), a((la.*Make)()) {}
+    ~Owned() { (la.*Free)(a); }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
     const ArchiveLib& la;
-    archive* a;
+    T* a;
 };
-struct ArchiveReader {
-    explicit ArchiveReader(const ArchiveLib& lib) : la(lib), a(la.archive_read_new()) {}
-    ~ArchiveReader() { la.archive_read_free(a); }
-    ArchiveReader(const ArchiveReader&) = delete;
-    ArchiveReader& operator=(const ArchiveReader&) = delete;
-    const ArchiveLib& la;
-    archive* a;
-};
-struct Entry {
-    explicit Entry(const ArchiveLib& lib) : la(lib), e(la.archive_entry_new()) {}
-    ~Entry() { la.archive_entry_free(e); }
-    Entry(const Entry&) = delete;
-    Entry& operator=(const Entry&) = delete;
-    const ArchiveLib& la;
-    archive_entry* e;
-};
-
-std::string ArchiveError(const ArchiveLib& la, archive* a) {
-    const char* s = la.archive_error_string(a);
-    return s ? s : "unknown error";
-}
+using ArchiveWriter = Owned<archive, &ArchiveLib::archive_write_new, &ArchiveLib::archive_write_free>;
+using ArchiveReader = Owned<archive, &ArchiveLib::archive_read_new, &ArchiveLib::archive_read_free>;
+using Entry = Owned<archive_entry, &ArchiveLib::archive_entry_new, &ArchiveLib::archive_entry_free>;
 
 la_ssize_t AppendTo(archive*, void* out, const void* data, size_t length) {
     static_cast<std::string*>(out)->append(static_cast<const char*>(data), length);
@@ -74,14 +58,14 @@ la_ssize_t AppendTo(archive*, void* out, const void* data, size_t length) {
 void Add(const ArchiveLib& la, archive* a, const std::string& name, const std::string& bytes,
          const fs::path& zipFile) {
     Entry entry(la);
-    la.archive_entry_set_pathname(entry.e, name.c_str());
-    la.archive_entry_set_filetype(entry.e, AE_IFREG);
-    la.archive_entry_set_perm(entry.e, 0644);
-    la.archive_entry_set_size(entry.e, static_cast<la_int64_t>(bytes.size()));
-    la.archive_entry_set_mtime(entry.e, std::time(nullptr), 0);
-    if (la.archive_write_header(a, entry.e) != ARCHIVE_OK ||
+    la.archive_entry_set_pathname(entry.a, name.c_str());
+    la.archive_entry_set_filetype(entry.a, AE_IFREG);
+    la.archive_entry_set_perm(entry.a, 0644);
+    la.archive_entry_set_size(entry.a, static_cast<la_int64_t>(bytes.size()));
+    la.archive_entry_set_mtime(entry.a, std::time(nullptr), 0);
+    if (la.archive_write_header(a, entry.a) != ARCHIVE_OK ||
         la.archive_write_data(a, bytes.data(), bytes.size()) != static_cast<la_ssize_t>(bytes.size()))
-        throw Error("Could not write the set to " + PathText(zipFile) + ": " + ArchiveError(la, a) + ".");
+        throw Error("Could not write the set to " + PathText(zipFile) + ": " + ArchiveReason(la, a) + ".");
 }
 
 }  // namespace
@@ -109,14 +93,14 @@ void ExportSet(const AppState& state, const SwitchSet& set, const fs::path& zipF
         la.archive_write_set_bytes_in_last_block(w.a, 1);
         if (la.archive_write_set_format_zip(w.a) != ARCHIVE_OK ||
             la.archive_write_open(w.a, &zip, nullptr, AppendTo, nullptr) != ARCHIVE_OK)
-            throw Error("Could not write the set to " + PathText(zipFile) + ": " + ArchiveError(la, w.a) + ".");
+            throw Error("Could not write the set to " + PathText(zipFile) + ": " + ArchiveReason(la, w.a) + ".");
         Add(la, w.a, kSetEntryName, SetText(set), zipFile);
         for (const auto& [id, files] : own) {
             Add(la, w.a, OwnEntryName(id, ".dff"), files.first, zipFile);
             Add(la, w.a, OwnEntryName(id, ".txd"), files.second, zipFile);
         }
         if (la.archive_write_close(w.a) != ARCHIVE_OK)
-            throw Error("Could not write the set to " + PathText(zipFile) + ": " + ArchiveError(la, w.a) + ".");
+            throw Error("Could not write the set to " + PathText(zipFile) + ": " + ArchiveReason(la, w.a) + ".");
     }
     WriteWholeOrNothing(zipFile, zip);
 }
@@ -155,7 +139,7 @@ std::string ReadData(const ArchiveLib& la, archive* a, std::uint64_t bound, cons
     char buffer[64 * 1024];
     for (;;) {
         const la_ssize_t n = la.archive_read_data(a, buffer, sizeof buffer);
-        if (n < 0) throw Error(what + " cannot be read: " + ArchiveError(la, a) + ".");
+        if (n < 0) throw Error(what + " cannot be read: " + ArchiveReason(la, a) + ".");
         if (n == 0) return data;
         if (data.size() + static_cast<std::uint64_t>(n) > bound) throw Error(what + " is larger than a set may hold.");
         data.append(buffer, static_cast<std::size_t>(n));
@@ -175,14 +159,14 @@ Contents ReadArchive(const fs::path& zipFile) {
     ArchiveReader r(la);
     la.archive_read_support_format_zip(r.a);
     if (la.archive_read_open_memory(r.a, bytes.data(), bytes.size()) != ARCHIVE_OK)
-        throw Error(where + " is no zip file of a set: " + ArchiveError(la, r.a) + ".");
+        throw Error(where + " is no zip file of a set: " + ArchiveReason(la, r.a) + ".");
     Contents c;
     std::size_t entries = 0;
     archive_entry* e = nullptr;
     for (;;) {
         const int rc = la.archive_read_next_header(r.a, &e);
         if (rc == ARCHIVE_EOF) break;
-        if (rc != ARCHIVE_OK) throw Error(where + " cannot be read: " + ArchiveError(la, r.a) + ".");
+        if (rc != ARCHIVE_OK) throw Error(where + " cannot be read: " + ArchiveReason(la, r.a) + ".");
         if (++entries > kMaxSetArchiveEntries) throw Error(where + " holds more entries than a set has.");
         const char* raw = la.archive_entry_pathname(e);
         const std::string name = raw ? raw : "";
